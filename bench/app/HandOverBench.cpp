@@ -1,0 +1,100 @@
+// A later start's hand-over: from starting the program with a project on its command line
+// until the running program has that project open, against opening the same project in
+// the running program directly. Prints the medians and what the hand-over adds.
+#include "Cproject.h"
+#include "MainUnit.h"
+#include "SingleInstance.h"
+#include "TamvikApplication.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <curl/curl.h>
+#include <vector>
+
+namespace {
+
+constexpr int Rounds = 15;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+bool WaitFor(TfrmMain& w, const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    while (w.project.GetFileName() != path) {
+        if (timer.elapsed() > 30000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/bench-handover-XXXXXX"));
+    if (!scratch.isValid())
+        return 1;
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR", "HOME"}) {
+        const QString folder = scratch.path() + QLatin1Char('/') + QString::fromLatin1(var).toLower();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(var, folder.toLocal8Bit());
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    TamvikApplication app(argc, argv);
+
+    const QString a = scratch.path() + QStringLiteral("/a.tmv");
+    const QString b = scratch.path() + QStringLiteral("/b.tmv");
+    for (const QString& path : {a, b}) {
+        CProject p;
+        p.New();
+        p.SetMethod(1);
+        p.GetGeneral()->title = QStringLiteral("Bench");
+        p.SetStimulusCount(50);
+        p.SetFileName(path);
+        if (!p.Save())
+            return 1;
+    }
+
+    SingleInstance first(SingleInstance::RuntimeFolder());
+    TfrmMain w;
+    QObject::connect(&first, &SingleInstance::pathReceived, &w, &TfrmMain::OpenCopyDataPath);
+    w.show();
+    w.SetFullUser(true);
+
+    std::vector<double> direct, handed;
+    for (int round = 0; round < Rounds; ++round) {
+        // Alternate the files so that every open is a real one.
+        const QString path = round % 2 ? a : b;
+        QElapsedTimer timer;
+        timer.start();
+        w.LoadProject(path == a ? b : a);
+        direct.push_back(timer.nsecsElapsed() / 1e6);
+
+        QProcess second;
+        timer.restart();
+        second.start(QStringLiteral(TAMVIK_PROGRAM), {path});
+        if (!WaitFor(w, path))
+            return 1;
+        handed.push_back(timer.nsecsElapsed() / 1e6);
+        while (second.state() != QProcess::NotRunning)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const double d = Median(direct);
+    const double h = Median(handed);
+    std::printf(
+        "hand-over of a project by a second start (offscreen, median of %d): open %.1f ms, start to open "
+        "%.1f ms, hand-over adds %.1f ms, goal below 300 ms: %s\n",
+        Rounds, d, h, h - d, h - d < 300 ? "met" : "missed");
+    curl_global_cleanup();
+    return 0;
+}
