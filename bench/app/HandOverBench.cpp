@@ -28,7 +28,7 @@ double Median(std::vector<double> v) {
 bool WaitFor(TfrmMain& w, const QString& path) {
     QElapsedTimer timer;
     timer.start();
-    while (w.project.GetFileName() != path) {
+    while (w.Project().GetFileName() != path) {
         if (timer.elapsed() > 30000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
     }
     w.WarmUpOutput();
     w.NewProject(0);
-    (*w.project.GetStimuli())[0].fileName = QStringLiteral("S1.wav");
-    if (!WriteWav(w.project.GetWorkFolder() + QStringLiteral("S1.wav"),
+    (*w.Project().GetStimuli())[0].fileName = QStringLiteral("S1.wav");
+    if (!WriteWav(w.Project().GetWorkFolder() + QStringLiteral("S1.wav"),
                   WavLayout::floating(1, bench::JackOnsetRig::Rate, 32), bench::OnsetStimulus()))
         return 1;
 

@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     // A float stimulus the device plays as it is.
-    WriteWav(w.project.GetWorkFolder() + (*w.project.GetStimuli())[0].fileName,
+    WriteWav(w.Project().GetWorkFolder() + (*w.Project().GetStimuli())[0].fileName,
              WavLayout::floating(1, bench::JackOnsetRig::Rate, 32), bench::OnsetStimulus());
-    for (CTrial& t : w.project.GetSchedule(0)->trials) {
+    for (CTrial& t : w.Project().GetSchedule(0)->trials) {
         t.startWait = 0.0;
         t.responseWait = 0.0;
     }

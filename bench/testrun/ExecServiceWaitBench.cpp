@@ -74,7 +74,7 @@ TfrmExecute* OpenWindow(TfrmMain& w, fake::FakeService& service, const QTemporar
                        QString());
     w.PrepareOutput(); // as the program does once the window is shown
     w.NewProject(0);
-    CProject& p = w.project;
+    CProject& p = w.Project();
     p.GetGeneral()->title = QStringLiteral("Bench");
     w.LoadParameterPanel();
     if (!p.SetStimulusCount(5))

@@ -52,18 +52,18 @@ inline TfrmExecute* BenchOpenWindow(TfrmMain& w, fake::FakeService& service, con
                        QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("0"), QString(),
                        QString());
     w.NewProject(0);
-    w.project.GetGeneral()->title = QStringLiteral("Bench");
+    w.Project().GetGeneral()->title = QStringLiteral("Bench");
     const QString wav = root.filePath("s.wav");
     WriteWav(wav, WavLayout::pcm(2, 48000, 16), std::vector<uint8_t>(4800 * 4, 1));
-    w.project.SetStimulusFile(0, wav, false);
+    w.Project().SetStimulusFile(0, wav, false);
     w.ShowStimulusList();
     w.SetScheduleSize(0, trials, 1);
-    for (CTrial& t : w.project.GetSchedule(0)->trials) {
+    for (CTrial& t : w.Project().GetSchedule(0)->trials) {
         t.stimuli = {1};
         t.correctAnswer = 1;
     }
     w.OnExecuteMessage(1, 0);
-    w.project.SetFileName(root.filePath("bench.tmv"));
+    w.Project().SetFileName(root.filePath("bench.tmv"));
     w.actExecShow->trigger();
     return w.frmExecute;
 }

@@ -1,6 +1,8 @@
 // The main window's life: construction and destruction, the message hub, the close query
 // and the handlers of the result window's and the test-run window's notices.
 #include "MainUnit.h"
+
+#include "MainWindowTexts.h"
 #include "RunWindowMessages.h"
 
 #include "CardUnit.h"
@@ -97,18 +99,16 @@ WindowHandle TfrmMain::handle() const {
 }
 
 QString TfrmMain::Ids(const char* key) {
-    return TextTable::Instance().Text(QStringLiteral("TfrmMain"), QString::fromLatin1(key));
+    return MainWindowTexts::Ids(key);
 }
 
 UiServices::Answer TfrmMain::ShowMessage(const char* key, UiServices::Kind kind,
                                          UiServices::Buttons buttons) {
-    return UiServices::Get().Message(this, QStringLiteral("TfrmMain"), QString::fromLatin1(key), kind,
-                                     buttons);
+    return MainWindowTexts::ShowMessage(this, key, kind, buttons);
 }
 
 UiServices::Answer TfrmMain::ShowMessage(const char* key, const QString& detail, UiServices::Kind kind) {
-    return UiServices::Get().Message(this, QStringLiteral("TfrmMain"), QString::fromLatin1(key), detail,
-                                     kind);
+    return MainWindowTexts::ShowMessage(this, key, detail, kind);
 }
 
 bool TfrmMain::event(QEvent* e) {

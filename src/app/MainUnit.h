@@ -321,6 +321,10 @@ public:
     // With what failed ("<file>: <cause>") on a line of its own.
     UiServices::Answer ShowMessage(const char* key, const QString& detail, UiServices::Kind kind);
 
+    // The open project, shared by every part of the window.
+    CProject& Project() { return project; }
+    const CProject& Project() const { return project; }
+
     // ===== members =========================================================================
     int32_t stimulusPanelHeight = 0;
     // The state of the window's auditions; each part also under its own name.

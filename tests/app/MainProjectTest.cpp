@@ -76,8 +76,9 @@ protected:
         bool modified;
     };
     Snapshot Take() const {
-        return {w->windowTitle(), w->project.GetFileName(), Status()->PanelText(1), w->project.GetMethod(),
-                TabNames(),       w->projectModified};
+        return {
+            w->windowTitle(), w->Project().GetFileName(), Status()->PanelText(1), w->Project().GetMethod(),
+            TabNames(),       w->projectModified};
     }
     void ExpectUnchanged(const Snapshot& before) const {
         const Snapshot now = Take();
@@ -111,25 +112,25 @@ TEST_F(MainProjectTest, NewProjectOfEachMethod) {
         SCOPED_TRACE(c.action);
         Find<QAction>(c.action)->trigger();
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik - New Project 1"));
-        EXPECT_EQ(w->project.GetMethod(), c.method);
-        EXPECT_TRUE(w->project.GetFileName().isEmpty());
+        EXPECT_EQ(w->Project().GetMethod(), c.method);
+        EXPECT_TRUE(w->Project().GetFileName().isEmpty());
         EXPECT_EQ(Status()->PanelText(0), QString::fromUtf8(c.status));
         EXPECT_EQ(Status()->PanelText(1), QStringLiteral("Title:"));
         EXPECT_EQ(Status()->PanelText(2), QStringLiteral("User:"));
         EXPECT_EQ(Status()->PanelText(3), QStringLiteral("Comments:"));
         EXPECT_EQ(TabNames(), QStringList{QStringLiteral("Schedule1")});
-        ASSERT_EQ(w->project.GetScheduleCount(), 1);
-        EXPECT_EQ(w->project.GetSchedule(0)->name, QStringLiteral("Schedule1"));
-        EXPECT_EQ(w->project.GetSchedule(0)->GetTrialCount(), 10);
-        EXPECT_EQ(w->project.GetSchedule(0)->GetStimulusCount(), c.presentations);
-        EXPECT_EQ(w->project.GetStimuli()->GetCount(), 10);
+        ASSERT_EQ(w->Project().GetScheduleCount(), 1);
+        EXPECT_EQ(w->Project().GetSchedule(0)->name, QStringLiteral("Schedule1"));
+        EXPECT_EQ(w->Project().GetSchedule(0)->GetTrialCount(), 10);
+        EXPECT_EQ(w->Project().GetSchedule(0)->GetStimulusCount(), c.presentations);
+        EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 10);
         EXPECT_EQ(w->asgdStimulus->RowCount() - w->asgdStimulus->FixedRows(), 10);
         EXPECT_EQ(w->updStmNumber->Position(), 10);
         EXPECT_EQ(w->updTrlNumber->Position(), 10);
         EXPECT_EQ(w->updPrsNumber->Position(), c.presentations);
         EXPECT_EQ(w->updPrsNumber->Min(), c.minPresentations);
         EXPECT_EQ(w->updPrsNumber->Max(), c.maxPresentations);
-        EXPECT_EQ(w->project.GetTerminalInfo()->GetTerminalCount(), w->terminalCount);
+        EXPECT_EQ(w->Project().GetTerminalInfo()->GetTerminalCount(), w->terminalCount);
         EXPECT_FALSE(w->projectModified);
         EXPECT_TRUE(w->actFileSaveAsPrj->isEnabled());
         EXPECT_TRUE(w->pnlStimulus->isEnabled());
@@ -162,7 +163,7 @@ TEST_F(MainProjectTest, OpenShowsTheProjectFile) {
     ui->fileNames = {path};
     Find<QAction>("actFileOpenPrj")->trigger();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik - ") + path);
-    EXPECT_EQ(w->project.GetFileName(), path);
+    EXPECT_EQ(w->Project().GetFileName(), path);
     EXPECT_EQ(Status()->PanelText(0), QStringLiteral("Experiment:Semantic Differential"));
     EXPECT_EQ(Status()->PanelText(1), QStringLiteral("Title:Fixture"));
     EXPECT_EQ(Status()->PanelText(2), QStringLiteral("User:Operator"));
@@ -227,7 +228,7 @@ TEST_F(MainProjectTest, AFailedOpenLeavesTheOpenProjectAsItWas) {
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("It failed in reading the project.\n") + path +
                                                 QStringLiteral(": ") + QString::fromUtf8(c.cause));
         ExpectUnchanged(before);
-        EXPECT_EQ(w->project.GetGeneral()->title, QStringLiteral("Fixture"));
+        EXPECT_EQ(w->Project().GetGeneral()->title, QStringLiteral("Fixture"));
     }
 }
 
@@ -279,18 +280,18 @@ TEST_F(MainProjectTest, SaveWithoutATitleWritesNothingButKeepsTheChosenName) {
     EXPECT_FALSE(w->actFileSavePrjExecute());
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Please input a title.")});
     EXPECT_FALSE(QFileInfo::exists(chosen + QStringLiteral(".tmv")));
-    EXPECT_EQ(w->project.GetFileName(), chosen + QStringLiteral(".tmv"));
-    EXPECT_TRUE(w->project.GetGeneral()->updateDates.empty());
+    EXPECT_EQ(w->Project().GetFileName(), chosen + QStringLiteral(".tmv"));
+    EXPECT_TRUE(w->Project().GetGeneral()->updateDates.empty());
 
     // The next Save does not ask for a name again.
-    w->project.GetGeneral()->title = QStringLiteral("Now titled");
+    w->Project().GetGeneral()->title = QStringLiteral("Now titled");
     w->projectModified = true;
     EXPECT_TRUE(w->actFileSavePrjExecute());
     EXPECT_EQ(ui->fileDialogCaptions.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(chosen + QStringLiteral(".tmv")));
     EXPECT_FALSE(w->projectModified);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik - ") + chosen + QStringLiteral(".tmv"));
-    EXPECT_EQ(w->project.GetGeneral()->updateDates.size(), 1u);
+    EXPECT_EQ(w->Project().GetGeneral()->updateDates.size(), 1u);
 }
 
 TEST_F(MainProjectTest, SaveAsWritesTheFileAndRemembersItsFolder) {
@@ -302,7 +303,7 @@ TEST_F(MainProjectTest, SaveAsWritesTheFileAndRemembersItsFolder) {
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(w->projectModified);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik - ") + path);
-    EXPECT_EQ(w->project.GetGeneral()->updateDates.size(), 1u);
+    EXPECT_EQ(w->Project().GetGeneral()->updateDates.size(), 1u);
     QString folder;
     ReadOtherSetting(QStringLiteral("FileSaveAsPath"), folder);
     EXPECT_EQ(folder, root->path() + QLatin1Char('/'));
@@ -338,7 +339,7 @@ TEST_F(MainProjectTest, AFailedSaveSaysWhyAndKeepsNoSaveDate) {
         Find<QAction>("actFileSaveAsPrj")->trigger();
         EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("It failed in writing the project.\n") + c.path +
                                             QStringLiteral(": ") + QString::fromUtf8(c.cause)});
-        EXPECT_TRUE(w->project.GetGeneral()->updateDates.empty());
+        EXPECT_TRUE(w->Project().GetGeneral()->updateDates.empty());
         EXPECT_TRUE(w->projectModified);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_FALSE(Status()->SimplePanel());
@@ -365,7 +366,7 @@ TEST_F(MainProjectTest, FileDialogsStartInTheProjectFolderOrTheLastOneUsed) {
     EXPECT_EQ(ui->fileDialogStarts.last(), library + QLatin1Char('/')) << "Open";
     Find<QAction>("actFileSaveAsPrj")->trigger();
     EXPECT_EQ(ui->fileDialogStarts.last(), library + QLatin1Char('/')) << "Save As";
-    w->project.GetGeneral()->title = QStringLiteral("t");
+    w->Project().GetGeneral()->title = QStringLiteral("t");
     w->actFileSavePrjExecute();
     EXPECT_EQ(ui->fileDialogStarts.last(), library + QStringLiteral("/New Project 1")) << "Save";
 
@@ -375,7 +376,7 @@ TEST_F(MainProjectTest, FileDialogsStartInTheProjectFolderOrTheLastOneUsed) {
     WriteProject(elsewhere + QStringLiteral("/p.tmv"), Fixture{});
     ui->fileNames = {elsewhere + QStringLiteral("/p.tmv")};
     Find<QAction>("actFileOpenPrj")->trigger();
-    ASSERT_EQ(w->project.GetFileName(), elsewhere + QStringLiteral("/p.tmv"));
+    ASSERT_EQ(w->Project().GetFileName(), elsewhere + QStringLiteral("/p.tmv"));
     Find<QAction>("actFileOpenPrj")->trigger();
     EXPECT_EQ(ui->fileDialogStarts.last(), elsewhere + QLatin1Char('/'));
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
@@ -401,8 +402,8 @@ TEST_F(MainProjectTest, ProjectInformationEditsTitleUserAndComment) {
     });
     w->actFilePrjInfoExecute();
     EXPECT_TRUE(w->projectModified);
-    EXPECT_EQ(w->project.GetGeneral()->title, QStringLiteral("Listening"));
-    EXPECT_EQ(w->project.GetGeneral()->comment, QStringLiteral("Room 2"));
+    EXPECT_EQ(w->Project().GetGeneral()->title, QStringLiteral("Listening"));
+    EXPECT_EQ(w->Project().GetGeneral()->comment, QStringLiteral("Room 2"));
     EXPECT_EQ(Status()->PanelText(1), QStringLiteral("Title:Listening"));
     EXPECT_EQ(Status()->PanelText(3), QStringLiteral("Comments:Room 2"));
 
@@ -413,7 +414,7 @@ TEST_F(MainProjectTest, ProjectInformationEditsTitleUserAndComment) {
     });
     w->actFilePrjInfoExecute();
     EXPECT_FALSE(w->projectModified);
-    EXPECT_TRUE(w->project.GetGeneral()->user.isEmpty());
+    EXPECT_TRUE(w->Project().GetGeneral()->user.isEmpty());
 }
 
 TEST_F(MainProjectTest, RestrictedUsersOpenOnlyProjectsTheServiceKnows) {
@@ -467,7 +468,7 @@ TEST_F(MainProjectTest, RestrictedUsersOpenOnlyProjectsTheServiceKnows) {
             EXPECT_EQ(r.Field("TMV_SIZE"), std::to_string(QFileInfo(path).size()));
         }
         if (c.opens) {
-            EXPECT_EQ(w->project.GetFileName(), path);
+            EXPECT_EQ(w->Project().GetFileName(), path);
             EXPECT_TRUE(ui->messages.empty());
         } else {
             ExpectUnchanged(before);
@@ -483,7 +484,7 @@ TEST_F(MainProjectTest, TestRunWindowChoosingAScheduleShowsItWithoutMarkingThePr
     f.schedules << QStringLiteral("Night");
     WriteProject(path, f);
     ASSERT_TRUE(w->LoadProject(path));
-    w->project.GetSchedule(2)->SetTrialCount(6);
+    w->Project().GetSchedule(2)->SetTrialCount(6);
     ASSERT_EQ(PostMessage(w->handle(), WM_EXECUTE_EVENT, 1, 2), 1);
     QCoreApplication::processEvents();
     w->UpdateActions();

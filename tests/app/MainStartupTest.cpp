@@ -102,9 +102,9 @@ protected:
         std::vector<uint8_t> bytes(samples.size() * sizeof(Sample));
         std::memcpy(bytes.data(), samples.data(), bytes.size());
         w->NewProject(0);
-        ASSERT_TRUE(WriteWav(w->project.GetWorkFolder() + QStringLiteral("S1.wav"), layout, bytes));
-        (*w->project.GetStimuli())[0].fileName = QStringLiteral("S1.wav");
-        (*w->project.GetStimuli())[0].orgFileName = QStringLiteral("/sounds/S1.wav");
+        ASSERT_TRUE(WriteWav(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), layout, bytes));
+        (*w->Project().GetStimuli())[0].fileName = QStringLiteral("S1.wav");
+        (*w->Project().GetStimuli())[0].orgFileName = QStringLiteral("/sounds/S1.wav");
         w->ShowStimulusList();
         w->activateWindow();
         w->asgdStimulus->setFocus();
@@ -186,8 +186,8 @@ TEST_F(MainStartupTest, ShowingOpensTheFirstProjectNamedOnTheCommandLine) {
     Restart({root->file(QStringLiteral("missing.tmv")), root->path(), path, other});
     w->show();
     ASSERT_TRUE(PumpUntil([&] { return w->startupFinished; }));
-    EXPECT_EQ(w->project.GetFileName(), QFileInfo(path).absoluteFilePath());
-    EXPECT_EQ(w->project.GetMethod(), 3);
+    EXPECT_EQ(w->Project().GetFileName(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(w->Project().GetMethod(), 3);
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(service.Count("getTmvInfo"), 0u);
 
@@ -195,7 +195,7 @@ TEST_F(MainStartupTest, ShowingOpensTheFirstProjectNamedOnTheCommandLine) {
     Restart({root->file(QStringLiteral("missing.tmv"))});
     w->show();
     ASSERT_TRUE(PumpUntil([&] { return w->startupFinished; }));
-    EXPECT_TRUE(w->project.GetFileName().isEmpty());
+    EXPECT_TRUE(w->Project().GetFileName().isEmpty());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik"));
     EXPECT_TRUE(ui->messages.empty());
 }
@@ -382,13 +382,13 @@ TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
     EXPECT_TRUE(ShownTexts().indexOf(QRegularExpression(
                     "^Unable to connect the server, please double check the URL.\n.*userAuth: .+")) >= 0)
         << ShownTexts().join(" | ").toStdString();
-    EXPECT_TRUE(w->project.GetFileName().isEmpty()) << "not opened";
+    EXPECT_TRUE(w->Project().GetFileName().isEmpty()) << "not opened";
 
     // A user with full rights opens at once; the test start's look-up ends at the bound.
     service.SetReply("userAuth", "API_RESULT=0,USER_AUTH=0");
     Restart({path});
     EXPECT_LT(showWithin(1000), 15000);
-    ASSERT_EQ(w->project.GetFileName(), QFileInfo(path).absoluteFilePath());
+    ASSERT_EQ(w->Project().GetFileName(), QFileInfo(path).absoluteFilePath());
     ui->messages.clear();
     QElapsedTimer started;
     started.start();

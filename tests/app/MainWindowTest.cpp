@@ -126,20 +126,20 @@ TEST_F(MainWindowTest, MenuItemsFollowTheirActionButKeepTheirOwnState) {
 }
 
 TEST_F(MainWindowTest, ResultsChangedDeletesWhatItNamesAndMarksOnlyOnChange) {
-    ASSERT_TRUE(w->project.New());
+    ASSERT_TRUE(w->Project().New());
     for (int i = 0; i < 2; ++i) {
-        w->project.AddResponse();
-        w->project.AddQuestionnaireResults();
+        w->Project().AddResponse();
+        w->Project().AddQuestionnaireResults();
     }
     // High word 1, low word 0, wParam 0: questionnaire results go, responses stay.
     PostToWindow(*w, WM_RESULTS_CHANGED, 0, 0x10000);
-    EXPECT_EQ(w->project.GetQuestionnaireResultsCount(), 0);
-    EXPECT_EQ(w->project.GetResponseCount(), 2);
+    EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 0);
+    EXPECT_EQ(w->Project().GetResponseCount(), 2);
     EXPECT_FALSE(w->projectModified);
     EXPECT_TRUE(w->actExecResult->isEnabled());
 
     PostToWindow(*w, WM_RESULTS_CHANGED, 1, 1);
-    EXPECT_EQ(w->project.GetResponseCount(), 0);
+    EXPECT_EQ(w->Project().GetResponseCount(), 0);
     EXPECT_TRUE(w->projectModified);
     EXPECT_FALSE(w->actExecResult->isEnabled());
 
@@ -200,8 +200,8 @@ TEST_F(MainWindowTest, SetDelayTimesStoresTheValue) {
 }
 
 TEST_F(MainWindowTest, ClosingIsRefusedWhileAnAuditionRunsOrATestRunWindowIsOpen) {
-    ASSERT_TRUE(w->project.New());
-    CStimuli* stimuli = w->project.GetStimuli();
+    ASSERT_TRUE(w->Project().New());
+    CStimuli* stimuli = w->Project().GetStimuli();
     stimuli->SetCount(2);
     w->execTable->setNotifyWindow(0); // the run goes on without this window's handlers
     w->execTable->setPauseEachStimulus(true);
@@ -245,8 +245,8 @@ TEST_F(MainWindowTest, UnsavedChangesAnswers) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(w->project.New());
-        w->project.SetMethod(1);
+        ASSERT_TRUE(w->Project().New());
+        w->Project().SetMethod(1);
         w->projectModified = true;
         ui->messages.clear();
         ui->answers.assign(c.answers.begin(), c.answers.end());

@@ -147,8 +147,8 @@ TEST_F(ReferTest, AScheduleFromAnotherProjectChosenAfterASort) {
     EXPECT_EQ(ShownTexts(), QStringList{"Is reading executed?"});
     EXPECT_EQ(Tabs(), tabsBefore + QStringList{"Morning"});
     EXPECT_EQ(w->tabSchedule->currentIndex(), w->tabSchedule->count() - 1);
-    ASSERT_EQ(w->project.GetScheduleCount(), tabsBefore.size() + 1);
-    const CSchedule* added = w->project.GetSchedule(w->project.GetScheduleCount() - 1);
+    ASSERT_EQ(w->Project().GetScheduleCount(), tabsBefore.size() + 1);
+    const CSchedule* added = w->Project().GetSchedule(w->Project().GetScheduleCount() - 1);
     EXPECT_EQ(added->GetTrialCount(), 3);
     EXPECT_EQ(added->trials[2].stimuli, std::vector<int>{3});
     EXPECT_EQ(w->updTrlNumber->Position(), 3);
@@ -184,15 +184,15 @@ TEST_F(ReferTest, ParametersOfAResultWithTheCurrentInstruction) {
         QTest::mouseClick(dialog()->btnOK, Qt::LeftButton);
     });
     Find<QAction>("actFileReferPrm")->trigger();
-    EXPECT_EQ(w->project.GetExperimentParameter()->GetSD()->divisions, 7);
-    EXPECT_EQ(w->project.GetInstruction()->lines, QStringList{"other instruction"});
+    EXPECT_EQ(w->Project().GetExperimentParameter()->GetSD()->divisions, 7);
+    EXPECT_EQ(w->Project().GetInstruction()->lines, QStringList{"other instruction"});
     EXPECT_TRUE(w->projectModified);
 }
 
 TEST_F(ReferTest, ParametersOfAnotherMethodAreRefused) {
     Find<QAction>("actPrjTrn")->trigger();
     w->projectModified = false;
-    const CExperimentParameter before = *w->project.GetExperimentParameter();
+    const CExperimentParameter before = *w->Project().GetExperimentParameter();
     ui->answers.push_back(UiServices::Answer::Ok);
     WhileModal(dialog(), [&] {
         Browse(source);
@@ -200,7 +200,7 @@ TEST_F(ReferTest, ParametersOfAnotherMethodAreRefused) {
     });
     Find<QAction>("actFileReferPrm")->trigger();
     EXPECT_EQ(ShownTexts(), (QStringList{"Is reading executed?", "Type of experiment differs."}));
-    EXPECT_TRUE(*w->project.GetExperimentParameter() == before);
+    EXPECT_TRUE(*w->Project().GetExperimentParameter() == before);
     EXPECT_FALSE(w->projectModified);
 }
 
@@ -231,7 +231,7 @@ TEST_F(ReferTest, AFailedImportChangesNothing) {
         ui->messages.clear();
         ui->answers.push_back(c.confirm);
         const QStringList tabs = Tabs();
-        const int schedules = w->project.GetScheduleCount();
+        const int schedules = w->Project().GetScheduleCount();
         WhileModal(dialog(), [&] {
             Browse(broken);
             c.afterListing();
@@ -240,7 +240,7 @@ TEST_F(ReferTest, AFailedImportChangesNothing) {
         Find<QAction>("actFileReferSdl")->trigger();
         EXPECT_EQ(ShownTexts(), c.shown) << c.what;
         EXPECT_EQ(Tabs(), tabs) << c.what;
-        EXPECT_EQ(w->project.GetScheduleCount(), schedules) << c.what;
+        EXPECT_EQ(w->Project().GetScheduleCount(), schedules) << c.what;
         EXPECT_FALSE(w->projectModified) << c.what;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what;
         EXPECT_FALSE(w->stbInformation->SimplePanel()) << c.what;
@@ -287,7 +287,7 @@ TEST_F(ReferTest, TheStimulusListReplacesTheOpenOne) {
         p.SetFileName(other);
         ASSERT_TRUE(p.Save());
     }
-    ASSERT_GT(w->project.GetStimuli()->GetCount(), 3) << "a new project has more stimuli";
+    ASSERT_GT(w->Project().GetStimuli()->GetCount(), 3) << "a new project has more stimuli";
     ui->answers.push_back(UiServices::Answer::Ok);
     WhileModal(dialog(), [&] {
         Browse(other);
@@ -295,11 +295,11 @@ TEST_F(ReferTest, TheStimulusListReplacesTheOpenOne) {
         QTest::mouseClick(dialog()->btnOK, Qt::LeftButton);
     });
     Find<QAction>("actFileReferStm")->trigger();
-    const CStimuli* stimuli = w->project.GetStimuli();
+    const CStimuli* stimuli = w->Project().GetStimuli();
     ASSERT_EQ(stimuli->GetCount(), 3);
     EXPECT_EQ(w->updStmNumber->Position(), 3);
     EXPECT_EQ(w->asgdStimulus->RowCount(), w->asgdStimulus->FixedRows() + 3);
-    const QDir work(w->project.GetWorkFolder());
+    const QDir work(w->Project().GetWorkFolder());
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(QFileInfo::exists(work.filePath((*stimuli)[i].fileName))) << "copy of stimulus " << i;
     EXPECT_TRUE(w->projectModified);
@@ -316,8 +316,8 @@ TEST_F(ReferTest, TheQuestionnaireAStoredSetAnswered) {
         QTest::mouseClick(dialog()->btnOK, Qt::LeftButton);
     });
     Find<QAction>("actFileReferQst")->trigger();
-    EXPECT_EQ(w->project.GetQuestionnaire()->name, QStringLiteral("Asked then"));
-    EXPECT_EQ(w->project.GetQuestionnaire()->GetTermCount(), 2);
+    EXPECT_EQ(w->Project().GetQuestionnaire()->name, QStringLiteral("Asked then"));
+    EXPECT_EQ(w->Project().GetQuestionnaire()->GetTermCount(), 2);
     EXPECT_EQ(w->updQstNum->Position(), 2);
 }
 

@@ -159,7 +159,7 @@ protected:
         ShowAsFullUser();
         ui->fileNames.push_back(path);
         Find<QAction>("actFileOpenPrj")->trigger();
-        ASSERT_EQ(w->project.GetFileName(), path);
+        ASSERT_EQ(w->Project().GetFileName(), path);
     }
 
     // Every menu item and button that stands for a command shows the command's state.
@@ -190,7 +190,7 @@ TEST_F(ShellWindowTest, ViewsShowTheirCommandsStateWhateverSetIt) {
     ExpectViewsFollowTheirCommand("new project");
     w->memExplain->setFocus();
     w->memExplain->insertPlainText(QStringLiteral("Listen."));
-    w->project.GetGeneral()->title = QStringLiteral("Study");
+    w->Project().GetGeneral()->title = QStringLiteral("Study");
     ASSERT_TRUE(PumpUntil([&] { return save->isEnabled(); })) << "an edit enables Save";
     ExpectViewsFollowTheirCommand("edited");
 
@@ -395,7 +395,7 @@ TEST_F(ShellWindowTest, SizesFollowTheShownWindow) {
 TEST_F(ShellWindowTest, SaveAsAddsTheExtensionBeforeAskingAboutAnExistingFile) {
     ShowAsFullUser();
     Find<QAction>("actPrjSdm")->trigger();
-    w->project.GetGeneral()->title = QStringLiteral("Study");
+    w->Project().GetGeneral()->title = QStringLiteral("Study");
     const QString existing = root->file(QStringLiteral("study.tmv"));
     {
         QFile file(existing);
@@ -416,7 +416,7 @@ TEST_F(ShellWindowTest, SaveAsAddsTheExtensionBeforeAskingAboutAnExistingFile) {
     ui->answers.push_back(UiServices::Answer::Yes);
     w->mnuFileSaveAsPrj->trigger();
     EXPECT_GT(size(), 3) << "Yes replaces it";
-    EXPECT_EQ(w->project.GetFileName(), existing);
+    EXPECT_EQ(w->Project().GetFileName(), existing);
 }
 
 TEST_F(ShellWindowTest, GridHeadingsAreCentredAndDataCellsLeftAligned) {

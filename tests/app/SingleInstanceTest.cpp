@@ -85,9 +85,9 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsProjectToTheFirstAndEnds) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(SecondStart(c.arguments), 0);
         if (c.opens)
-            EXPECT_TRUE(PumpUntil([&] { return w->project.GetFileName() == project; }, 10000));
+            EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; }, 10000));
         else
-            EXPECT_TRUE(w->project.GetFileName().isEmpty());
+            EXPECT_TRUE(w->Project().GetFileName().isEmpty());
     }
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
 }
@@ -108,9 +108,9 @@ TEST_F(SingleInstanceTest, AProjectHandedOverWhileADialogIsOpenWaitsForIt) {
     QObject::connect(&first, &SingleInstance::pathReceived, w.get(), [&received] { received = true; });
     EXPECT_EQ(SecondStart({project}), 0);
     ASSERT_TRUE(PumpUntil([&] { return received; }, 10000)) << "the hand-over arrives";
-    EXPECT_TRUE(w->project.GetFileName().isEmpty()) << "opened behind an open dialog";
+    EXPECT_TRUE(w->Project().GetFileName().isEmpty()) << "opened behind an open dialog";
     dialog.close();
-    EXPECT_TRUE(PumpUntil([&] { return w->project.GetFileName() == project; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; }, 10000));
 }
 
 // The real program as the first: it takes hand-overs once its window is up, and a later

@@ -64,11 +64,11 @@ protected:
     // A new training project whose first stimuli are these WAV files.
     void MakeProject(const std::vector<std::pair<WavLayout, std::vector<uint8_t>>>& files) {
         w->NewProject(0);
-        CStimuli* stimuli = w->project.GetStimuli();
+        CStimuli* stimuli = w->Project().GetStimuli();
         ASSERT_GE(stimuli->GetCount(), int(files.size()));
         for (size_t i = 0; i < files.size(); ++i) {
             const QString name = QStringLiteral("S%1.wav").arg(i + 1);
-            ASSERT_TRUE(WriteWav(w->project.GetWorkFolder() + name, files[i].first, files[i].second));
+            ASSERT_TRUE(WriteWav(w->Project().GetWorkFolder() + name, files[i].first, files[i].second));
             (*stimuli)[int(i)].fileName = name;
             (*stimuli)[int(i)].orgFileName = QStringLiteral("/sounds/") + name;
         }

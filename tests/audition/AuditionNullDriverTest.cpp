@@ -68,7 +68,7 @@ TEST_F(AuditionTest, MonoStimulusPlaysTwiceOnTheOrderedOutputs) {
 // start; Stop ends the run. The stop that Abort caused does not move the run on.
 TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
     MakeProject({Stereo(Rate * 3, 11)});
-    CSchedule* schedule = w->project.GetSchedule(0);
+    CSchedule* schedule = w->Project().GetSchedule(0);
     CTrial& trial = schedule->trials[0];
     trial.stimuli[0] = 1;
     trial.startWait = 0.0;
@@ -138,7 +138,7 @@ TEST_F(AuditionTest, EightBitStimulusIsRefusedBeforeTheAuditionStarts) {
 TEST_F(AuditionTest, StimulusNumberOutsideTheListFails) {
     MakeProject({Stereo(2000, 1)});
     EXPECT_FALSE(w->PlayStimulus(0));
-    EXPECT_FALSE(w->PlayStimulus(w->project.GetStimuli()->GetCount() + 1));
+    EXPECT_FALSE(w->PlayStimulus(w->Project().GetStimuli()->GetCount() + 1));
 }
 
 // Cancel repeat toggles the tool button and the sequencer's flag together.
@@ -164,7 +164,7 @@ TEST_F(AuditionTest, ViewPlayControlShowsAndHidesTheBar) {
 // Stop while the trial waits for the operator ends the run.
 TEST_F(AuditionTest, StopWhileWaitingForTheOperatorEndsTheRun) {
     MakeProject({Stereo(20000, 12)});
-    CTrial& trial = w->project.GetSchedule(0)->trials[0];
+    CTrial& trial = w->Project().GetSchedule(0)->trials[0];
     trial.stimuli[0] = 1;
     trial.startWait = 0.0;
     trial.responseWait = -1.0;
@@ -186,7 +186,7 @@ TEST_F(AuditionTest, StopWhileWaitingForTheOperatorEndsTheRun) {
 // highlight, plays nothing and leaves its commands alone.
 TEST_F(AuditionTest, DuringATestRunTheWindowOnlyFollows) {
     MakeProject({Stereo(20000, 13)});
-    w->project.GetSchedule(0)->trials[0].stimuli[0] = 1;
+    w->Project().GetSchedule(0)->trials[0].stimuli[0] = 1;
     w->ShowSchedule(0);
     w->frmExecute = new TfrmExecute(w.get());
     const bool openEnabled = w->actFileOpenPrj->isEnabled();

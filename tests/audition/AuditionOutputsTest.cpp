@@ -17,7 +17,7 @@ namespace {
 
 // The first schedule's one trial plays stimulus 1 after a start wait of a second.
 void ScheduleOfStimulus1(TfrmMain& w) {
-    CTrial& trial = w.project.GetSchedule(0)->trials[0];
+    CTrial& trial = w.Project().GetSchedule(0)->trials[0];
     trial.stimuli[0] = 1;
     trial.startWait = 1.0;
     trial.responseWait = 0.0;

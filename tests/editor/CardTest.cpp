@@ -37,9 +37,9 @@ protected:
     // A training project of ten stimuli; the numbers given have files.
     void ProjectWithFiles(std::initializer_list<std::pair<int, QString>> registered) {
         NewProject(0);
-        ASSERT_EQ(w->project.GetStimuli()->GetCount(), 10);
+        ASSERT_EQ(w->Project().GetStimuli()->GetCount(), 10);
         for (const auto& [number, path] : registered)
-            ASSERT_FALSE(w->project.SetStimulusFile(number - 1, path, false).isEmpty());
+            ASSERT_FALSE(w->Project().SetStimulusFile(number - 1, path, false).isEmpty());
         w->ShowStimulusList();
     }
 
@@ -124,7 +124,7 @@ TEST_F(CardTest, ANewProjectReplacesWhatTheCardShows) {
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Card display:Stimulus1/10"));
     Click(card()->sbtnNext);
     ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus2/10")));
-    EXPECT_TRUE((*w->project.GetStimuli())[0].fileName.isEmpty());
+    EXPECT_TRUE((*w->Project().GetStimuli())[0].fileName.isEmpty());
     EXPECT_TRUE(w->asgdStimulus->Cell(1, 1).isEmpty());
 }
 
@@ -134,7 +134,7 @@ TEST_F(CardTest, NavigationCommitsTheStimulusShownAndMoves) {
     card()->edtComment->setText(QStringLiteral("third"));
     Click(card()->sbtnNext);
     ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus4/10")));
-    EXPECT_EQ((*w->project.GetStimuli())[2].comment, QStringLiteral("third"));
+    EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("third"));
     EXPECT_EQ(w->asgdStimulus->Cell(2, 3), QStringLiteral("third"));
     EXPECT_EQ(w->asgdStimulus->Row(), 4);
     EXPECT_TRUE(w->projectModified);
@@ -143,7 +143,8 @@ TEST_F(CardTest, NavigationCommitsTheStimulusShownAndMoves) {
     card()->edtComment->setFocus();
     card()->edtComment->setText(QStringLiteral("fourth"));
     QTest::keyClick(card()->edtComment, Qt::Key_Return);
-    ASSERT_TRUE(PumpUntil([&] { return (*w->project.GetStimuli())[3].comment == QLatin1String("fourth"); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return (*w->Project().GetStimuli())[3].comment == QLatin1String("fourth"); }));
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Card display:Stimulus4/10"));
 
     // Keys move like the buttons; the buttons say where the card can go.
@@ -190,7 +191,7 @@ TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
     EXPECT_EQ(ui->fileDialogStarts.last(), library + QLatin1Char('/'));
     EXPECT_EQ(ShownTexts(), QStringList{"It cannot play back this file."});
     ASSERT_TRUE(DrainPosted());
-    EXPECT_TRUE((*w->project.GetStimuli())[1].fileName.isEmpty());
+    EXPECT_TRUE((*w->Project().GetStimuli())[1].fileName.isEmpty());
     EXPECT_TRUE(card()->edtDataFile->text().isEmpty());
 
     // Enter in the path field commits only a path that names a file.
@@ -203,7 +204,7 @@ TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
     ui->fileNames.push_back(good);
     Click(card()->btnRegist);
     EXPECT_EQ(ui->fileDialogStarts.last(), QFileInfo(high).absolutePath() + QLatin1Char('/'));
-    ASSERT_TRUE(PumpUntil([&] { return !(*w->project.GetStimuli())[1].fileName.isEmpty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !(*w->Project().GetStimuli())[1].fileName.isEmpty(); }));
     EXPECT_EQ(w->asgdStimulus->Cell(1, 2), QStringLiteral("good.wav"));
     ASSERT_TRUE(PumpUntil([&] { return card()->btnChange->isVisible(); }));
     EXPECT_FALSE(card()->btnRegist->isVisible());
@@ -221,10 +222,11 @@ TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(card(), &drop);
-    ASSERT_TRUE(PumpUntil([&] { return (*w->project.GetStimuli())[1].comment == QLatin1String("dropped"); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return (*w->Project().GetStimuli())[1].comment == QLatin1String("dropped"); }));
     EXPECT_EQ(card()->edtDataFile->text(), good);
     EXPECT_EQ(w->asgdStimulus->Cell(1, 2), QStringLiteral("good.wav"));
-    EXPECT_EQ((*w->project.GetStimuli())[1].orgFileName, good);
+    EXPECT_EQ((*w->Project().GetStimuli())[1].orgFileName, good);
     EXPECT_TRUE(card()->btnChange->isVisible());
 }
 

@@ -313,7 +313,7 @@ TEST_F(ClipboardTest, StimulusCommentsPasteCutBatchAndUndo) {
     EXPECT_EQ(Row(stm(), 2, 2, 2) + Row(stm(), 3, 2, 2) + Row(stm(), 4, 2, 2),
               (QStringList{"one", "two", "three"}));
     EXPECT_EQ(ShownTexts().size(), 1);
-    EXPECT_EQ((*w->project.GetStimuli())[2].comment, QStringLiteral("two")) << "the project follows";
+    EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("two")) << "the project follows";
     EXPECT_TRUE(w->stimulusUndoAvailable);
 
     // Cut takes the comments out, and the clipboard holds them for a paste elsewhere.
@@ -334,7 +334,7 @@ TEST_F(ClipboardTest, StimulusCommentsPasteCutBatchAndUndo) {
     ui->inputs = {QStringLiteral("same")};
     Trigger(w->actStmListBatch);
     EXPECT_EQ(Row(stm(), 1, 2, 2) + Row(stm(), 3, 2, 2), (QStringList{"same", "same"}));
-    EXPECT_EQ((*w->project.GetStimuli())[0].comment, QStringLiteral("same"));
+    EXPECT_EQ((*w->Project().GetStimuli())[0].comment, QStringLiteral("same"));
     Key(stm(), Qt::Key_Z);
     EXPECT_EQ(stm()->Cell(2, 1), QString());
     EXPECT_EQ(stm()->Cell(2, 4), QStringLiteral("three"));

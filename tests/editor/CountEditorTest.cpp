@@ -37,7 +37,7 @@ TEST_F(CountEditorTest, TypedCountsOutsideTheRangeOrNotNumbersAreRefusedWithThei
         EXPECT_EQ(c.upDown->Position(), before) << c.what;
         EXPECT_EQ(c.edit->text(), shown) << c.what << ": the typing is taken back";
     }
-    EXPECT_EQ(w->project.GetStimuli()->GetCount(), 10);
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 10);
     EXPECT_EQ(w->asgdStimulus->RowCount(), 11);
 
     // Only digits reach the box.
@@ -68,7 +68,7 @@ TEST_F(CountEditorTest, PairedComparisonAcceptsOnlyTwoPresentations) {
     ClickArrow(w->updPrsNumber, true);
     EXPECT_EQ(w->updPrsNumber->Position(), 2) << "an arrow past the range does nothing";
     EXPECT_EQ(w->edtPrsNumber->text(), QStringLiteral("2"));
-    EXPECT_EQ(w->project.GetSchedule(0)->GetStimulusCount(), 2);
+    EXPECT_EQ(w->Project().GetSchedule(0)->GetStimulusCount(), 2);
 }
 
 TEST_F(CountEditorTest, ScaleStepsAreOdd) {
@@ -90,20 +90,20 @@ TEST_F(CountEditorTest, StimulusCountResizesListAndProjectAndDropsWavCopies) {
     NewProject(0);
     TestDir wavs;
     TypeCount(w->edtStmNumber, QStringLiteral("12"));
-    ASSERT_EQ(w->project.GetStimuli()->GetCount(), 12);
+    ASSERT_EQ(w->Project().GetStimuli()->GetCount(), 12);
     EXPECT_EQ(w->asgdStimulus->RowCount(), 13);
     EXPECT_EQ(w->asgdStimulus->Cell(0, 12), QStringLiteral("Stimulus12"));
     QStringList copies;
     for (int i : {9, 10, 11}) {
         const QString wav = wavs.file(QStringLiteral("s%1.wav").arg(i));
         ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(100)));
-        copies << w->project.GetWorkFolder() + w->project.SetStimulusFile(i, wav, false);
+        copies << w->Project().GetWorkFolder() + w->Project().SetStimulusFile(i, wav, false);
     }
     // The card shows the last stimulus; the list shrinks under it.
     ClickCell(w->asgdStimulus, 2, 12);
     EXPECT_EQ(w->frmCard->currentNumber, 12);
     TypeCount(w->edtStmNumber, QStringLiteral("10"));
-    EXPECT_EQ(w->project.GetStimuli()->GetCount(), 10);
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 10);
     EXPECT_EQ(w->asgdStimulus->RowCount(), 11);
     EXPECT_TRUE(QFileInfo::exists(copies[0]));
     EXPECT_FALSE(QFileInfo::exists(copies[1]));
@@ -113,7 +113,7 @@ TEST_F(CountEditorTest, StimulusCountResizesListAndProjectAndDropsWavCopies) {
 
     // The arrows do the same one step at a time.
     ClickArrow(w->updStmNumber, false);
-    EXPECT_EQ(w->project.GetStimuli()->GetCount(), 9);
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 9);
     EXPECT_EQ(w->asgdStimulus->RowCount(), 10);
     EXPECT_EQ(w->edtStmNumber->text(), QStringLiteral("9"));
     EXPECT_EQ(w->frmCard->currentNumber, 9);
@@ -125,7 +125,7 @@ TEST_F(CountEditorTest, TrialAndPresentationCountsStoreTheGridFirstAndResizeTheS
     StringGrid* grid = w->asgdSchedule;
     grid->SetCell(1, 1, QStringLiteral("7")); // as left by a cell edit
     ClickArrow(w->updTrlNumber, true);
-    CSchedule* schedule = w->project.GetSchedule(0);
+    CSchedule* schedule = w->Project().GetSchedule(0);
     ASSERT_EQ(schedule->GetTrialCount(), 11);
     EXPECT_EQ(schedule->trials[0].repeatCount, 7) << "the cell typed before the click survives";
     EXPECT_EQ(grid->RowCount(), 12);
@@ -149,7 +149,7 @@ TEST_F(CountEditorTest, TrialAndPresentationCountsStoreTheGridFirstAndResizeTheS
 
 TEST_F(CountEditorTest, ParameterCountsResizeOnlyTheirGrids) {
     NewProject(0);
-    const auto labels = w->project.GetExperimentParameter()->GetTraining()->buttonLabels;
+    const auto labels = w->Project().GetExperimentParameter()->GetTraining()->buttonLabels;
     ClickArrow(w->updTrnBtnNum, true);
     EXPECT_EQ(w->asgdTrnBtn->RowCount(), 4);
     EXPECT_EQ(w->asgdTrnBtn->Cell(0, 3), QStringLiteral("3"));
@@ -157,7 +157,7 @@ TEST_F(CountEditorTest, ParameterCountsResizeOnlyTheirGrids) {
     EXPECT_EQ(w->asgdTrnBtn->RowCount(), 11);
     TypeCount(w->edtTrnBtnNum, QStringLiteral("11"));
     EXPECT_EQ(ShownTexts(), QStringList{"Please input the value from 1 to 10."});
-    EXPECT_EQ(w->project.GetExperimentParameter()->GetTraining()->buttonLabels, labels)
+    EXPECT_EQ(w->Project().GetExperimentParameter()->GetTraining()->buttonLabels, labels)
         << "the project takes the buttons when the panel is saved";
 
     NewProject(3);

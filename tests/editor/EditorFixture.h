@@ -40,7 +40,7 @@ protected:
         QAction* const items[] = {w->actPrjTrn, w->actPrjSdm, w->actPrjPar, w->actPrjCat, w->actPrjMem};
         w->projectModified = false;
         items[method]->trigger();
-        ASSERT_EQ(w->project.GetMethod(), method);
+        ASSERT_EQ(w->Project().GetMethod(), method);
         w->SetFullUser(true);
         ui->messages.clear();
     }

@@ -50,16 +50,16 @@ protected:
         for (int n : {1, 2, 4}) {
             const QString source = files.file(QStringLiteral("tone%1.wav").arg(n));
             ASSERT_TRUE(WriteWav(source, WavLayout::pcm(1, 8000, 16), PatternBytes(300 + n, n)));
-            ASSERT_FALSE(w->project.SetStimulusFile(n - 1, source, false).isEmpty());
+            ASSERT_FALSE(w->Project().SetStimulusFile(n - 1, source, false).isEmpty());
         }
-        (*w->project.GetStimuli())[1].comment = QStringLiteral("loud, short");
+        (*w->Project().GetStimuli())[1].comment = QStringLiteral("loud, short");
         ASSERT_TRUE(w->ShowStimulusList());
         out = files.file(QStringLiteral("out"));
         ASSERT_TRUE(QDir().mkpath(out));
     }
 
     QString Copy(int n) const {
-        return w->project.GetWorkFolder() + (*w->project.GetStimuli())[n - 1].fileName;
+        return w->Project().GetWorkFolder() + (*w->Project().GetStimuli())[n - 1].fileName;
     }
 
     void Select(StringGrid* grid, int col1, int row1, int col2, int row2) {
@@ -90,7 +90,7 @@ TEST_F(ListExportTest, StimulusListAsCommaSeparatedUtf16Text) {
     // only after the question.
     ui->fileNames = {out + QStringLiteral("/list.csv")};
     ui->answers = {UiServices::Answer::No};
-    (*w->project.GetStimuli())[1].comment = QStringLiteral("changed");
+    (*w->Project().GetStimuli())[1].comment = QStringLiteral("changed");
     ASSERT_TRUE(w->ShowStimulusList());
     Trigger(w->actFileExportStm);
     ASSERT_EQ(ui->messages.size(), 1u);
@@ -153,8 +153,8 @@ TEST_F(ListExportTest, AFailedWriteNamesTheFileAndLeavesNothing) {
 }
 
 TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
-    w->project.GetGeneral()->title = QStringLiteral("Pitch study");
-    w->project.GetGeneral()->user = QStringLiteral("Operator");
+    w->Project().GetGeneral()->title = QStringLiteral("Pitch study");
+    w->Project().GetGeneral()->user = QStringLiteral("Operator");
     QPrinter& printer = *(w->listPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution));
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = out + QStringLiteral("/list.pdf");

@@ -52,7 +52,7 @@ protected:
     void Open(const QString& path) {
         ui->fileNames = {path};
         Trigger(w->actFileOpenPrj);
-        ASSERT_EQ(w->project.GetFileName(), path);
+        ASSERT_EQ(w->Project().GetFileName(), path);
     }
 
     // A project file written by the model itself, changed by edit first.
@@ -341,7 +341,7 @@ TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnThePro
     EXPECT_TRUE(Find<QAction>("popQstInsRow")->isEnabled()) << "the popup offers it";
     EXPECT_EQ(Find<QAction>("popQstDelRow")->text(), QStringLiteral("&Delete Row"));
     Trigger(w->actQstInsRow);
-    const CQuestionnaire* q = w->project.GetQuestionnaire();
+    const CQuestionnaire* q = w->Project().GetQuestionnaire();
     ASSERT_EQ(q->GetTermCount(), 3);
     EXPECT_EQ(q->GetTerm(1)->itemName, QString());
     EXPECT_EQ(q->GetTerm(1)->kind, QuestionnaireTermText);

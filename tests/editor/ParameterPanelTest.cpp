@@ -20,7 +20,7 @@ TEST_F(ParameterPanelTest, TrainingButtonCountDecidesTheLabelsSaved) {
     ASSERT_TRUE(w->updTrnBtnNum->SetPosition(4));
     w->ResizeParameterGrid(w->asgdTrnBtn, 2, 4);
     ASSERT_TRUE(w->SaveParameterPanel());
-    const CExpTraining* training = w->project.GetExperimentParameter()->GetTraining();
+    const CExpTraining* training = w->Project().GetExperimentParameter()->GetTraining();
     EXPECT_EQ(training->buttonLabels, (std::vector<QString>{"yes", "no", "", ""}));
 
     ASSERT_TRUE(w->updTrnBtnNum->SetPosition(1));
@@ -34,10 +34,10 @@ TEST_F(ParameterPanelTest, TrainingButtonCountDecidesTheLabelsSaved) {
 TEST_F(ParameterPanelTest, EveryMethodRoundTripsAndKeepsWhatThePanelDoesNotShow) {
     for (int method = 0; method <= 4; ++method) {
         w->NewProject(method);
-        CExperimentParameter* parameter = w->project.GetExperimentParameter();
+        CExperimentParameter* parameter = w->Project().GetExperimentParameter();
         parameter->GetParameters()->fontSize = 31;
         parameter->GetParameters()->play = false;
-        w->project.GetInstruction()->lines = {"Listen.", "", "Then answer."};
+        w->Project().GetInstruction()->lines = {"Listen.", "", "Then answer."};
         if (auto* t = parameter->GetTraining()) {
             t->buttonLabels = {"A", "B", "C"};
             t->judge = false;
@@ -66,24 +66,25 @@ TEST_F(ParameterPanelTest, EveryMethodRoundTripsAndKeepsWhatThePanelDoesNotShow)
         ASSERT_TRUE(w->SaveParameterPanel()) << method;
         EXPECT_FALSE(w->projectModified) << method << ": saving into the project does not mark it";
         EXPECT_TRUE(*parameter == before) << method;
-        EXPECT_EQ(w->project.GetInstruction()->lines, (QStringList{"Listen.", "", "Then answer."})) << method;
+        EXPECT_EQ(w->Project().GetInstruction()->lines, (QStringList{"Listen.", "", "Then answer."}))
+            << method;
     }
 }
 
 TEST_F(ParameterPanelTest, PairedComparisonSavesExactlyTwoLabels) {
     w->NewProject(2);
-    w->project.GetExperimentParameter()->GetPair()->buttonLabels = {"a", "b", "c"};
+    w->Project().GetExperimentParameter()->GetPair()->buttonLabels = {"a", "b", "c"};
     w->asgdParBtn->SetCell(0, 1, QStringLiteral("left"));
     w->asgdParBtn->SetCell(1, 1, QStringLiteral("right"));
     ASSERT_TRUE(w->SaveParameterPanel());
-    EXPECT_EQ(w->project.GetExperimentParameter()->GetPair()->buttonLabels,
+    EXPECT_EQ(w->Project().GetExperimentParameter()->GetPair()->buttonLabels,
               (std::vector<QString>{"left", "right"}));
 }
 
 TEST_F(ParameterPanelTest, RestrictedUserSeesOwnIndicatorChoices) {
     w->NewProject(0);
-    w->project.SetFileName(root->file("lesson.tmv"));
-    CExpTraining* training = w->project.GetExperimentParameter()->GetTraining();
+    w->Project().SetFileName(root->file("lesson.tmv"));
+    CExpTraining* training = w->Project().GetExperimentParameter()->GetTraining();
     training->play = true;
     training->judge = false;
     training->correct = true;
@@ -142,9 +143,9 @@ TEST_F(ParameterPanelTest, EditsOfThePanelMarkTheProjectAndTheQuestionnaireFollo
     EXPECT_TRUE(w->projectModified);
 
     EXPECT_TRUE(w->SetQuestionCount(3));
-    EXPECT_EQ(w->project.GetQuestionnaire()->GetTermCount(), 3);
+    EXPECT_EQ(w->Project().GetQuestionnaire()->GetTermCount(), 3);
     EXPECT_TRUE(w->SetQuestionCount(0));
-    EXPECT_EQ(w->project.GetQuestionnaire()->GetTermCount(), 0);
+    EXPECT_EQ(w->Project().GetQuestionnaire()->GetTermCount(), 0);
 }
 
 TEST_F(ParameterPanelTest, PanelCaptionsFollowTheLanguage) {

@@ -189,7 +189,7 @@ TEST_F(ParameterReportTest, ParameterReportIsWrittenFromTheLastStoredProjectInEi
 
 TEST_F(ParameterReportTest, QuestionnaireReportThroughItsCommand) {
     NewProject(4);
-    CQuestionnaire* q = w->project.GetQuestionnaire();
+    CQuestionnaire* q = w->Project().GetQuestionnaire();
     q->SetTermCount(1);
     *q->GetTerm(0) = Term("hand", "Which?", QuestionnaireTermSelection, {"L", "R"});
     const QString path = Export(w->actFileExportQst, QStringLiteral("items"));

@@ -14,13 +14,13 @@ class ResultWindowTest : public MainWindowTest {};
 
 TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
     w->NewProject(0);
-    w->project.AddQuestionnaireResults();
+    w->Project().AddQuestionnaireResults();
     w->useSubDB = true;
     w->subDBFile = QStringLiteral("/data/subjects.tmv");
     w->actExecResultExecute();
     TfrmResult* result = w->frmResult;
     EXPECT_TRUE(result->isVisible());
-    EXPECT_EQ(result->project, &w->project);
+    EXPECT_EQ(result->project, &w->Project());
     EXPECT_TRUE(result->textSubjectIds);
     EXPECT_EQ(result->subjectDbPath, QStringLiteral("/data/subjects.tmv"));
     EXPECT_FALSE(result->sbtnExec->isEnabled());
@@ -29,7 +29,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
     EXPECT_TRUE(result->pnlQuestion->isVisibleTo(result));
 
     result->hide();
-    w->project.AddResponse();
+    w->Project().AddResponse();
     w->actExecResultExecute();
     EXPECT_TRUE(result->sbtnExec->isChecked());
     EXPECT_FALSE(result->sbtnQuestion->isChecked());
@@ -39,7 +39,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
 
 TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
     w->NewProject(0);
-    w->project.AddResponse();
+    w->Project().AddResponse();
     w->SetFullUser(false);
     w->actExecResultExecute();
     EXPECT_FALSE(w->frmResult->isVisible());
@@ -48,9 +48,9 @@ TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
 
 TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     w->NewProject(0);
-    w->project.AddResponse();
-    w->project.AddResponse();
-    w->project.AddQuestionnaireResults();
+    w->Project().AddResponse();
+    w->Project().AddResponse();
+    w->Project().AddQuestionnaireResults();
     w->projectModified = false;
     w->actExecResultExecute();
     TfrmResult* result = w->frmResult;
@@ -59,7 +59,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     // Nothing deleted: the notice says so and changes nothing.
     result->close();
     ASSERT_TRUE(DrainPosted());
-    EXPECT_EQ(w->project.GetResponseCount(), 2);
+    EXPECT_EQ(w->Project().GetResponseCount(), 2);
     EXPECT_FALSE(w->projectModified);
 
     w->actExecResultExecute();
@@ -67,8 +67,8 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     result->deleteAllResponses = true;
     result->close();
     ASSERT_TRUE(DrainPosted());
-    EXPECT_EQ(w->project.GetResponseCount(), 0);
-    EXPECT_EQ(w->project.GetQuestionnaireResultsCount(), 1);
+    EXPECT_EQ(w->Project().GetResponseCount(), 0);
+    EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
     EXPECT_TRUE(w->projectModified);
     EXPECT_TRUE(w->actExecResult->isEnabled());
     EXPECT_FALSE(result->deleteAllResponses) << "a later close must not ask again";

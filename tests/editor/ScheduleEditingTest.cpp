@@ -16,7 +16,7 @@
 class ScheduleEditingTest : public EditorTest {
 protected:
     StringGrid* grid() const { return w->asgdSchedule; }
-    CSchedule* schedule(int tab = 0) const { return w->project.GetSchedule(tab); }
+    CSchedule* schedule(int tab = 0) const { return w->Project().GetSchedule(tab); }
 
     // Clicks the cell and types text (the first key opens the editor), then presses Enter.
     void TypeCell(int col, int row, const QString& text) {
@@ -365,7 +365,7 @@ TEST_F(ScheduleEditingTest, TabCommands) {
         Trigger(w->actSdlDelete);
     w->UpdateActions();
     EXPECT_FALSE(w->actSdlDelete->isEnabled());
-    EXPECT_EQ(w->project.GetScheduleCount(), 1);
+    EXPECT_EQ(w->Project().GetScheduleCount(), 1);
 }
 
 TEST_F(ScheduleEditingTest, TabNamesInJapanese) {
@@ -390,7 +390,7 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
     Trigger(w->actSdlAllNew);
     ClickTab(0);
     ASSERT_EQ(w->tabSchedule->currentIndex(), 0);
-    w->project.GetGeneral()->title = QStringLiteral("study");
+    w->Project().GetGeneral()->title = QStringLiteral("study");
     const QString path = root->file("kept.tmv");
     const auto saved = [&path](int trial) {
         CProject file;
@@ -459,7 +459,7 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
     }
     EXPECT_EQ(saved(2).repeatCount, 1) << "the file keeps what was saved before";
     EXPECT_FALSE(QFileInfo::exists(root->file("other.tmv")));
-    EXPECT_EQ(w->project.GetFileName(), path);
+    EXPECT_EQ(w->Project().GetFileName(), path);
 
     TypeCell(1, 5, QStringLiteral("2"));
     ASSERT_EQ(grid()->Cell(1, 5), QStringLiteral("2"));
@@ -503,7 +503,7 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
     TypeCell(7, 3, QStringLiteral("2"));
     Trigger(w->actSdlCopyNew);
     TypeCell(1, 2, QStringLiteral("6"));
-    w->project.GetGeneral()->title = QStringLiteral("study");
+    w->Project().GetGeneral()->title = QStringLiteral("study");
 
     const QString path = root->file("built.tmv");
     ui->fileNames = {path};
@@ -519,8 +519,8 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
     EXPECT_EQ((*reopened.GetStimuli())[2].comment, QStringLiteral("loud"));
     ASSERT_EQ(reopened.GetScheduleCount(), 2);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(reopened.GetSchedule(i)->name, w->project.GetSchedule(i)->name);
-        EXPECT_EQ(reopened.GetSchedule(i)->trials, w->project.GetSchedule(i)->trials) << "schedule " << i;
+        EXPECT_EQ(reopened.GetSchedule(i)->name, w->Project().GetSchedule(i)->name);
+        EXPECT_EQ(reopened.GetSchedule(i)->trials, w->Project().GetSchedule(i)->trials) << "schedule " << i;
     }
     const CTrial& first = reopened.GetSchedule(0)->trials[0];
     EXPECT_EQ(first.repeatCount, -1);
@@ -536,7 +536,7 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
     // Opened in the window, the grid shows the stored texts.
     ui->fileNames = {path};
     w->actFileOpenPrj->trigger();
-    ASSERT_EQ(w->project.GetFileName(), path);
+    ASSERT_EQ(w->Project().GetFileName(), path);
     QStringList row;
     for (int c = 1; c <= 7; ++c)
         row << grid()->Cell(c, 1);

@@ -60,7 +60,7 @@ protected:
     // A new project of the method with n presentations in its first schedule.
     void NewWithPresentations(int method, int presentations) {
         w->NewProject(method);
-        const int before = w->project.GetSchedule(0)->GetStimulusCount();
+        const int before = w->Project().GetSchedule(0)->GetStimulusCount();
         ASSERT_TRUE(w->StoreScheduleGrid(0));
         w->ResizeScheduleGrid(before, 10, presentations, 10);
         ASSERT_TRUE(w->SetScheduleSize(0, 10, presentations));
@@ -133,7 +133,7 @@ TEST_F(ScheduleGridTest, RowsDroppedComeBackEmpty) {
 
 TEST_F(ScheduleGridTest, CellTextsWrittenAndReadBack) {
     NewWithPresentations(0, 2);
-    CTrial& trial = w->project.GetSchedule(0)->trials[0];
+    CTrial& trial = w->Project().GetSchedule(0)->trials[0];
     struct Case {
         const char* what;
         std::function<void(CTrial&)> set;
@@ -162,33 +162,33 @@ TEST_F(ScheduleGridTest, CellTextsWrittenAndReadBack) {
         ASSERT_TRUE(w->ShowSchedule(0));
         EXPECT_EQ(grid()->Cell(c.col, 1), c.shown) << c.what;
         ASSERT_TRUE(w->StoreScheduleGrid(0));
-        CTrial stored = w->project.GetSchedule(0)->trials[0];
+        CTrial stored = w->Project().GetSchedule(0)->trials[0];
         if (expected.startWait >= 0 && expected.startWait < 1.0)
             EXPECT_EQ(stored.startWait, 1.0) << c.what << ": a short start is kept as shown";
         else if (expected.intervals[0] == 0.26)
             EXPECT_DOUBLE_EQ(stored.intervals[0], 0.3) << c.what;
         else
             EXPECT_EQ(stored, expected) << c.what;
-        trial = w->project.GetSchedule(0)->trials[0] = expected;
+        trial = w->Project().GetSchedule(0)->trials[0] = expected;
     }
 }
 
 TEST_F(ScheduleGridTest, StimulusZeroIsWrittenSoNoTextOfAnotherScheduleStays) {
     NewWithPresentations(1, 1);
-    w->project.GetSchedule(0)->trials[0].stimuli[0] = 5;
+    w->Project().GetSchedule(0)->trials[0].stimuli[0] = 5;
     ASSERT_TRUE(w->ShowSchedule(0));
-    CSchedule* other = w->project.AddSchedule(w->project.GetSchedule(0));
+    CSchedule* other = w->Project().AddSchedule(w->Project().GetSchedule(0));
     other->trials[0].stimuli[0] = 0;
     ASSERT_TRUE(w->ShowSchedule(1));
     EXPECT_EQ(grid()->Cell(3, 1), QStringLiteral("0"));
     ASSERT_TRUE(w->StoreScheduleGrid(1));
     EXPECT_EQ(other->trials[0].stimuli[0], 0) << "the first schedule's 5 must not reach the second";
-    EXPECT_EQ(w->project.GetSchedule(0)->trials[0].stimuli[0], 5);
+    EXPECT_EQ(w->Project().GetSchedule(0)->trials[0].stimuli[0], 5);
 }
 
 TEST_F(ScheduleGridTest, SizeMismatchChangesNothing) {
     NewWithPresentations(0, 2);
-    CSchedule* schedule = w->project.GetSchedule(0);
+    CSchedule* schedule = w->Project().GetSchedule(0);
     const CSchedule before = *schedule;
     grid()->SetCell(1, 1, QStringLiteral("9"));
     schedule->SetTrialCount(11);
@@ -206,7 +206,7 @@ TEST_F(ScheduleGridTest, AHiddenLastColumnDoesNotStopTheScheduleFromBeingStored)
     grid()->HideColumn(grid()->ColCount() - 1); // the limit column, hidden by the tab menu
     grid()->SetCell(1, 1, QStringLiteral("4"));
     ASSERT_TRUE(w->StoreScheduleGrid(0));
-    EXPECT_EQ(w->project.GetSchedule(0)->trials[0].repeatCount, 4);
+    EXPECT_EQ(w->Project().GetSchedule(0)->trials[0].repeatCount, 4);
     EXPECT_TRUE(w->ShowSchedule(0));
 }
 
@@ -224,7 +224,7 @@ TEST_F(ScheduleGridTest, HideAnswerColumnsOnlyWithSelfTraining) {
 
 TEST_F(ScheduleGridTest, SelfTrainingMasksTheStimulusNumbersOfTrialsInBothLanguages) {
     NewWithPresentations(0, 1);
-    w->project.GetSchedule(0)->trials[0].stimuli = {12};
+    w->Project().GetSchedule(0)->trials[0].stimuli = {12};
     ASSERT_TRUE(w->ShowSchedule(0));
     const auto shown = [&](int col, int row) {
         return grid()->model()->data(grid()->model()->index(row, col), Qt::DisplayRole).toString();
@@ -246,7 +246,7 @@ TEST_F(ScheduleGridTest, SelfTrainingMasksTheStimulusNumbersOfTrialsInBothLangua
 
 TEST_F(ScheduleGridTest, SetScheduleSizeGivesNewTrialsAndPositionsTheirDefaults) {
     NewWithPresentations(1, 2);
-    CSchedule* schedule = w->project.GetSchedule(0);
+    CSchedule* schedule = w->Project().GetSchedule(0);
     schedule->trials[0].stimuli = {3, 4};
     schedule->trials[0].intervals = {2.0};
 
@@ -275,11 +275,11 @@ TEST_F(ScheduleGridTest, ValidateScheduleRange) {
     TestDir wavs;
     const QString wav = wavs.file("a.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
-    ASSERT_EQ(w->project.SetStimulusFile(0, wav, false).isEmpty(), false);
-    CExpTraining* training = w->project.GetExperimentParameter()->GetTraining();
+    ASSERT_EQ(w->Project().SetStimulusFile(0, wav, false).isEmpty(), false);
+    CExpTraining* training = w->Project().GetExperimentParameter()->GetTraining();
     ASSERT_NE(training, nullptr);
     training->buttonLabels = {"a", "b", "c"};
-    CSchedule* schedule = w->project.GetSchedule(0);
+    CSchedule* schedule = w->Project().GetSchedule(0);
     for (CTrial& t : schedule->trials) {
         t.stimuli = {1};
         t.correctAnswer = 1;
@@ -336,7 +336,7 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     TestDir wavs;
     const QString wav = wavs.file("a.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
-    ASSERT_FALSE(w->project.SetStimulusFile(0, wav, false).isEmpty());
+    ASSERT_FALSE(w->Project().SetStimulusFile(0, wav, false).isEmpty());
     w->ShowStimulusList();
     for (int row = 1; row <= 10; ++row)
         grid()->SetCell(3, row, row == 3 ? QStringLiteral("2") : QStringLiteral("1"));
@@ -349,13 +349,13 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     w->actSdlListListenExecute();
     ASSERT_EQ(ShownTexts(), QStringList{"There is an illegality in the range which is appointed."});
     EXPECT_EQ(w->execTable->state(), ExecIdle);
-    EXPECT_EQ(w->project.GetSchedule(0)->trials[2].stimuli[0], 2) << "the grid was stored first";
+    EXPECT_EQ(w->Project().GetSchedule(0)->trials[2].stimuli[0], 2) << "the grid was stored first";
 
     ui->messages.clear();
     grid()->SetSelection(QRect(QPoint(1, 4), QPoint(3, 6)));
     w->actSdlListListenExecute();
     EXPECT_TRUE(ui->messages.empty());
-    EXPECT_EQ(w->execTable->scheduleRequest(), w->project.GetSchedule(0));
+    EXPECT_EQ(w->execTable->scheduleRequest(), w->Project().GetSchedule(0));
     EXPECT_EQ(w->execTable->notifyWindow(), w->handle());
     EXPECT_FALSE(w->execTable->checkRepetition());
     EXPECT_FALSE(w->execTable->waitResponses());
@@ -398,7 +398,7 @@ TEST_F(ScheduleGridTest, SelectAllThenAuditionTakesEveryTrial) {
     TestDir wavs;
     const QString wav = wavs.file("a.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
-    ASSERT_FALSE(w->project.SetStimulusFile(0, wav, false).isEmpty());
+    ASSERT_FALSE(w->Project().SetStimulusFile(0, wav, false).isEmpty());
     w->ShowStimulusList();
     for (int row = 1; row <= 10; ++row)
         grid()->SetCell(3, row, QStringLiteral("1"));
@@ -444,8 +444,8 @@ TEST(ScheduleOrderTest, SpreadCorrectAnswersWorkedExamples) {
 
 TEST_F(ScheduleGridTest, RandomizeTrialsKeepsEveryTrialAndShowsTheNewOrder) {
     NewWithPresentations(0, 1);
-    w->project.GetExperimentParameter()->GetTraining()->buttonLabels = {"a", "b", "c"};
-    CSchedule* schedule = w->project.GetSchedule(0);
+    w->Project().GetExperimentParameter()->GetTraining()->buttonLabels = {"a", "b", "c"};
+    CSchedule* schedule = w->Project().GetSchedule(0);
     for (int t = 0; t < 10; ++t) {
         schedule->trials[static_cast<size_t>(t)].repeatCount = t + 1;
         schedule->trials[static_cast<size_t>(t)].correctAnswer = t < 5 ? 1 : (t < 8 ? 2 : 3);
@@ -466,7 +466,7 @@ TEST_F(ScheduleGridTest, RandomizeTrialsKeepsEveryTrialAndShowsTheNewOrder) {
 
 TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     NewWithPresentations(1, 1);
-    CSchedule* second = w->project.AddSchedule(nullptr);
+    CSchedule* second = w->Project().AddSchedule(nullptr);
     second->name = QStringLiteral("Schedule2");
     second->SetTrialCount(3);
     second->SetStimulusCount(2);
@@ -488,7 +488,7 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     };
     click(1);
     ASSERT_EQ(w->tabSchedule->currentIndex(), 1);
-    EXPECT_EQ(w->project.GetSchedule(0)->trials[0].repeatCount, 7) << "the schedule left was stored";
+    EXPECT_EQ(w->Project().GetSchedule(0)->trials[0].repeatCount, 7) << "the schedule left was stored";
     EXPECT_EQ(grid()->RowCount(), 4);
     EXPECT_EQ(grid()->Cell(1, 1), QStringLiteral("5"));
     EXPECT_EQ(grid()->Cell(5, 0), "Stimulus2" + CRLF + "[ID]");
@@ -502,7 +502,7 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     const QString wav = wavs.file("a.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
     for (int i = 0; i < 2; ++i)
-        ASSERT_FALSE(w->project.SetStimulusFile(i, wav, false).isEmpty());
+        ASSERT_FALSE(w->Project().SetStimulusFile(i, wav, false).isEmpty());
     w->ShowStimulusList();
     w->execTable->setPauseEachStimulus(true);
     w->asgdStimulus->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));

@@ -38,7 +38,7 @@ QPoint ItemCentre(TfrmShuffle* dialog, int index) {
 class ScheduleSortingTest : public EditorTest {
 protected:
     StringGrid* grid() const { return w->asgdSchedule; }
-    CSchedule* schedule() const { return w->project.GetSchedule(0); }
+    CSchedule* schedule() const { return w->Project().GetSchedule(0); }
 
     // A method-1 project whose schedule has 10 trials of 4 presentations; trial t has
     // repeat count t and stimulus 10t + k at presentation k, interval k + 0.5 after it.

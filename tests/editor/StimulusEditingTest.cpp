@@ -53,7 +53,7 @@ protected:
     }
 
     QString FileCell(int row) const { return w->asgdStimulus->Cell(1, row); }
-    const CStimulus& Stimulus(int number) const { return (*w->project.GetStimuli())[number - 1]; }
+    const CStimulus& Stimulus(int number) const { return (*w->Project().GetStimuli())[number - 1]; }
 
     TestDir files;
 };
@@ -70,7 +70,7 @@ TEST_F(StimulusEditingTest, DroppedFilesFillTheEmptyRowsFromTheDropRowOn) {
     EXPECT_EQ(FileCell(5), QStringLiteral("d.wav"));
     EXPECT_EQ(FileCell(6), QStringLiteral("e.wav"));
     EXPECT_EQ(Stimulus(6).orgFileName, files.file("e.wav"));
-    EXPECT_TRUE(QFileInfo::exists(w->project.GetWorkFolder() + Stimulus(6).fileName));
+    EXPECT_TRUE(QFileInfo::exists(w->Project().GetWorkFolder() + Stimulus(6).fileName));
     EXPECT_EQ(FileCell(2), QStringLiteral("a.wav")) << "a registered stimulus is never overwritten";
     EXPECT_TRUE(w->projectModified);
     EXPECT_TRUE(ui->messages.empty());
@@ -107,8 +107,8 @@ TEST_F(StimulusEditingTest, FilesDraggedInOverAnyCellAreTakenOnTheFileCellTheyAr
     EXPECT_FALSE(DragAlong(*Files({Wav("late.wav")}),
                            {CellPoint(grid, 1, 0), CellPoint(grid, 1, 6), CellPoint(grid, 2, 6)}));
     EXPECT_EQ(FileCell(6), QString());
-    EXPECT_EQ(w->project.GetStimuli()->GetCount(), 10);
-    EXPECT_TRUE((*w->project.GetStimuli())[5].fileName.isEmpty());
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 10);
+    EXPECT_TRUE((*w->Project().GetStimuli())[5].fileName.isEmpty());
 
     // In a list scrolled down, the headings stay in view above the rows; the drag comes in
     // over them.
@@ -151,14 +151,14 @@ TEST_F(StimulusEditingTest, AFullListGrowsOnlyAfterOneQuestion) {
     EXPECT_EQ(ShownTexts(),
               QStringList{"The empty cell of the stimulus list is not enough.\r\nIs the number of "
                           "stimuli increased?"});
-    EXPECT_EQ(w->project.GetStimuli()->GetCount(), 2) << "No leaves the list as it was";
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 2) << "No leaves the list as it was";
     EXPECT_EQ(w->asgdStimulus->RowCount(), 3);
 
     ui->messages.clear();
     ui->answers = {UiServices::Answer::Yes};
     ASSERT_TRUE(Drop({Wav("c.wav"), Wav("d.wav")}, 1, 2));
     EXPECT_EQ(ui->messages.size(), 1u) << "asked once per drop";
-    EXPECT_EQ(w->project.GetStimuli()->GetCount(), 4);
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 4);
     EXPECT_EQ(w->updStmNumber->Position(), 4);
     EXPECT_EQ(w->edtStmNumber->text(), QStringLiteral("4"));
     EXPECT_EQ(FileCell(3), QStringLiteral("c.wav"));
@@ -171,7 +171,7 @@ TEST_F(StimulusEditingTest, InsertAndDeleteRowsMoveStimuliWithTheirFilesAndComme
     w->asgdStimulus->SetCell(2, 2, QStringLiteral("second"));
     ClickCell(w->asgdStimulus, 1, 1);
     Trigger(w->actStmListInsRow);
-    EXPECT_EQ(w->project.GetStimuli()->GetCount(), 11);
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 11);
     EXPECT_EQ(w->edtStmNumber->text(), QStringLiteral("11"));
     EXPECT_EQ(FileCell(1), QString());
     EXPECT_EQ(FileCell(2), QStringLiteral("a.wav"));
@@ -180,7 +180,7 @@ TEST_F(StimulusEditingTest, InsertAndDeleteRowsMoveStimuliWithTheirFilesAndComme
     EXPECT_EQ(Stimulus(3).comment, QStringLiteral("second"));
 
     Trigger(w->actStmListDelRow);
-    EXPECT_EQ(w->project.GetStimuli()->GetCount(), 10);
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 10);
     EXPECT_EQ(FileCell(1), QStringLiteral("a.wav"));
 
     TypeCount(w->edtStmNumber, QStringLiteral("1"));
@@ -189,7 +189,7 @@ TEST_F(StimulusEditingTest, InsertAndDeleteRowsMoveStimuliWithTheirFilesAndComme
     w->actStmListDelRow->setEnabled(true); // a stale menu item still refuses
     w->actStmListDelRow->trigger();
     EXPECT_EQ(ShownTexts(), QStringList{"When the number of stimuli is one, it cannot delete."});
-    EXPECT_EQ(w->project.GetStimuli()->GetCount(), 1);
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 1);
 }
 
 TEST_F(StimulusEditingTest, InsertIsRefusedAtTheCountEditorsMaximum) {
@@ -199,13 +199,13 @@ TEST_F(StimulusEditingTest, InsertIsRefusedAtTheCountEditorsMaximum) {
     EXPECT_FALSE(w->actStmListInsRow->isEnabled());
     w->actStmListInsRow->setEnabled(true);
     w->actStmListInsRow->trigger();
-    EXPECT_EQ(w->project.GetStimuli()->GetCount(), 200);
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 200);
     EXPECT_EQ(w->asgdStimulus->RowCount(), 201);
 }
 
 TEST_F(StimulusEditingTest, ClearRemovesRegistrationsOnlyWhenTheFileColumnIsSelected) {
     ASSERT_TRUE(Drop({Wav("a.wav"), Wav("b.wav")}, 1, 1));
-    const QString copy = w->project.GetWorkFolder() + Stimulus(1).fileName;
+    const QString copy = w->Project().GetWorkFolder() + Stimulus(1).fileName;
     for (int row : {1, 2})
         w->asgdStimulus->SetCell(2, row, QStringLiteral("note%1").arg(row));
     w->StoreStimulusComments();

@@ -128,12 +128,12 @@ TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {
 
     EXPECT_FALSE(w->ShowStimulusList()) << "12 rows, 10 stimuli";
     EXPECT_TRUE(w->StoreStimulusComments());
-    ASSERT_EQ(w->project.GetStimuli()->GetCount(), 12);
-    EXPECT_EQ((*w->project.GetStimuli())[8].comment, QStringLiteral("kept"));
+    ASSERT_EQ(w->Project().GetStimuli()->GetCount(), 12);
+    EXPECT_EQ((*w->Project().GetStimuli())[8].comment, QStringLiteral("kept"));
 
     const QString wav = Wav("take.wav", WavLayout::pcm(1, 44100, 16), 100);
-    ASSERT_FALSE(w->project.SetStimulusFile(1, wav, false).isEmpty());
-    (*w->project.GetStimuli())[1].comment = QStringLiteral("second");
+    ASSERT_FALSE(w->Project().SetStimulusFile(1, wav, false).isEmpty());
+    (*w->Project().GetStimuli())[1].comment = QStringLiteral("second");
     grid->SetCell(2, 9, QString());
     EXPECT_TRUE(w->ShowStimulusList());
     EXPECT_EQ(grid->Cell(1, 2), QStringLiteral("take.wav"));
@@ -144,8 +144,9 @@ TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {
 TEST_F(StimulusListTest, AuditionOfSelectedStimuli) {
     w->NewProject(0);
     for (int i = 0; i < 7; ++i)
-        ASSERT_FALSE(
-            w->project.SetStimulusFile(i, Wav("s.wav", WavLayout::pcm(1, 44100, 16), 100), false).isEmpty());
+        ASSERT_FALSE(w->Project()
+                         .SetStimulusFile(i, Wav("s.wav", WavLayout::pcm(1, 44100, 16), 100), false)
+                         .isEmpty());
     w->ShowStimulusList();
     StringGrid* grid = w->asgdStimulus;
 
@@ -158,7 +159,7 @@ TEST_F(StimulusListTest, AuditionOfSelectedStimuli) {
     grid->SetSelection(QRect(QPoint(1, 3), QPoint(2, 7)));
     w->actStmListListenExecute();
     EXPECT_TRUE(ui->messages.empty());
-    EXPECT_EQ(w->execTable->stimuliRequest(), w->project.GetStimuli());
+    EXPECT_EQ(w->execTable->stimuliRequest(), w->Project().GetStimuli());
     EXPECT_EQ(w->execTable->notifyWindow(), w->handle());
     const std::vector<uint8_t> mask = w->execTable->selectionMask();
     EXPECT_EQ(mask, (std::vector<uint8_t>{0, 0, 1, 1, 1, 1, 1, 0, 0, 0})) << "the text 3-7";
@@ -171,8 +172,9 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
     // With a halt after each stimulus the audition of two holds after the first one has
     // played, for as long as the test looks, however fast the output takes the sound.
     for (int i = 0; i < 2; ++i)
-        ASSERT_FALSE(
-            w->project.SetStimulusFile(i, Wav("s.wav", WavLayout::pcm(1, 44100, 16), 200), false).isEmpty());
+        ASSERT_FALSE(w->Project()
+                         .SetStimulusFile(i, Wav("s.wav", WavLayout::pcm(1, 44100, 16), 200), false)
+                         .isEmpty());
     w->execTable->setPauseEachStimulus(true);
     auto* insert = Find<QAction>("popStmListInsRow");
     w->asgdStimulus->SetCurrentCell(1, 1);
@@ -228,7 +230,7 @@ TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
     ASSERT_TRUE(grid->model()->flags(comment) & Qt::ItemIsEditable);
     w->projectModified = false;
     ASSERT_TRUE(grid->model()->setData(comment, QStringLiteral("bright"), Qt::EditRole));
-    EXPECT_EQ((*w->project.GetStimuli())[2].comment, QStringLiteral("bright"));
+    EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("bright"));
     EXPECT_TRUE(w->projectModified);
     EXPECT_TRUE(w->stimulusUndoAvailable);
 
@@ -251,8 +253,9 @@ TEST_F(StimulusListTest, ThePlayingRowsBoldHeadingIsShownWhole) {
     ASSERT_TRUE(PumpUntil([&] { return w->asgdStimulus->RowCount() == 3; }))
         << w->asgdStimulus->RowCount() << " " << ShownTexts().join(" | ").toStdString();
     for (int i = 0; i < 2; ++i)
-        ASSERT_FALSE(
-            w->project.SetStimulusFile(i, Wav("s.wav", WavLayout::pcm(1, 44100, 16), 200), false).isEmpty());
+        ASSERT_FALSE(w->Project()
+                         .SetStimulusFile(i, Wav("s.wav", WavLayout::pcm(1, 44100, 16), 200), false)
+                         .isEmpty());
     w->execTable->setPauseEachStimulus(true);
     w->asgdStimulus->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
     w->actStmListListenExecute();

@@ -304,7 +304,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
         EXPECT_EQ(grid->Cell(2, 1), QStringLiteral("First test"));
         DoubleClick(grid, 2, 1);
     });
-    ASSERT_EQ(w->project.GetFileName(), downloaded) << ShownTexts().join(" | ").toStdString();
+    ASSERT_EQ(w->Project().GetFileName(), downloaded) << ShownTexts().join(" | ").toStdString();
 
     // The result viewer on the run's answers: totals and their export.
     QAction* results = Find<QAction>("actExecResult");

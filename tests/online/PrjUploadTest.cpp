@@ -278,7 +278,7 @@ TEST_F(PrjUploadTest, AnUnsavedProjectIsSavedFirstAndTheDialogShowsTheSavedFile)
     w->show();
     // A new project with a title and captions but no file yet.
     Find<QAction>("actPrjTrn")->trigger();
-    w->project.GetGeneral()->title = QStringLiteral("Fresh");
+    w->Project().GetGeneral()->title = QStringLiteral("Fresh");
     for (int row = 1; row < w->asgdTrnBtn->RowCount(); ++row)
         w->asgdTrnBtn->SetCell(1, row, QStringLiteral("Button %1").arg(row));
     w->projectModified = true;
@@ -413,7 +413,8 @@ TEST_F(PrjUploadTest, AFailedSetUpLookUpClosesTheDialog) {
         service->SetReply(failing, fake::FakeReply::Status(500));
         ui->messages.clear();
         EXPECT_TRUE(CommandReturns("projectUpload"));
-        EXPECT_EQ(ShownHeadlines(), QStringList{"Unable to connect the server, please double check the URL."});
+        EXPECT_EQ(ShownHeadlines(),
+                  QStringList{"Unable to connect the server, please double check the URL."});
         EXPECT_FALSE(dialog()->isVisible());
         service->ResetOperation(failing);
         service->SetReply("getMasterInfo", kTags);

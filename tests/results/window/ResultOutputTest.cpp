@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(r->actDelRstList->isEnabled());
         ui->answers.push_back(UiServices::Answer::Yes);
         QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
-        ASSERT_EQ(w->project.GetResponseCount(), 2);
+        ASSERT_EQ(w->Project().GetResponseCount(), 2);
         ASSERT_TRUE(r->isVisible());
     }
 };
@@ -167,7 +167,8 @@ TEST_F(ResultOutputTest, ParameterAndQuestionnaireTexts) {
     const QString parameters = Choose("parameters") + ".txt";
     r->actExportRstPrm->trigger();
     const QString text = Utf16Text(ReadAll(parameters));
-    EXPECT_TRUE(text.startsWith(w->project.GetFileName() + " - Category Judgement\r\n\r\n[Instruction]\r\n"))
+    EXPECT_TRUE(
+        text.startsWith(w->Project().GetFileName() + " - Category Judgement\r\n\r\n[Instruction]\r\n"))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("Layout of buttons:HorizontalFont size:12\r\n")) << text.toStdString();
 
@@ -179,7 +180,7 @@ TEST_F(ResultOutputTest, ParameterAndQuestionnaireTexts) {
     r->actExportRstQst->trigger();
     // Every line of the file ends with CR LF, also the choices of a last selection item.
     EXPECT_EQ(Utf16Text(ReadAll(items)).toStdString(),
-              (w->project.GetFileName() +
+              (w->Project().GetFileName() +
                " - Questionnaire Items\r\n\r\n[Item1]\r\nItem name:Age\r\nQuestion:\r\nType:String type\r\n"
                "[Item2]\r\nItem name:Ear\r\nQuestion:\r\nType:Selection type\r\nChoices:L, R\r\n")
                   .toStdString());
@@ -285,7 +286,7 @@ TEST_F(ResultOutputTest, PrintsTheResultDataToPdfOnSeveralPages) {
     ASSERT_GE(ui->printPageCount, 2);
     ASSERT_TRUE(QFile::exists(pdf));
     const QString first = PdfText(pdf, 1);
-    EXPECT_TRUE(first.contains(w->project.GetFileName() + " - Experiment result data"))
+    EXPECT_TRUE(first.contains(w->Project().GetFileName() + " - Experiment result data"))
         << first.toStdString();
     EXPECT_TRUE(first.contains(QRegularExpression("\\bresults +Tester"))) << first.toStdString();
     EXPECT_TRUE(first.contains(QString("Page 1/%1").arg(ui->printPageCount)));
@@ -328,13 +329,13 @@ TEST_F(ResultOutputTest, DeletingTheCurrentResultAfterASort) {
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Warning);
     EXPECT_EQ(ui->messages[0].buttons, UiServices::Buttons::YesNo);
-    EXPECT_EQ(w->project.GetResponseCount(), 3) << "only Yes deletes";
+    EXPECT_EQ(w->Project().GetResponseCount(), 3) << "only Yes deletes";
 
     ui->answers.push_back(UiServices::Answer::Yes);
     QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
-    ASSERT_EQ(w->project.GetResponseCount(), 2);
-    EXPECT_EQ(w->project.GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
-    EXPECT_EQ(w->project.GetResponse(1)->schedule.name, QStringLiteral("Charlie"));
+    ASSERT_EQ(w->Project().GetResponseCount(), 2);
+    EXPECT_EQ(w->Project().GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
+    EXPECT_EQ(w->Project().GetResponse(1)->schedule.name, QStringLiteral("Charlie"));
     EXPECT_EQ(Column(r->asgdRstList, 0), QStringList({"Index", "Result03", "Result01"})) << "not renumbered";
     EXPECT_EQ(r->asgdRstList->Row(), 2);
     EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nP0")) << "the pages show Alpha";
@@ -343,8 +344,8 @@ TEST_F(ResultOutputTest, DeletingTheCurrentResultAfterASort) {
     ClickCell(r->asgdRstList, 1, 1);
     ui->answers.push_back(UiServices::Answer::Yes);
     QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
-    ASSERT_EQ(w->project.GetResponseCount(), 1);
-    EXPECT_EQ(w->project.GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
+    ASSERT_EQ(w->Project().GetResponseCount(), 1);
+    EXPECT_EQ(w->Project().GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
     EXPECT_FALSE(r->actDelRstList->isEnabled());
 
     r->close();
@@ -360,8 +361,8 @@ TEST_F(ResultOutputTest, DeletingTheLastOrTheMiddleRowShowsTheRowThatTakesItsPla
         ClickCell(r->asgdRstList, 1, row);
         ui->answers.push_back(UiServices::Answer::Yes);
         QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
-        ASSERT_EQ(w->project.GetResponseCount(), 2);
-        EXPECT_EQ(w->project.GetResponse(1)->schedule.name, row == 3 ? "Bravo" : "Charlie");
+        ASSERT_EQ(w->Project().GetResponseCount(), 2);
+        EXPECT_EQ(w->Project().GetResponse(1)->schedule.name, row == 3 ? "Bravo" : "Charlie");
         EXPECT_EQ(r->asgdRstData->Cell(1, 0), row == 3 ? "SubjectID\r\nP1" : "SubjectID\r\nP2");
         r->close();
         ASSERT_TRUE(PumpUntil([&] { return w->projectModified; }));
@@ -391,8 +392,8 @@ TEST_F(ResultOutputTest, DeletingASubjectOfTheShownResult) {
 
     ui->answers.push_back(UiServices::Answer::Yes);
     QTest::mouseClick(r->tbtnDelRstSub, Qt::LeftButton);
-    ASSERT_EQ(w->project.GetResponse(0)->terminalResponses.size(), 1u);
-    EXPECT_EQ(w->project.GetResponse(2)->terminalResponses.size(), 2u) << "Charlie keeps its subjects";
+    ASSERT_EQ(w->Project().GetResponse(0)->terminalResponses.size(), 1u);
+    EXPECT_EQ(w->Project().GetResponse(2)->terminalResponses.size(), 2u) << "Charlie keeps its subjects";
     EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nQ0"));
     EXPECT_EQ(r->asgdRstData->ColCount(), 4);
     r->close();
@@ -430,10 +431,10 @@ TEST_F(ResultOutputTest, DeletingARespondentOfTheShownSet) {
     ASSERT_TRUE(r->actDelRstSub->isEnabled());
     ui->answers.push_back(UiServices::Answer::Yes);
     QTest::mouseClick(r->tbtnDelRstSub, Qt::LeftButton);
-    const CQuestionnaireResults* first = w->project.GetQuestionnaireResults(0);
+    const CQuestionnaireResults* first = w->Project().GetQuestionnaireResults(0);
     ASSERT_EQ(first->GetResultCount(), 2);
     EXPECT_EQ(first->GetResult(1)->answers, (std::vector<QString>{"a2", "b2"}));
-    EXPECT_EQ(w->project.GetQuestionnaireResults(1)->GetResultCount(), 3);
+    EXPECT_EQ(w->Project().GetQuestionnaireResults(1)->GetResultCount(), 3);
     EXPECT_EQ(r->asgdQstData->Cell(2, 2), QStringLiteral("a2")) << "its row is gone";
 }
 
@@ -450,7 +451,7 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
     ASSERT_TRUE(r->actDelRstList->isEnabled());
     ui->answers.push_back(UiServices::Answer::Yes);
     QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
-    EXPECT_EQ(w->project.GetQuestionnaireResultsCount(), 2);
+    EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 2);
     EXPECT_EQ(Column(r->asgdQstList, 0), QStringList({"Index", "Result01", "Result03"}));
 
     // Every experiment result at once; the questionnaire view stays the only one.
@@ -461,7 +462,7 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_TRUE(
         ui->messages[0].text.startsWith("All experimental results are deleted, indication is changed"));
-    EXPECT_EQ(w->project.GetResponseCount(), 0);
+    EXPECT_EQ(w->Project().GetResponseCount(), 0);
     EXPECT_TRUE(r->pnlQuestion->isVisible());
     EXPECT_FALSE(r->sbtnExec->isEnabled());
 
@@ -470,7 +471,7 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
     ui->answers.push_back(UiServices::Answer::Yes);
     QTest::mouseClick(r->tbtnDelRstAll, Qt::LeftButton);
     EXPECT_FALSE(r->isVisible());
-    EXPECT_TRUE(PumpUntil([&] { return w->project.GetQuestionnaireResultsCount() == 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return w->Project().GetQuestionnaireResultsCount() == 0; }));
     EXPECT_TRUE(w->projectModified);
     EXPECT_FALSE(Find<QAction>("actExecResult")->isEnabled());
     EXPECT_FALSE(r->deleteAllQuestionnaireResults) << "reported once";
@@ -488,8 +489,8 @@ TEST_F(ResultOutputTest, DeleteAllWaitsForTheCloseWhenNothingElseIsLeft) {
     EXPECT_TRUE(ui->messages[1].text.startsWith(
         "All experimental results are deleted, the result report is closed."));
     EXPECT_FALSE(r->isVisible());
-    EXPECT_EQ(w->project.GetResponseCount(), 3) << "the main window deletes them when told";
-    EXPECT_TRUE(PumpUntil([&] { return w->project.GetResponseCount() == 0; }));
+    EXPECT_EQ(w->Project().GetResponseCount(), 3) << "the main window deletes them when told";
+    EXPECT_TRUE(PumpUntil([&] { return w->Project().GetResponseCount() == 0; }));
 }
 
 TEST_F(ResultOutputTest, DeletionsInTheOpenWindowAreAskedAboutBeforeTheProjectGoes) {
@@ -510,8 +511,8 @@ TEST_F(ResultOutputTest, DeletionsInTheOpenWindowAreAskedAboutBeforeTheProjectGo
         ASSERT_EQ(ui->messages.size(), 1u);
         EXPECT_TRUE(ui->messages[0].text.startsWith("Project is changed."))
             << ui->messages[0].text.toStdString();
-        EXPECT_EQ(w->project.GetFileName(), root->file("results.tmv"));
-        EXPECT_EQ(w->project.GetResponseCount(), 2);
+        EXPECT_EQ(w->Project().GetFileName(), root->file("results.tmv"));
+        EXPECT_EQ(w->Project().GetResponseCount(), 2);
         EXPECT_TRUE(w->projectModified);
         EXPECT_TRUE(ui->fileDialogCaptions.isEmpty()) << "nothing else asked after Cancel";
     }
@@ -523,7 +524,7 @@ TEST_F(ResultOutputTest, DeletionsInTheOpenWindowAreAskedAboutBeforeTheProjectGo
     ui->answers.push_back(UiServices::Answer::No);
     ui->fileNames.push_back(other);
     Find<QAction>("actFileOpenPrj")->trigger();
-    ASSERT_EQ(w->project.GetFileName(), other);
+    ASSERT_EQ(w->Project().GetFileName(), other);
     ASSERT_TRUE(DrainPosted());
     EXPECT_FALSE(w->projectModified);
     Find<QAction>("actExecResult")->trigger();
@@ -531,7 +532,7 @@ TEST_F(ResultOutputTest, DeletionsInTheOpenWindowAreAskedAboutBeforeTheProjectGo
     r->close();
     ASSERT_TRUE(DrainPosted());
     EXPECT_FALSE(w->projectModified) << "the other project's results were not touched";
-    EXPECT_EQ(w->project.GetResponseCount(), 3);
+    EXPECT_EQ(w->Project().GetResponseCount(), 3);
 }
 
 TEST_F(ResultOutputTest, AnotherProjectShowsOnlyItsOwnResults) {

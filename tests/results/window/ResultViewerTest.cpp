@@ -68,9 +68,9 @@ TEST_F(ResultViewerTest, RowsKeepTheirResultsThroughSortingAndDeletion) {
     EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nP2")) << "row 1 shows Charlie now";
 
     ASSERT_TRUE(r->DeleteResultOfRow(2)); // Bravo
-    ASSERT_EQ(w->project.GetResponseCount(), 2);
-    EXPECT_EQ(w->project.GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
-    EXPECT_EQ(w->project.GetResponse(1)->schedule.name, QStringLiteral("Charlie"));
+    ASSERT_EQ(w->Project().GetResponseCount(), 2);
+    EXPECT_EQ(w->Project().GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
+    EXPECT_EQ(w->Project().GetResponse(1)->schedule.name, QStringLiteral("Charlie"));
     EXPECT_EQ(Column(r->asgdRstList, 2), QStringList({"Schedule name", "Charlie", "Alpha"}));
     EXPECT_EQ(r->ResultIndexOfRow(1), 1) << "Charlie moved up one place";
     EXPECT_EQ(r->ResultIndexOfRow(2), 0);
@@ -79,8 +79,8 @@ TEST_F(ResultViewerTest, RowsKeepTheirResultsThroughSortingAndDeletion) {
 
     // Deleting again by the row that now shows Charlie removes Charlie.
     ASSERT_TRUE(r->DeleteResultOfRow(1));
-    ASSERT_EQ(w->project.GetResponseCount(), 1);
-    EXPECT_EQ(w->project.GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
+    ASSERT_EQ(w->Project().GetResponseCount(), 1);
+    EXPECT_EQ(w->Project().GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
     EXPECT_FALSE(r->DeleteResultOfRow(0)) << "the header row stands for no result";
 
     r->close();
@@ -260,7 +260,7 @@ TEST_F(ResultViewerTest, ClosingWithoutDeletionsReportsNothingChanged) {
     w->projectModified = false;
     r->close();
     ASSERT_TRUE(DrainPosted());
-    EXPECT_EQ(w->project.GetResponseCount(), 3);
+    EXPECT_EQ(w->Project().GetResponseCount(), 3);
     EXPECT_FALSE(w->projectModified);
     EXPECT_FALSE(r->isVisible());
 }

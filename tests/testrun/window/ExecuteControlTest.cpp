@@ -182,7 +182,7 @@ TEST_F(ExecuteControlTest, BadChoicesGiveTheFormMessage) {
     };
     const std::vector<int> order = [&] {
         std::vector<int> o;
-        for (const CTrial& t : w->project.GetSchedule(0)->trials)
+        for (const CTrial& t : w->Project().GetSchedule(0)->trials)
             o.push_back(t.correctAnswer);
         return o;
     }();
@@ -225,7 +225,7 @@ TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal)
     ASSERT_TRUE(Answered(x));
     EXPECT_EQ(service->Count("startTest"), 2u);
     EXPECT_EQ(Cell(x, 1, 2), "") << "answers of the old order are gone";
-    const CSchedule* s = w->project.GetSchedule(0);
+    const CSchedule* s = w->Project().GetSchedule(0);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Cell(x, x->asgdResponse->ColCount() - 1, i + 2),
                   QString::number(s->trials[size_t(i)].correctAnswer));
@@ -247,10 +247,10 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
     w->UpdateActions();
     ASSERT_TRUE(w->actSdlCopyNew->isEnabled());
     w->actSdlCopyNew->trigger();
-    ASSERT_EQ(w->project.GetScheduleCount(), 2);
+    ASSERT_EQ(w->Project().GetScheduleCount(), 2);
     ASSERT_TRUE(w->SetScheduleSize(1, 3, 2));
-    for (CTrial& t : w->project.GetSchedule(1)->trials)
-        t = w->project.GetSchedule(0)->trials[0];
+    for (CTrial& t : w->Project().GetSchedule(1)->trials)
+        t = w->Project().GetSchedule(0)->trials[0];
     w->OnExecuteMessage(1, 0); // the run starts on the first schedule
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2\n"
                                           "ANSWERER_ID=S1,QUESTION_NUM=2,ANSWER=2\n"
@@ -489,7 +489,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     w->execTable->setFeedbackSeconds(0.2); // the answers are fetched at the feedback
     w->UpdateActions();
     w->actSdlCopyNew->trigger();
-    ASSERT_EQ(w->project.GetScheduleCount(), 2);
+    ASSERT_EQ(w->Project().GetScheduleCount(), 2);
     w->OnExecuteMessage(1, 0); // the run starts on the first schedule
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=3");
     TfrmExecute* x = Start();
@@ -507,8 +507,8 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
         << ShownTexts().join(" | ").toStdString();
     ASSERT_EQ(Cell(x, 1, 2), "3");
     const QString run = ExecTestRunSeq;
-    const std::vector<int> order{w->project.GetSchedule(0)->trials[0].correctAnswer,
-                                 w->project.GetSchedule(0)->trials[1].correctAnswer};
+    const std::vector<int> order{w->Project().GetSchedule(0)->trials[0].correctAnswer,
+                                 w->Project().GetSchedule(0)->trials[1].correctAnswer};
 
     const QString keep = QStringLiteral("Is the experimental result kept?");
     struct Path {
@@ -553,9 +553,9 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
             EXPECT_EQ(w->tabSchedule->currentIndex(), 0) << what;
             EXPECT_EQ(service->Count("startTest"), starts) << what << ": no new run";
             EXPECT_EQ(ExecTestRunSeq, run) << what;
-            EXPECT_EQ(w->project.GetSchedule(0)->trials[0].correctAnswer, order[0])
+            EXPECT_EQ(w->Project().GetSchedule(0)->trials[0].correctAnswer, order[0])
                 << what << ": not shuffled";
-            EXPECT_EQ(w->project.GetSchedule(0)->trials[1].correctAnswer, order[1]) << what;
+            EXPECT_EQ(w->Project().GetSchedule(0)->trials[1].correctAnswer, order[1]) << what;
             EXPECT_TRUE(x->btnSave->isEnabled()) << what << ": still to be kept";
         }
     }

@@ -93,7 +93,7 @@ protected:
     // limit 3.0, correct answers from `correct`), saved under `fileName`.
     void MakeProject(int trials, std::vector<int> correct = {2}, int method = 0) {
         w->NewProject(method);
-        CProject& p = w->project;
+        CProject& p = w->Project();
         p.GetGeneral()->title = QStringLiteral("Listening");
         if (CExpTraining* training = p.GetExperimentParameter()->GetTraining())
             training->buttonLabels = {"a", "b", "c"};
@@ -126,7 +126,7 @@ protected:
 
     // Short runs: every wait of the schedule in seconds.
     void SetWaits(double start, double interval, double limit) {
-        for (CTrial& t : w->project.GetSchedule(0)->trials) {
+        for (CTrial& t : w->Project().GetSchedule(0)->trials) {
             t.startWait = start;
             t.intervals = {interval};
             t.responseWait = limit;

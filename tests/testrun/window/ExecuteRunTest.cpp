@@ -80,7 +80,7 @@ protected:
     void MakeRunProject(const WavLayout& layout, uint32_t frames) {
         const size_t bytes = size_t(frames) * layout.channels * layout.bitsPerSample / 8;
         MakeProject({{layout, PatternBytes(bytes, 31)}, {layout, PatternBytes(bytes, 32)}});
-        CProject& p = w->project;
+        CProject& p = w->Project();
         p.GetGeneral()->title = QStringLiteral("Listening");
         p.GetExperimentParameter()->GetTraining()->buttonLabels = {"a", "b", "c"};
         w->LoadParameterPanel(); // the start stores the panel into the project
@@ -316,7 +316,7 @@ private:
 // the repeat button is already down there; the sequencer then skips the other repetitions.
 TEST_F(ExecuteRunTest, RepetitionWaitNeverHangs) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
-    for (CTrial& t : w->project.GetSchedule(0)->trials)
+    for (CTrial& t : w->Project().GetSchedule(0)->trials)
         t.repeatCount = 3;
     w->OnExecuteMessage(1, 0);
     w->execTable->setCheckRepetition(true);

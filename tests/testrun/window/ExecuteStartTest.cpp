@@ -127,12 +127,12 @@ TEST_F(ExecuteTest, StartsThatCannotRunLeaveTheMainWindowUnlocked) {
         std::vector<std::string> requests;
     };
     const Case cases[] = {
-        {"blank title", [this] { w->project.GetGeneral()->title = QStringLiteral("  "); }, {}},
+        {"blank title", [this] { w->Project().GetGeneral()->title = QStringLiteral("  "); }, {}},
         {"unknown project",
          [this] { service->QueueReply("getTmvInfo", FakeReply::Text("API_RESULT=0")); },
          {"getTmvInfo"}},
         {"stimulus without file",
-         [this] { QFile::remove(w->project.GetWorkFolder() + (*w->project.GetStimuli())[4].fileName); },
+         [this] { QFile::remove(w->Project().GetWorkFolder() + (*w->Project().GetStimuli())[4].fileName); },
          {"getTmvInfo"}},
         {"lookup fails at the end",
          [this] {
