@@ -1,4 +1,5 @@
 // New, Open, Save, Save As and Project information in the main window.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "CountEditor.h"
@@ -61,11 +62,11 @@ QByteArray ReadAll(const QString& path) {
 
 class MainProjectTest : public MainWindowTest {
 protected:
-    PanelStatusBar* Status() const { return w->stbInformation; }
+    PanelStatusBar* Status() const { return Ctl<PanelStatusBar>(*w, "stbInformation"); }
     QStringList TabNames() const {
         QStringList names;
-        for (int i = 0; i < w->tabSchedule->count(); ++i)
-            names << w->tabSchedule->tabText(i);
+        for (int i = 0; i < Ctl<QTabBar>(*w, "tabSchedule")->count(); ++i)
+            names << Ctl<QTabBar>(*w, "tabSchedule")->tabText(i);
         return names;
     }
     // The state a failed command must leave untouched.
@@ -124,25 +125,31 @@ TEST_F(MainProjectTest, NewProjectOfEachMethod) {
         EXPECT_EQ(w->Project().GetSchedule(0)->GetTrialCount(), 10);
         EXPECT_EQ(w->Project().GetSchedule(0)->GetStimulusCount(), c.presentations);
         EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 10);
-        EXPECT_EQ(w->asgdStimulus->RowCount() - w->asgdStimulus->FixedRows(), 10);
-        EXPECT_EQ(w->updStmNumber->Position(), 10);
-        EXPECT_EQ(w->updTrlNumber->Position(), 10);
-        EXPECT_EQ(w->updPrsNumber->Position(), c.presentations);
-        EXPECT_EQ(w->updPrsNumber->Min(), c.minPresentations);
-        EXPECT_EQ(w->updPrsNumber->Max(), c.maxPresentations);
+        EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->RowCount() -
+                      Ctl<StringGrid>(*w, "asgdStimulus")->FixedRows(),
+                  10);
+        EXPECT_EQ(Ctl<UpDown>(*w, "updStmNumber")->Position(), 10);
+        EXPECT_EQ(Ctl<UpDown>(*w, "updTrlNumber")->Position(), 10);
+        EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Position(), c.presentations);
+        EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Min(), c.minPresentations);
+        EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Max(), c.maxPresentations);
         EXPECT_EQ(w->Project().GetTerminalInfo()->GetTerminalCount(), w->terminalCount);
         EXPECT_FALSE(w->projectModified);
-        EXPECT_TRUE(w->actFileSaveAsPrj->isEnabled());
-        EXPECT_TRUE(w->pnlStimulus->isEnabled());
-        EXPECT_TRUE(w->updStmNumber->isEnabled());
-        EXPECT_EQ(w->pgeParameter->isTabVisible(w->pgeParameter->indexOf(w->shtPrmButton)), c.method != 4);
-        EXPECT_EQ(w->pgeParameter->currentWidget(), w->shtPrmExplain);
+        EXPECT_TRUE(Ctl<QAction>(*w, "actFileSaveAsPrj")->isEnabled());
+        EXPECT_TRUE(Ctl<QFrame>(*w, "pnlStimulus")->isEnabled());
+        EXPECT_TRUE(Ctl<UpDown>(*w, "updStmNumber")->isEnabled());
+        EXPECT_EQ(Ctl<QTabWidget>(*w, "pgeParameter")
+                      ->isTabVisible(
+                          Ctl<QTabWidget>(*w, "pgeParameter")->indexOf(Ctl<QWidget>(*w, "shtPrmButton"))),
+                  c.method != 4);
+        EXPECT_EQ(Ctl<QTabWidget>(*w, "pgeParameter")->currentWidget(), Ctl<QWidget>(*w, "shtPrmExplain"));
         w->UpdateActions();
         EXPECT_TRUE(Find<QAction>(c.action)->isChecked());
         // Only the training layout has the correct-button column.
         bool correctColumn = false;
-        for (int col = 0; col < w->asgdSchedule->ColCount(); ++col)
-            correctColumn |= w->asgdSchedule->Cell(col, 0) == QStringLiteral("Correct\r\nbutton");
+        for (int col = 0; col < Ctl<StringGrid>(*w, "asgdSchedule")->ColCount(); ++col)
+            correctColumn |=
+                Ctl<StringGrid>(*w, "asgdSchedule")->Cell(col, 0) == QStringLiteral("Correct\r\nbutton");
         EXPECT_EQ(correctColumn, c.method == 0);
     }
 }
@@ -169,13 +176,15 @@ TEST_F(MainProjectTest, OpenShowsTheProjectFile) {
     EXPECT_EQ(Status()->PanelText(2), QStringLiteral("User:Operator"));
     EXPECT_EQ(Status()->PanelText(3), QStringLiteral("Comments:Note"));
     EXPECT_EQ(TabNames(), (QStringList{QStringLiteral("Morning"), QStringLiteral("Evening")}));
-    EXPECT_EQ(w->tabSchedule->currentIndex(), 0);
-    EXPECT_EQ(w->updStmNumber->Position(), 3);
-    EXPECT_EQ(w->updTrlNumber->Position(), 4);
-    EXPECT_EQ(w->asgdStimulus->RowCount() - w->asgdStimulus->FixedRows(), 3);
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 0);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updStmNumber")->Position(), 3);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updTrlNumber")->Position(), 4);
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->RowCount() -
+                  Ctl<StringGrid>(*w, "asgdStimulus")->FixedRows(),
+              3);
     EXPECT_FALSE(w->projectModified);
-    EXPECT_TRUE(w->actFilePrjInfo->isEnabled());
-    EXPECT_FALSE(w->actExecResult->isEnabled());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actFilePrjInfo")->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(Status()->SimplePanel());
     EXPECT_TRUE(ui->messages.empty());
@@ -187,9 +196,9 @@ TEST_F(MainProjectTest, PairedComparisonLoadFixesPresentationsAtTwo) {
     f.method = 2;
     WriteProject(path, f);
     ASSERT_TRUE(w->LoadProject(path));
-    EXPECT_EQ(w->updPrsNumber->Min(), 2);
-    EXPECT_EQ(w->updPrsNumber->Max(), 2);
-    EXPECT_EQ(w->updPrsNumber->Position(), 2);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Min(), 2);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Max(), 2);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Position(), 2);
 }
 
 TEST_F(MainProjectTest, AFailedOpenLeavesTheOpenProjectAsItWas) {
@@ -445,9 +454,9 @@ TEST_F(MainProjectTest, RestrictedUsersOpenOnlyProjectsTheServiceKnows) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        w->tbtnFileOpenPrj->setEnabled(true);
+        Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->setEnabled(true);
         ASSERT_TRUE(w->LoadProject(base));
-        w->tbtnFileOpenPrj->setEnabled(false);
+        Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->setEnabled(false);
         Fixture f;
         f.title = c.title;
         const QString path = root->file(QStringLiteral("p+%1.tmv").arg(n++));
@@ -488,10 +497,12 @@ TEST_F(MainProjectTest, TestRunWindowChoosingAScheduleShowsItWithoutMarkingThePr
     ASSERT_EQ(PostMessage(w->handle(), WM_EXECUTE_EVENT, 1, 2), 1);
     QCoreApplication::processEvents();
     w->UpdateActions();
-    EXPECT_EQ(w->tabSchedule->currentIndex(), 2);
-    EXPECT_EQ(w->updTrlNumber->Position(), 6);
-    EXPECT_EQ(w->asgdSchedule->RowCount() - w->asgdSchedule->FixedRows(), 6);
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 2);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updTrlNumber")->Position(), 6);
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdSchedule")->RowCount() -
+                  Ctl<StringGrid>(*w, "asgdSchedule")->FixedRows(),
+              6);
     EXPECT_FALSE(w->projectModified);
-    EXPECT_FALSE(w->mnuFileSavePrj->isEnabled());
-    EXPECT_FALSE(w->tbtnFileSavePrj->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "mnuFileSavePrj")->isEnabled());
+    EXPECT_FALSE(Ctl<QToolButton>(*w, "tbtnFileSavePrj")->isEnabled());
 }

@@ -1,4 +1,5 @@
 // The main window as constructed, its message hub and its close query.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "CardUnit.h"
@@ -136,12 +137,12 @@ TEST_F(MainWindowTest, ResultsChangedDeletesWhatItNamesAndMarksOnlyOnChange) {
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 0);
     EXPECT_EQ(w->Project().GetResponseCount(), 2);
     EXPECT_FALSE(w->projectModified);
-    EXPECT_TRUE(w->actExecResult->isEnabled());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
 
     PostToWindow(*w, WM_RESULTS_CHANGED, 1, 1);
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
     EXPECT_TRUE(w->projectModified);
-    EXPECT_FALSE(w->actExecResult->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
 
     // A set flag is never cleared here.
     PostToWindow(*w, WM_RESULTS_CHANGED, 0, 0);
@@ -165,16 +166,17 @@ TEST_F(MainWindowTest, TestRunWindowClosingReenablesTakesTheSortOrderAndFreesIt)
         w->frmExecute->popOptionSortID->setChecked(c.sortId);
         w->frmExecute->popOptionSortIP->setChecked(c.sortIp);
         w->HoldBusyCommands(true); // as the start holds them
-        ASSERT_FALSE(w->actFileOpenPrj->isEnabled());
-        w->actExecCtrlStop->setEnabled(true);
+        ASSERT_FALSE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
+        Ctl<QAction>(*w, "actExecCtrlStop")->setEnabled(true);
         PostToWindow(*w, WM_EXECUTE_EVENT, -1, c.lParam);
         EXPECT_EQ(w->frmExecute, nullptr);
         EXPECT_EQ(w->sortMode, c.sortMode);
         EXPECT_EQ(w->projectModified, c.modified);
-        EXPECT_EQ(w->actFileSavePrj->isEnabled(), c.modified);
-        EXPECT_TRUE(w->actFileOpenPrj->isEnabled());
-        EXPECT_FALSE(w->actFileSaveAsPrj->isEnabled()) << "no project: the command keeps its own state";
-        EXPECT_FALSE(w->actExecCtrlStop->isEnabled());
+        EXPECT_EQ(Ctl<QAction>(*w, "actFileSavePrj")->isEnabled(), c.modified);
+        EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
+        EXPECT_FALSE(Ctl<QAction>(*w, "actFileSaveAsPrj")->isEnabled())
+            << "no project: the command keeps its own state";
+        EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled());
     }
 }
 
@@ -268,8 +270,8 @@ TEST_F(MainWindowTest, UnsavedChangesAnswers) {
 
 TEST_F(MainWindowTest, RestrictedModeClosesWithoutAskingAboutChanges) {
     w->projectModified = true;
-    w->tbtnFileSavePrj->hide();
-    w->mnuFileSavePrj->setVisible(false);
+    Ctl<QToolButton>(*w, "tbtnFileSavePrj")->hide();
+    Ctl<QAction>(*w, "mnuFileSavePrj")->setVisible(false);
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(ui->messages.empty());
 }

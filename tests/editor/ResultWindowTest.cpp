@@ -1,4 +1,5 @@
 // The result command of the main window and the result window's close notice.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "Messages.h"
@@ -70,7 +71,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
     EXPECT_TRUE(w->projectModified);
-    EXPECT_TRUE(w->actExecResult->isEnabled());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
     EXPECT_FALSE(result->deleteAllResponses) << "a later close must not ask again";
 }
 

@@ -1,6 +1,7 @@
 // Trial selection, the announcement of a pass, Stop before Play, the options and the
 // close protocol of the test-run window.
 #include "ExecuteFixture.h"
+#include "FindControl.h"
 
 #include "PanelStatusBar.h"
 #include "TextTable.h"
@@ -245,8 +246,8 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
     MakeProject(2, {2, 3});
     SetWaits(0.0, 0.0, 0.1);
     w->UpdateActions();
-    ASSERT_TRUE(w->actSdlCopyNew->isEnabled());
-    w->actSdlCopyNew->trigger();
+    ASSERT_TRUE(Ctl<QAction>(*w, "actSdlCopyNew")->isEnabled());
+    Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);
     ASSERT_TRUE(w->SetScheduleSize(1, 3, 2));
     for (CTrial& t : w->Project().GetSchedule(1)->trials)
@@ -266,9 +267,12 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QCoreApplication::sendEvent(x->cboSchedule, &down);
     ASSERT_EQ(x->cboSchedule->currentIndex(), 1);
-    EXPECT_TRUE(PumpUntil([&] { return w->tabSchedule->currentIndex() == 1; })) << "the main window follows";
+    EXPECT_TRUE(PumpUntil([&] { return Ctl<QTabBar>(*w, "tabSchedule")->currentIndex() == 1; }))
+        << "the main window follows";
     ASSERT_TRUE(Answered(x));
-    EXPECT_EQ(w->asgdSchedule->RowCount() - w->asgdSchedule->FixedRows(), 3);
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdSchedule")->RowCount() -
+                  Ctl<StringGrid>(*w, "asgdSchedule")->FixedRows(),
+              3);
     ASSERT_EQ(service->Count("startTest"), 2u) << ShownTexts().join(" | ").toStdString();
     EXPECT_NE(service->Last("startTest").Field("TEST_RUN_LIST"), first);
     EXPECT_EQ(x->asgdResponse->RowCount(), 2 + 3 + 1) << "three trials and the percentages";
@@ -377,7 +381,7 @@ TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
     EXPECT_EQ(end.Field("TEST_RUN_STATUS"), "10");
     EXPECT_TRUE(w->projectModified) << "WM_EXECUTE_EVENT -1 with lParam 1";
     EXPECT_EQ(w->delayTimes, 40);
-    EXPECT_TRUE(w->actExecShow->isEnabled());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
 }
 
 TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
@@ -488,7 +492,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     SetWaits(0.0, 0.0, 0.1);
     w->execTable->setFeedbackSeconds(0.2); // the answers are fetched at the feedback
     w->UpdateActions();
-    w->actSdlCopyNew->trigger();
+    Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);
     w->OnExecuteMessage(1, 0); // the run starts on the first schedule
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=3");
@@ -550,7 +554,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
             EXPECT_EQ(ShownTexts(), (QStringList{keep, keep, "Internal error occurred."})) << what;
             EXPECT_EQ(Cell(x, 1, 2), "3") << what;
             EXPECT_EQ(x->cboSchedule->currentIndex(), 0) << what;
-            EXPECT_EQ(w->tabSchedule->currentIndex(), 0) << what;
+            EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 0) << what;
             EXPECT_EQ(service->Count("startTest"), starts) << what << ": no new run";
             EXPECT_EQ(ExecTestRunSeq, run) << what;
             EXPECT_EQ(w->Project().GetSchedule(0)->trials[0].correctAnswer, order[0])

@@ -4,6 +4,7 @@
 #include "AuditionFixture.h"
 #include "CardUnit.h"
 #include "ExecuteFixture.h"
+#include "FindControl.h"
 
 #include "ExecDlgUnit.h"
 #include "ExecuteUnit.h"
@@ -103,7 +104,7 @@ protected:
 
     // Starts, waits for both subjects, runs every trial and waits for the window's idle.
     TfrmExecute* RunAll() {
-        w->actExecShow->trigger();
+        Ctl<QAction>(*w, "actExecShow")->trigger();
         TfrmExecute* x = w->frmExecute;
         EXPECT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
         if (!x)
@@ -160,7 +161,7 @@ protected:
                 return fake::FakeReply::Text("API_RESULT=1,API_MESSAGE=E00031");
             return fake::FakeReply::Text("ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=");
         });
-        w->actExecShow->trigger();
+        Ctl<QAction>(*w, "actExecShow")->trigger();
         TfrmExecute* x = w->frmExecute;
         if (!x || !PumpUntil([&] { return x->asgdResponse->Cell(1, 1) == "S1"; }, 20000))
             return nullptr;
@@ -252,7 +253,7 @@ protected:
             options->cboSndDevice->setCurrentIndex(int(entry - w->waveOutDeviceIds.begin()));
             options->btnOK->click();
         });
-        w->actOptSetting->trigger();
+        Ctl<QAction>(*w, "actOptSetting")->trigger();
         ASSERT_EQ(w->soundDeviceId, device) << ShownTexts().join(" | ").toStdString();
         EXPECT_EQ(w->frmCard->output, w->output);
     }
@@ -416,7 +417,7 @@ protected:
 // trial from its start and the run ends as usual.
 TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 44100);
-    w->actExecShow->trigger();
+    Ctl<QAction>(*w, "actExecShow")->trigger();
     TfrmExecute* x = w->frmExecute;
     ASSERT_NE(x, nullptr);
     StopReports stops;
@@ -452,7 +453,7 @@ TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
 // A stimulus request of a run that is over is not played.
 TEST_F(ExecuteRunTest, StaleStimulusRequestIsIgnored) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
-    w->actExecShow->trigger();
+    Ctl<QAction>(*w, "actExecShow")->trigger();
     TfrmExecute* x = w->frmExecute;
     ASSERT_NE(x, nullptr);
     x->installEventFilter(&windowStates);
