@@ -7,6 +7,7 @@
 #include "Messages.h"
 
 #include <QAction>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -178,6 +179,22 @@ TEST_F(OperatorWaitTest, CancelRepeatFollowsTheToolButton) {
     EXPECT_FALSE(w->audition().Sequencer().cancelRepeat());
     Trigger("actExecCtrlStop");
     ASSERT_TRUE(RunToIdle(5000));
+}
+
+// The play commands answer their keys: F8 cancels the repetition, F7 stops the run.
+TEST_F(OperatorWaitTest, TheKeysWorkThePlayControls) {
+    MakeProject({Stereo(20000, 15)});
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return w->isActiveWindow(); }));
+    ListenToOperatorWaitTrial();
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlCancelRepeat")->isEnabled(); }, 5000));
+    QTest::keyClick(w.get(), Qt::Key_F8);
+    EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnRepeat")->isChecked());
+    EXPECT_TRUE(w->audition().Sequencer().cancelRepeat());
+    QTest::keyClick(w.get(), Qt::Key_F7);
+    ASSERT_TRUE(RunToIdle(5000));
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
 
 TEST_F(AuditionTest, ViewPlayControlShowsAndHidesTheBar) {
