@@ -61,7 +61,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     result->close();
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 2);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 
     w->actExecResultExecute();
     result->resultsChanged = true;
@@ -70,7 +70,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
     EXPECT_FALSE(result->deleteAllResponses) << "a later close must not ask again";
 }
