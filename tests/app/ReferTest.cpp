@@ -98,7 +98,7 @@ protected:
         Find<QAction>("actPrjSdm")->trigger();
         w->projectModified = false;
     }
-    TfrmRefer* dialog() const { return w->frmRefer; }
+    TfrmRefer* dialog() const { return w->frmRefer.Get(); }
     QStringList Tabs() const {
         QStringList names;
         for (int i = 0; i < w->tabSchedule->count(); ++i)
