@@ -81,7 +81,7 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     EXPECT_FALSE(w->frmResult.Built() || w->frmVersion.Built() || w->frmRefer.Built() ||
                  w->frmCategory.Built() || w->frmPrjUpload.Built() || w->frmPrjDownload.Built());
     EXPECT_EQ(w->frmExecute, nullptr);
-    TfrmResult* result = w->frmResult;
+    TfrmResult* result = w->frmResult.Get();
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->notifyWindow, w->handle());
     EXPECT_EQ(result->parent(), w.get());

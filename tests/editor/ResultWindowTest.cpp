@@ -19,7 +19,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
     w->useSubDB = true;
     w->subDBFile = QStringLiteral("/data/subjects.tmv");
     w->actExecResultExecute();
-    TfrmResult* result = w->frmResult;
+    TfrmResult* result = w->frmResult.Get();
     EXPECT_TRUE(result->isVisible());
     EXPECT_EQ(result->project, &w->Project());
     EXPECT_TRUE(result->textSubjectIds);
@@ -54,7 +54,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     w->Project().AddQuestionnaireResults();
     w->projectModified = false;
     w->actExecResultExecute();
-    TfrmResult* result = w->frmResult;
+    TfrmResult* result = w->frmResult.Get();
     EXPECT_EQ(result->notifyWindow, w->handle());
 
     // Nothing deleted: the notice says so and changes nothing.
