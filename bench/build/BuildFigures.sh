@@ -3,8 +3,9 @@
 # temporary folder, configured with the tests and without a compiler cache, then
 #   - the full build's CPU time (user + sys of ninja and all it starts), and
 #   - the test suite's wall time (ctest),
-# the two builds one after the other, then the two test runs one after the other, so that
-# both of a pair meet the same load. Prints the figures of each and the ratios second/first.
+# each commit built and then tested, the second right after the first, so that both of a
+# pair meet much the same load (the first's build tree goes before the second is built: a
+# tree takes some GB). Prints the figures of each and the ratios second/first.
 # Not run in CI: it takes a while and loads the machine.
 #
 #   bench/build/BuildFigures.sh [--build-jobs N] [--test-jobs N] [--keep] FIRST SECOND
@@ -56,26 +57,25 @@ declare -A hash cpu wall executables size failed
 for i in 0 1; do
   name=${names[$i]}
   hash[$name]=$(git -C "$repo" rev-parse --verify "${commits[$i]}^{commit}")
+done
+
+for name in "${names[@]}"; do
   git clone --quiet --no-checkout "$repo" "$work/$name"
   git -C "$work/$name" checkout --quiet --detach "${hash[$name]}"
   cmake -S "$work/$name" -B "$work/$name/build" -G Ninja -DTAMVIK_BUILD_TESTS=ON \
     -DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null
-done
 
-for name in "${names[@]}"; do
   echo "building $name (${hash[$name]:0:12}) with ninja -j $build_jobs ..."
   /usr/bin/time -f "%U %S %e" -o "$work/$name.time" \
     ninja -C "$work/$name/build" -j "$build_jobs" >"$work/$name.build.log" 2>&1 ||
-    { echo "the build of $name failed; see $work/$name.build.log" >&2; keep=1; trap - EXIT; exit 1; }
+    { tail -n 30 "$work/$name.build.log" >&2; echo "the build of $name failed" >&2; exit 1; }
   read -r user sys _ <"$work/$name.time"
   cpu[$name]=$(echo "$user + $sys" | bc)
   # The executables CTest runs the discovered test cases from.
   executables[$name]=$(cd "$work/$name/build" && ctest --show-only=json-v1 |
     jq '[.tests[].command[0] | select(contains("/build/tests/"))] | unique | length')
   size[$name]=$(du -sb "$work/$name/build" | cut -f1)
-done
 
-for name in "${names[@]}"; do
   echo "testing $name with ctest -j $test_jobs ..."
   start=$(date +%s.%N)
   if (cd "$work/$name/build" && ctest -j "$test_jobs" --timeout 300 >"$work/$name.test.log" 2>&1); then
@@ -83,9 +83,14 @@ for name in "${names[@]}"; do
   else
     failed[$name]=$(sed -n 's/.* \([0-9][0-9]*\) tests failed out of.*/\1/p' "$work/$name.test.log")
     failed[$name]=${failed[$name]:-"?"}
+    sed -n '/The following tests FAILED/,$p' "$work/$name.test.log"
   fi
   end=$(date +%s.%N)
   wall[$name]=$(echo "$end - $start" | bc)
+  # A build tree takes some GB: the first goes before the second is built.
+  if ((!keep)); then
+    rm -rf "${work:?}/$name"
+  fi
 done
 
 ratio() { echo "scale=3; $2 / $1" | bc; }
