@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Build and test figures of two commits, paired in one run: a fresh clone of each in a
 # temporary folder, configured with the tests and without a compiler cache, then
-#   - the full build's CPU time (user + sys of ninja and all it starts), and
+#   - the full build's CPU time (user + sys of ninja and all it starts) and wall time,
 #   - the test suite's wall time (ctest),
 # each commit built and then tested, the second right after the first, so that both of a
 # pair meet much the same load (the first's build tree goes before the second is built: a
@@ -52,7 +52,7 @@ unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 export QT_QPA_PLATFORM=offscreen
 
 names=(first second)
-declare -A hash cpu wall executables size failed
+declare -A hash cpu elapsed wall executables size failed
 
 for i in 0 1; do
   name=${names[$i]}
@@ -69,7 +69,8 @@ for name in "${names[@]}"; do
   /usr/bin/time -f "%U %S %e" -o "$work/$name.time" \
     ninja -C "$work/$name/build" -j "$build_jobs" >"$work/$name.build.log" 2>&1 ||
     { tail -n 30 "$work/$name.build.log" >&2; echo "the build of $name failed" >&2; exit 1; }
-  read -r user sys _ <"$work/$name.time"
+  read -r user sys seconds <"$work/$name.time"
+  elapsed[$name]=$seconds
   cpu[$name]=$(echo "$user + $sys" | bc)
   # The executables CTest runs the discovered test cases from.
   executables[$name]=$(cd "$work/$name/build" && ctest --show-only=json-v1 |
@@ -98,6 +99,8 @@ printf '\n%-28s %14s %14s %8s\n' "" "first" "second" "ratio"
 printf '%-28s %14s %14s\n' "commit" "${hash[first]:0:12}" "${hash[second]:0:12}"
 printf '%-28s %14.1f %14.1f %8s\n' "build CPU time (s)" "${cpu[first]}" "${cpu[second]}" \
   "$(ratio "${cpu[first]}" "${cpu[second]}")"
+printf '%-28s %14.1f %14.1f %8s\n' "build wall time (s)" "${elapsed[first]}" "${elapsed[second]}" \
+  "$(ratio "${elapsed[first]}" "${elapsed[second]}")"
 printf '%-28s %14.1f %14.1f %8s\n' "test suite wall time (s)" "${wall[first]}" "${wall[second]}" \
   "$(ratio "${wall[first]}" "${wall[second]}")"
 printf '%-28s %14d %14d %8s\n' "test executables" "${executables[first]}" "${executables[second]}" \
