@@ -75,7 +75,8 @@ void TfrmMain::FormCreate() {
     outputOwner->ChoosePath(waveOut);
 
     stimulusPanelHeight = 0;
-    projectModified = stimulusUndoAvailable = scheduleUndoAvailable = scheduleEditing = false;
+    stimulusUndoAvailable = scheduleUndoAvailable = scheduleEditing = false;
+    SetModified(false);
     auditionOwner->Run().Reset();
 
     terminalLimit = 99;
@@ -139,7 +140,8 @@ void TfrmMain::FormCreate() {
     pgeParameter->setTabVisible(pgeParameter->indexOf(shtPrmButton), false);
     pgeParameter->setCurrentWidget(shtPrmExplain);
 
-    projectModified = stimulusUndoAvailable = scheduleUndoAvailable = false;
+    stimulusUndoAvailable = scheduleUndoAvailable = false;
+    SetModified(false);
     actFileSavePrjUpdate();
 }
 

@@ -89,7 +89,7 @@ TEST_F(ScheduleGridTest, TrainingLayoutWithThreePresentations) {
     EXPECT_EQ(grid()->Cell(4, 1), QStringLiteral("1.0"));
     EXPECT_EQ(grid()->Cell(8, 1), QStringLiteral("1.0"));
     EXPECT_EQ(grid()->Cell(9, 1), QStringLiteral("-1"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_FALSE(w->scheduleUndoAvailable);
     EXPECT_EQ(w->scheduleUndo.size(), 9u) << "one undo column per visible data column";
 }
@@ -462,7 +462,7 @@ TEST_F(ScheduleGridTest, RandomizeTrialsKeepsEveryTrialAndShowsTheNewOrder) {
     EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     for (int t = 0; t < 10; ++t)
         EXPECT_EQ(grid()->Cell(1, t + 1), QString::number(ids[static_cast<size_t>(t)]));
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 }
 
 TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
@@ -495,7 +495,7 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     EXPECT_EQ(grid()->Cell(5, 0), "Stimulus2" + CRLF + "[ID]");
     EXPECT_EQ(Ctl<UpDown>(*w, "updTrlNumber")->Position(), 3);
     EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Position(), 2);
-    EXPECT_FALSE(w->projectModified) << "showing another schedule changes nothing";
+    EXPECT_FALSE(w->IsModified()) << "showing another schedule changes nothing";
 
     // While an audition runs the tab stays. With a halt after each stimulus, an audition
     // of two stimuli holds after the first.
