@@ -123,7 +123,7 @@ void TfrmMain::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     const int state = static_cast<int>(wParam);
     const int a = ExecTableA(lParam);
     const int b = ExecTableB(lParam);
-    const bool playing = frmExecute == nullptr; // a test-run window plays for itself
+    const bool playing = TestRunWindow() == nullptr; // a test-run window plays for itself
     const auto failPlay = [this] {
         ShowMessage("IDS_319", UiServices::Kind::Error);
         if (!execTable->Stop())
@@ -222,7 +222,7 @@ void TfrmMain::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     default:
         break;
     }
-    if (frmExecute == nullptr)
+    if (TestRunWindow() == nullptr)
         LockUI();
 }
 

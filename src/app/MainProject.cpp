@@ -378,7 +378,7 @@ bool TfrmMain::actFileSaveAsPrjExecute() {
 
 void TfrmMain::actFileSavePrjUpdate() {
     // Hidden in the restricted mode and held while busy: the action knows both.
-    actFileSavePrj->setEnabled(projectModified && !frmExecute);
+    actFileSavePrj->setEnabled(projectModified && !TestRunWindow());
 }
 
 void TfrmMain::actFilePrjInfoExecute() {

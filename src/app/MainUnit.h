@@ -6,10 +6,13 @@
 #include "DeviceFormatMap.h"
 #include "MainSettings.h"
 #include "OnDemand.h"
+#include "OnlineCommands.h"
 #include "OutputSelection.h"
 #include "Post.h"
+#include "ResultCommands.h"
 #include "RunState.h"
 #include "StimulusPlayback.h"
+#include "TestRunLauncher.h"
 #include "UiServices.h"
 
 #include <QMainWindow>
@@ -50,20 +53,17 @@ class StringGrid;
 class UpDown;
 
 class TfrmCard;
-class TfrmCategory;
 class TfrmExecute;
 class TfrmOption;
-class TfrmPrjDownload;
 class TfrmPrjInfo;
-class TfrmPrjUpload;
 class TfrmRefer;
-class TfrmResult;
 class TfrmShuffle;
 class TfrmVersion;
 
 namespace tamvik {
+class AsyncServiceClient;
 class ServiceClient;
-}
+} // namespace tamvik
 
 // The main window: owner of the open project, the sequencer, the audio objects of the
 // chosen output path, the output-device state and the dialogs made once, and the hub of
@@ -75,7 +75,10 @@ class ServiceClient;
 // Every control and action named below is a child with that objectName. Menu items and
 // tool buttons that stand for an action follow its enabled and visible state (as set
 // through the action) and trigger it; each may also be switched on its own.
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow,
+                 private OnlineCommands::Host,
+                 private TestRunLauncher::Host,
+                 private ResultCommands::Host {
     Q_OBJECT
 public:
     // The command line (program name first) names the project to open and "/mme".
@@ -170,12 +173,9 @@ public:
     void actViewPlayCtrlUpdate();
 
     // --- test start -----------------------------------------------------------------------
-    void actExecShowExecute();
-    void actExecQstExecute();
-    // True when the test-run window was shown; mode 0 experiment, 1 questionnaire.
-    bool StartExecution(int mode);
-    void AuthenticateExecUser();
-    void SetFullExecUser(bool full);
+    TestRunLauncher& Launcher() { return *launcher; }
+    // The test-run window, from its making in a start until it has closed; null otherwise.
+    TfrmExecute* TestRunWindow() const { return launcher->ExecuteWindow(); }
 
     // --- output device -------------------------------------------------------------------
     void ProbeSampleRates();
@@ -256,18 +256,20 @@ public:
     void ExportWavFiles(int first, int last);
 
     // --- result viewer and online library ---------------------------------------------------
-    void actExecResultExecute();
-    void AuthenticateUser();
+    ResultCommands& Results() { return *results; }
+    OnlineCommands& Online() { return *online; }
+    void AuthenticateUser() override;
     void SetFullUser(bool full);
-    bool fullUser = false;        // the rights last set, for windows made later
-    bool rightsSet = false;       // fullUser holds a decision
-    QString loginAnnounced;       // the account whose login the status bar told of last
     bool outputPrepared = false;  // PrepareOutput has run
     bool startupFinished = false; // FinishStartup has run
     bool startupQueued = false;   // FinishStartup waits for the event loop
-    void categoryManageClick();
-    void projectDownloadClick();
-    void projectUploadClick();
+    // The start is through: the log-in has answered and the command line's project is open.
+    bool IsStarted() const { return startupDone; }
+    // The window waits for a reply of the service (the log-in, a test start's look-ups).
+    bool IsWaiting() const { return waits > 0; }
+    // The longest the window's requests to the service may take (a hang detector's bound).
+    void SetRequestBound(int ms);
+    int RequestBound() const { return requestBound; }
 
     // Runs the update handlers of the actions (a timer runs them while the window lives).
     void UpdateActions();
@@ -322,8 +324,12 @@ public:
     UiServices::Answer ShowMessage(const char* key, const QString& detail, UiServices::Kind kind);
 
     // The open project, shared by every part of the window.
-    CProject& Project() { return project; }
+    CProject& Project() override { return project; }
     const CProject& Project() const { return project; }
+    MainSettings& Settings() override { return settings; }
+    bool IsModified() const override { return projectModified; }
+    void SetModified(bool modified) override { projectModified = modified; }
+    QWidget* Window() override { return this; }
 
     // ===== members =========================================================================
     int32_t stimulusPanelHeight = 0;
@@ -382,14 +388,9 @@ public:
     TfrmPrjInfo* frmPrjInfo = nullptr;
     TfrmShuffle* frmShuffle = nullptr;
     TfrmOption* frmOption = nullptr;
-    TfrmExecute* frmExecute = nullptr;
     // Made the first time they are used (see MakeDialogsOnDemand).
-    OnDemand<TfrmResult> frmResult;
     OnDemand<TfrmVersion> frmVersion;
     OnDemand<TfrmRefer> frmRefer;
-    OnDemand<TfrmCategory> frmCategory;
-    OnDemand<TfrmPrjUpload> frmPrjUpload;
-    OnDemand<TfrmPrjDownload> frmPrjDownload;
 
     std::vector<QString> stimulusUndo;
     std::vector<std::vector<QString>> scheduleUndo;
@@ -415,7 +416,7 @@ public:
     std::vector<int32_t> waveOutDeviceIds; // device of each entry of the device list (-1 "default")
     AudioDeviceListener deviceListener;
 
-    // The main window's web client (userAuth, getTmvInfo).
+    // The main window's blocking web client: the project load's getTmvInfo.
     std::unique_ptr<tamvik::ServiceClient> IdHTTP1;
 
     // ===== controls (objectName = member name) ================================================
@@ -641,13 +642,9 @@ private:
     void ConnectShellActions();
     void ConnectEditorActions();
     void ConnectAuditionActions();
-    void ConnectOnlineActions();
-    void ConnectLibraryActions();
     void ConnectReferActions();
-    void ConnectExecutionActions();
-    // Holds (true) or releases the commands a test run must not meet.
-    void LockForExecution(bool locked);
-    void BuildAnswerGrid(TfrmExecute& window, const CSchedule& schedule, bool training);
+    // The owners of the online commands, the test start and the result command.
+    void MakeOwners();
     void ConnectScheduleTabs();
     void ConnectLanguage();
     void CreatePanelCommands();
@@ -660,7 +657,7 @@ private:
     bool ConfirmSaveChanges();
     // Closes an open result window and takes in its report at once, before the project
     // is asked about or replaced.
-    void CloseResultWindow();
+    void CloseResultWindow() { results->CloseResultWindow(); }
     // Commits the editors, stamps the save time and writes the archive; the time is taken
     // back when the write fails.
     bool WriteProject();
@@ -687,4 +684,34 @@ private:
     bool shownOnce = false;
     bool destroyed = false;
     QString saveDialogPath; // what the save dialog held last
+
+    // What the owners ask of the window (MainOwnerHosts.cpp).
+    QList<QObject*> RightsWindows() override;
+    void ShowStatusMessage(const QString& text, int timeoutMs) override;
+    void ShowWaiting(bool waiting, bool hold) override;
+    UploadTexts PanelTextsForUpload(int method) override;
+    bool RestrictedUser() const override { return online->Restricted(); }
+    void CommitEdits() override;
+    std::vector<std::pair<int, QString>> RunnableSchedules() override;
+    int ShownSchedule() const override;
+    void ShowRunSchedule(int tab) override;
+    std::vector<std::vector<QString>> ShownScheduleRows() override;
+    CExecTable& ExecTable() override { return *execTable; }
+    const OutputSelection& Output() const override { return output; }
+    CSound* Sound() override { return sound.get(); }
+    CWaveRead* WaveRead() override { return waveRead.get(); }
+    Indicators IndicatorChoices() override;
+    void HideOtherWindows() override;
+    void LockPanels(bool locked) override;
+    void TestRunClosed() override;
+
+    // The window's service worker: the log-in and the test start's look-ups.
+    std::unique_ptr<tamvik::AsyncServiceClient> webClient;
+    int requestBound = 0;
+    std::unique_ptr<OnlineCommands> online;
+    std::unique_ptr<ResultCommands> results;
+    std::unique_ptr<TestRunLauncher> launcher;
+    int waits = 0; // replies the window waits for
+    int holds = 0; // of which hold the commands
+    bool startupDone = false;
 };

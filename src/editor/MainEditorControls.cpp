@@ -398,7 +398,7 @@ void TfrmMain::ConnectEditorActions() {
                 [this, menu] { menu->setProperty("Tag", static_cast<int>(execTable->state())); });
 
     // The grids' popups open only while nothing plays.
-    const auto busy = [this] { return execTable->state() != ExecIdle || frmExecute != nullptr; };
+    const auto busy = [this] { return execTable->state() != ExecIdle || TestRunWindow() != nullptr; };
     connect(asgdStimulus, &QWidget::customContextMenuRequested, this, [this, busy](const QPoint& at) {
         if (!busy())
             popStmMenu->popup(asgdStimulus->viewport()->mapToGlobal(at));

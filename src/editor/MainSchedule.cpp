@@ -427,8 +427,8 @@ void TfrmMain::RandomizeTrials() {
     if (project.GetMethod() == 0 && training && training->buttonLabels.size() > 2)
         SpreadCorrectAnswers(schedule->trials);
     ShowSchedule(tab);
-    if (frmExecute)
-        frmExecute->WriteCorrectAnswers(*schedule);
+    if (TestRunWindow())
+        TestRunWindow()->WriteCorrectAnswers(*schedule);
 }
 
 bool ScheduleCellHighlighted(const TfrmMain& w, int col, int row) {
@@ -437,7 +437,7 @@ bool ScheduleCellHighlighted(const TfrmMain& w, int col, int row) {
     if (!((col == w.playColumn && row == w.playRow) || (col == 0 && row == w.playRow) ||
           (col == w.playColumn && row == 0)))
         return false;
-    if (w.frmExecute != nullptr)
+    if (w.TestRunWindow() != nullptr)
         return true;
     const int state = w.execTable->state();
     return !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded ||

@@ -73,7 +73,7 @@ bool StimulusRowHighlighted(const TfrmMain& w, int row) {
     if (w.playStimulusRow < 0 || row != w.playStimulusRow)
         return false;
     const int state = w.execTable->state();
-    return w.frmExecute != nullptr ||
+    return w.TestRunWindow() != nullptr ||
            !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded);
 }
 

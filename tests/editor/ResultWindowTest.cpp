@@ -18,8 +18,8 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
     w->Project().AddQuestionnaireResults();
     w->useSubDB = true;
     w->subDBFile = QStringLiteral("/data/subjects.tmv");
-    w->actExecResultExecute();
-    TfrmResult* result = w->frmResult;
+    w->Results().actExecResultExecute();
+    TfrmResult* result = w->Results().ResultWindow();
     EXPECT_TRUE(result->isVisible());
     EXPECT_EQ(result->project, &w->Project());
     EXPECT_TRUE(result->textSubjectIds);
@@ -31,7 +31,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
 
     result->hide();
     w->Project().AddResponse();
-    w->actExecResultExecute();
+    w->Results().actExecResultExecute();
     EXPECT_TRUE(result->sbtnExec->isChecked());
     EXPECT_FALSE(result->sbtnQuestion->isChecked());
     EXPECT_TRUE(result->pnlResult->isVisibleTo(result));
@@ -41,10 +41,12 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
 TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
     w->NewProject(0);
     w->Project().AddResponse();
-    w->SetFullUser(false);
-    w->actExecResultExecute();
-    EXPECT_FALSE(w->frmResult->isVisible());
-    EXPECT_EQ(w->frmResult->project, nullptr);
+    // No account in the options: the log-in restricts at once.
+    w->Online().AuthenticateUser();
+    ASSERT_FALSE(w->IsWaiting());
+    w->Results().actExecResultExecute();
+    EXPECT_FALSE(w->Results().ResultWindow()->isVisible());
+    EXPECT_EQ(w->Results().ResultWindow()->project, nullptr);
 }
 
 TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
@@ -52,25 +54,27 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     w->Project().AddResponse();
     w->Project().AddResponse();
     w->Project().AddQuestionnaireResults();
-    w->projectModified = false;
-    w->actExecResultExecute();
-    TfrmResult* result = w->frmResult;
+    ui->fileNames = {root->file(QStringLiteral("results.tmv"))};
+    Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    w->Results().actExecResultExecute();
+    TfrmResult* result = w->Results().ResultWindow();
     EXPECT_EQ(result->notifyWindow, w->handle());
 
     // Nothing deleted: the notice says so and changes nothing.
     result->close();
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 2);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 
-    w->actExecResultExecute();
+    w->Results().actExecResultExecute();
     result->resultsChanged = true;
     result->deleteAllResponses = true;
     result->close();
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
     EXPECT_FALSE(result->deleteAllResponses) << "a later close must not ask again";
 }
@@ -83,5 +87,5 @@ TEST_F(ResultWindowTest, RearrangingDialogIsBuiltOnce) {
     EXPECT_EQ(shuffle->lstShuffle->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_TRUE(shuffle->btnOK->isDefault());
     EXPECT_EQ(shuffle->btnCancel->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(w->frmResult->windowTitle(), QStringLiteral("Result report"));
+    EXPECT_EQ(w->Results().ResultWindow()->windowTitle(), QStringLiteral("Result report"));
 }
