@@ -1,5 +1,5 @@
-// The main window's life: construction and destruction, the message hub, the close query
-// and the handlers of the result window's and the test-run window's notices.
+// The main window's life: construction and destruction, the message hub (which hands the
+// result window's and the test-run window's notices to their owners) and the close query.
 #include "MainUnit.h"
 
 #include "MainWindowTexts.h"

@@ -267,7 +267,7 @@ public:
     bool IsStarted() const { return startupDone; }
     // The window waits for a reply of the service (the log-in, a test start's look-ups).
     bool IsWaiting() const { return waits > 0; }
-    // The longest the window's requests to the service may take (a hang detector's bound).
+    // The longest one of the window's short requests to the service may take.
     void SetRequestBound(int ms);
     int RequestBound() const { return requestBound; }
 
