@@ -2,7 +2,10 @@
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 
+#include "IniFile.h"
+#include "MainSettings.h"
 #include "Messages.h"
+#include "OptionIni.h"
 #include "ResultUnit.h"
 #include "ShuffleUnit.h"
 
@@ -14,10 +17,20 @@
 class ResultWindowTest : public MainWindowTest {};
 
 TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
+    // The subject database a lab names in the main settings, read as the window is made.
+    {
+        MainSettings settings;
+        settings.useSubDB = true;
+        settings.subDBFile = QStringLiteral("/data/subjects.tmv");
+        ASSERT_TRUE(CreateSettingsFolder());
+        tamvik::IniFile ini(MainSettingsPath());
+        settings.Write(ini, 99);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    w.reset();
+    MakeWindow();
     w->NewProject(0);
     w->Project().AddQuestionnaireResults();
-    w->useSubDB = true;
-    w->subDBFile = QStringLiteral("/data/subjects.tmv");
     w->Results().actExecResultExecute();
     TfrmResult* result = w->Results().ResultWindow();
     EXPECT_TRUE(result->isVisible());
