@@ -372,7 +372,8 @@ TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
     ui->answers = {UiServices::Answer::Yes};
     service->ClearRequests();
     x->btnEnd->click();
-    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
+    // The close logs in again; the commands are back once its reply is in.
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); }));
     const fake::FakeRequest save = service->Last("saveTestResult");
     EXPECT_EQ(save.FieldNames(), (std::vector<std::string>{"USER_ID", "USER_PWD"}));
     const fake::FakeRequest end = service->Last("endTest");
