@@ -4,9 +4,9 @@
 #include "ReplyRecord.h"
 
 #include <QDialog>
-#include <memory>
 #include <vector>
 
+class DialogTransfer;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -57,21 +57,10 @@ public:
     QLineEdit* ButtonNum = nullptr;
     QPlainTextEdit* InsEdit = nullptr;
 
-    std::unique_ptr<tamvik::ServiceClient> IdHTTP1;
-    std::unique_ptr<tamvik::ServiceClient> IdHTTP2;
-
-    QString projectFolder;
-    QString serviceUrl;
-    QString userId;
-    QString userPassword;
-    // The records of the getTmvTitleInfo reply.
-    ReplyRecordList titleInfoList;
-    // The record of each overwrite candidate: item k of uwagakiComboBox (k from 1) stands
-    // for record uwagakiRecords[k - 1] of titleInfoList.
-    std::vector<std::int32_t> uwagakiRecords;
-
     // The parameter file of the upload, in the settings folder.
     static QString ParameterFilePath();
+    // A request or the look-ups of the showing are under way.
+    bool IsWaiting() const;
 
 public slots:
     void reject() override;
@@ -81,10 +70,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The look-ups that fill the lists, run from the event loop once the dialog is shown.
+    void SetUp();
+    // Posts through the transfer; false (after IDS_1, unless cancelled) when no reply arrived.
+    bool Post(const QString& operation, const QStringList& lines, QString& reply);
     bool WriteParameterFile(const QString& opKind, const QString& tmvSeq, qint64 projectSize);
     void Message(const char* key, int kind);
+    // Closes the dialog when a close was asked for while a request was under way.
+    void CloseIfAsked();
 
-    LibraryLogin login;
+    DialogTransfer* transfer = nullptr;
+    LibraryConnection connection;
+    // The records of the getTmvTitleInfo reply.
+    ReplyRecordList titleInfoList;
+    // The record of each overwrite candidate: item k of uwagakiComboBox (k from 1) stands
+    // for record uwagakiRecords[k - 1] of titleInfoList.
+    std::vector<std::int32_t> uwagakiRecords;
     bool closeAfterTransfer = false;
     // Bytes per step of the progress bar, for sizes beyond its range.
     int progressShift = 0;

@@ -79,6 +79,7 @@ protected:
             ran = true;
             ASSERT_NE(dialog(), nullptr);
             EXPECT_TRUE(dialog()->isVisible());
+            ASSERT_TRUE(Settled(dialog())) << "the dialog's look-ups never ended";
             script();
             if (dialog()->isVisible()) {
                 ADD_FAILURE() << "the script left the upload dialog open";
