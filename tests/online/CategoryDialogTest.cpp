@@ -233,3 +233,62 @@ TEST_F(CategoryDialogTest, MissingLoginWarnsAndHoldsOk) {
     });
     EXPECT_EQ(service->Count("searchCategoryList"), 0u);
 }
+
+// The service takes its time over each request of the dialog: meanwhile the dialog serves
+// its user (its event loop runs) and shows that it waits; a click on Cancel stops the
+// request and closes the dialog without a message.
+TEST_F(CategoryDialogTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
+    service->SetReply("searchCategoryList", kThree);
+    w->show();
+    const auto list = [](const fake::FakeRequest&) { return fake::FakeReply::Text(kThree); };
+    struct Case {
+        const char* what;
+        const char* operation;
+        const char* control; // clicked to send the request; null: the showing sends it
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"the list of the showing", "searchCategoryList", nullptr, false},
+        {"the list of the showing, cancelled", "searchCategoryList", nullptr, true},
+        {"a search", "searchCategoryList", "searchBtn", false},
+        {"the update", "updateCategoryList", "okBtn", false},
+        {"the update, cancelled", "updateCategoryList", "okBtn", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->messages.clear();
+        bool waitShown = false;
+        std::unique_ptr<ServiceStepProbe> probe;
+        const auto makeProbe = [&] {
+            probe = std::make_unique<ServiceStepProbe>(*service, c.operation, list, [&] {
+                waitShown = dialog()->IsWaiting() && dialog()->cursor().shape() == Qt::BusyCursor;
+                if (c.cancel)
+                    Close();
+            });
+        };
+        if (!c.control)
+            makeProbe();
+        Show([&] {
+            if (c.control) {
+                TypeInCell(grid(), 1, 1, QStringLiteral("Grand piano")); // something to update
+                makeProbe();
+                QTest::mouseClick(dialog()->findChild<QPushButton*>(c.control), Qt::LeftButton);
+            }
+            EXPECT_FALSE(dialog()->IsWaiting());
+            EXPECT_NE(dialog()->cursor().shape(), Qt::BusyCursor);
+            EXPECT_EQ(dialog()->isVisible(), !c.cancel);
+            if (!c.cancel) {
+                EXPECT_EQ(Column(grid(), 1), (QStringList{"Piano", "Voice", "Drums"}));
+            }
+            if (dialog()->isVisible())
+                Close();
+        });
+        EXPECT_TRUE(probe->Served()) << "the dialog's thread waited on the network";
+        EXPECT_TRUE(waitShown);
+        EXPECT_EQ(ShownHeadlines(), c.cancel || std::string(c.operation) == "searchCategoryList"
+                                        ? QStringList{}
+                                        : QStringList{"Update  has been completed."});
+        probe.reset();
+        service->SetReply("searchCategoryList", kThree);
+    }
+}

@@ -3,6 +3,7 @@
 #include "Cproject.h"
 #include "MainWindowFixture.h"
 #include "ModalScript.h"
+#include "ServiceStepProbe.h"
 #include "StringGrid.h"
 #include "WaitUntil.h"
 

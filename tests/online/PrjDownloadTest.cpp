@@ -52,7 +52,10 @@ protected:
 
     // The service's library: lists for OP_KBN=1, the archive of a project for OP_KBN=2.
     void Serve(std::vector<LibraryProject> projects) {
-        service->SetHandler("getProjectInfo", [projects](const fake::FakeRequest& r) {
+        service->SetHandler("getProjectInfo", Library(projects));
+    }
+    static fake::FakeHandler Library(std::vector<LibraryProject> projects) {
+        return [projects](const fake::FakeRequest& r) {
             if (r.Field("OP_KBN") == "2") {
                 for (const auto& p : projects)
                     if (p.seq == r.Field("PROJECT_SEQ"))
@@ -63,7 +66,7 @@ protected:
             for (const auto& p : projects)
                 body += Record(p) + "\r\n";
             return fake::FakeReply::Text(body);
-        });
+        };
     }
 
     TfrmPrjDownload* dialog() const { return w->frmPrjDownload; }
@@ -357,7 +360,8 @@ TEST_F(PrjDownloadTest, AFailedSearchCanBeRepeated) {
     service->QueueReply("getProjectInfo", fake::FakeReply::Status(500));
     w->show();
     Show([&] {
-        EXPECT_EQ(ShownHeadlines(), QStringList{"Unable to connect the server, please double check the URL."});
+        EXPECT_EQ(ShownHeadlines(),
+                  QStringList{"Unable to connect the server, please double check the URL."});
         EXPECT_TRUE(Column(grid(), 2).isEmpty());
         ASSERT_TRUE(dialog()->searchBtn->isEnabled()) << "after the first search of the showing";
         QTest::mouseClick(dialog()->searchBtn, Qt::LeftButton);
@@ -556,4 +560,77 @@ TEST_F(PrjDownloadTest, DeleteSendsProjectSequencesInRowOrderWithATrailingComma)
         EXPECT_EQ(service->Count("deleteProjectInfo"), 1u);
         Close();
     });
+}
+
+// The service takes its time over each request of the dialog, the look-ups of its showing
+// and the downloads: meanwhile the dialog serves its user (its event loop runs) and shows
+// that it waits; a close of the dialog stops the request and closes it without a message.
+TEST_F(PrjDownloadTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
+    const std::vector<LibraryProject> projects{{"17", "One", "Piano", "one.TMV", archive, ""}};
+    const fake::FakeHandler library = Library(projects);
+    const auto lists = [](const char* operation) -> fake::FakeHandler {
+        const std::string body =
+            std::string(operation) == "searchScenarioList"
+                ? "SCENARIO_NAME=Basics,SCENARIO_ID=S1,EXPERIMENT_NUMBER=3\r\n"
+                : "CATEGORY_SEQ=1,CATEGORY_NAME=Piano\r\nCATEGORY_SEQ=2,CATEGORY_NAME=Voice\r\n";
+        return [body](const fake::FakeRequest&) { return fake::FakeReply::Text(body); };
+    };
+    struct Case {
+        const char* what;
+        const char* operation;
+        bool atShowing; // else the download of the first row
+        bool close;
+    };
+    const Case cases[] = {
+        {"the scenarios of the showing", "searchScenarioList", true, false},
+        {"the categories of the showing", "searchCategoryList", true, false},
+        {"the first search", "getProjectInfo", true, false},
+        {"the categories of the showing, closed", "searchCategoryList", true, true},
+        {"a download", "getProjectInfo", false, false},
+        {"a download, closed", "getProjectInfo", false, true},
+    };
+    w->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The replies of the fixture again: each probe resets its operation.
+        for (const char* operation : {"searchScenarioList", "searchCategoryList"})
+            service->SetHandler(operation, lists(operation));
+        Serve(projects);
+        QFile::remove(Local("Piano/one.TMV"));
+        ui->messages.clear();
+        bool waitShown = false;
+        std::unique_ptr<ServiceStepProbe> probe;
+        const auto makeProbe = [&] {
+            const std::string operation = c.operation;
+            probe = std::make_unique<ServiceStepProbe>(
+                *service, operation, operation == "getProjectInfo" ? library : lists(c.operation), [&] {
+                    waitShown = dialog()->IsWaiting() && dialog()->cursor().shape() == Qt::BusyCursor;
+                    if (c.close)
+                        Close();
+                });
+        };
+        if (c.atShowing)
+            makeProbe();
+        Show([&] {
+            if (!c.atShowing) {
+                ChooseRows(grid(), {1});
+                makeProbe();
+                dialog()->popupDownload->trigger();
+            }
+            EXPECT_FALSE(dialog()->IsWaiting());
+            EXPECT_NE(dialog()->cursor().shape(), Qt::BusyCursor);
+            EXPECT_EQ(dialog()->isVisible(), !c.close);
+            if (!c.close) {
+                EXPECT_EQ(Column(grid(), 2), QStringList{"One"});
+                Close();
+            }
+        });
+        EXPECT_TRUE(probe->Served()) << "the dialog's thread waited on the network";
+        EXPECT_TRUE(waitShown);
+        EXPECT_EQ(ShownTexts(), c.atShowing || c.close
+                                    ? QStringList{}
+                                    : QStringList{"The download of the project file is completed."});
+        EXPECT_EQ(QFile::exists(Local("Piano/one.TMV")), !c.atShowing && !c.close);
+        probe.reset();
+    }
 }

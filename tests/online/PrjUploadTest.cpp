@@ -433,3 +433,51 @@ TEST_F(PrjUploadTest, MissingLoginHoldsOk) {
     });
     EXPECT_EQ(service->Count("searchCategoryList"), 0u);
 }
+
+// The service takes its time over each look-up that fills the dialog as it opens: meanwhile
+// the dialog serves its user (its event loop runs) and shows that it waits; Cancel stops
+// the look-up and closes the dialog, without a message and without the look-ups after it.
+TEST_F(PrjUploadTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
+    OpenProject();
+    struct Case {
+        const char* operation;
+        const char* reply;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"searchCategoryList", kCategories, false},
+        {"getMasterInfo", kTags, false},
+        {"getTmvTitleInfo", "", false},
+        {"searchCategoryList", kCategories, true},
+        {"getMasterInfo", kTags, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + (c.cancel ? " cancelled" : ""));
+        service->SetReply("searchCategoryList", kCategories); // the probe before resets its operation
+        service->SetReply("getMasterInfo", kTags);
+        service->ClearRequests();
+        ui->messages.clear();
+        bool waitShown = false;
+        const std::string reply = c.reply;
+        ServiceStepProbe probe(
+            *service, c.operation, [reply](const fake::FakeRequest&) { return fake::FakeReply::Text(reply); },
+            [&] {
+                waitShown = dialog()->IsWaiting() && dialog()->cursor().shape() == Qt::BusyCursor;
+                if (c.cancel)
+                    QTest::mouseClick(dialog()->CancelBtn, Qt::LeftButton);
+            });
+        Upload([&] {
+            EXPECT_NE(dialog()->cursor().shape(), Qt::BusyCursor);
+            EXPECT_EQ(dialog()->isVisible(), !c.cancel);
+            if (!c.cancel) {
+                EXPECT_EQ(dialog()->CategoryComboBox->count(), 2);
+                EXPECT_EQ(dialog()->ContentComboBox->count(), 2);
+                dialog()->reject();
+            }
+        });
+        EXPECT_TRUE(probe.Served()) << "the dialog's thread waited on the network";
+        EXPECT_TRUE(waitShown);
+        EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(" | ").toStdString();
+        EXPECT_EQ(service->Count("getTmvTitleInfo"), c.cancel ? 0u : 1u);
+    }
+}
