@@ -22,6 +22,19 @@ public:
     explicit TfrmCategory(QWidget* owner);
     ~TfrmCategory() override;
 
+    // A request or the look-up of the showing is under way.
+    bool IsWaiting() const;
+    // The longest one of the dialog's requests may take.
+    int RequestBoundMs() const { return connection.boundMs; }
+
+public slots:
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     void FormShow();
     void searchBtnClick();
     void okBtnClick();
@@ -43,19 +56,6 @@ public:
     // The level editor of the grid, open while a level is being chosen.
     QComboBox* ctgrLevelEditor = nullptr;
 
-    // A request or the look-up of the showing is under way.
-    bool IsWaiting() const;
-    // The longest one of the dialog's requests may take.
-    int RequestBoundMs() const { return connection.boundMs; }
-
-public slots:
-    void reject() override;
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     // Replaces the data rows by the records of a list reply; false when a record fails the
     // reply check (IDS_12 shown, earlier rows kept).
     bool FillFromReply(const QString& reply);

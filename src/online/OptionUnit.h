@@ -26,13 +26,6 @@ public:
     // with the cancel result either way, so the caller reads this flag.
     bool settingsSaved = false;
 
-    void FormShow();
-    void btnOKClick();
-    void FormCloseQuery(bool& canClose);
-    void projectBtnClick();
-    void shiyoChkboxClick();
-    void trbFeedbackChange();
-
     QTabWidget* pgeOption = nullptr;
     QWidget* shtGeneral = nullptr;
     QWidget* shtExecute = nullptr;
@@ -78,6 +71,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FormShow();
+    void btnOKClick();
+    void FormCloseQuery(bool& canClose);
+    void projectBtnClick();
+    void shiyoChkboxClick();
+    void trbFeedbackChange();
+
     // Stores the environment tab in Option.ini; false (after saying why) when it could not.
     bool Store(const QString& proxyFlag);
 

@@ -34,26 +34,6 @@ public:
         QString EXPERIMENT_NUMBER;
     };
 
-    void FormShow();
-    void SearchProjects();
-    void searchBtnClick();
-    bool DownloadSelectedProjects(bool showMessage);
-    void popupDownloadClick();
-    void popupOpenClick();
-    void ProjectListGridDblClickCell(int row, int col);
-    void popupCopyClick();
-    void rightPopupMenuPopup();
-    void ProjectListGridClickSort(int col);
-    void ProjectListGridSet();
-    void cbScenarioChange();
-    void FillSessionNumbers();
-    void LoadSearchHistory();
-    void SaveSearchHistory();
-    // Deletion and synchronisation.
-    void popupDeleteClick();
-    void AllsyncBtnClick();
-    void CategorySyncBtnClick();
-
     QLineEdit* TitleEdit = nullptr;
     QComboBox* DifficultyComboBox = nullptr;
     QComboBox* CategoryComboBox = nullptr;
@@ -86,6 +66,26 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FormShow();
+    void SearchProjects();
+    void searchBtnClick();
+    bool DownloadSelectedProjects(bool showMessage);
+    void popupDownloadClick();
+    void popupOpenClick();
+    void ProjectListGridDblClickCell(int row, int col);
+    void popupCopyClick();
+    void rightPopupMenuPopup();
+    void ProjectListGridClickSort(int col);
+    void ProjectListGridSet();
+    void cbScenarioChange();
+    void FillSessionNumbers();
+    void LoadSearchHistory();
+    void SaveSearchHistory();
+    // Deletion and synchronisation.
+    void popupDeleteClick();
+    void AllsyncBtnClick();
+    void CategorySyncBtnClick();
+
     // The look-ups that fill the lists and the first search, run from the event loop once
     // the dialog is shown.
     void SetUp();

@@ -26,19 +26,6 @@ public:
     explicit TfrmPrjUpload(QWidget* owner);
     ~TfrmPrjUpload() override;
 
-    void FormShow();
-    void OkBtnClick();
-    void CategoryComboBoxChange();
-    void ContentComboBoxChange();
-    void uwagakiComboBoxChange();
-    // Progress of the upload client: a transfer direction starts with its announced size,
-    // then reports the bytes moved so far.
-    void IdHTTP2WorkBegin(qint64 size);
-    void IdHTTP2Work(qint64 count);
-    // 0 when the service took the upload, 1 when its reply failed the check (IDS_10
-    // shown), -1 when it could not be sent (no file, no connection, cancelled).
-    int ProjectFileUpolad(const QString& opKind, const QString& tmvSeq);
-
     QLabel* ProjectFileLbl = nullptr;
     QLabel* ProjectTitleLbl = nullptr;
     QComboBox* CategoryComboBox = nullptr;
@@ -70,6 +57,19 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FormShow();
+    void OkBtnClick();
+    void CategoryComboBoxChange();
+    void ContentComboBoxChange();
+    void uwagakiComboBoxChange();
+    // Progress of the upload client: a transfer direction starts with its announced size,
+    // then reports the bytes moved so far.
+    void IdHTTP2WorkBegin(qint64 size);
+    void IdHTTP2Work(qint64 count);
+    // 0 when the service took the upload, 1 when its reply failed the check (IDS_10
+    // shown), -1 when it could not be sent (no file, no connection, cancelled).
+    int ProjectFileUpolad(const QString& opKind, const QString& tmvSeq);
+
     // The look-ups that fill the lists, run from the event loop once the dialog is shown.
     void SetUp();
     // Posts through the transfer; false (after IDS_1, unless cancelled) when no reply arrived.
