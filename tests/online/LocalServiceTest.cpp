@@ -198,6 +198,7 @@ protected:
             ran = true;
             TfrmPrjUpload* d = w->frmPrjUpload;
             ASSERT_TRUE(d && d->isVisible());
+            ASSERT_TRUE(Settled(d)) << "the dialog's look-ups never ended";
             script(d);
             if (d->isVisible()) {
                 ADD_FAILURE() << "the upload dialog stayed open: " << ShownTexts().join(" | ").toStdString();
