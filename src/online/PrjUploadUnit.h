@@ -26,20 +26,10 @@ public:
     explicit TfrmPrjUpload(QWidget* owner);
     ~TfrmPrjUpload() override;
 
+    // What the Upload command fills in: the project's file, title, description and the
+    // captions of its answer buttons with their count (hidden).
     QLabel* ProjectFileLbl = nullptr;
     QLabel* ProjectTitleLbl = nullptr;
-    QComboBox* CategoryComboBox = nullptr;
-    QLabel* DifficultyLbl = nullptr;
-    QComboBox* ContentComboBox = nullptr;
-    QComboBox* uwagakiComboBox = nullptr;
-    QCheckBox* chkForceUpdate = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    // Hidden lists that run parallel to the visible ones, and the project's data.
-    QComboBox* CategoryIdComboBox = nullptr;
-    QComboBox* DiffiComboBox = nullptr;
-    QComboBox* ContentIdComboBox = nullptr;
     QComboBox* BtnCapComboBox = nullptr;
     QLineEdit* ButtonNum = nullptr;
     QPlainTextEdit* InsEdit = nullptr;
@@ -57,6 +47,19 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QComboBox* CategoryComboBox = nullptr;
+    QLabel* DifficultyLbl = nullptr;
+    QComboBox* ContentComboBox = nullptr;
+    QComboBox* uwagakiComboBox = nullptr;
+    QCheckBox* chkForceUpdate = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    // Hidden lists that run parallel to the visible ones.
+    QComboBox* CategoryIdComboBox = nullptr;
+    QComboBox* DiffiComboBox = nullptr;
+    QComboBox* ContentIdComboBox = nullptr;
+
     void FormShow();
     void OkBtnClick();
     void CategoryComboBoxChange();

@@ -64,6 +64,12 @@ protected:
         return !hung;
     }
 
+    // A control of dialog by its name.
+    template <class T> static T* Control(const QWidget* dialog, const char* name) {
+        T* control = dialog->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
     static QPoint CellCentre(StringGrid* grid, int col, int row) {
         return grid->visualRect(grid->model()->index(row, col)).center();
     }

@@ -290,10 +290,10 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     // Upload into a category of the library, then download it: the results come with it.
     ui->messages.clear();
     Upload([&](TfrmPrjUpload* d) {
-        d->CategoryComboBox->setFocus();
-        QTest::keyClicks(d->CategoryComboBox, QStringLiteral("L"));
-        QTest::keyClicks(d->ContentComboBox, QStringLiteral("T"));
-        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+        Control<QComboBox>(d, "CategoryComboBox")->setFocus();
+        QTest::keyClicks(Control<QComboBox>(d, "CategoryComboBox"), QStringLiteral("L"));
+        QTest::keyClicks(Control<QComboBox>(d, "ContentComboBox"), QStringLiteral("T"));
+        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
     });
     ASSERT_EQ(ShownTexts().value(1), QStringLiteral("The upload of the project file is completed."))
         << ShownTexts().join(" | ").toStdString();
@@ -349,9 +349,9 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     // Uploaded again and synchronised, the project still holds the run once.
     ui->messages.clear();
     Upload([&](TfrmPrjUpload* d) {
-        EXPECT_EQ(d->uwagakiComboBox->currentText(), QStringLiteral("first.tmv"))
+        EXPECT_EQ(Control<QComboBox>(d, "uwagakiComboBox")->currentText(), QStringLiteral("first.tmv"))
             << "its own upload, overwritten";
-        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
     });
     Command("projectDownload", download, [&] {
         QTest::mouseClick(download->AllsyncBtn, Qt::LeftButton);
