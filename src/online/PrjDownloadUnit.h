@@ -34,6 +34,23 @@ public:
         QString EXPERIMENT_NUMBER;
     };
 
+    // The project the operator chose to open, when the dialog has closed; else empty.
+    QLineEdit* openFileEdit = nullptr;
+    // Deletes a project from the library; offered with full rights only (the main
+    // window's rights switch shows or hides it).
+    QAction* popupDelete = nullptr;
+
+    // A request or the look-ups of the showing are under way.
+    bool IsWaiting() const;
+
+public slots:
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     QLineEdit* TitleEdit = nullptr;
     QComboBox* DifficultyComboBox = nullptr;
     QComboBox* CategoryComboBox = nullptr;
@@ -47,25 +64,11 @@ public:
     QMenu* rightPopupMenu = nullptr;
     QAction* popupDownload = nullptr;
     QAction* popupOpen = nullptr;
-    // Deletes a project from the library; offered with full rights only.
-    QAction* popupDelete = nullptr;
     QAction* popupCopy = nullptr;
-    QLineEdit* openFileEdit = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     // Stops the running download; shown with the progress bar.
     QPushButton* btnCancelTransfer = nullptr;
 
-    // A request or the look-ups of the showing are under way.
-    bool IsWaiting() const;
-
-public slots:
-    void reject() override;
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     void FormShow();
     void SearchProjects();
     void searchBtnClick();

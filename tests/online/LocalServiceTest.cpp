@@ -300,7 +300,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     const QString downloaded = library + QStringLiteral("Listening/first.tmv");
     TfrmPrjDownload* download = w->frmPrjDownload;
     Command("projectDownload", download, [&] {
-        StringGrid* grid = download->ProjectListGrid;
+        StringGrid* grid = Control<StringGrid>(download, "ProjectListGrid");
         ASSERT_EQ(grid->RowCount(), 2);
         EXPECT_EQ(grid->Cell(2, 1), QStringLiteral("First test"));
         DoubleClick(grid, 2, 1);
@@ -354,7 +354,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
         QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
     });
     Command("projectDownload", download, [&] {
-        QTest::mouseClick(download->AllsyncBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(download, "AllsyncBtn"), Qt::LeftButton);
         download->reject();
     });
     EXPECT_EQ(ShownTexts().value(ShownTexts().size() - 1),
