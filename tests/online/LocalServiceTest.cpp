@@ -198,6 +198,7 @@ protected:
             ran = true;
             TfrmPrjUpload* d = w->Online().UploadDialog();
             ASSERT_TRUE(d && d->isVisible());
+            ASSERT_TRUE(Settled(d)) << "the dialog's look-ups never ended";
             script(d);
             if (d->isVisible()) {
                 ADD_FAILURE() << "the upload dialog stayed open: " << ShownTexts().join(" | ").toStdString();
@@ -294,17 +295,17 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     // Upload into a category of the library, then download it: the results come with it.
     ui->messages.clear();
     Upload([&](TfrmPrjUpload* d) {
-        d->CategoryComboBox->setFocus();
-        QTest::keyClicks(d->CategoryComboBox, QStringLiteral("L"));
-        QTest::keyClicks(d->ContentComboBox, QStringLiteral("T"));
-        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+        Control<QComboBox>(d, "CategoryComboBox")->setFocus();
+        QTest::keyClicks(Control<QComboBox>(d, "CategoryComboBox"), QStringLiteral("L"));
+        QTest::keyClicks(Control<QComboBox>(d, "ContentComboBox"), QStringLiteral("T"));
+        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
     });
     ASSERT_EQ(ShownTexts().value(1), QStringLiteral("The upload of the project file is completed."))
         << ShownTexts().join(" | ").toStdString();
     const QString downloaded = library + QStringLiteral("Listening/first.tmv");
     TfrmPrjDownload* download = w->Online().DownloadDialog();
     Command("projectDownload", download, [&] {
-        StringGrid* grid = download->ProjectListGrid;
+        StringGrid* grid = Control<StringGrid>(download, "ProjectListGrid");
         ASSERT_EQ(grid->RowCount(), 2);
         EXPECT_EQ(grid->Cell(2, 1), QStringLiteral("First test"));
         DoubleClick(grid, 2, 1);
@@ -353,12 +354,12 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     // Uploaded again and synchronised, the project still holds the run once.
     ui->messages.clear();
     Upload([&](TfrmPrjUpload* d) {
-        EXPECT_EQ(d->uwagakiComboBox->currentText(), QStringLiteral("first.tmv"))
+        EXPECT_EQ(Control<QComboBox>(d, "uwagakiComboBox")->currentText(), QStringLiteral("first.tmv"))
             << "its own upload, overwritten";
-        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
     });
     Command("projectDownload", download, [&] {
-        QTest::mouseClick(download->AllsyncBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(download, "AllsyncBtn"), Qt::LeftButton);
         download->reject();
     });
     EXPECT_EQ(ShownTexts().value(ShownTexts().size() - 1),
