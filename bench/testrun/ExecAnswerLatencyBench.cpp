@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window did not start\n");
         return 1;
     }
-    x->userSearchTimer->stop();
+    x->findChild<QTimer*>("userSearchTimer")->stop();
     QTimer fetch;
     fetch.setInterval(1000);
     QObject::connect(&fetch, &QTimer::timeout, x, [x] { x->answerRequest(); });

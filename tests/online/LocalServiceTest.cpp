@@ -260,17 +260,18 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     StringGrid* answers = x->asgdResponse;
     ASSERT_TRUE(
         PumpUntil([&] { return answers->Cell(1, 1) == "S02" && answers->Cell(2, 1) == "S01"; }, 10000));
-    QTimer::singleShot(0, x, [x] { x->execDlg->btnOK->click(); });
+    QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
     x->btnExecute->click();
     // Play is offered once the service has taken the pass.
-    ASSERT_TRUE(PumpUntil([&] { return x->sbtnPlay->isEnabled() && !x->IsWaiting(); }, 10000));
-    x->sbtnPlay->click();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return x->findChild<QToolButton*>("sbtnPlay")->isEnabled() && !x->IsWaiting(); }, 10000));
+    x->findChild<QToolButton*>("sbtnPlay")->click();
     const auto answered = [&] {
         for (int col = 1; col <= 2; ++col)
             for (int row = 2; row <= 4; ++row)
                 if (answers->Cell(col, row).isEmpty())
                     return false;
-        return x->windowState == ExecWindowIdle && x->btnSave->isEnabled();
+        return x->WindowState() == ExecWindowIdle && x->findChild<QPushButton*>("btnSave")->isEnabled();
     };
     ASSERT_TRUE(PumpUntil(answered, 30000)) << ShownTexts().join(" | ").toStdString();
     // S01 misses trial 3 and S02 trial 2: each is right two times in three.
@@ -279,10 +280,10 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     EXPECT_EQ(answers->Cell(1, 5), QStringLiteral("66.67"));
     EXPECT_EQ(answers->Cell(2, 5), QStringLiteral("66.67"));
     ui->answers.push_back(UiServices::Answer::Yes);
-    x->btnSave->click();
+    x->findChild<QPushButton*>("btnSave")->click();
     ASSERT_TRUE(PumpUntil([&] { return !x->IsWaiting(); }, 10000));
     EXPECT_EQ(localLibrary->SavedRunCount(), 1u);
-    x->btnEnd->click();
+    x->findChild<QPushButton*>("btnEnd")->click();
     ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }))
         << ShownTexts().join(" | ").toStdString();
 

@@ -149,7 +149,7 @@ protected:
     // Answers the next Execute dialog with a choice made by `choose`, then OK or Cancel.
     void AnswerDialog(TfrmExecute* x, std::function<void(TfrmExecDlg&)> choose, bool ok = true) {
         QTimer::singleShot(0, x, [x, choose, ok] {
-            TfrmExecDlg& d = *x->execDlg;
+            TfrmExecDlg& d = *x->findChild<TfrmExecDlg*>();
             if (choose)
                 choose(d);
             (ok ? d.btnOK : d.btnCancel)->click();
