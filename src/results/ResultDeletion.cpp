@@ -32,14 +32,6 @@ bool OnDataCell(const StringGrid* grid) {
 
 void TfrmResult::BuildCommands() {
     const std::pair<QAction*, void (TfrmResult::*)()> commands[] = {
-        {actExportRstList, &TfrmResult::actExportRstListExecute},
-        {actExportRstData, &TfrmResult::actExportRstDataExecute},
-        {actExportRstTotal, &TfrmResult::actExportRstTotalExecute},
-        {actExportRstStm, &TfrmResult::actExportRstStmExecute},
-        {actExportRstPrm, &TfrmResult::actExportRstPrmExecute},
-        {actExportRstSdl, &TfrmResult::actExportRstSdlExecute},
-        {actExportRstQst, &TfrmResult::actExportRstQstExecute},
-        {popExportForSPSS, &TfrmResult::popExportForSPSSClick},
         {actPrintRstList, &TfrmResult::actPrintRstListExecute},
         {actPrintRstData, &TfrmResult::actPrintRstDataExecute},
         {actPrintRstTotal, &TfrmResult::actPrintRstTotalExecute},
@@ -61,16 +53,13 @@ void TfrmResult::BuildCommands() {
 
 void TfrmResult::UpdateCommands() {
     actTotalRstUpdate();
-    const bool experiment = !pnlResult->isHidden();
-    const bool totals = !pnlTotalData->isHidden();
-    actExportRstTotal->setEnabled(totals);
+    const bool experiment = experimentView;
+    const bool totals = totalsShown;
+    exports->UpdateCommands(totals);
     actPrintRstTotal->setEnabled(totals);
-    for (QAction* action :
-         {actExportRstStm, actExportRstPrm, actExportRstSdl, actPrintRstStm, actPrintRstSdl})
+    for (QAction* action : {actPrintRstStm, actPrintRstSdl})
         action->setEnabled(experiment);
-    actExportRstQst->setEnabled(!pnlQuestion->isHidden());
     actDelRstAll->setEnabled(!totals);
-    popExportForSPSS->setEnabled(project && project->GetMethod() == 1 && CurrentResult() >= 0);
 
     bool subject = false;
     bool result = false;
@@ -94,7 +83,7 @@ void TfrmResult::UpdateCommands() {
 void TfrmResult::actDelRstSubExecute() {
     if (!project || !AskYes(this, "IDS_172"))
         return;
-    if (!pnlResult->isHidden()) {
+    if (experimentView) {
         // The grid shows the current result, whatever the list's order.
         const int index = m_currentResult;
         const int col = asgdRstData->Col();
@@ -128,7 +117,7 @@ void TfrmResult::actDelRstSubExecute() {
 void TfrmResult::actDelRstListExecute() {
     if (!project || !AskYes(this, "IDS_172"))
         return;
-    if (!pnlResult->isHidden()) {
+    if (experimentView) {
         if (!DeleteResultOfRow(asgdRstList->Row()))
             return;
         const int index = ResultIndexOfRow(asgdRstList->Row());
@@ -152,7 +141,7 @@ void TfrmResult::actDelRstListExecute() {
 void TfrmResult::tbtnDelRstAllClick() {
     if (!project)
         return;
-    const bool experiment = !pnlResult->isHidden();
+    const bool experiment = experimentView;
     const bool otherKind = experiment ? sbtnQuestion->isEnabled() : sbtnExec->isEnabled();
     const char* question =
         experiment ? (otherKind ? "IDS_176" : "IDS_177") : (otherKind ? "IDS_178" : "IDS_179");

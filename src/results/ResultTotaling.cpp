@@ -141,11 +141,13 @@ void TfrmResult::SwitchToTotalsView(int method) {
     pnlNumber->setVisible(method == 0);
     cboSubDBItem->setVisible(method == 0 && !subjectDbPath.isEmpty());
     lblTrnCaption->setVisible(method == 0);
+    totalsShown = true;
     pnlTotalData->show();
     UpdateCommands();
 }
 
 void TfrmResult::sbtnCloseClick() {
+    totalsShown = false;
     pnlTotalData->hide();
     sptVer->show();
     pnlResultData->show();

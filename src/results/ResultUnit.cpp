@@ -80,8 +80,6 @@ TfrmResult::TfrmResult(QWidget* owner) : QMainWindow(owner, Qt::Window) {
     // Creation: the options dialog, the link on, the detail pages shown.
     optionsDialog = new TfrmRstDlg(this);
     sbtnUnLink->hide();
-    sbtnUnLink->setProperty("tag", 0);
-    sbtnLink->setProperty("tag", 1);
     sbtnLink->setEnabled(false);
     sbtnUnLink->setEnabled(false);
     tbtnOtherListVisible->setChecked(true);
@@ -127,13 +125,11 @@ void TfrmResult::BuildLayout() {
     makeAction(actDelRstSub, "actDelRstSub");
     makeAction(actDelRstAll, "actDelRstAll");
     makeAction(actPrintSetting, "actPrintSetting");
+    exports = new ResultExportCommands(*this, this);
     const std::pair<QAction**, const char*> commands[] = {
-        {&actExportRstList, "actExportRstList"},   {&actExportRstData, "actExportRstData"},
-        {&actExportRstTotal, "actExportRstTotal"}, {&actExportRstStm, "actExportRstStm"},
-        {&actExportRstPrm, "actExportRstPrm"},     {&actExportRstSdl, "actExportRstSdl"},
-        {&actExportRstQst, "actExportRstQst"},     {&actPrintRstList, "actPrintRstList"},
-        {&actPrintRstData, "actPrintRstData"},     {&actPrintRstTotal, "actPrintRstTotal"},
-        {&actPrintRstStm, "actPrintRstStm"},       {&actPrintRstSdl, "actPrintRstSdl"},
+        {&actPrintRstList, "actPrintRstList"},   {&actPrintRstData, "actPrintRstData"},
+        {&actPrintRstTotal, "actPrintRstTotal"}, {&actPrintRstStm, "actPrintRstStm"},
+        {&actPrintRstSdl, "actPrintRstSdl"},
     };
     for (const auto& [action, name] : commands)
         makeAction(*action, name);
@@ -147,23 +143,7 @@ void TfrmResult::BuildLayout() {
     tbtnOtherListVisible->setCheckable(true);
     tlbToolBar->addWidget(tbtnOtherListVisible);
     tlbToolBar->addSeparator();
-    popExport = Named(new QMenu(this), "popExport");
     popPrint = Named(new QMenu(this), "popPrint");
-    // Menu items are views of the actions; the SPSS item has no action of its own.
-    auto addItem = [](QMenu* menu, const char* name, QAction* action) {
-        QAction* item = Named(menu->addAction(QString()), name);
-        LinkToAction(item, action);
-        return item;
-    };
-    addItem(popExport, "popExportRstList", actExportRstList);
-    addItem(popExport, "popExportRstData", actExportRstData);
-    addItem(popExport, "popExportRstTotal", actExportRstTotal);
-    popExportForSPSS = Named(popExport->addAction(QString()), "popExportForSPSS");
-    popExportConnectData = Named(popExport->addMenu(QString()), "popExportConnectData");
-    addItem(popExportConnectData, "popExportRstStm", actExportRstStm);
-    addItem(popExportConnectData, "popExportRstPrm", actExportRstPrm);
-    addItem(popExportConnectData, "popExportRstSdl", actExportRstSdl);
-    addItem(popExportConnectData, "popExportRstqst", actExportRstQst);
     popPrint->addAction(actPrintRstList);
     popPrint->addAction(actPrintRstData);
     popPrint->addAction(actPrintRstTotal);
@@ -177,7 +157,7 @@ void TfrmResult::BuildLayout() {
         button = Named(qobject_cast<QToolButton*>(tlbToolBar->widgetForAction(action)), name);
         button->setAutoRaise(true);
     };
-    addCommand(tbtnExport, "tbtnExport", popExport->menuAction());
+    addCommand(tbtnExport, "tbtnExport", exports->Menu()->menuAction());
     tbtnExport->setPopupMode(QToolButton::InstantPopup);
     tlbToolBar->addSeparator();
     addCommand(tbtnPrintSetting, "tbtnPrintSetting", actPrintSetting);
@@ -250,6 +230,8 @@ void TfrmResult::BuildLayout() {
         if (index >= 0)
             FillQstResultData(index);
     });
+    exports->SetGrids(
+        {asgdRstList, asgdRstData, asgdQstList, asgdQstData, asgdTtlData, asgdStmData, asgdSdlData});
     ConnectTotals();
     SetupLists();
     BuildCommands();
@@ -384,7 +366,6 @@ void TfrmResult::Relabel() {
         button->setText(Caption(button->objectName()));
     tbtnExport->setText(Caption(QStringLiteral("popExport")));
     tbtnPrint->setText(Caption(QStringLiteral("popPrint")));
-    popExport->setTitle(tbtnExport->text());
     popPrint->setTitle(tbtnPrint->text());
     for (QAction* action : {actTotalRst, actDelRstList, actDelRstSub}) {
         action->setText(Caption(action->objectName()));
@@ -395,20 +376,7 @@ void TfrmResult::Relabel() {
     for (QAction* action :
          {actPrintRstList, actPrintRstData, actPrintRstTotal, actPrintRstStm, actPrintRstSdl})
         action->setText(Caption(action->objectName()));
-    // The export commands name what the print commands name.
-    const std::pair<QAction*, QString> exports[] = {
-        {actExportRstList, Caption(QStringLiteral("actPrintRstList"))},
-        {actExportRstData, Caption(QStringLiteral("actPrintRstData"))},
-        {actExportRstTotal, Caption(QStringLiteral("actPrintRstTotal"))},
-        {actExportRstStm, Caption(QStringLiteral("actPrintRstStm"))},
-        {actExportRstPrm, Caption(QStringLiteral("popExportRstPrm"))},
-        {actExportRstSdl, Caption(QStringLiteral("actPrintRstSdl"))},
-        {actExportRstQst, Caption(QStringLiteral("popExportRstqst"))},
-    };
-    for (const auto& [action, text] : exports)
-        action->setText(text);
-    popExportForSPSS->setText(Caption(QStringLiteral("popExportForSPSS")));
-    popExportConnectData->setTitle(Caption(QStringLiteral("popExportConnectData")));
+    exports->Relabel();
     popPrintConnectData->setTitle(Caption(QStringLiteral("popPrintConnectData")));
     for (QWidget* panel : {pnlResultList, pnlResultData, pnlTotalData, pnlQuestionList, pnlQuestionData})
         panel->findChild<QLabel*>(panel->objectName() + QStringLiteral("Title"))
@@ -467,7 +435,7 @@ void TfrmResult::FormShow() {
     FillResultList();
     actDelRstSub->setEnabled(false);
     actDelRstList->setEnabled(false);
-    popExportForSPSS->setVisible(project->GetMethod() == 1);
+    exports->ShowSpssExport(project->GetMethod() == 1);
     int last = asgdRstList->RowCount() - 1;
     asgdRstList->SetCurrentCell(0, last);
     int index = ResultIndexOfRow(last);
@@ -508,6 +476,7 @@ void TfrmResult::FormActivate() {
 void TfrmResult::sbtnExecClick() {
     if (sbtnExec->isChecked()) {
         sbtnQuestion->setChecked(false);
+        experimentView = true;
         pnlQuestion->hide();
         pnlResult->show();
         tbtnOtherListVisible->setEnabled(true);
@@ -521,6 +490,7 @@ void TfrmResult::sbtnQuestionClick() {
     if (sbtnQuestion->isChecked()) {
         sbtnExec->setChecked(false);
         tbtnOtherListVisible->setEnabled(false);
+        experimentView = false;
         pnlResult->hide();
         pnlQuestion->show();
     }

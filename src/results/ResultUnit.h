@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Post.h"
+#include "ResultExportCommands.h"
 #include "ResultFormat.h"
 #include "ResultTable.h"
 #include "TotalData.h"
@@ -39,7 +40,7 @@ class UpDown;
 //
 // Every list row keeps the index of the result it shows, whatever the user's sorting
 // and the deletions since the list was filled; pages, totals and deletions go through it.
-class TfrmResult : public QMainWindow {
+class TfrmResult : public QMainWindow, private ResultExportCommands::Host {
     Q_OBJECT
 public:
     explicit TfrmResult(QWidget* owner);
@@ -89,21 +90,6 @@ public:
     void ShowTrainingTotals(int layout, int index);
     void sbtnCloseClick();
 
-    // --- export: files chosen with the save dialog, written whole or not at all ------------
-    void actExportRstListExecute();
-    void actExportRstDataExecute();
-    void actExportRstTotalExecute();
-    void actExportRstStmExecute();
-    void actExportRstPrmExecute();
-    void actExportRstSdlExecute();
-    void actExportRstQstExecute();
-    void popExportForSPSSClick();
-    // Writes one of the window's grids as a comma-separated file or a workbook, as the
-    // user chooses; a failed write is shown with the file's name. True when written.
-    bool ExportGrid(StringGrid* grid);
-    QString GetParameterText() const;
-    QString GetQuestionnaireText() const;
-
     // --- printing and deletion ------------------------------------------------------------
     void tbtnPrintSettingClick();
     void actPrintRstListExecute();
@@ -122,9 +108,9 @@ public:
     void UpdateCommands();
 
     // The format of numbers, texts and subject IDs that every table is made with now.
-    ResultFormat Format() const;
+    ResultFormat Format() const override;
     // The result whose pages are shown: the one of the result list's current row.
-    int CurrentResult() const;
+    int CurrentResult() const override;
 
     bool resultsChanged = false;
     bool deleteAllResponses = false;
@@ -143,7 +129,7 @@ public:
     QToolButton* sbtnQuestion = nullptr;
     QToolBar* tlbToolBar = nullptr;
     QToolButton* tbtnOtherListVisible = nullptr;
-    QToolButton* tbtnExport = nullptr;
+    QToolButton* tbtnExport = nullptr; // shows the export part's menu
     QToolButton* tbtnPrintSetting = nullptr;
     QToolButton* tbtnPrint = nullptr;
     QToolButton* tbtnDelRstSub = nullptr;
@@ -209,22 +195,12 @@ public:
 
     QMenu* popRstEdit = nullptr;
     QMenu* popPrint = nullptr;
-    QMenu* popExport = nullptr;
     QAction* actTotalRst = nullptr;
     QAction* actDelRstList = nullptr;
     QAction* actDelRstSub = nullptr;
     QAction* actDelRstAll = nullptr;
     QAction* actPrintSetting = nullptr;
-    QAction* popExportForSPSS = nullptr;
-    QMenu* popExportConnectData = nullptr;
     QMenu* popPrintConnectData = nullptr;
-    QAction* actExportRstList = nullptr;
-    QAction* actExportRstData = nullptr;
-    QAction* actExportRstTotal = nullptr;
-    QAction* actExportRstStm = nullptr;
-    QAction* actExportRstPrm = nullptr;
-    QAction* actExportRstSdl = nullptr;
-    QAction* actExportRstQst = nullptr;
     QAction* actPrintRstList = nullptr;
     QAction* actPrintRstData = nullptr;
     QAction* actPrintRstTotal = nullptr;
@@ -254,14 +230,10 @@ private:
     void SetupSdLook();
     void BuildCommands();
     void SetupLists();
-    // Asks for the file of an export: filter and default extension, the previous name
-    // without its extension proposed; the question before replacing a file. Empty when
-    // cancelled.
-    QString AskExportFile(const QString& filter, const QString& defaultSuffix);
-    // Writes a text file, every line ended with CR LF, or shows which file could not be
-    // written.
-    bool WriteExportText(const QString& path, const QString& text);
-    void ShowWriteFailure(const QString& path, const QString& detail = QString());
+    // ResultExportCommands::Host
+    CProject* ShownProject() const override { return project; }
+    bool ShowsExperiment() const override { return experimentView; }
+    QWidget* Window() override { return this; }
     bool DeleteRowOfList(StringGrid* list, std::vector<int>& rowResult, int displayedRow,
                          const std::function<bool(int)>& deleteResult);
 
@@ -270,11 +242,17 @@ private:
     std::vector<int> m_qstRowResult;
     // The result whose pages are shown.
     int m_currentResult = -1;
-    // The last file chosen for an export.
-    QString m_savePath;
+    // The export commands and their menu.
+    ResultExportCommands* exports = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     int m_totalsMethod = -1;
     bool m_syncingScroll = false;
+    // The view shown: the experiment's results (true) or the questionnaire's.
+    bool experimentView = true;
+    // The totals panel stands in for the detail pages.
+    bool totalsShown = false;
+    // The answer grid and the schedule page scroll together (sbtnLink shown).
+    bool scrollLinked = true;
     // Focus changes anywhere in the program re-evaluate the totaling command.
     QMetaObject::Connection m_focusWatch;
 };

@@ -336,8 +336,8 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     const QString csv = root->file("totals.csv");
     ui->fileNames = {root->file("totals")};
     ui->fileTypes = {1};
-    ASSERT_TRUE(r->actExportRstTotal->isEnabled());
-    r->actExportRstTotal->trigger();
+    ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
+    r->findChild<QAction*>("actExportRstTotal")->trigger();
     QFile exported(csv);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << ShownTexts().join(" | ").toStdString();
     const QByteArray bytes = exported.readAll();

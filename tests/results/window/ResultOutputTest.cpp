@@ -85,7 +85,7 @@ TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
 
     // The answers of the shown result: headings on one line, the date in the corner.
     const QString csv = Choose("data") + ".csv";
-    r->actExportRstData->trigger();
+    r->findChild<QAction*>("actExportRstData")->trigger();
     const QByteArray bytes = ReadAll(csv);
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     EXPECT_EQ(Utf16Text(bytes),
@@ -96,8 +96,8 @@ TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
 
     // The stimulus page as a workbook, its sheet named for it.
     const QString xlsx = Choose("stimuli", 2) + ".xlsx";
-    ASSERT_TRUE(r->actExportRstStm->isEnabled());
-    r->actExportRstStm->trigger();
+    ASSERT_TRUE(r->findChild<QAction*>("actExportRstStm")->isEnabled());
+    r->findChild<QAction*>("actExportRstStm")->trigger();
     EXPECT_EQ(xlsx_sheet::SheetNames(xlsx), QStringList({"Stimulus"}));
     const auto cells = xlsx_sheet::SheetCells(xlsx, 1);
     EXPECT_EQ(cells.at("B1"), QStringLiteral("Original files"));
@@ -105,21 +105,21 @@ TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
 
     // A name with an extension is kept whatever the type; the list of the other view.
     const QString other = Choose("list.dat", 2);
-    r->actExportRstList->trigger();
+    r->findChild<QAction*>("actExportRstList")->trigger();
     EXPECT_EQ(xlsx_sheet::SheetNames(other), QStringList({"Export Data"}));
     EXPECT_EQ(xlsx_sheet::SheetCells(other, 1).at("C2"), QStringLiteral("Alpha"));
 
     // Replacing a file asks first; No keeps it.
     Choose("data", 1);
     ui->answers.push_back(UiServices::Answer::No);
-    r->actExportRstData->trigger();
+    r->findChild<QAction*>("actExportRstData")->trigger();
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Confirmation);
     EXPECT_EQ(ReadAll(csv), bytes);
 
     // A cancelled dialog writes nothing.
     const int files = QDir(root->path()).entryList(QDir::Files).size();
-    r->actExportRstData->trigger();
+    r->findChild<QAction*>("actExportRstData")->trigger();
     EXPECT_EQ(QDir(root->path()).entryList(QDir::Files).size(), files);
 }
 
@@ -132,7 +132,7 @@ TEST_F(ResultOutputTest, AFailedWriteIsShownAndLeavesNothing) {
     for (int type : {1, 2}) {
         ui->messages.clear();
         const QString path = Choose("plain/out", type) + (type == 1 ? ".csv" : ".xlsx");
-        r->actExportRstData->trigger();
+        r->findChild<QAction*>("actExportRstData")->trigger();
         ASSERT_EQ(ui->messages.size(), 1u) << type;
         EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
         // The cause follows on a line of its own.
@@ -148,7 +148,7 @@ TEST_F(ResultOutputTest, AFailedWriteIsShownAndLeavesNothing) {
     // The texts too.
     ui->messages.clear();
     Choose("plain/parameters");
-    r->actExportRstPrm->trigger();
+    r->findChild<QAction*>("actExportRstPrm")->trigger();
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].text,
               root->file("plain/parameters.txt") + " could not be written.\nNot a directory");
@@ -165,19 +165,19 @@ TEST_F(ResultOutputTest, ParameterAndQuestionnaireTexts) {
         project.AddQuestionnaireResults()->GetQuestionnaire()->SetTermCount(1);
     });
     const QString parameters = Choose("parameters") + ".txt";
-    r->actExportRstPrm->trigger();
+    r->findChild<QAction*>("actExportRstPrm")->trigger();
     const QString text = Utf16Text(ReadAll(parameters));
     EXPECT_TRUE(
         text.startsWith(w->Project().GetFileName() + " - Category Judgement\r\n\r\n[Instruction]\r\n"))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("Layout of buttons:HorizontalFont size:12\r\n")) << text.toStdString();
 
-    EXPECT_FALSE(r->actExportRstQst->isEnabled()) << "only in the questionnaire view";
+    EXPECT_FALSE(r->findChild<QAction*>("actExportRstQst")->isEnabled()) << "only in the questionnaire view";
     QTest::mouseClick(r->sbtnQuestion, Qt::LeftButton);
-    ASSERT_TRUE(r->actExportRstQst->isEnabled());
-    EXPECT_FALSE(r->actExportRstPrm->isEnabled());
+    ASSERT_TRUE(r->findChild<QAction*>("actExportRstQst")->isEnabled());
+    EXPECT_FALSE(r->findChild<QAction*>("actExportRstPrm")->isEnabled());
     const QString items = Choose("items") + ".txt";
-    r->actExportRstQst->trigger();
+    r->findChild<QAction*>("actExportRstQst")->trigger();
     // Every line of the file ends with CR LF, also the choices of a last selection item.
     EXPECT_EQ(Utf16Text(ReadAll(items)).toStdString(),
               (w->Project().GetFileName() +
@@ -195,8 +195,8 @@ TEST_F(ResultOutputTest, TotalsGoIntoAWorkbookAsNumbersWithTheGridsDecimals) {
         dialog->btnOK->click();
     });
     const QString xlsx = Choose("totals", 2) + ".xlsx";
-    ASSERT_TRUE(r->actExportRstTotal->isEnabled());
-    r->actExportRstTotal->trigger();
+    ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
+    r->findChild<QAction*>("actExportRstTotal")->trigger();
     const auto cells = xlsx_sheet::SheetCells(xlsx, 1);
     const auto formats = xlsx_sheet::CellFormats(xlsx, 1);
     const QString xml = QString::fromUtf8(xlsx_sheet::Member(xlsx, "xl/worksheets/sheet1.xml"));
@@ -223,7 +223,7 @@ TEST_F(ResultOutputTest, SdTotalsLeaveOutTheButtonColumnAndSpssDataIsWritten) {
         for (int i = 0; i < project.GetResponseCount(); ++i)
             project.GetResponse(i)->experimentParameter.GetSD()->scales = {{"warm", "cold"}};
     });
-    EXPECT_TRUE(r->popExportForSPSS->isVisible());
+    EXPECT_TRUE(r->findChild<QAction*>("popExportForSPSS")->isVisible());
     // Latest first: the first row is Charlie, whose place in the project is the third.
     ClickCell(r->asgdRstList, 5, 0);
     ClickCell(r->asgdRstList, 5, 0);
@@ -233,9 +233,9 @@ TEST_F(ResultOutputTest, SdTotalsLeaveOutTheButtonColumnAndSpssDataIsWritten) {
         dialog->rdbSDType1->click();
         dialog->btnOK->click();
     });
-    ASSERT_TRUE(r->actExportRstTotal->isEnabled());
+    ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
     const QString csv = Choose("sd") + ".csv";
-    r->actExportRstTotal->trigger();
+    r->findChild<QAction*>("actExportRstTotal")->trigger();
     const QStringList lines = Utf16Text(ReadAll(csv)).split("\r\n");
     EXPECT_EQ(lines.value(0), ",SubjectID P2,SubjectID Q2");
     EXPECT_EQ(lines.value(1), "Trial1,1,2");
@@ -244,14 +244,14 @@ TEST_F(ResultOutputTest, SdTotalsLeaveOutTheButtonColumnAndSpssDataIsWritten) {
     EXPECT_FALSE(r->asgdTtlData->IsHiddenColumn(0));
 
     const QString xlsx = Choose("sd", 2) + ".xlsx";
-    r->actExportRstTotal->trigger();
+    r->findChild<QAction*>("actExportRstTotal")->trigger();
     const auto cells = xlsx_sheet::SheetCells(xlsx, 1);
     EXPECT_EQ(cells.at("A2"), QStringLiteral("Trial1")) << "the sheet starts at the labels";
     EXPECT_EQ(cells.at("B1"), QStringLiteral("SubjectID\r\nP2"));
 
     // The statistics data of the current row's result (two stimuli a trial).
     const QString spss = Choose("spss") + ".csv";
-    r->popExportForSPSS->trigger();
+    r->findChild<QAction*>("popExportForSPSS")->trigger();
     const QStringList data = Utf16Text(ReadAll(spss)).split("\r\n");
     EXPECT_EQ(data.value(0), "Stimulus1 [ID], Original file1, Comments1, Stimulus2 [ID], Original file2, "
                              "Comments2, SubjectID, warm <-> cold");
@@ -553,11 +553,10 @@ TEST_F(ResultOutputTest, AnotherProjectShowsOnlyItsOwnResults) {
     EXPECT_EQ(r->asgdRstData->RowCount() * r->asgdRstData->ColCount(), 0) << "nor its answers";
 
     // The statistics export has no result to write, from the menu or otherwise.
-    EXPECT_FALSE(r->popExportForSPSS->isEnabled());
+    EXPECT_FALSE(r->findChild<QAction*>("popExportForSPSS")->isEnabled());
     ui->messages.clear();
     const QString spss = Choose("spss") + ".csv";
-    r->popExportForSPSS->trigger();
-    r->popExportForSPSSClick();
+    r->findChild<QAction*>("popExportForSPSS")->trigger();
     EXPECT_TRUE(ui->messages.empty()) << ui->messages.front().text.toStdString();
     EXPECT_FALSE(QFile::exists(spss));
 }

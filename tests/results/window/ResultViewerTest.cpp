@@ -301,12 +301,15 @@ TEST_F(ResultViewerTest, TextsFollowTheLanguage) {
     auto item = [&](QMenu* menu, const char* name) {
         return menu->findChild<QAction*>(QString::fromLatin1(name))->text();
     };
-    EXPECT_EQ(item(r->popExport, "popExportRstData"), QStringLiteral("&Result data ..."));
-    EXPECT_EQ(item(r->popExportConnectData, "popExportRstPrm"), QStringLiteral("Experiment &parameter ..."));
+    EXPECT_EQ(item(r->findChild<QMenu*>("popExport"), "popExportRstData"),
+              QStringLiteral("&Result data ..."));
+    EXPECT_EQ(item(r->findChild<QMenu*>("popExportConnectData"), "popExportRstPrm"),
+              QStringLiteral("Experiment &parameter ..."));
     EXPECT_EQ(r->popPrintConnectData->title(), QStringLiteral("Related &data"));
     TextTable::Instance().setLanguage(TextTable::Language::Japanese);
     EXPECT_EQ(r->windowTitle(), QStringLiteral("結果レポート"));
-    EXPECT_EQ(item(r->popExportConnectData, "popExportRstqst"), QStringLiteral("アンケート(&Q) ..."));
+    EXPECT_EQ(item(r->findChild<QMenu*>("popExportConnectData"), "popExportRstqst"),
+              QStringLiteral("アンケート(&Q) ..."));
     EXPECT_EQ(r->actPrintRstSdl->text(), QStringLiteral("スケジュール(&D) ..."));
     EXPECT_EQ(r->sbtnExec->text(), QStringLiteral("実験"));
     EXPECT_EQ(r->actTotalRst->text(), QStringLiteral("結果集計(&T) ..."));
