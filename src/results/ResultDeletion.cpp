@@ -40,7 +40,6 @@ void TfrmResult::BuildCommands() {
         {actDelRstSub, &TfrmResult::actDelRstSubExecute},
         {actDelRstList, &TfrmResult::actDelRstListExecute},
         {actDelRstAll, &TfrmResult::tbtnDelRstAllClick},
-        {actTotalRst, &TfrmResult::actTotalRstExecute},
         {actPrintSetting, &TfrmResult::tbtnPrintSettingClick},
     };
     for (const auto& [action, handler] : commands)
@@ -52,14 +51,14 @@ void TfrmResult::BuildCommands() {
 }
 
 void TfrmResult::UpdateCommands() {
-    actTotalRstUpdate();
+    totals->actTotalRstUpdate(focusWidget() == asgdRstList && OnDataCell(asgdRstList));
     const bool experiment = experimentView;
-    const bool totals = totalsShown;
-    exports->UpdateCommands(totals);
-    actPrintRstTotal->setEnabled(totals);
+    const bool totalsShown = totals->Shown();
+    exports->UpdateCommands(totalsShown);
+    actPrintRstTotal->setEnabled(totalsShown);
     for (QAction* action : {actPrintRstStm, actPrintRstSdl})
         action->setEnabled(experiment);
-    actDelRstAll->setEnabled(!totals);
+    actDelRstAll->setEnabled(!totalsShown);
 
     bool subject = false;
     bool result = false;
@@ -67,9 +66,9 @@ void TfrmResult::UpdateCommands() {
         const int col = asgdRstData->Col();
         subject = focusWidget() == asgdRstData && OnDataCell(asgdRstData) &&
                   asgdRstData->ColCount() - asgdRstData->FixedCols() > 1 &&
-                  !asgdRstData->Cell(col, 0).contains(Ids("IDS_180")) && !totals;
+                  !asgdRstData->Cell(col, 0).contains(Ids("IDS_180")) && !totalsShown;
         result = focusWidget() == asgdRstList && OnDataCell(asgdRstList) &&
-                 asgdRstList->RowCount() - asgdRstList->FixedRows() > 1 && !totals;
+                 asgdRstList->RowCount() - asgdRstList->FixedRows() > 1 && !totalsShown;
     } else {
         subject = focusWidget() == asgdQstData && OnDataCell(asgdQstData) &&
                   asgdQstData->ColCount() - asgdQstData->FixedCols() > 1;

@@ -82,7 +82,7 @@ void TfrmResult::actPrintRstDataExecute() {
 }
 
 void TfrmResult::actPrintRstTotalExecute() {
-    PrintGrid(asgdTtlData, QStringLiteral("Total Data is in press... - Tamvik"), Ids("IDS_194"));
+    PrintGrid(totals->Grid(), QStringLiteral("Total Data is in press... - Tamvik"), Ids("IDS_194"));
 }
 
 void TfrmResult::actPrintRstStmExecute() {

@@ -35,27 +35,6 @@ QString Caption(const QString& key) {
     return TextTable::Instance().Text(QStringLiteral("TfrmResult"), key);
 }
 
-// A panel with a title line above its content.
-QWidget* TitledPanel(QWidget* parent, const char* name, QLabel*& title, QHBoxLayout*& titleRow) {
-    auto* panel = Named(new QWidget(parent), name);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    titleRow = new QHBoxLayout;
-    title = new QLabel(panel);
-    title->setObjectName(QString::fromLatin1(name) + QStringLiteral("Title"));
-    titleRow->addWidget(title, 1);
-    layout->addLayout(titleRow);
-    return panel;
-}
-
-StringGrid* AddGrid(QWidget* panel, const char* name) {
-    auto* grid = Named(new StringGrid(panel), name);
-    SetupResultGrid(grid);
-    panel->layout()->addWidget(grid);
-    return grid;
-}
-
 QLabel* AddLabel(QWidget* parent, QGridLayout* grid, const char* name, int row, int col) {
     auto* label = Named(new QLabel(parent), name);
     grid->addWidget(label, row, col);
@@ -77,8 +56,7 @@ TfrmResult::TfrmResult(QWidget* owner) : QMainWindow(owner, Qt::Window) {
     setObjectName(QStringLiteral("frmResult"));
     resize(792, 566);
     BuildLayout();
-    // Creation: the options dialog, the link on, the detail pages shown.
-    optionsDialog = new TfrmRstDlg(this);
+    // Creation: the link on, the detail pages shown.
     sbtnUnLink->hide();
     sbtnLink->setEnabled(false);
     sbtnUnLink->setEnabled(false);
@@ -120,7 +98,7 @@ void TfrmResult::BuildLayout() {
         action = Named(new QAction(this), name);
         addAction(action);
     };
-    makeAction(actTotalRst, "actTotalRst");
+    totals = new ResultTotals(*this, this);
     makeAction(actDelRstList, "actDelRstList");
     makeAction(actDelRstSub, "actDelRstSub");
     makeAction(actDelRstAll, "actDelRstAll");
@@ -134,7 +112,7 @@ void TfrmResult::BuildLayout() {
     for (const auto& [action, name] : commands)
         makeAction(*action, name);
     // Enabled by their update handlers once the window shows something.
-    for (QAction* action : {actTotalRst, actDelRstList, actDelRstSub})
+    for (QAction* action : {actDelRstList, actDelRstSub})
         action->setEnabled(false);
 
     tbtnOtherListVisible = Named(new QToolButton(tlbToolBar), "tbtnOtherListVisible");
@@ -168,7 +146,7 @@ void TfrmResult::BuildLayout() {
     addCommand(tbtnDelRstList, "tbtnDelRstList", actDelRstList);
     addCommand(tbtnDelRstAll, "tbtnDelRstAll", actDelRstAll);
     tlbToolBar->addSeparator();
-    addCommand(tbtnTotalRst, "tbtnTotalRst", actTotalRst);
+    addCommand(tbtnTotalRst, "tbtnTotalRst", totals->Command());
 
     // Experiment view.
     pnlResult = Named(new QWidget(client), "pnlResult");
@@ -179,7 +157,7 @@ void TfrmResult::BuildLayout() {
     QLabel* title = nullptr;
     QHBoxLayout* titleRow = nullptr;
     pnlResultList = TitledPanel(sptHor, "pnlResultList", title, titleRow);
-    asgdRstList = AddGrid(pnlResultList, "asgdRstList");
+    asgdRstList = AddResultGrid(pnlResultList, "asgdRstList");
     SetupList(asgdRstList);
     pnlDetailData = Named(new QWidget(sptHor), "pnlDetailData");
     auto* detailLayout = new QVBoxLayout(pnlDetailData);
@@ -187,7 +165,7 @@ void TfrmResult::BuildLayout() {
     sptVer = Named(new QSplitter(Qt::Horizontal, pnlDetailData), "sptVer");
     detailLayout->addWidget(sptVer);
     BuildDetailPages(sptVer);
-    BuildTotalsPanel(pnlDetailData);
+    totals->BuildPanel(pnlDetailData);
     sptHor->setStretchFactor(0, 1);
     sptHor->setStretchFactor(1, 2);
 
@@ -198,20 +176,20 @@ void TfrmResult::BuildLayout() {
     Splitter1 = Named(new QSplitter(Qt::Vertical, pnlQuestion), "Splitter1");
     questionLayout->addWidget(Splitter1);
     pnlQuestionList = TitledPanel(Splitter1, "pnlQuestionList", title, titleRow);
-    asgdQstList = AddGrid(pnlQuestionList, "asgdQstList");
+    asgdQstList = AddResultGrid(pnlQuestionList, "asgdQstList");
     SetupList(asgdQstList);
     pnlQuestionData = TitledPanel(Splitter1, "pnlQuestionData", title, titleRow);
-    asgdQstData = AddGrid(pnlQuestionData, "asgdQstData");
+    asgdQstData = AddResultGrid(pnlQuestionData, "asgdQstData");
     pnlQuestion->hide();
     layout->addWidget(pnlResult, 1);
     layout->addWidget(pnlQuestion, 1);
 
     popRstEdit = Named(new QMenu(this), "popRstEdit");
-    popRstEdit->addAction(actTotalRst);
+    popRstEdit->addAction(totals->Command());
     popRstEdit->addSeparator();
     popRstEdit->addAction(actDelRstList);
     popRstEdit->addAction(actDelRstSub);
-    for (StringGrid* grid : {asgdRstList, asgdRstData, asgdQstList, asgdQstData, asgdTtlData}) {
+    for (StringGrid* grid : {asgdRstList, asgdRstData, asgdQstList, asgdQstData, totals->Grid()}) {
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this,
                 [this, grid](const QPoint& at) { popRstEdit->popup(grid->viewport()->mapToGlobal(at)); });
@@ -231,8 +209,7 @@ void TfrmResult::BuildLayout() {
             FillQstResultData(index);
     });
     exports->SetGrids(
-        {asgdRstList, asgdRstData, asgdQstList, asgdQstData, asgdTtlData, asgdStmData, asgdSdlData});
-    ConnectTotals();
+        {asgdRstList, asgdRstData, asgdQstList, asgdQstData, totals->Grid(), asgdStmData, asgdSdlData});
     SetupLists();
     BuildCommands();
 }
@@ -246,7 +223,7 @@ void TfrmResult::BuildDetailPages(QWidget* parent) {
 
     shtStimulus = Named(new QWidget(pgeOtherList), "shtStimulus");
     shtStimulus->setLayout(new QVBoxLayout);
-    asgdStmData = AddGrid(shtStimulus, "asgdStmData");
+    asgdStmData = AddResultGrid(shtStimulus, "asgdStmData");
     pgeOtherList->addTab(shtStimulus, QString());
 
     shtExecPrm = Named(new QScrollArea(pgeOtherList), "shtExecPrm");
@@ -276,7 +253,7 @@ void TfrmResult::BuildDetailPages(QWidget* parent) {
     pnlBtnGrid->setLayout(new QVBoxLayout);
     lblBtnCaption = Named(new QLabel(pnlBtnGrid), "lblBtnCaption");
     pnlBtnGrid->layout()->addWidget(lblBtnCaption);
-    asgdButtons = AddGrid(pnlBtnGrid, "asgdButtons");
+    asgdButtons = AddResultGrid(pnlBtnGrid, "asgdButtons");
     asgdButtons->getAlignment = [this](int col, int row) -> Qt::Alignment {
         return col < asgdButtons->FixedCols() || row < asgdButtons->FixedRows()
                    ? Qt::AlignCenter
@@ -303,7 +280,7 @@ void TfrmResult::BuildDetailPages(QWidget* parent) {
 
     shtSchedule = Named(new QWidget(pgeOtherList), "shtSchedule");
     shtSchedule->setLayout(new QVBoxLayout);
-    asgdSdlData = AddGrid(shtSchedule, "asgdSdlData");
+    asgdSdlData = AddResultGrid(shtSchedule, "asgdSdlData");
     pgeOtherList->addTab(shtSchedule, QString());
     connect(pgeOtherList, &QTabWidget::currentChanged, this, &TfrmResult::pgeOtherListChange);
 
@@ -317,7 +294,7 @@ void TfrmResult::BuildDetailPages(QWidget* parent) {
         button->setAutoRaise(true);
         titleRow->addWidget(button);
     }
-    asgdRstData = AddGrid(pnlResultData, "asgdRstData");
+    asgdRstData = AddResultGrid(pnlResultData, "asgdRstData");
     asgdRstData->getAlignment = [this](int col, int row) -> Qt::Alignment {
         return col < asgdRstData->FixedCols() || row < asgdRstData->FixedRows()
                    ? Qt::AlignCenter
@@ -329,36 +306,6 @@ void TfrmResult::BuildDetailPages(QWidget* parent) {
     FollowScroll(asgdSdlData, asgdRstData);
 }
 
-void TfrmResult::BuildTotalsPanel(QWidget* parent) {
-    QLabel* title = nullptr;
-    QHBoxLayout* titleRow = nullptr;
-    pnlTotalData = TitledPanel(parent, "pnlTotalData", title, titleRow);
-    pnlTotalDataTitle = title;
-    pnlNumber = Named(new QWidget(pnlTotalData), "pnlNumber");
-    auto* numberLayout = new QHBoxLayout(pnlNumber);
-    numberLayout->setContentsMargins(0, 0, 0, 0);
-    lblNumber = Named(new QLabel(pnlNumber), "lblNumber");
-    auto* editor = new CountEditor(QStringLiteral("edtNumber"), QStringLiteral("updNumber"), pnlNumber);
-    edtNumber = editor->Edit();
-    updNumber = editor->Updown();
-    numberLayout->addWidget(lblNumber);
-    numberLayout->addWidget(editor);
-    titleRow->insertWidget(1, pnlNumber);
-    cboSubDBItem = Named(new QComboBox(pnlTotalData), "cboSubDBItem");
-    titleRow->insertWidget(2, cboSubDBItem);
-    lblTrnCaption = Named(new QLabel(pnlTotalData), "lblTrnCaption");
-    titleRow->insertWidget(3, lblTrnCaption);
-    sbtnClose = Named(new QToolButton(pnlTotalData), "sbtnClose");
-    sbtnClose->setAutoRaise(true);
-    sbtnClose->setText(QStringLiteral("\u2715"));
-    titleRow->addWidget(sbtnClose);
-    asgdTtlData = AddGrid(pnlTotalData, "asgdTtlData");
-    asgdTtlData->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    pnlTotalData->hide();
-    parent->layout()->addWidget(pnlTotalData);
-    connect(sbtnClose, &QToolButton::clicked, this, &TfrmResult::sbtnCloseClick);
-}
-
 void TfrmResult::Relabel() {
     setWindowTitle(Caption(QStringLiteral("Caption")));
     for (QToolButton* button :
@@ -367,7 +314,8 @@ void TfrmResult::Relabel() {
     tbtnExport->setText(Caption(QStringLiteral("popExport")));
     tbtnPrint->setText(Caption(QStringLiteral("popPrint")));
     popPrint->setTitle(tbtnPrint->text());
-    for (QAction* action : {actTotalRst, actDelRstList, actDelRstSub}) {
+    totals->Relabel();
+    for (QAction* action : {actDelRstList, actDelRstSub}) {
         action->setText(Caption(action->objectName()));
         action->setToolTip(Caption(action->objectName() + QStringLiteral(".Hint")));
     }
@@ -378,7 +326,7 @@ void TfrmResult::Relabel() {
         action->setText(Caption(action->objectName()));
     exports->Relabel();
     popPrintConnectData->setTitle(Caption(QStringLiteral("popPrintConnectData")));
-    for (QWidget* panel : {pnlResultList, pnlResultData, pnlTotalData, pnlQuestionList, pnlQuestionData})
+    for (QWidget* panel : {pnlResultList, pnlResultData, pnlQuestionList, pnlQuestionData})
         panel->findChild<QLabel*>(panel->objectName() + QStringLiteral("Title"))
             ->setText(Caption(panel->objectName() + QStringLiteral(".Title")));
     pgeOtherList->setTabText(pgeOtherList->indexOf(shtStimulus), Caption(QStringLiteral("shtStimulus")));
@@ -514,4 +462,28 @@ void TfrmResult::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     FormCloseQuery(canClose);
     event->accept();
+}
+
+void TfrmResult::NumberResultRows() {
+    // Each row's index names the result it stands for, whatever the order on screen.
+    for (int row = asgdRstList->FixedRows(); row < asgdRstList->RowCount(); ++row) {
+        const int index = ResultIndexOfRow(row);
+        if (index >= 0)
+            asgdRstList->SetCell(0, row,
+                                 Caption(QStringLiteral("IDS_73")) +
+                                     QStringLiteral("%1").arg(index + 1, 2, 10, QLatin1Char('0')));
+    }
+}
+
+void TfrmResult::ShowTotalsView(bool shown) {
+    if (shown) {
+        tbtnOtherListVisible->setEnabled(false);
+        sptVer->hide();
+    } else {
+        sptVer->show();
+        pnlResultData->show();
+        pnlOtherData->setVisible(tbtnOtherListVisible->isChecked());
+        tbtnOtherListVisible->setEnabled(true);
+    }
+    UpdateCommands();
 }

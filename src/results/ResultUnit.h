@@ -4,8 +4,7 @@
 #include "ResultExportCommands.h"
 #include "ResultFormat.h"
 #include "ResultTable.h"
-#include "TotalData.h"
-#include "TrainingTotals.h"
+#include "ResultTotaling.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -40,7 +39,7 @@ class UpDown;
 //
 // Every list row keeps the index of the result it shows, whatever the user's sorting
 // and the deletions since the list was filled; pages, totals and deletions go through it.
-class TfrmResult : public QMainWindow, private ResultExportCommands::Host {
+class TfrmResult : public QMainWindow, private ResultExportCommands::Host, private ResultTotals::Host {
     Q_OBJECT
 public:
     explicit TfrmResult(QWidget* owner);
@@ -81,14 +80,8 @@ public:
     void sbtnUnLinkClick();
 
     // --- totals -------------------------------------------------------------------------------
-    void actTotalRstExecute();
-    void actTotalRstUpdate();
-    bool BuildTotalData(int method, bool completeMatch);
-    void ShowTotalData(int method, bool averageSameSubject);
-    void ShowSDTotals(int resultIndex, int layout);
-    bool BuildTrainingRatios();
-    void ShowTrainingTotals(int layout, int index);
-    void sbtnCloseClick();
+    // Closes the totals panel: the detail pages are shown again.
+    void sbtnCloseClick() { totals->sbtnCloseClick(); }
 
     // --- printing and deletion ------------------------------------------------------------
     void tbtnPrintSettingClick();
@@ -115,14 +108,10 @@ public:
     bool resultsChanged = false;
     bool deleteAllResponses = false;
     bool deleteAllQuestionnaireResults = false;
-    int trainingLayout = 0;
-    std::vector<TOTALDATA> totalData;
-    TRNSUBDATA trainingData;
     WindowHandle notifyWindow = 0;
     CProject* project = nullptr;
     QString subjectDbPath;
     bool textSubjectIds = false;
-    TfrmRstDlg* optionsDialog = nullptr;
 
     QWidget* pnlToolBar = nullptr;
     QToolButton* sbtnExec = nullptr;
@@ -135,7 +124,7 @@ public:
     QToolButton* tbtnDelRstSub = nullptr;
     QToolButton* tbtnDelRstList = nullptr;
     QToolButton* tbtnDelRstAll = nullptr;
-    QToolButton* tbtnTotalRst = nullptr;
+    QToolButton* tbtnTotalRst = nullptr; // shows the totals part's command
 
     QWidget* pnlResult = nullptr; // experiment view
     QSplitter* sptHor = nullptr;
@@ -175,16 +164,6 @@ public:
     QToolButton* sbtnLink = nullptr;
     QToolButton* sbtnUnLink = nullptr;
     StringGrid* asgdRstData = nullptr;
-    QWidget* pnlTotalData = nullptr;
-    QLabel* pnlTotalDataTitle = nullptr;
-    QToolButton* sbtnClose = nullptr;
-    QWidget* pnlNumber = nullptr;
-    QLabel* lblNumber = nullptr;
-    CountEdit* edtNumber = nullptr;
-    UpDown* updNumber = nullptr;
-    QComboBox* cboSubDBItem = nullptr;
-    QLabel* lblTrnCaption = nullptr;
-    StringGrid* asgdTtlData = nullptr;
 
     QWidget* pnlQuestion = nullptr; // questionnaire view
     QSplitter* Splitter1 = nullptr;
@@ -195,7 +174,6 @@ public:
 
     QMenu* popRstEdit = nullptr;
     QMenu* popPrint = nullptr;
-    QAction* actTotalRst = nullptr;
     QAction* actDelRstList = nullptr;
     QAction* actDelRstSub = nullptr;
     QAction* actDelRstAll = nullptr;
@@ -215,25 +193,22 @@ protected:
 private:
     void BuildLayout();
     void BuildDetailPages(QWidget* parent);
-    void BuildTotalsPanel(QWidget* parent);
-    void ConnectTotals();
     void ShowPagesOfResult(int resultIndex);
     // Empty pages and answer grid: the project holds no experiment result.
     void ShowNoResult();
-    void SwitchToTotalsView(int method);
     void FollowScroll(StringGrid* from, StringGrid* to);
-    void updNumberClick();
-    void edtNumberEnter();
-    SubjectItemChoice ItemChoice() const;
     // The selected rows of the result list, as results with their indexes.
-    std::vector<SelectedResult> SelectedResults() const;
-    void SetupSdLook();
+    std::vector<SelectedResult> SelectedResults() const override;
     void BuildCommands();
     void SetupLists();
     // ResultExportCommands::Host
     CProject* ShownProject() const override { return project; }
     bool ShowsExperiment() const override { return experimentView; }
     QWidget* Window() override { return this; }
+    // ResultTotals::Host
+    void NumberResultRows() override;
+    void ShowTotalsView(bool shown) override;
+    QString SubjectDbPath() const override { return subjectDbPath; }
     bool DeleteRowOfList(StringGrid* list, std::vector<int>& rowResult, int displayedRow,
                          const std::function<bool(int)>& deleteResult);
 
@@ -244,13 +219,12 @@ private:
     int m_currentResult = -1;
     // The export commands and their menu.
     ResultExportCommands* exports = nullptr;
+    // The totaling command and the totals panel.
+    ResultTotals* totals = nullptr;
     std::unique_ptr<QPrinter> m_printer;
-    int m_totalsMethod = -1;
     bool m_syncingScroll = false;
     // The view shown: the experiment's results (true) or the questionnaire's.
     bool experimentView = true;
-    // The totals panel stands in for the detail pages.
-    bool totalsShown = false;
     // The answer grid and the schedule page scroll together (sbtnLink shown).
     bool scrollLinked = true;
     // Focus changes anywhere in the program re-evaluate the totaling command.

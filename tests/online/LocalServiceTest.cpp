@@ -320,14 +320,14 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     grid_input::ClickCell(r->asgdRstList, 1, 1);
     bool totalled = false;
     QTimer::singleShot(0, r, [&] {
-        QTRY_VERIFY(r->optionsDialog->isVisible());
-        r->optionsDialog->btnOK->click();
+        QTRY_VERIFY(r->findChild<TfrmRstDlg*>()->isVisible());
+        r->findChild<TfrmRstDlg*>()->btnOK->click();
         totalled = true;
     });
-    ASSERT_TRUE(r->actTotalRst->isEnabled());
+    ASSERT_TRUE(r->findChild<QAction*>("actTotalRst")->isEnabled());
     QTest::mouseClick(r->tbtnTotalRst, Qt::LeftButton);
     ASSERT_TRUE(totalled);
-    StringGrid* totals = r->asgdTtlData;
+    StringGrid* totals = r->findChild<StringGrid*>("asgdTtlData");
     QStringList shown;
     for (int row = 0; row < totals->RowCount(); ++row)
         for (int col = 0; col < totals->ColCount(); ++col)

@@ -200,7 +200,7 @@ TEST_F(ResultOutputTest, TotalsGoIntoAWorkbookAsNumbersWithTheGridsDecimals) {
     const auto cells = xlsx_sheet::SheetCells(xlsx, 1);
     const auto formats = xlsx_sheet::CellFormats(xlsx, 1);
     const QString xml = QString::fromUtf8(xlsx_sheet::Member(xlsx, "xl/worksheets/sheet1.xml"));
-    StringGrid* grid = r->asgdTtlData;
+    StringGrid* grid = r->findChild<StringGrid*>("asgdTtlData");
     int numbers = 0;
     for (int row = 1; row < grid->RowCount(); ++row) {
         for (int col = 1; col < grid->ColCount(); ++col) {
@@ -241,7 +241,7 @@ TEST_F(ResultOutputTest, SdTotalsLeaveOutTheButtonColumnAndSpssDataIsWritten) {
     EXPECT_EQ(lines.value(1), "Trial1,1,2");
     EXPECT_EQ(lines.value(2), "warm <-> cold,1,2");
     EXPECT_EQ(lines.value(5), "Trial3,3,1");
-    EXPECT_FALSE(r->asgdTtlData->IsHiddenColumn(0));
+    EXPECT_FALSE(r->findChild<StringGrid*>("asgdTtlData")->IsHiddenColumn(0));
 
     const QString xlsx = Choose("sd", 2) + ".xlsx";
     r->findChild<QAction*>("actExportRstTotal")->trigger();
@@ -573,7 +573,7 @@ TEST_F(ResultOutputTest, SdTabulationFoldsByItsNodesAndLabelsAreNotSelectable) {
         dialog->rdbSDType1->click();
         dialog->btnOK->click();
     });
-    StringGrid* grid = r->asgdTtlData;
+    StringGrid* grid = r->findChild<StringGrid*>("asgdTtlData");
     ASSERT_TRUE(grid->IsNode(1));
     EXPECT_EQ(grid->Col(), 2);
     ClickCell(grid, 1, 2);

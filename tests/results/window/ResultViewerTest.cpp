@@ -89,7 +89,8 @@ TEST_F(ResultViewerTest, RowsKeepTheirResultsThroughSortingAndDeletion) {
 
 TEST_F(ResultViewerTest, TotalingTheSelectedResultsOfACategoryProject) {
     OpenResults();
-    EXPECT_FALSE(r->actTotalRst->isEnabled()) << "only while the result list has the focus";
+    EXPECT_FALSE(r->findChild<QAction*>("actTotalRst")->isEnabled())
+        << "only while the result list has the focus";
     r->asgdRstList->setFocus();
     // Results 1 and 3 selected (result 3 is marked when the window opens).
     ClickCell(r->asgdRstList, 1, 1, Qt::ControlModifier);
@@ -101,10 +102,10 @@ TEST_F(ResultViewerTest, TotalingTheSelectedResultsOfACategoryProject) {
         dialog->chkOverLap->click();
         dialog->btnOK->click();
     });
-    EXPECT_TRUE(r->pnlTotalData->isVisible());
+    EXPECT_TRUE(r->findChild<QWidget*>("pnlTotalData")->isVisible());
     EXPECT_FALSE(r->pnlResultData->isVisible());
     EXPECT_FALSE(r->tbtnOtherListVisible->isEnabled());
-    StringGrid* totals = r->asgdTtlData;
+    StringGrid* totals = r->findChild<StringGrid*>("asgdTtlData");
     QStringList header;
     for (int c = 0; c < totals->ColCount(); ++c)
         header << totals->Cell(c, 0);
@@ -113,8 +114,8 @@ TEST_F(ResultViewerTest, TotalingTheSelectedResultsOfACategoryProject) {
     EXPECT_EQ(totals->Cell(2, 3), QStringLiteral("1.000"));
     EXPECT_EQ(totals->Cell(3, 3), QStringLiteral("3.000"));
 
-    QTest::mouseClick(r->sbtnClose, Qt::LeftButton);
-    EXPECT_FALSE(r->pnlTotalData->isVisible());
+    QTest::mouseClick(r->findChild<QToolButton*>("sbtnClose"), Qt::LeftButton);
+    EXPECT_FALSE(r->findChild<QWidget*>("pnlTotalData")->isVisible());
     EXPECT_TRUE(r->pnlResultData->isVisible());
 }
 
@@ -126,10 +127,11 @@ TEST_F(ResultViewerTest, TotalingShowsTheHourglassWhileItWorks) {
     ClickCell(r->asgdRstList, 1, 1, Qt::ControlModifier);
     // The cursor as the totals grid takes its cells; -1 for none.
     std::vector<int> whileFilled;
-    QObject::connect(r->asgdTtlData->model(), &QAbstractItemModel::modelReset, r, [&] {
-        const QCursor* cursor = QApplication::overrideCursor();
-        whileFilled.push_back(cursor ? cursor->shape() : -1);
-    });
+    QObject::connect(r->findChild<StringGrid*>("asgdTtlData")->model(), &QAbstractItemModel::modelReset, r,
+                     [&] {
+                         const QCursor* cursor = QApplication::overrideCursor();
+                         whileFilled.push_back(cursor ? cursor->shape() : -1);
+                     });
     bool busyWhileChoosing = true;
     TotalWith([&](TfrmRstDlg* dialog) {
         busyWhileChoosing = QApplication::overrideCursor() != nullptr;
@@ -139,7 +141,7 @@ TEST_F(ResultViewerTest, TotalingShowsTheHourglassWhileItWorks) {
     ASSERT_FALSE(whileFilled.empty());
     for (const int shape : whileFilled)
         EXPECT_EQ(shape, Qt::WaitCursor);
-    EXPECT_TRUE(r->pnlTotalData->isVisible());
+    EXPECT_TRUE(r->findChild<QWidget*>("pnlTotalData")->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -155,7 +157,7 @@ TEST_F(ResultViewerTest, FailedTotalingLeavesTheViewAsItWas) {
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
     EXPECT_FALSE(ui->messages[0].underBusyCursor);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(r->pnlTotalData->isVisible());
+    EXPECT_FALSE(r->findChild<QWidget*>("pnlTotalData")->isVisible());
     EXPECT_TRUE(r->pnlResultData->isVisible());
 }
 
@@ -168,26 +170,26 @@ TEST_F(ResultViewerTest, TrainingTotalsBrowsedByTheNumberControl) {
         dialog->rdbTrnType2->click();
         dialog->btnOK->click();
     });
-    EXPECT_TRUE(r->pnlNumber->isVisible());
-    EXPECT_FALSE(r->cboSubDBItem->isVisible()) << "no subject database";
-    EXPECT_EQ(r->lblNumber->text(), QStringLiteral("Subject"));
-    EXPECT_EQ(r->updNumber->Max(), 4) << "P0, Q0, P2, Q2";
-    EXPECT_EQ(r->lblTrnCaption->text(), QStringLiteral("SubjectID:P0"));
-    EXPECT_EQ(r->asgdTtlData->Cell(1, 0), QStringLiteral("Result1"));
-    EXPECT_EQ(r->asgdTtlData->Cell(1, 2), QStringLiteral("100.00"));
+    EXPECT_TRUE(r->findChild<QWidget*>("pnlNumber")->isVisible());
+    EXPECT_FALSE(r->findChild<QComboBox*>("cboSubDBItem")->isVisible()) << "no subject database";
+    EXPECT_EQ(r->findChild<QLabel*>("lblNumber")->text(), QStringLiteral("Subject"));
+    EXPECT_EQ(r->findChild<UpDown*>("updNumber")->Max(), 4) << "P0, Q0, P2, Q2";
+    EXPECT_EQ(r->findChild<QLabel*>("lblTrnCaption")->text(), QStringLiteral("SubjectID:P0"));
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdTtlData")->Cell(1, 0), QStringLiteral("Result1"));
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdTtlData")->Cell(1, 2), QStringLiteral("100.00"));
 
-    r->updNumber->ClickUp();
-    EXPECT_EQ(r->edtNumber->text(), QStringLiteral("2"));
-    EXPECT_EQ(r->lblTrnCaption->text(), QStringLiteral("SubjectID:Q0"));
+    r->findChild<UpDown*>("updNumber")->ClickUp();
+    EXPECT_EQ(r->findChild<CountEdit*>("edtNumber")->text(), QStringLiteral("2"));
+    EXPECT_EQ(r->findChild<QLabel*>("lblTrnCaption")->text(), QStringLiteral("SubjectID:Q0"));
 
     // A number out of range is refused and the typing undone.
-    r->edtNumber->setFocus();
-    QTest::keyClick(r->edtNumber, Qt::Key_9);
-    QTest::keyClick(r->edtNumber, Qt::Key_Return);
+    r->findChild<CountEdit*>("edtNumber")->setFocus();
+    QTest::keyClick(r->findChild<CountEdit*>("edtNumber"), Qt::Key_9);
+    QTest::keyClick(r->findChild<CountEdit*>("edtNumber"), Qt::Key_Return);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].text, QStringLiteral("Please input the value from1 to 4."));
-    EXPECT_EQ(r->edtNumber->text(), QStringLiteral("2"));
-    EXPECT_EQ(r->lblTrnCaption->text(), QStringLiteral("SubjectID:Q0"));
+    EXPECT_EQ(r->findChild<CountEdit*>("edtNumber")->text(), QStringLiteral("2"));
+    EXPECT_EQ(r->findChild<QLabel*>("lblTrnCaption")->text(), QStringLiteral("SubjectID:Q0"));
 }
 
 // The program's settings name a subject database: a project whose questionnaire answers
@@ -231,7 +233,8 @@ protected:
             dialog->rdbTrnType1->click();
             dialog->btnOK->click();
         });
-        return {r->asgdTtlData->Cell(1, 0), r->asgdTtlData->Cell(2, 0)};
+        return {r->findChild<StringGrid*>("asgdTtlData")->Cell(1, 0),
+                r->findChild<StringGrid*>("asgdTtlData")->Cell(2, 0)};
     }
 
     QString database;
@@ -240,18 +243,18 @@ protected:
 TEST_F(SubjectDatabaseTotalsTest, AnUnreadableDatabaseLeavesTheAttributesEmpty) {
     OpenResults(0);
     EXPECT_EQ(SubjectHeaders(), QStringList({"SubjectID\r\nP0", "SubjectID\r\nQ0"}));
-    ASSERT_TRUE(r->cboSubDBItem->isVisible());
-    ASSERT_EQ(r->cboSubDBItem->count(), 2);
-    r->cboSubDBItem->setFocus();
-    QTest::keyClick(r->cboSubDBItem, Qt::Key_Down);
-    ASSERT_EQ(r->cboSubDBItem->currentText(), QStringLiteral("Hand"));
-    EXPECT_EQ(Column(r->asgdTtlData, 1).value(0), QStringLiteral("Hand\r\nleft"));
-    EXPECT_EQ(Column(r->asgdTtlData, 2).value(0), QStringLiteral("Hand\r\nright"));
+    ASSERT_TRUE(r->findChild<QComboBox*>("cboSubDBItem")->isVisible());
+    ASSERT_EQ(r->findChild<QComboBox*>("cboSubDBItem")->count(), 2);
+    r->findChild<QComboBox*>("cboSubDBItem")->setFocus();
+    QTest::keyClick(r->findChild<QComboBox*>("cboSubDBItem"), Qt::Key_Down);
+    ASSERT_EQ(r->findChild<QComboBox*>("cboSubDBItem")->currentText(), QStringLiteral("Hand"));
+    EXPECT_EQ(Column(r->findChild<StringGrid*>("asgdTtlData"), 1).value(0), QStringLiteral("Hand\r\nleft"));
+    EXPECT_EQ(Column(r->findChild<StringGrid*>("asgdTtlData"), 2).value(0), QStringLiteral("Hand\r\nright"));
 
     // The database goes away: its items stay to choose from, its answers do not.
     ASSERT_TRUE(QFile::remove(database));
     EXPECT_EQ(SubjectHeaders(), QStringList({"Hand\r\n", "Hand\r\n"}));
-    EXPECT_EQ(r->cboSubDBItem->count(), 2);
+    EXPECT_EQ(r->findChild<QComboBox*>("cboSubDBItem")->count(), 2);
     EXPECT_TRUE(ui->messages.empty());
 }
 
@@ -295,7 +298,7 @@ TEST_F(ResultViewerTest, QuestionnaireViewAndItsAnswers) {
 TEST_F(ResultViewerTest, TextsFollowTheLanguage) {
     OpenResults();
     EXPECT_EQ(r->sbtnExec->text(), QStringLiteral("Experiment"));
-    EXPECT_EQ(r->actTotalRst->text(), QStringLiteral("Result &totaling ..."));
+    EXPECT_EQ(r->findChild<QAction*>("actTotalRst")->text(), QStringLiteral("Result &totaling ..."));
     EXPECT_FALSE(r->actDelRstList->isEnabled()) << "only while the list has the focus";
     // The export items name what the print items name, in menus of their own.
     auto item = [&](QMenu* menu, const char* name) {
@@ -312,10 +315,10 @@ TEST_F(ResultViewerTest, TextsFollowTheLanguage) {
               QStringLiteral("アンケート(&Q) ..."));
     EXPECT_EQ(r->actPrintRstSdl->text(), QStringLiteral("スケジュール(&D) ..."));
     EXPECT_EQ(r->sbtnExec->text(), QStringLiteral("実験"));
-    EXPECT_EQ(r->actTotalRst->text(), QStringLiteral("結果集計(&T) ..."));
-    EXPECT_EQ(r->optionsDialog->windowTitle(), QStringLiteral("集計オプション"));
+    EXPECT_EQ(r->findChild<QAction*>("actTotalRst")->text(), QStringLiteral("結果集計(&T) ..."));
+    EXPECT_EQ(r->findChild<TfrmRstDlg*>()->windowTitle(), QStringLiteral("集計オプション"));
     TextTable::Instance().setLanguage(TextTable::Language::English);
-    EXPECT_EQ(r->optionsDialog->rdbOrder->text(),
+    EXPECT_EQ(r->findChild<TfrmRstDlg*>()->rdbOrder->text(),
               QStringLiteral("The data where only order of trial agrees."));
 }
 
