@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     window.resize(1024, 768);
     window.show();
     QApplication::processEvents();
-    StringGrid* list = window.asgdRstList;
+    StringGrid* list = window.findChild<StringGrid*>("asgdRstList");
     list->SetSelection(QRect(QPoint(list->FixedCols(), list->FixedRows()),
                              QPoint(list->ColCount() - 1, list->RowCount() - 1)));
     const ResultFormat format = window.Format();

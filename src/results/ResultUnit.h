@@ -45,7 +45,7 @@ public:
     explicit TfrmResult(QWidget* owner);
     ~TfrmResult() override;
 
-    // --- the window (lists, views, close) -------------------------------------------------
+    // --- what the main window's result command and the message hub use ----------------------
     void FormShow();
     void FormActivate();
     // Posts WM_RESULTS_CHANGED; the close is never refused.
@@ -53,8 +53,10 @@ public:
     // Show the experiment view or the questionnaire view; one of them is always chosen.
     void sbtnExecClick();
     void sbtnQuestionClick();
-    void FillResultList();
-    void FillQstResultList();
+    // Closes the totals panel: the detail pages are shown again.
+    void sbtnCloseClick() { totals->sbtnCloseClick(); }
+
+    // --- the lists ------------------------------------------------------------------------------
     // The result a displayed row of a list stands for; -1 for the header or no row.
     int ResultIndexOfRow(int displayedRow) const;
     int QstResultIndexOfRow(int displayedRow) const;
@@ -66,6 +68,35 @@ public:
     bool DeleteResultOfRow(int displayedRow);
     // The same for the questionnaire list and its sets.
     bool DeleteQstResultOfRow(int displayedRow);
+    // The result whose pages are shown: the one of the result list's current row.
+    int CurrentResult() const override;
+    // The format of numbers, texts and subject IDs that every table is made with now.
+    ResultFormat Format() const override;
+    // The printer every print goes to; kept between prints.
+    QPrinter& Printer();
+
+    // What was deleted while the window was open, reported at its close.
+    bool resultsChanged = false;
+    bool deleteAllResponses = false;
+    bool deleteAllQuestionnaireResults = false;
+    // Set by the main window: where the close is reported, the project shown (not owned),
+    // the subject database and the subject ID form.
+    WindowHandle notifyWindow = 0;
+    CProject* project = nullptr;
+    QString subjectDbPath;
+    bool textSubjectIds = false;
+    // The view buttons, which the result command enables by the results the project holds.
+    QToolButton* sbtnExec = nullptr;
+    QToolButton* sbtnQuestion = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FillResultList();
+    void FillQstResultList();
     void Relabel();
 
     // --- detail pages and data grids ---------------------------------------------------------
@@ -79,10 +110,6 @@ public:
     void sbtnLinkClick();
     void sbtnUnLinkClick();
 
-    // --- totals -------------------------------------------------------------------------------
-    // Closes the totals panel: the detail pages are shown again.
-    void sbtnCloseClick() { totals->sbtnCloseClick(); }
-
     // --- printing and deletion ------------------------------------------------------------
     void tbtnPrintSettingClick();
     void actPrintRstListExecute();
@@ -91,8 +118,6 @@ public:
     void actPrintRstStmExecute();
     void actPrintRstSdlExecute();
     void PrintGrid(StringGrid* grid, const QString& jobName, const QString& listTitle);
-    // The printer every print goes to; kept between prints.
-    QPrinter& Printer();
     void actDelRstSubExecute();
     void actDelRstListExecute();
     void tbtnDelRstAllClick();
@@ -100,22 +125,8 @@ public:
     // view, the panel shown, the grid with the focus and its current cell.
     void UpdateCommands();
 
-    // The format of numbers, texts and subject IDs that every table is made with now.
-    ResultFormat Format() const override;
-    // The result whose pages are shown: the one of the result list's current row.
-    int CurrentResult() const override;
-
-    bool resultsChanged = false;
-    bool deleteAllResponses = false;
-    bool deleteAllQuestionnaireResults = false;
-    WindowHandle notifyWindow = 0;
-    CProject* project = nullptr;
-    QString subjectDbPath;
-    bool textSubjectIds = false;
-
+    // ===== controls (objectName = member name) ==============================================
     QWidget* pnlToolBar = nullptr;
-    QToolButton* sbtnExec = nullptr;
-    QToolButton* sbtnQuestion = nullptr;
     QToolBar* tlbToolBar = nullptr;
     QToolButton* tbtnOtherListVisible = nullptr;
     QToolButton* tbtnExport = nullptr; // shows the export part's menu
@@ -185,12 +196,6 @@ public:
     QAction* actPrintRstStm = nullptr;
     QAction* actPrintRstSdl = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
     void BuildLayout();
     void BuildDetailPages(QWidget* parent);
     void ShowPagesOfResult(int resultIndex);

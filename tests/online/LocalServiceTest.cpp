@@ -313,11 +313,12 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     results->trigger();
     TfrmResult* r = w->frmResult;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
-    ASSERT_EQ(r->asgdRstList->RowCount(), 2) << "one result";
-    EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nS01"));
-    EXPECT_EQ(r->asgdRstData->Cell(1, 3), QStringLiteral("2")) << "S01 missed trial 3";
-    r->asgdRstList->setFocus();
-    grid_input::ClickCell(r->asgdRstList, 1, 1);
+    ASSERT_EQ(r->findChild<StringGrid*>("asgdRstList")->RowCount(), 2) << "one result";
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nS01"));
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 3), QStringLiteral("2"))
+        << "S01 missed trial 3";
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    grid_input::ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
     bool totalled = false;
     QTimer::singleShot(0, r, [&] {
         QTRY_VERIFY(r->findChild<TfrmRstDlg*>()->isVisible());
@@ -325,7 +326,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
         totalled = true;
     });
     ASSERT_TRUE(r->findChild<QAction*>("actTotalRst")->isEnabled());
-    QTest::mouseClick(r->tbtnTotalRst, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnTotalRst"), Qt::LeftButton);
     ASSERT_TRUE(totalled);
     StringGrid* totals = r->findChild<StringGrid*>("asgdTtlData");
     QStringList shown;

@@ -68,11 +68,11 @@ protected:
 
     // The first row of the result list deleted with the tool button, answering Yes.
     void DeleteFirstResult() {
-        r->asgdRstList->setFocus();
-        ClickCell(r->asgdRstList, 1, 1);
-        ASSERT_TRUE(r->actDelRstList->isEnabled());
+        r->findChild<StringGrid*>("asgdRstList")->setFocus();
+        ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
+        ASSERT_TRUE(r->findChild<QAction*>("actDelRstList")->isEnabled());
         ui->answers.push_back(UiServices::Answer::Yes);
-        QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+        QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
         ASSERT_EQ(w->Project().GetResponseCount(), 2);
         ASSERT_TRUE(r->isVisible());
     }
@@ -80,7 +80,7 @@ protected:
 
 TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
     OpenResults();
-    const QString date = r->asgdRstList->Cell(5, 3);
+    const QString date = r->findChild<StringGrid*>("asgdRstList")->Cell(5, 3);
     ASSERT_FALSE(date.isEmpty());
 
     // The answers of the shown result: headings on one line, the date in the corner.
@@ -90,8 +90,9 @@ TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     EXPECT_EQ(Utf16Text(bytes),
               date + ",SubjectID P2,SubjectID Q2\r\nTrial1,1,2\r\nTrial2,2,2\r\nTrial3,3,1\r\n");
-    EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nP2")) << "the grid keeps its headings";
-    EXPECT_EQ(r->asgdRstData->Cell(0, 0), date);
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nP2"))
+        << "the grid keeps its headings";
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(0, 0), date);
     EXPECT_TRUE(ui->messages.empty());
 
     // The stimulus page as a workbook, its sheet named for it.
@@ -188,8 +189,8 @@ TEST_F(ResultOutputTest, ParameterAndQuestionnaireTexts) {
 
 TEST_F(ResultOutputTest, TotalsGoIntoAWorkbookAsNumbersWithTheGridsDecimals) {
     OpenResults(0, CorrectAnswerTwo);
-    r->asgdRstList->setFocus();
-    ClickCell(r->asgdRstList, 1, 3);
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
     TotalWith([](TfrmRstDlg* dialog) {
         dialog->rdbTrnType1->click();
         dialog->btnOK->click();
@@ -225,10 +226,10 @@ TEST_F(ResultOutputTest, SdTotalsLeaveOutTheButtonColumnAndSpssDataIsWritten) {
     });
     EXPECT_TRUE(r->findChild<QAction*>("popExportForSPSS")->isVisible());
     // Latest first: the first row is Charlie, whose place in the project is the third.
-    ClickCell(r->asgdRstList, 5, 0);
-    ClickCell(r->asgdRstList, 5, 0);
-    r->asgdRstList->setFocus();
-    ClickCell(r->asgdRstList, 1, 1);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
     TotalWith([](TfrmRstDlg* dialog) {
         dialog->rdbSDType1->click();
         dialog->btnOK->click();
@@ -276,12 +277,12 @@ TEST_F(ResultOutputTest, PrintsTheResultDataToPdfOnSeveralPages) {
     printer.setOutputFileName(pdf);
     ui->printAccepted = true;
     // The page settings go with the printer the prints use.
-    ASSERT_TRUE(r->tbtnPrintSetting->isEnabled());
-    QTest::mouseClick(r->tbtnPrintSetting, Qt::LeftButton);
+    ASSERT_TRUE(r->findChild<QToolButton*>("tbtnPrintSetting")->isEnabled());
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnPrintSetting"), Qt::LeftButton);
     EXPECT_EQ(ui->printSetupsShown, 1);
-    r->asgdRstData->setFocus();
-    ClickCell(r->asgdRstData, 1, 2);
-    r->actPrintRstData->trigger();
+    r->findChild<StringGrid*>("asgdRstData")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstData"), 1, 2);
+    r->findChild<QAction*>("actPrintRstData")->trigger();
     EXPECT_FALSE(ui->printOfferedSelection) << "one cell selected";
     ASSERT_GE(ui->printPageCount, 2);
     ASSERT_TRUE(QFile::exists(pdf));
@@ -298,9 +299,9 @@ TEST_F(ResultOutputTest, PrintsTheResultDataToPdfOnSeveralPages) {
     // A whole list row is a selection worth offering; chosen, it alone is printed under
     // the headings.
     ui->printChoosesSelection = true;
-    r->asgdRstList->setFocus();
-    ClickCell(r->asgdRstList, 1, 2);
-    r->actPrintRstList->trigger();
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 2);
+    r->findChild<QAction*>("actPrintRstList")->trigger();
     EXPECT_TRUE(ui->printOfferedSelection);
     const QString list = PdfText(pdf);
     EXPECT_TRUE(list.contains(" - Experiment result list")) << list.toStdString();
@@ -311,42 +312,46 @@ TEST_F(ResultOutputTest, PrintsTheResultDataToPdfOnSeveralPages) {
     // Cancelling prints nothing.
     ui->printAccepted = false;
     QFile::remove(pdf);
-    r->actPrintRstList->trigger();
+    r->findChild<QAction*>("actPrintRstList")->trigger();
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST_F(ResultOutputTest, DeletingTheCurrentResultAfterASort) {
     OpenResults();
-    ClickCell(r->asgdRstList, 5, 0);
-    ClickCell(r->asgdRstList, 5, 0);
-    ASSERT_EQ(Column(r->asgdRstList, 2), QStringList({"Schedule name", "Charlie", "Bravo", "Alpha"}));
-    r->asgdRstList->setFocus();
-    ClickCell(r->asgdRstList, 1, 2);
-    ASSERT_TRUE(r->actDelRstList->isEnabled());
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    ASSERT_EQ(Column(r->findChild<StringGrid*>("asgdRstList"), 2),
+              QStringList({"Schedule name", "Charlie", "Bravo", "Alpha"}));
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 2);
+    ASSERT_TRUE(r->findChild<QAction*>("actDelRstList")->isEnabled());
 
     ui->answers.push_back(UiServices::Answer::No);
-    QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Warning);
     EXPECT_EQ(ui->messages[0].buttons, UiServices::Buttons::YesNo);
     EXPECT_EQ(w->Project().GetResponseCount(), 3) << "only Yes deletes";
 
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
     ASSERT_EQ(w->Project().GetResponseCount(), 2);
     EXPECT_EQ(w->Project().GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
     EXPECT_EQ(w->Project().GetResponse(1)->schedule.name, QStringLiteral("Charlie"));
-    EXPECT_EQ(Column(r->asgdRstList, 0), QStringList({"Index", "Result03", "Result01"})) << "not renumbered";
-    EXPECT_EQ(r->asgdRstList->Row(), 2);
-    EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nP0")) << "the pages show Alpha";
+    EXPECT_EQ(Column(r->findChild<StringGrid*>("asgdRstList"), 0),
+              QStringList({"Index", "Result03", "Result01"}))
+        << "not renumbered";
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstList")->Row(), 2);
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nP0"))
+        << "the pages show Alpha";
 
     // Deleting by the first row now removes Charlie, and the last result is not offered.
-    ClickCell(r->asgdRstList, 1, 1);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
     ASSERT_EQ(w->Project().GetResponseCount(), 1);
     EXPECT_EQ(w->Project().GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
-    EXPECT_FALSE(r->actDelRstList->isEnabled());
+    EXPECT_FALSE(r->findChild<QAction*>("actDelRstList")->isEnabled());
 
     r->close();
     EXPECT_TRUE(PumpUntil([&] { return w->projectModified; }));
@@ -356,14 +361,15 @@ TEST_F(ResultOutputTest, DeletingTheLastOrTheMiddleRowShowsTheRowThatTakesItsPla
     for (int row : {3, 2}) {
         SCOPED_TRACE(row);
         OpenResults();
-        r->asgdRstList->setFocus();
-        ClickCell(r->asgdRstList, 1, row == 3 ? 1 : 3);
-        ClickCell(r->asgdRstList, 1, row);
+        r->findChild<StringGrid*>("asgdRstList")->setFocus();
+        ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, row == 3 ? 1 : 3);
+        ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, row);
         ui->answers.push_back(UiServices::Answer::Yes);
-        QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+        QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
         ASSERT_EQ(w->Project().GetResponseCount(), 2);
         EXPECT_EQ(w->Project().GetResponse(1)->schedule.name, row == 3 ? "Bravo" : "Charlie");
-        EXPECT_EQ(r->asgdRstData->Cell(1, 0), row == 3 ? "SubjectID\r\nP1" : "SubjectID\r\nP2");
+        EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0),
+                  row == 3 ? "SubjectID\r\nP1" : "SubjectID\r\nP2");
         r->close();
         ASSERT_TRUE(PumpUntil([&] { return w->projectModified; }));
         w->projectModified = false;
@@ -377,35 +383,35 @@ TEST_F(ResultOutputTest, DeletingASubjectOfTheShownResult) {
                 trial.correctAnswer = 2;
     });
     // Sorted latest first, then Alpha shown: its place in the list is Charlie's index.
-    ClickCell(r->asgdRstList, 5, 0);
-    ClickCell(r->asgdRstList, 5, 0);
-    ClickCell(r->asgdRstList, 1, 3);
-    ASSERT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nP0"));
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
+    ASSERT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nP0"));
 
-    r->asgdRstData->setFocus();
-    ClickCell(r->asgdRstData, 3, 1);
-    EXPECT_FALSE(r->actDelRstSub->isEnabled()) << "the Correct % column";
-    ClickCell(r->asgdRstData, 4, 1);
-    EXPECT_FALSE(r->actDelRstSub->isEnabled()) << "the correct-button column";
-    ClickCell(r->asgdRstData, 1, 2);
-    ASSERT_TRUE(r->actDelRstSub->isEnabled());
+    r->findChild<StringGrid*>("asgdRstData")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstData"), 3, 1);
+    EXPECT_FALSE(r->findChild<QAction*>("actDelRstSub")->isEnabled()) << "the Correct % column";
+    ClickCell(r->findChild<StringGrid*>("asgdRstData"), 4, 1);
+    EXPECT_FALSE(r->findChild<QAction*>("actDelRstSub")->isEnabled()) << "the correct-button column";
+    ClickCell(r->findChild<StringGrid*>("asgdRstData"), 1, 2);
+    ASSERT_TRUE(r->findChild<QAction*>("actDelRstSub")->isEnabled());
 
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstSub, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstSub"), Qt::LeftButton);
     ASSERT_EQ(w->Project().GetResponse(0)->terminalResponses.size(), 1u);
     EXPECT_EQ(w->Project().GetResponse(2)->terminalResponses.size(), 2u) << "Charlie keeps its subjects";
-    EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nQ0"));
-    EXPECT_EQ(r->asgdRstData->ColCount(), 4);
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nQ0"));
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->ColCount(), 4);
     r->close();
     EXPECT_TRUE(PumpUntil([&] { return w->projectModified; }));
 }
 
 TEST_F(ResultOutputTest, ASubjectOfAnotherMethodIsKeptWhenItIsTheLastOne) {
     OpenResults(3, [](CProject& project) { project.GetResponse(2)->terminalResponses.pop_back(); });
-    r->asgdRstData->setFocus();
-    ClickCell(r->asgdRstData, 1, 2);
-    EXPECT_FALSE(r->actDelRstSub->isEnabled());
-    EXPECT_FALSE(r->tbtnDelRstSub->isEnabled());
+    r->findChild<StringGrid*>("asgdRstData")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstData"), 1, 2);
+    EXPECT_FALSE(r->findChild<QAction*>("actDelRstSub")->isEnabled());
+    EXPECT_FALSE(r->findChild<QToolButton*>("tbtnDelRstSub")->isEnabled());
 }
 
 TEST_F(ResultOutputTest, DeletingARespondentOfTheShownSet) {
@@ -424,18 +430,19 @@ TEST_F(ResultOutputTest, DeletingARespondentOfTheShownSet) {
         }
     });
     QTest::mouseClick(r->sbtnQuestion, Qt::LeftButton);
-    ClickCell(r->asgdQstList, 1, 1);
-    ASSERT_EQ(r->asgdQstData->Cell(2, 2), QStringLiteral("a1"));
-    r->asgdQstData->setFocus();
-    ClickCell(r->asgdQstData, 3, 2);
-    ASSERT_TRUE(r->actDelRstSub->isEnabled());
+    ClickCell(r->findChild<StringGrid*>("asgdQstList"), 1, 1);
+    ASSERT_EQ(r->findChild<StringGrid*>("asgdQstData")->Cell(2, 2), QStringLiteral("a1"));
+    r->findChild<StringGrid*>("asgdQstData")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdQstData"), 3, 2);
+    ASSERT_TRUE(r->findChild<QAction*>("actDelRstSub")->isEnabled());
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstSub, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstSub"), Qt::LeftButton);
     const CQuestionnaireResults* first = w->Project().GetQuestionnaireResults(0);
     ASSERT_EQ(first->GetResultCount(), 2);
     EXPECT_EQ(first->GetResult(1)->answers, (std::vector<QString>{"a2", "b2"}));
     EXPECT_EQ(w->Project().GetQuestionnaireResults(1)->GetResultCount(), 3);
-    EXPECT_EQ(r->asgdQstData->Cell(2, 2), QStringLiteral("a2")) << "its row is gone";
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdQstData")->Cell(2, 2), QStringLiteral("a2"))
+        << "its row is gone";
 }
 
 TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
@@ -445,31 +452,32 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
     });
     // One questionnaire set of three, by its row.
     QTest::mouseClick(r->sbtnQuestion, Qt::LeftButton);
-    r->asgdQstList->setFocus();
-    ClickCell(r->asgdQstList, 1, 1);
-    ClickCell(r->asgdQstList, 1, 2);
-    ASSERT_TRUE(r->actDelRstList->isEnabled());
+    r->findChild<StringGrid*>("asgdQstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdQstList"), 1, 1);
+    ClickCell(r->findChild<StringGrid*>("asgdQstList"), 1, 2);
+    ASSERT_TRUE(r->findChild<QAction*>("actDelRstList")->isEnabled());
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 2);
-    EXPECT_EQ(Column(r->asgdQstList, 0), QStringList({"Index", "Result01", "Result03"}));
+    EXPECT_EQ(Column(r->findChild<StringGrid*>("asgdQstList"), 0),
+              QStringList({"Index", "Result01", "Result03"}));
 
     // Every experiment result at once; the questionnaire view stays the only one.
     QTest::mouseClick(r->sbtnExec, Qt::LeftButton);
     ui->messages.clear();
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstAll, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_TRUE(
         ui->messages[0].text.startsWith("All experimental results are deleted, indication is changed"));
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
-    EXPECT_TRUE(r->pnlQuestion->isVisible());
+    EXPECT_TRUE(r->findChild<QWidget*>("pnlQuestion")->isVisible());
     EXPECT_FALSE(r->sbtnExec->isEnabled());
 
     // Then every questionnaire result: nothing is left to show, so the window closes and
     // the main window deletes them.
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstAll, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     EXPECT_FALSE(r->isVisible());
     EXPECT_TRUE(PumpUntil([&] { return w->Project().GetQuestionnaireResultsCount() == 0; }));
     EXPECT_TRUE(w->projectModified);
@@ -481,10 +489,10 @@ TEST_F(ResultOutputTest, DeleteAllWaitsForTheCloseWhenNothingElseIsLeft) {
     OpenResults();
     EXPECT_FALSE(r->sbtnQuestion->isEnabled());
     ui->answers.push_back(UiServices::Answer::No);
-    QTest::mouseClick(r->tbtnDelRstAll, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     EXPECT_TRUE(r->isVisible());
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstAll, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     ASSERT_EQ(ui->messages.size(), 2u);
     EXPECT_TRUE(ui->messages[1].text.startsWith(
         "All experimental results are deleted, the result report is closed."));
@@ -548,9 +556,13 @@ TEST_F(ResultOutputTest, AnotherProjectShowsOnlyItsOwnResults) {
     Find<QAction>("actExecResult")->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
     EXPECT_FALSE(r->sbtnExec->isEnabled());
-    EXPECT_EQ(Column(r->asgdRstList, 2).join(QLatin1Char('|')).toStdString(), "Schedule name|")
+    EXPECT_EQ(Column(r->findChild<StringGrid*>("asgdRstList"), 2).join(QLatin1Char('|')).toStdString(),
+              "Schedule name|")
         << "no row of the previous project";
-    EXPECT_EQ(r->asgdRstData->RowCount() * r->asgdRstData->ColCount(), 0) << "nor its answers";
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->RowCount() *
+                  r->findChild<StringGrid*>("asgdRstData")->ColCount(),
+              0)
+        << "nor its answers";
 
     // The statistics export has no result to write, from the menu or otherwise.
     EXPECT_FALSE(r->findChild<QAction*>("popExportForSPSS")->isEnabled());
@@ -566,9 +578,9 @@ TEST_F(ResultOutputTest, SdTabulationFoldsByItsNodesAndLabelsAreNotSelectable) {
         for (int i = 0; i < project.GetResponseCount(); ++i)
             project.GetResponse(i)->experimentParameter.GetSD()->scales = {{"warm", "cold"}, {"", "soft"}};
     });
-    r->asgdRstList->setFocus();
-    ClickCell(r->asgdRstList, 1, 2);
-    ClickCell(r->asgdRstList, 1, 3);
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 2);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
     TotalWith([](TfrmRstDlg* dialog) {
         dialog->rdbSDType1->click();
         dialog->btnOK->click();
@@ -588,7 +600,7 @@ TEST_F(ResultOutputTest, SdTabulationFoldsByItsNodesAndLabelsAreNotSelectable) {
 
 TEST_F(ResultOutputTest, SortedListsAndTheCurrentRowsLook) {
     OpenResults();
-    StringGrid* list = r->asgdRstList;
+    StringGrid* list = r->findChild<StringGrid*>("asgdRstList");
     // Numbers sort as numbers: 1, 2, 3 stimuli; then the other way round.
     ClickCell(list, 1, 0);
     EXPECT_EQ(Column(list, 1).mid(1), QStringList({"1", "2", "3"}));

@@ -85,7 +85,7 @@ protected:
             answered = true;
         });
         ASSERT_TRUE(r->findChild<QAction*>("actTotalRst")->isEnabled());
-        QTest::mouseClick(r->tbtnTotalRst, Qt::LeftButton);
+        QTest::mouseClick(r->findChild<QToolButton*>("tbtnTotalRst"), Qt::LeftButton);
         EXPECT_TRUE(answered);
     }
 
