@@ -279,8 +279,8 @@ TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal)
 TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
     MakeProject(2, {2, 3});
     SetWaits(0.0, 0.0, 0.1);
-    w->UpdateActions();
-    ASSERT_TRUE(w->actSdlCopyNew->isEnabled());
+    // The command is enabled as the main window shows the new project.
+    ASSERT_TRUE(PumpUntil([&] { return w->actSdlCopyNew->isEnabled(); }));
     w->actSdlCopyNew->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);
     ASSERT_TRUE(w->SetScheduleSize(1, 3, 2));
@@ -519,7 +519,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     MakeProject(2, {2, 3});
     SetWaits(0.0, 0.0, 0.1);
     w->execTable->setFeedbackSeconds(0.2); // the answers are fetched at the feedback
-    w->UpdateActions();
+    ASSERT_TRUE(PumpUntil([&] { return w->actSdlCopyNew->isEnabled(); }));
     w->actSdlCopyNew->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);
     w->OnExecuteMessage(1, 0); // the run starts on the first schedule

@@ -179,7 +179,7 @@ TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
     MakeProject(1);
     // Saved first: the save command then shows what a saved project has.
     ASSERT_TRUE(QDir().mkpath(root->file("tests")));
-    w->UpdateActions();
+    ASSERT_TRUE(PumpUntil([&] { return w->actFileSavePrj->isEnabled(); }));
     w->actFileSavePrj->trigger();
     ASSERT_FALSE(w->projectModified) << ShownTexts().join(" | ").toStdString();
     // Shown, as the program has it: the log-in has set the rights.
