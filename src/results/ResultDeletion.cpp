@@ -157,7 +157,7 @@ void TfrmResult::tbtnDelRstAllClick() {
         while (project->GetResponseCount() > 0)
             project->DeleteResponse(0);
         resultsChanged = true;
-        FillResultList();
+        lists.FillResultList();
         m_currentResult = -1;
         sbtnExec->setEnabled(false);
         sbtnQuestion->setChecked(true);
@@ -166,7 +166,7 @@ void TfrmResult::tbtnDelRstAllClick() {
         while (project->GetQuestionnaireResultsCount() > 0)
             project->DeleteQuestionnaireResults(0);
         resultsChanged = true;
-        FillQstResultList();
+        lists.FillQstResultList();
         sbtnQuestion->setEnabled(false);
         sbtnExec->setChecked(true);
         sbtnExecClick();

@@ -4,7 +4,6 @@
 #include "ActionLink.h"
 #include "CountEditor.h"
 #include "Cproject.h"
-#include "CurrentRowPainter.h"
 #include "Messages.h"
 #include "Named.h"
 #include "ResultGrid.h"
@@ -39,15 +38,6 @@ QLabel* AddLabel(QWidget* parent, QGridLayout* grid, const char* name, int row, 
     auto* label = Named(new QLabel(parent), name);
     grid->addWidget(label, row, col);
     return label;
-}
-
-// Both lists: one header row, whole rows chosen, no fixed column.
-void SetupList(StringGrid* list) {
-    list->SetFixedCols(0);
-    list->SetFixedRows(1);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    new CurrentRowPainter(list);
 }
 
 } // namespace
@@ -157,8 +147,7 @@ void TfrmResult::BuildLayout() {
     QLabel* title = nullptr;
     QHBoxLayout* titleRow = nullptr;
     pnlResultList = TitledPanel(sptHor, "pnlResultList", title, titleRow);
-    asgdRstList = AddResultGrid(pnlResultList, "asgdRstList");
-    SetupList(asgdRstList);
+    asgdRstList = lists.BuildResultList(pnlResultList);
     pnlDetailData = Named(new QWidget(sptHor), "pnlDetailData");
     auto* detailLayout = new QVBoxLayout(pnlDetailData);
     detailLayout->setContentsMargins(0, 0, 0, 0);
@@ -176,8 +165,7 @@ void TfrmResult::BuildLayout() {
     Splitter1 = Named(new QSplitter(Qt::Vertical, pnlQuestion), "Splitter1");
     questionLayout->addWidget(Splitter1);
     pnlQuestionList = TitledPanel(Splitter1, "pnlQuestionList", title, titleRow);
-    asgdQstList = AddResultGrid(pnlQuestionList, "asgdQstList");
-    SetupList(asgdQstList);
+    asgdQstList = lists.BuildQstList(pnlQuestionList);
     pnlQuestionData = TitledPanel(Splitter1, "pnlQuestionData", title, titleRow);
     asgdQstData = AddResultGrid(pnlQuestionData, "asgdQstData");
     pnlQuestion->hide();
@@ -210,7 +198,6 @@ void TfrmResult::BuildLayout() {
     });
     exports->SetGrids(
         {asgdRstList, asgdRstData, asgdQstList, asgdQstData, totals->Grid(), asgdStmData, asgdSdlData});
-    SetupLists();
     BuildCommands();
 }
 
@@ -380,7 +367,7 @@ void TfrmResult::FormShow() {
     // Both views are filled at every showing, a view without results too: the project
     // may have changed since, and no row or page of an earlier one may stay behind.
     asgdRstList->clearSelection();
-    FillResultList();
+    lists.FillResultList();
     actDelRstSub->setEnabled(false);
     actDelRstList->setEnabled(false);
     exports->ShowSpssExport(project->GetMethod() == 1);
@@ -392,7 +379,7 @@ void TfrmResult::FormShow() {
     else
         ShowNoResult();
 
-    FillQstResultList();
+    lists.FillQstResultList();
     last = asgdQstList->RowCount() - 1;
     asgdQstList->SetCurrentCell(0, last);
     index = QstResultIndexOfRow(last);
@@ -486,4 +473,23 @@ void TfrmResult::ShowTotalsView(bool shown) {
         tbtnOtherListVisible->setEnabled(true);
     }
     UpdateCommands();
+}
+
+bool TfrmResult::DeleteResultOfRow(int displayedRow) {
+    const int index = ResultIndexOfRow(displayedRow);
+    if (!lists.DeleteResultOfRow(displayedRow))
+        return false;
+    resultsChanged = true;
+    if (m_currentResult == index)
+        m_currentResult = -1;
+    else if (m_currentResult > index)
+        --m_currentResult;
+    return true;
+}
+
+bool TfrmResult::DeleteQstResultOfRow(int displayedRow) {
+    if (!lists.DeleteQstResultOfRow(displayedRow))
+        return false;
+    resultsChanged = true;
+    return true;
 }

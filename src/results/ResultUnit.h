@@ -3,6 +3,7 @@
 #include "Post.h"
 #include "ResultExportCommands.h"
 #include "ResultFormat.h"
+#include "ResultLists.h"
 #include "ResultTable.h"
 #include "ResultTotaling.h"
 
@@ -39,7 +40,10 @@ class UpDown;
 //
 // Every list row keeps the index of the result it shows, whatever the user's sorting
 // and the deletions since the list was filled; pages, totals and deletions go through it.
-class TfrmResult : public QMainWindow, private ResultExportCommands::Host, private ResultTotals::Host {
+class TfrmResult : public QMainWindow,
+                   private ResultLists::Host,
+                   private ResultExportCommands::Host,
+                   private ResultTotals::Host {
     Q_OBJECT
 public:
     explicit TfrmResult(QWidget* owner);
@@ -58,10 +62,10 @@ public:
 
     // --- the lists ------------------------------------------------------------------------------
     // The result a displayed row of a list stands for; -1 for the header or no row.
-    int ResultIndexOfRow(int displayedRow) const;
-    int QstResultIndexOfRow(int displayedRow) const;
+    int ResultIndexOfRow(int displayedRow) const { return lists.ResultIndexOfRow(displayedRow); }
+    int QstResultIndexOfRow(int displayedRow) const { return lists.QstResultIndexOfRow(displayedRow); }
     // The displayed row of a result; -1 when no row shows it.
-    int RowOfResult(int resultIndex) const;
+    int RowOfResult(int resultIndex) const { return lists.RowOfResult(resultIndex); }
     // Deletes the result a displayed row of the result list stands for from the project
     // and its row from the list; rows of later results keep showing theirs. False for a
     // row that stands for none.
@@ -95,8 +99,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void FillResultList();
-    void FillQstResultList();
     void Relabel();
 
     // --- detail pages and data grids ---------------------------------------------------------
@@ -203,9 +205,8 @@ private:
     void ShowNoResult();
     void FollowScroll(StringGrid* from, StringGrid* to);
     // The selected rows of the result list, as results with their indexes.
-    std::vector<SelectedResult> SelectedResults() const override;
+    std::vector<SelectedResult> SelectedResults() const override { return lists.SelectedResults(); }
     void BuildCommands();
-    void SetupLists();
     // ResultExportCommands::Host
     CProject* ShownProject() const override { return project; }
     bool ShowsExperiment() const override { return experimentView; }
@@ -214,12 +215,9 @@ private:
     void NumberResultRows() override;
     void ShowTotalsView(bool shown) override;
     QString SubjectDbPath() const override { return subjectDbPath; }
-    bool DeleteRowOfList(StringGrid* list, std::vector<int>& rowResult, int displayedRow,
-                         const std::function<bool(int)>& deleteResult);
 
-    // Data row of a list (as filled) -> index of the result it shows.
-    std::vector<int> m_rstRowResult;
-    std::vector<int> m_qstRowResult;
+    // The two lists and the result each row stands for.
+    ResultLists lists{*this};
     // The result whose pages are shown.
     int m_currentResult = -1;
     // The export commands and their menu.
