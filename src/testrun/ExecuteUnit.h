@@ -8,7 +8,6 @@
 #include "StimulusPlayback.h"
 #include "UiServices.h"
 
-#include <QColor>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
