@@ -11,6 +11,7 @@
 // was ready to sound, which is what the code decides.
 
 #include "Cexectable.h"
+#include "FindControl.h"
 #include "JackOnset.h"
 #include "MainUnit.h"
 #include "StringGrid.h"
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
         double readyMs = -1; // until the command returned with the stream started, or connect
     };
     auto audition = [&](double phase) -> Side {
-        w.asgdStimulus->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
+        Ctl<StringGrid>(w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
         Settle(20);
         alignTo(phase);
         const int64_t atCommand = recorder->Frames();

@@ -3,6 +3,7 @@
 //  - time per keystroke in a cell with 200 trials against 10 trials (ratio, flat is 1);
 //  - 200 WAV files of 2.5 MB registered by a drop against cp of the same files (paired ratio).
 #include "CountEditor.h"
+#include "FindControl.h"
 #include "MainUnit.h"
 #include "PairedRatios.h"
 #include "ScratchHome.h"
@@ -40,8 +41,8 @@ void TypeCount(CountEdit* edit, int value) {
 
 // Milliseconds per keystroke typed into an open cell editor.
 double KeystrokeMs(TfrmMain& w, int trials) {
-    TypeCount(w.edtTrlNumber, trials);
-    StringGrid* grid = w.asgdSchedule;
+    TypeCount(Ctl<CountEdit>(w, "edtTrlNumber"), trials);
+    StringGrid* grid = Ctl<StringGrid>(w, "asgdSchedule");
     const QModelIndex cell = grid->model()->index(trials / 2 + 1, 1);
     grid->setFocus();
     grid->setCurrentIndex(cell);
@@ -78,12 +79,12 @@ int main(int argc, char** argv) {
     w.activateWindow();
     if (!QTest::qWaitForWindowActive(&w))
         return 1;
-    w.actPrjSdm->trigger();
+    Ctl<QAction>(w, "actPrjSdm")->trigger();
     w.SetFullUser(true);
 
     // A large schedule shown and stored.
-    TypeCount(w.edtTrlNumber, 200);
-    TypeCount(w.edtPrsNumber, 99);
+    TypeCount(Ctl<CountEdit>(w, "edtTrlNumber"), 200);
+    TypeCount(Ctl<CountEdit>(w, "edtPrsNumber"), 99);
     std::vector<double> show, store;
     for (int round = 0; round < 7; ++round) {
         QElapsedTimer t;
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
                 Median(store));
 
     // A keystroke costs the same whatever the schedule's size.
-    TypeCount(w.edtPrsNumber, 2);
+    TypeCount(Ctl<CountEdit>(w, "edtPrsNumber"), 2);
     std::vector<double> small, large;
     for (int round = 0; round < 5; ++round) {
         small.push_back(KeystrokeMs(w, 10));
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
         paths << path;
     }
     w.deviceFormats = {{44100, 2}};
-    StringGrid* list = w.asgdStimulus;
+    StringGrid* list = Ctl<StringGrid>(w, "asgdStimulus");
     QMimeData data;
     data.setUrls(urls);
     const QString copies = root + QStringLiteral("cp/");
@@ -136,8 +137,8 @@ int main(int argc, char** argv) {
         2,
         [&] {
             w.projectModified = false;
-            w.actPrjSdm->trigger();
-            TypeCount(w.edtStmNumber, Files);
+            Ctl<QAction>(w, "actPrjSdm")->trigger();
+            TypeCount(Ctl<CountEdit>(w, "edtStmNumber"), Files);
         },
         [&] {
             const QPoint at = list->visualRect(list->model()->index(1, 1)).center();

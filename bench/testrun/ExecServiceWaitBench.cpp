@@ -7,6 +7,7 @@
 // the blocking reference included, go to stderr.
 
 #include "ExecuteBenchWindow.h"
+#include "FindControl.h"
 
 #include "AlsaTestHome.h"
 #include "Cproject.h"
@@ -101,7 +102,7 @@ TfrmExecute* OpenWindow(TfrmMain& w, fake::FakeService& service, const QTemporar
     }
     w.OnExecuteMessage(1, 0);
     p.SetFileName(root.filePath("bench.tmv"));
-    w.actExecShow->trigger();
+    Ctl<QAction>(w, "actExecShow")->trigger();
     return w.frmExecute;
 }
 

@@ -8,6 +8,7 @@
 #include "Csch.h"
 #include "ExecuteUnit.h"
 #include "FakeService.h"
+#include "FindControl.h"
 #include "MainUnit.h"
 #include "OptionIni.h"
 #include "StringGrid.h"
@@ -64,6 +65,6 @@ inline TfrmExecute* BenchOpenWindow(TfrmMain& w, fake::FakeService& service, con
     }
     w.OnExecuteMessage(1, 0);
     w.Project().SetFileName(root.filePath("bench.tmv"));
-    w.actExecShow->trigger();
+    Ctl<QAction>(w, "actExecShow")->trigger();
     return w.frmExecute;
 }

@@ -24,7 +24,8 @@ void TfrmMain::NewCommand(int method) {
     if (!ConfirmSaveChanges())
         return;
     NewProject(method);
-    projectModified = stimulusUndoAvailable = scheduleUndoAvailable = false;
+    stimulusUndoAvailable = scheduleUndoAvailable = false;
+    SetModified(false);
 }
 
 void TfrmMain::actPrjTrnExecute() {

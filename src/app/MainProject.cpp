@@ -281,7 +281,7 @@ bool TfrmMain::LoadProject(const QString& path) {
         terminals->SetTerminalCount(terminalLimit);
     actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
 
-    projectModified = deviceChanged;
+    SetModified(deviceChanged);
     stimulusUndoAvailable = scheduleUndoAvailable = false;
     busy.End();
     if (selfTraining)
@@ -323,7 +323,7 @@ bool TfrmMain::WriteProject() {
         return false;
     }
     setWindowTitle(QStringLiteral("Tamvik - ") + project.GetFileName());
-    projectModified = false;
+    SetModified(false);
     return true;
 }
 
@@ -376,6 +376,11 @@ bool TfrmMain::actFileSaveAsPrjExecute() {
     return true;
 }
 
+void TfrmMain::SetModified(bool modified) {
+    projectModified = modified;
+    actFileSavePrjUpdate();
+}
+
 void TfrmMain::actFileSavePrjUpdate() {
     // Hidden in the restricted mode and held while busy: the action knows both.
     actFileSavePrj->setEnabled(projectModified && !frmExecute);
@@ -398,7 +403,7 @@ void TfrmMain::actFilePrjInfoExecute() {
                                std::pair{frmPrjInfo->edtPrjComment, &general->comment}}) {
         if (edit->text() != *value) {
             *value = edit->text();
-            projectModified = true;
+            SetModified(true);
         }
     }
     stbInformation->SetPanelText(1, Ids("IDS_19") + frmPrjInfo->edtPrjTitle->text());

@@ -82,7 +82,8 @@ void TfrmMain::FormCreate() {
         waveRead = std::make_unique<CWaveRead>();
 
     stimulusPanelHeight = 0;
-    projectModified = stimulusUndoAvailable = scheduleUndoAvailable = scheduleEditing = false;
+    stimulusUndoAvailable = scheduleUndoAvailable = scheduleEditing = false;
+    SetModified(false);
     run.Reset();
     asioChannelOrder.clear();
     asioDriverIndexes.clear();
@@ -151,7 +152,8 @@ void TfrmMain::FormCreate() {
     pgeParameter->setTabVisible(pgeParameter->indexOf(shtPrmButton), false);
     pgeParameter->setCurrentWidget(shtPrmExplain);
 
-    projectModified = stimulusUndoAvailable = scheduleUndoAvailable = false;
+    stimulusUndoAvailable = scheduleUndoAvailable = false;
+    SetModified(false);
     actFileSavePrjUpdate();
 }
 

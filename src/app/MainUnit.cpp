@@ -237,7 +237,7 @@ void TfrmMain::OnResultsChanged(intptr_t wParam, intptr_t lParam) {
     }
     actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
     if (!projectModified)
-        projectModified = wParam != 0;
+        SetModified(wParam != 0);
 }
 
 void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
@@ -262,7 +262,7 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
             upDown->Tag = value;
             upDown->onChangingEx = veto;
         }
-        projectModified = modified;
+        SetModified(modified);
         ShowSchedule(tab);
         if (selfTraining)
             HideAnswerColumns();
@@ -272,7 +272,7 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
         return;
 
     if (lParam == 1)
-        projectModified = true;
+        SetModified(true);
     const bool hasResults = project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0;
     actExecResult->setEnabled(hasResults);
     LockForExecution(false);

@@ -324,6 +324,12 @@ public:
     // The open project, shared by every part of the window.
     CProject& Project() { return project; }
     const CProject& Project() const { return project; }
+    // Whether the project has changes not yet saved (what the Save command follows).
+    bool IsModified() const { return projectModified; }
+    // Every change of that state goes through here, so the Save command follows at once.
+    void SetModified(bool modified);
+    // The main settings as the Options dialog last left them.
+    const MainSettings& Settings() const { return settings; }
 
     // ===== members =========================================================================
     int32_t stimulusPanelHeight = 0;

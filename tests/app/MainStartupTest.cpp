@@ -1,5 +1,6 @@
 // Start-up of the main window: the output path by the command line and the drivers, the
 // project named on the command line, and the end when no driver is left at showing.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "CardUnit.h"
@@ -107,13 +108,13 @@ protected:
         (*w->Project().GetStimuli())[0].orgFileName = QStringLiteral("/sounds/S1.wav");
         w->ShowStimulusList();
         w->activateWindow();
-        w->asgdStimulus->setFocus();
-        w->asgdStimulus->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
+        Ctl<StringGrid>(*w, "asgdStimulus")->setFocus();
+        Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
         ASSERT_TRUE(PumpUntil([&] {
             w->UpdateActions();
-            return w->actStmListListen->isEnabled();
+            return Ctl<QAction>(*w, "actStmListListen")->isEnabled();
         }));
-        w->actStmListListen->trigger();
+        Ctl<QAction>(*w, "actStmListListen")->trigger();
     }
 
     // The null driver's two outputs played the stereo stimulus's channels sample for sample,
@@ -263,7 +264,7 @@ private:
 TEST_F(MainStartupTest, TheOutputIsFoundRightAfterTheFirstPaint) {
     Restart({});
     EXPECT_EQ(w->frmCard, nullptr);
-    EXPECT_FALSE(w->actASIOSetting->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actASIOSetting")->isEnabled());
     FirstPaintWatcher watcher(*w);
     w->installEventFilter(&watcher);
     w->show();
@@ -392,9 +393,9 @@ TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
     ui->messages.clear();
     QElapsedTimer started;
     started.start();
-    w->actExecShow->trigger();
+    Ctl<QAction>(*w, "actExecShow")->trigger();
     EXPECT_LT(started.elapsed(), 15000);
     EXPECT_EQ(service.Count("getTmvInfo"), 2u);
     EXPECT_EQ(w->frmExecute, nullptr) << "nothing starts";
-    EXPECT_TRUE(w->actExecShow->isEnabled());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
 }

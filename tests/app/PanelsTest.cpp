@@ -1,4 +1,5 @@
 // The panels, tool bars, edit popup and About box of the shown main window.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "VersionUnit.h"
@@ -57,23 +58,23 @@ protected:
             w->showNormal();
         ASSERT_TRUE(PumpUntil([&] { return w->isMaximized() == maximised; }));
         ASSERT_TRUE(DrainPosted());
-        const int leftWidth = w->pnlLeft->width();
-        const int stimulusHeight = w->pnlStimulus->height();
-        DragHandle(w->sptHor, 100);
-        DragHandle(w->sptVer, 100);
+        const int leftWidth = Ctl<QWidget>(*w, "pnlLeft")->width();
+        const int stimulusHeight = Ctl<QFrame>(*w, "pnlStimulus")->height();
+        DragHandle(Ctl<QSplitter>(*w, "sptHor"), 100);
+        DragHandle(Ctl<QSplitter>(*w, "sptVer"), 100);
         ASSERT_TRUE(DrainPosted());
-        ASSERT_GT(w->pnlLeft->width(), leftWidth);
-        ASSERT_GT(w->pnlStimulus->height(), stimulusHeight);
+        ASSERT_GT(Ctl<QWidget>(*w, "pnlLeft")->width(), leftWidth);
+        ASSERT_GT(Ctl<QFrame>(*w, "pnlStimulus")->height(), stimulusHeight);
     }
 };
 
 TEST_F(PanelsTest, HidingEveryPanelIsRefusedAndTheScheduleComesBackAtItsWidth) {
-    const int scheduleWidth = w->pnlSchedule->width();
+    const int scheduleWidth = Ctl<QFrame>(*w, "pnlSchedule")->width();
     Find<QAction>("mnuViewSdl")->trigger();
     EXPECT_FALSE(Shown("pnlSchedule"));
     EXPECT_FALSE(Find<QAction>("mnuViewSdl")->isChecked());
 
-    w->sbtnStmClose->click(); // the parameter panel alone is left
+    Ctl<QToolButton>(*w, "sbtnStmClose")->click(); // the parameter panel alone is left
     EXPECT_FALSE(Shown("pnlStimulus"));
     EXPECT_TRUE(Shown("pnlParameter"));
     EXPECT_TRUE(ui->messages.empty());
@@ -87,10 +88,11 @@ TEST_F(PanelsTest, HidingEveryPanelIsRefusedAndTheScheduleComesBackAtItsWidth) {
 
     Find<QAction>("mnuViewSdl")->trigger();
     EXPECT_TRUE(PumpUntil([&] { return Shown("pnlSchedule"); }));
-    EXPECT_NEAR(w->pnlSchedule->width(), scheduleWidth, 2 * w->sptHor->handleWidth() + 2);
+    EXPECT_NEAR(Ctl<QFrame>(*w, "pnlSchedule")->width(), scheduleWidth,
+                2 * Ctl<QSplitter>(*w, "sptHor")->handleWidth() + 2);
 
     // With the schedule shown, closing the last left panel hides the left side.
-    w->sbtnPrmClose->click();
+    Ctl<QToolButton>(*w, "sbtnPrmClose")->click();
     EXPECT_FALSE(Shown("pnlLeft"));
     EXPECT_EQ(ui->messages.size(), 1u);
     Find<QAction>("mnuViewStm")->trigger();
@@ -111,7 +113,7 @@ TEST_F(PanelsTest, ToolBarsHideAndShowFromTheViewMenu) {
 }
 
 TEST_F(PanelsTest, TheEditPopupCutsAndPastesInTheFocusedEdit) {
-    QPlainTextEdit* memo = w->memExplain;
+    QPlainTextEdit* memo = Ctl<QPlainTextEdit>(*w, "memExplain");
     memo->setFocus();
     memo->setPlainText(QStringLiteral("Listen twice."));
     memo->selectAll();
@@ -134,40 +136,44 @@ TEST_F(PanelsTest, AboutShowsTheVersion) {
 
 TEST_F(PanelsTest, WhileMaximisedTheLeftPanelsGiveWayToASmallerWindow) {
     ASSERT_NO_FATAL_FAILURE(ShowWithLargeLeftPanels(true));
-    const int handle = w->sptHor->handleWidth();
+    const int handle = Ctl<QSplitter>(*w, "sptHor")->handleWidth();
 
-    const int narrower = w->pnlLeft->width() - 100;
+    const int narrower = Ctl<QWidget>(*w, "pnlLeft")->width() - 100;
     WindowSystemResize(w.get(), QSize(narrower, w->height()));
     ASSERT_TRUE(DrainPosted());
-    EXPECT_EQ(w->pnlLeft->width(), narrower - handle - 4);
-    EXPECT_EQ(w->pnlSchedule->width(), w->sptHor->width() - w->pnlLeft->width() - handle);
+    EXPECT_EQ(Ctl<QWidget>(*w, "pnlLeft")->width(), narrower - handle - 4);
+    EXPECT_EQ(Ctl<QFrame>(*w, "pnlSchedule")->width(),
+              Ctl<QSplitter>(*w, "sptHor")->width() - Ctl<QWidget>(*w, "pnlLeft")->width() - handle);
 
-    const int lower = w->pnlStimulus->height() - 100;
-    WindowSystemResize(w->pnlLeft, QSize(w->pnlLeft->width(), lower));
+    const int lower = Ctl<QFrame>(*w, "pnlStimulus")->height() - 100;
+    WindowSystemResize(Ctl<QWidget>(*w, "pnlLeft"), QSize(Ctl<QWidget>(*w, "pnlLeft")->width(), lower));
     ASSERT_TRUE(DrainPosted());
-    EXPECT_EQ(w->pnlStimulus->height(), lower - w->sptVer->handleWidth() - 4);
-    EXPECT_EQ(w->pnlParameter->height(),
-              w->sptVer->height() - w->pnlStimulus->height() - w->sptVer->handleWidth());
+    EXPECT_EQ(Ctl<QFrame>(*w, "pnlStimulus")->height(),
+              lower - Ctl<QSplitter>(*w, "sptVer")->handleWidth() - 4);
+    EXPECT_EQ(Ctl<QFrame>(*w, "pnlParameter")->height(), Ctl<QSplitter>(*w, "sptVer")->height() -
+                                                             Ctl<QFrame>(*w, "pnlStimulus")->height() -
+                                                             Ctl<QSplitter>(*w, "sptVer")->handleWidth());
     EXPECT_TRUE(w->isMaximized());
 
     // Sizes the panels already fit are no reason to move the splitters.
-    const QList<int> across = w->sptHor->sizes();
-    const QList<int> down = w->sptVer->sizes();
-    WindowSystemResize(w.get(), QSize(w->pnlLeft->width(), w->height()));
-    WindowSystemResize(w->pnlLeft, QSize(w->pnlLeft->width(), w->pnlStimulus->height()));
+    const QList<int> across = Ctl<QSplitter>(*w, "sptHor")->sizes();
+    const QList<int> down = Ctl<QSplitter>(*w, "sptVer")->sizes();
+    WindowSystemResize(w.get(), QSize(Ctl<QWidget>(*w, "pnlLeft")->width(), w->height()));
+    WindowSystemResize(Ctl<QWidget>(*w, "pnlLeft"),
+                       QSize(Ctl<QWidget>(*w, "pnlLeft")->width(), Ctl<QFrame>(*w, "pnlStimulus")->height()));
     ASSERT_TRUE(DrainPosted());
-    EXPECT_EQ(w->sptHor->sizes(), across);
-    EXPECT_EQ(w->sptVer->sizes(), down);
+    EXPECT_EQ(Ctl<QSplitter>(*w, "sptHor")->sizes(), across);
+    EXPECT_EQ(Ctl<QSplitter>(*w, "sptVer")->sizes(), down);
 }
 
 TEST_F(PanelsTest, AWindowThatIsNotMaximisedKeepsItsPanelSizes) {
     ASSERT_NO_FATAL_FAILURE(ShowWithLargeLeftPanels(false));
-    const int leftWidth = w->pnlLeft->width();
-    const int stimulusHeight = w->pnlStimulus->height();
+    const int leftWidth = Ctl<QWidget>(*w, "pnlLeft")->width();
+    const int stimulusHeight = Ctl<QFrame>(*w, "pnlStimulus")->height();
 
     WindowSystemResize(w.get(), QSize(leftWidth - 100, w->height()));
-    WindowSystemResize(w->pnlLeft, QSize(leftWidth, stimulusHeight - 100));
+    WindowSystemResize(Ctl<QWidget>(*w, "pnlLeft"), QSize(leftWidth, stimulusHeight - 100));
     ASSERT_TRUE(DrainPosted());
-    EXPECT_EQ(w->pnlLeft->width(), leftWidth);
-    EXPECT_EQ(w->pnlStimulus->height(), stimulusHeight);
+    EXPECT_EQ(Ctl<QWidget>(*w, "pnlLeft")->width(), leftWidth);
+    EXPECT_EQ(Ctl<QFrame>(*w, "pnlStimulus")->height(), stimulusHeight);
 }

@@ -1,5 +1,6 @@
 // File > Refer: the import dialog lists another project's items, and the commands take the
 // chosen one into the open project.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "CountEditor.h"
@@ -96,13 +97,12 @@ protected:
         WriteSource(source);
         // The open project: SD, one schedule.
         Find<QAction>("actPrjSdm")->trigger();
-        w->projectModified = false;
     }
-    TfrmRefer* dialog() const { return w->frmRefer; }
+    TfrmRefer* dialog() const { return w->frmRefer.Get(); }
     QStringList Tabs() const {
         QStringList names;
-        for (int i = 0; i < w->tabSchedule->count(); ++i)
-            names << w->tabSchedule->tabText(i);
+        for (int i = 0; i < Ctl<QTabBar>(*w, "tabSchedule")->count(); ++i)
+            names << Ctl<QTabBar>(*w, "tabSchedule")->tabText(i);
         return names;
     }
     // Browses to path in the shown dialog.
@@ -146,14 +146,15 @@ TEST_F(ReferTest, AScheduleFromAnotherProjectChosenAfterASort) {
 
     EXPECT_EQ(ShownTexts(), QStringList{"Is reading executed?"});
     EXPECT_EQ(Tabs(), tabsBefore + QStringList{"Morning"});
-    EXPECT_EQ(w->tabSchedule->currentIndex(), w->tabSchedule->count() - 1);
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), Ctl<QTabBar>(*w, "tabSchedule")->count() - 1);
     ASSERT_EQ(w->Project().GetScheduleCount(), tabsBefore.size() + 1);
     const CSchedule* added = w->Project().GetSchedule(w->Project().GetScheduleCount() - 1);
     EXPECT_EQ(added->GetTrialCount(), 3);
     EXPECT_EQ(added->trials[2].stimuli, std::vector<int>{3});
-    EXPECT_EQ(w->updTrlNumber->Position(), 3);
-    EXPECT_EQ(w->asgdSchedule->RowCount(), w->asgdSchedule->FixedRows() + 3);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updTrlNumber")->Position(), 3);
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdSchedule")->RowCount(),
+              Ctl<StringGrid>(*w, "asgdSchedule")->FixedRows() + 3);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -166,8 +167,8 @@ TEST_F(ReferTest, TheScheduleAStoredResultRanWith) {
     });
     Find<QAction>("actFileReferSdl")->trigger();
     EXPECT_EQ(Tabs().last(), QStringLiteral("Pilot"));
-    EXPECT_EQ(w->updPrsNumber->Position(), 2);
-    EXPECT_EQ(w->updTrlNumber->Position(), 5);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Position(), 2);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updTrlNumber")->Position(), 5);
 }
 
 TEST_F(ReferTest, ParametersOfAResultWithTheCurrentInstruction) {
@@ -186,12 +187,11 @@ TEST_F(ReferTest, ParametersOfAResultWithTheCurrentInstruction) {
     Find<QAction>("actFileReferPrm")->trigger();
     EXPECT_EQ(w->Project().GetExperimentParameter()->GetSD()->divisions, 7);
     EXPECT_EQ(w->Project().GetInstruction()->lines, QStringList{"other instruction"});
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 }
 
 TEST_F(ReferTest, ParametersOfAnotherMethodAreRefused) {
     Find<QAction>("actPrjTrn")->trigger();
-    w->projectModified = false;
     const CExperimentParameter before = *w->Project().GetExperimentParameter();
     ui->answers.push_back(UiServices::Answer::Ok);
     WhileModal(dialog(), [&] {
@@ -201,7 +201,7 @@ TEST_F(ReferTest, ParametersOfAnotherMethodAreRefused) {
     Find<QAction>("actFileReferPrm")->trigger();
     EXPECT_EQ(ShownTexts(), (QStringList{"Is reading executed?", "Type of experiment differs."}));
     EXPECT_TRUE(*w->Project().GetExperimentParameter() == before);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 }
 
 // Every way a command can end early leaves the open project, its tabs, the cursor and the
@@ -241,9 +241,9 @@ TEST_F(ReferTest, AFailedImportChangesNothing) {
         EXPECT_EQ(ShownTexts(), c.shown) << c.what;
         EXPECT_EQ(Tabs(), tabs) << c.what;
         EXPECT_EQ(w->Project().GetScheduleCount(), schedules) << c.what;
-        EXPECT_FALSE(w->projectModified) << c.what;
+        EXPECT_FALSE(w->IsModified()) << c.what;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what;
-        EXPECT_FALSE(w->stbInformation->SimplePanel()) << c.what;
+        EXPECT_FALSE(Ctl<PanelStatusBar>(*w, "stbInformation")->SimplePanel()) << c.what;
         QFile::remove(broken);
         ui->answers.clear();
     }
@@ -268,7 +268,7 @@ TEST_F(ReferTest, AFailedBrowseKeepsTheEarlierListing) {
         QTest::mouseClick(dialog()->btnCancel, Qt::LeftButton);
     });
     Find<QAction>("actFileReferQst")->trigger();
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 }
 
 TEST_F(ReferTest, TheStimulusListReplacesTheOpenOne) {
@@ -297,12 +297,13 @@ TEST_F(ReferTest, TheStimulusListReplacesTheOpenOne) {
     Find<QAction>("actFileReferStm")->trigger();
     const CStimuli* stimuli = w->Project().GetStimuli();
     ASSERT_EQ(stimuli->GetCount(), 3);
-    EXPECT_EQ(w->updStmNumber->Position(), 3);
-    EXPECT_EQ(w->asgdStimulus->RowCount(), w->asgdStimulus->FixedRows() + 3);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updStmNumber")->Position(), 3);
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->RowCount(),
+              Ctl<StringGrid>(*w, "asgdStimulus")->FixedRows() + 3);
     const QDir work(w->Project().GetWorkFolder());
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(QFileInfo::exists(work.filePath((*stimuli)[i].fileName))) << "copy of stimulus " << i;
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 }
 
 TEST_F(ReferTest, TheQuestionnaireAStoredSetAnswered) {
@@ -318,7 +319,7 @@ TEST_F(ReferTest, TheQuestionnaireAStoredSetAnswered) {
     Find<QAction>("actFileReferQst")->trigger();
     EXPECT_EQ(w->Project().GetQuestionnaire()->name, QStringLiteral("Asked then"));
     EXPECT_EQ(w->Project().GetQuestionnaire()->GetTermCount(), 2);
-    EXPECT_EQ(w->updQstNum->Position(), 2);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updQstNum")->Position(), 2);
 }
 
 TEST_F(ReferTest, TheDialogSpeaksTheActiveLanguage) {
@@ -338,14 +339,14 @@ TEST_F(ReferTest, TheDialogSpeaksTheActiveLanguage) {
 // import stays a command without a menu item.
 TEST_F(ReferTest, TheReferMenuOffersThreeImports) {
     w->show();
-    QMenu* refer = w->mnuFileRefer;
+    QMenu* refer = Ctl<QMenu>(*w, "mnuFileRefer");
     QStringList offered;
     for (QAction* item : refer->actions())
         if (item->isVisible())
             offered << item->text();
     EXPECT_EQ(offered.join(QLatin1Char('|')).toStdString(),
               "&Stimulus list ...|Experiment &parameter ...|Sche&dule ...");
-    EXPECT_TRUE(w->actFileReferQst->isEnabled()) << "the command itself stays";
+    EXPECT_TRUE(Ctl<QAction>(*w, "actFileReferQst")->isEnabled()) << "the command itself stays";
 }
 
 // The parameter list shows its "No. of scales" column for SD parameters only: before

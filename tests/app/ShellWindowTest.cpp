@@ -1,5 +1,6 @@
 // The shown main window as a user meets it: one enabled state per command, texts in
 // either language, and sizes that follow the window's own.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "ActionLink.h"
@@ -188,8 +189,8 @@ TEST_F(ShellWindowTest, ViewsShowTheirCommandsStateWhateverSetIt) {
 
     Find<QAction>("actPrjSdm")->trigger();
     ExpectViewsFollowTheirCommand("new project");
-    w->memExplain->setFocus();
-    w->memExplain->insertPlainText(QStringLiteral("Listen."));
+    Ctl<QPlainTextEdit>(*w, "memExplain")->setFocus();
+    Ctl<QPlainTextEdit>(*w, "memExplain")->insertPlainText(QStringLiteral("Listen."));
     w->Project().GetGeneral()->title = QStringLiteral("Study");
     ASSERT_TRUE(PumpUntil([&] { return save->isEnabled(); })) << "an edit enables Save";
     ExpectViewsFollowTheirCommand("edited");
@@ -208,7 +209,7 @@ TEST_F(ShellWindowTest, ViewsShowTheirCommandsStateWhateverSetIt) {
     // Restricted mode hides and holds Save; its own state comes back with the rights.
     w->SetFullUser(false);
     EXPECT_TRUE(save->isHidden());
-    EXPECT_FALSE(w->actFileSavePrj->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actFileSavePrj")->isEnabled());
     w->SetFullUser(true);
     EXPECT_TRUE(save->isEnabled());
 
@@ -253,16 +254,16 @@ TEST_F(ShellWindowTest, LanguageSwitchRelabelsMenusCommandsPanelsAndStatusBar) {
         SCOPED_TRACE(c.item);
         Find<QAction>(c.item)->trigger();
         EXPECT_TRUE(Find<QAction>(c.item)->isChecked());
-        EXPECT_EQ(w->mnuFile->title(), c.file);
-        EXPECT_EQ(w->mnuFileOpenPrj->text(), c.open) << "menu item";
-        EXPECT_EQ(w->tbtnFileOpenPrj->text(), c.open) << "tool button";
-        EXPECT_EQ(w->sbtnStimulus->text(), c.stimulusTitle);
-        EXPECT_EQ(w->stbInformation->PanelText(0), c.status0);
-        EXPECT_EQ(w->asgdStimulus->Cell(1, 0), c.header);
+        EXPECT_EQ(Ctl<QMenu>(*w, "mnuFile")->title(), c.file);
+        EXPECT_EQ(Ctl<QAction>(*w, "mnuFileOpenPrj")->text(), c.open) << "menu item";
+        EXPECT_EQ(Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->text(), c.open) << "tool button";
+        EXPECT_EQ(Ctl<QToolButton>(*w, "sbtnStimulus")->text(), c.stimulusTitle);
+        EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->PanelText(0), c.status0);
+        EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 0), c.header);
         QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(box.button(QMessageBox::Yes)->text(), c.qtYes) << "Qt's own buttons";
         // Every command and menu of the menu bar has a text in this language.
-        for (QAction* top : w->mnuMain->actions()) {
+        for (QAction* top : Ctl<QMenuBar>(*w, "mnuMain")->actions()) {
             EXPECT_FALSE(top->text().isEmpty());
             for (QAction* item : top->menu()->actions()) {
                 EXPECT_TRUE(item->isSeparator() || !item->text().isEmpty())
@@ -339,7 +340,7 @@ TEST_F(ShellWindowTest, EveryDialogSpeaksTheLanguageSwitchedTo) {
     };
     // The rearranging dialog asks the order of the selected trials.
     const auto rearranging = [this](const std::function<void(QWidget*)>& check) {
-        StringGrid* grid = w->asgdSchedule;
+        StringGrid* grid = Ctl<StringGrid>(*w, "asgdSchedule");
         w->activateWindow();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualRect(grid->model()->index(1, 1)).center());
@@ -379,17 +380,18 @@ TEST_F(ShellWindowTest, SizesFollowTheShownWindow) {
     w->resize(1000, 700);
     w->show();
     ASSERT_TRUE(PumpUntil([this] { return w->isVisible(); }));
-    StringGrid* grid = w->asgdStimulus;
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
     const int file = grid->ColWidth(1);
     EXPECT_GT(file, 50) << "file column shown";
     EXPECT_EQ(grid->ColWidth(2), file) << "file and comment share the width";
     EXPECT_NEAR(grid->ColWidth(0) + 2 * file + 4, grid->viewport()->width(), 2);
-    const int bar = w->stbInformation->width();
+    const int bar = Ctl<PanelStatusBar>(*w, "stbInformation")->width();
     EXPECT_GT(bar, 500);
-    EXPECT_EQ(w->stbInformation->PanelWidth(0), bar / 4);
-    EXPECT_EQ(w->stbInformation->PanelWidth(1), bar / 5);
-    EXPECT_EQ(w->stbInformation->PanelWidth(2), bar / 5);
-    EXPECT_NEAR(w->pnlLeft->width(), w->sptHor->width() / 2, w->sptHor->handleWidth() + 1);
+    EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->PanelWidth(0), bar / 4);
+    EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->PanelWidth(1), bar / 5);
+    EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->PanelWidth(2), bar / 5);
+    EXPECT_NEAR(Ctl<QWidget>(*w, "pnlLeft")->width(), Ctl<QSplitter>(*w, "sptHor")->width() / 2,
+                Ctl<QSplitter>(*w, "sptHor")->handleWidth() + 1);
 }
 
 TEST_F(ShellWindowTest, SaveAsAddsTheExtensionBeforeAskingAboutAnExistingFile) {
@@ -406,7 +408,7 @@ TEST_F(ShellWindowTest, SaveAsAddsTheExtensionBeforeAskingAboutAnExistingFile) {
 
     ui->fileNames.push_back(root->file(QStringLiteral("study")));
     ui->answers.push_back(UiServices::Answer::No);
-    w->mnuFileSaveAsPrj->trigger();
+    Ctl<QAction>(*w, "mnuFileSaveAsPrj")->trigger();
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral("study.tmv")));
     EXPECT_EQ(ui->messages[0].buttons, UiServices::Buttons::YesNo);
@@ -414,15 +416,17 @@ TEST_F(ShellWindowTest, SaveAsAddsTheExtensionBeforeAskingAboutAnExistingFile) {
 
     ui->fileNames.push_back(root->file(QStringLiteral("study")));
     ui->answers.push_back(UiServices::Answer::Yes);
-    w->mnuFileSaveAsPrj->trigger();
+    Ctl<QAction>(*w, "mnuFileSaveAsPrj")->trigger();
     EXPECT_GT(size(), 3) << "Yes replaces it";
     EXPECT_EQ(w->Project().GetFileName(), existing);
 }
 
 TEST_F(ShellWindowTest, GridHeadingsAreCentredAndDataCellsLeftAligned) {
     w->show();
-    for (StringGrid* grid : {w->asgdStimulus, w->asgdSchedule, w->asgdTrnBtn, w->asgdSdmExpress,
-                             w->asgdParBtn, w->asgdCatCategory, w->asgdQuestion}) {
+    for (StringGrid* grid : {Ctl<StringGrid>(*w, "asgdStimulus"), Ctl<StringGrid>(*w, "asgdSchedule"),
+                             Ctl<StringGrid>(*w, "asgdTrnBtn"), Ctl<StringGrid>(*w, "asgdSdmExpress"),
+                             Ctl<StringGrid>(*w, "asgdParBtn"), Ctl<StringGrid>(*w, "asgdCatCategory"),
+                             Ctl<StringGrid>(*w, "asgdQuestion")}) {
         ASSERT_GE(grid->RowCount(), 2);
         ASSERT_GE(grid->ColCount(), 2);
         const auto alignment = [grid](int col, int row) {
@@ -450,11 +454,11 @@ TEST_F(ShellWindowTest, DoubleClickEditsDataCellsOnlyWithFullRights) {
             ShowAsFullUser();
         else
             w->show();
-        ASSERT_EQ(w->tbtnFileOpenPrj->isEnabled(), full);
+        ASSERT_EQ(Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isEnabled(), full);
         w->NewProject(0);
-        w->pgeParameter->setCurrentWidget(w->shtPrmButton);
+        Ctl<QTabWidget>(*w, "pgeParameter")->setCurrentWidget(Ctl<QWidget>(*w, "shtPrmButton"));
         QCoreApplication::processEvents();
-        for (StringGrid* grid : {w->asgdSchedule, w->asgdTrnBtn}) {
+        for (StringGrid* grid : {Ctl<StringGrid>(*w, "asgdSchedule"), Ctl<StringGrid>(*w, "asgdTrnBtn")}) {
             EXPECT_EQ(doubleClick(grid), full) << grid->objectName().toStdString();
             if (QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>())
                 QTest::keyClick(editor, Qt::Key_Escape);
@@ -516,12 +520,12 @@ TEST_F(ShellWindowTest, DialogsShowTheirTextsWholeInEitherLanguage) {
 TEST_F(ShellWindowTest, ParameterCaptionsAndTheActivePanelTitleRead) {
     ShowAsFullUser();
     Find<QAction>("actPrjPar")->trigger();
-    QTabBar* tabs = w->pgeParameter->tabBar();
-    const int buttons = w->pgeParameter->indexOf(w->shtPrmButton);
+    QTabBar* tabs = Ctl<QTabWidget>(*w, "pgeParameter")->tabBar();
+    const int buttons = Ctl<QTabWidget>(*w, "pgeParameter")->indexOf(Ctl<QWidget>(*w, "shtPrmButton"));
     ASSERT_GE(buttons, 0);
     w->activateWindow();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(buttons).center());
-    ASSERT_TRUE(PumpUntil([&] { return w->asgdParBtn->isVisible(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<StringGrid>(*w, "asgdParBtn")->isVisible(); }));
     for (const char* language : {"mnuViewLanguageEnglish", "mnuViewLanguageJapanese"}) {
         SCOPED_TRACE(language);
         Find<QAction>(language)->trigger();
@@ -530,13 +534,13 @@ TEST_F(ShellWindowTest, ParameterCaptionsAndTheActivePanelTitleRead) {
         EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
     }
 
-    StringGrid* grid = w->asgdSchedule;
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdSchedule");
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(1, 1)).center());
-    const QColor bar = w->pnlSdlTitle->palette().color(QPalette::Window);
+    const QColor bar = Ctl<QWidget>(*w, "pnlSdlTitle")->palette().color(QPalette::Window);
     ASSERT_EQ(bar, QApplication::palette().color(QPalette::Highlight))
         << "the schedule panel is the active one";
-    const QPalette caption = w->sbtnSchedule->palette();
+    const QPalette caption = Ctl<QToolButton>(*w, "sbtnSchedule")->palette();
     const QColor text = caption.color(QPalette::ButtonText);
     // The caption lies on the bar, and on its own button face when the pointer is over it.
     EXPECT_GE(ContrastRatio(text, bar), 3.0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cexectable.h"
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 #include "Messages.h"
 #include "NullDriver.h"
@@ -77,7 +78,7 @@ protected:
 
     // Auditions stimulus rows first..last with the stimulus list's command.
     void ListenToStimuli(int first, int last) {
-        w->asgdStimulus->SetSelection(QRect(QPoint(1, first), QPoint(2, last)));
+        Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, first), QPoint(2, last)));
         w->actStmListListenExecute();
     }
 

@@ -1,6 +1,7 @@
 // Audition in the main window on the low-latency path, through libvantrel.so and its
 // null driver.
 #include "AuditionFixture.h"
+#include "FindControl.h"
 
 #include "ExecuteUnit.h"
 #include "Messages.h"
@@ -30,20 +31,22 @@ TEST_F(AuditionTest, ListPlayHighlightsEachStimulusAndRestoresTheWindow) {
         if (w->playStimulusRow > 0 && (highlighted.empty() || highlighted.back() != w->playStimulusRow))
             highlighted.push_back(w->playStimulusRow);
         if (State() == ExecListStimulus)
-            lockedWhilePlaying = lockedWhilePlaying ||
-                                 (w->actExecCtrlSuspend->isEnabled() && w->actExecCtrlStop->isEnabled() &&
-                                  !w->actExecCtrlPlay->isEnabled() && !w->actFileOpenPrj->isEnabled());
+            lockedWhilePlaying = lockedWhilePlaying || (Ctl<QAction>(*w, "actExecCtrlSuspend")->isEnabled() &&
+                                                        Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled() &&
+                                                        !Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled() &&
+                                                        !Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
     }));
     ASSERT_TRUE(DrainPosted());
 
     EXPECT_EQ(highlighted, (std::vector<int>{2, 3, 4}));
     EXPECT_TRUE(lockedWhilePlaying) << "the commands were not locked while a stimulus played";
-    EXPECT_EQ(w->asgdStimulus->Selection(), QRect(QPoint(1, 2), QPoint(2, 4)));
-    EXPECT_TRUE(w->asgdStimulus->ShowFocus());
-    for (QAction* a :
-         {w->actExecCtrlPlay, w->actExecCtrlSuspend, w->actExecCtrlStop, w->actExecCtrlCancelRepeat})
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Selection(), QRect(QPoint(1, 2), QPoint(2, 4)));
+    EXPECT_TRUE(Ctl<StringGrid>(*w, "asgdStimulus")->ShowFocus());
+    for (QAction* a : {Ctl<QAction>(*w, "actExecCtrlPlay"), Ctl<QAction>(*w, "actExecCtrlSuspend"),
+                       Ctl<QAction>(*w, "actExecCtrlStop"), Ctl<QAction>(*w, "actExecCtrlCancelRepeat")})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_FALSE(IsCommandHeld(w->actFileOpenPrj, CommandHold::Busy)) << "the lock is lifted";
+    EXPECT_FALSE(IsCommandHeld(Ctl<QAction>(*w, "actFileOpenPrj"), CommandHold::Busy))
+        << "the lock is lifted";
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 
     // The last stream is stimulus 4, sample for sample.
@@ -76,16 +79,17 @@ TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
     trial.repeatCount = 1;
     trial.correctAnswer = 1;
     w->ShowSchedule(0);
-    w->asgdSchedule->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
+    Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
     w->actSdlListListenExecute();
     ASSERT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 
     const auto sounding = [&] { return State() == ExecTrialStimulus && VANTREL_IsWorking() == 1; };
     ASSERT_TRUE(PumpUntil(sounding, 5000)) << "the trial's stimulus did not start";
-    EXPECT_EQ(w->playColumn, w->asgdSchedule->FixedCols() + 2);
+    EXPECT_EQ(w->playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 2);
     EXPECT_EQ(w->playRow, 1);
     EXPECT_EQ(w->playStimulusRow, 1);
-    EXPECT_TRUE(w->actExecCtrlCancelRepeat->isEnabled()) << "cancel repeat belongs to a schedule run";
+    EXPECT_TRUE(Ctl<QAction>(*w, "actExecCtrlCancelRepeat")->isEnabled())
+        << "cancel repeat belongs to a schedule run";
 
     w->actExecCtrlSuspendExecute();
     EXPECT_EQ(VANTREL_IsWorking(), 0) << "Abort must silence the stimulus at once";
@@ -94,9 +98,9 @@ TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
     // The stop that Abort caused arrives within a few of the library's 20 ms watchdog ticks.
     EXPECT_TRUE(StaysFalse([&] { return State() != ExecTrialPaused; }, 300))
         << "the stop caused by Abort moved the run on";
-    EXPECT_TRUE(w->actExecCtrlPlay->isEnabled());
-    EXPECT_FALSE(w->actExecCtrlSuspend->isEnabled());
-    EXPECT_TRUE(w->actExecCtrlStop->isEnabled());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlSuspend")->isEnabled());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled());
 
     w->actExecCtrlPlayExecute();
     ASSERT_TRUE(PumpUntil(sounding, 5000)) << "the trial did not play again";
@@ -109,7 +113,7 @@ TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
               recorder.states.end());
     EXPECT_EQ(w->playColumn, -1);
     EXPECT_EQ(w->playRow, -1);
-    EXPECT_TRUE(w->asgdSchedule->ShowFocus());
+    EXPECT_TRUE(Ctl<StringGrid>(*w, "asgdSchedule")->ShowFocus());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
 
@@ -144,21 +148,21 @@ TEST_F(AuditionTest, StimulusNumberOutsideTheListFails) {
 // Cancel repeat toggles the tool button and the sequencer's flag together.
 TEST_F(AuditionTest, CancelRepeatFollowsTheToolButton) {
     w->actExecCtrlCancelRepeatExecute();
-    EXPECT_TRUE(w->tbtnRepeat->isChecked());
+    EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnRepeat")->isChecked());
     EXPECT_TRUE(w->execTable->cancelRepeat());
-    w->tbtnRepeat->setChecked(false);
+    Ctl<QToolButton>(*w, "tbtnRepeat")->setChecked(false);
     w->tbtnRepeatClick();
     EXPECT_FALSE(w->execTable->cancelRepeat());
 }
 
 TEST_F(AuditionTest, ViewPlayControlShowsAndHidesTheBar) {
-    ASSERT_FALSE(w->tlbPlayCtrl->isHidden());
+    ASSERT_FALSE(Ctl<QWidget>(*w, "tlbPlayCtrl")->isHidden());
     w->actViewPlayCtrlExecute();
-    EXPECT_TRUE(w->tlbPlayCtrl->isHidden());
-    EXPECT_FALSE(w->actViewPlayCtrl->isChecked());
+    EXPECT_TRUE(Ctl<QWidget>(*w, "tlbPlayCtrl")->isHidden());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actViewPlayCtrl")->isChecked());
     w->actViewPlayCtrlExecute();
-    EXPECT_FALSE(w->tlbPlayCtrl->isHidden());
-    EXPECT_TRUE(w->actViewPlayCtrl->isChecked());
+    EXPECT_FALSE(Ctl<QWidget>(*w, "tlbPlayCtrl")->isHidden());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actViewPlayCtrl")->isChecked());
 }
 
 // Stop while the trial waits for the operator ends the run.
@@ -170,10 +174,10 @@ TEST_F(AuditionTest, StopWhileWaitingForTheOperatorEndsTheRun) {
     trial.responseWait = -1.0;
     trial.correctAnswer = 1;
     w->ShowSchedule(0);
-    w->asgdSchedule->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
+    Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
     w->actSdlListListenExecute();
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecOperatorWait; }, 5000));
-    EXPECT_TRUE(PumpUntil([&] { return w->actExecCtrlPlay->isEnabled(); }, 3000))
+    EXPECT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }, 3000))
         << "the window follows the state";
     w->actExecCtrlStopExecute();
     ASSERT_TRUE(RunToIdle(5000));
@@ -189,15 +193,15 @@ TEST_F(AuditionTest, DuringATestRunTheWindowOnlyFollows) {
     w->Project().GetSchedule(0)->trials[0].stimuli[0] = 1;
     w->ShowSchedule(0);
     w->frmExecute = new TfrmExecute(w.get());
-    const bool openEnabled = w->actFileOpenPrj->isEnabled();
+    const bool openEnabled = Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled();
     PostMessage(w->handle(), WM_EXECTABLE, ExecTrialStimulus, ExecTableLParam(1, 1));
     ASSERT_TRUE(DrainPosted());
-    EXPECT_EQ(w->playColumn, w->asgdSchedule->FixedCols() + 2);
+    EXPECT_EQ(w->playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 2);
     EXPECT_EQ(w->playRow, 1);
     EXPECT_EQ(w->playStimulusRow, 1);
     EXPECT_EQ(VANTREL_IsWorking(), 0) << "the main window played during a test run";
     EXPECT_FALSE(w->playback.IsActive());
-    EXPECT_EQ(w->actFileOpenPrj->isEnabled(), openEnabled);
+    EXPECT_EQ(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled(), openEnabled);
     EXPECT_TRUE(ShownTexts().isEmpty());
     delete w->frmExecute;
     w->frmExecute = nullptr;

@@ -2,6 +2,7 @@
 // JACK server with the dummy backend.
 #include "AlsaTestHome.h"
 #include "AuditionFixture.h"
+#include "FindControl.h"
 #include "JackRecorder.h"
 #include "JackServer.h"
 #include "ModalScript.h"
@@ -97,7 +98,7 @@ TEST_F(WaveOutAuditionTest, ListPlayWritesTheStimulusToTheDevice) {
     ASSERT_TRUE(RunToIdle());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(FileBytes(home->file()), data) << "the device holds the last stimulus";
-    EXPECT_FALSE(w->actExecCtrlStop->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled());
 }
 
 // A schedule run halted in its start wait: Abort pauses it, Play resumes the trial from its
@@ -106,15 +107,15 @@ TEST_F(WaveOutAuditionTest, ScheduleRunAbortAndResume) {
     const std::vector<uint8_t> data = PatternBytes(9600 * 4, 22);
     MakeProject({{WavLayout::pcm(2, 48000, 16), data}});
     ScheduleOfStimulus1(*w);
-    w->asgdSchedule->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
+    Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
     w->actSdlListListenExecute();
     // The sequencer's state runs ahead of the window, which follows its posted messages.
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecTimedWait && w->playColumn != -1; }, 3000));
-    EXPECT_EQ(w->playColumn, w->asgdSchedule->FixedCols() + 1) << "the start-time column";
+    EXPECT_EQ(w->playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 1) << "the start-time column";
 
     w->actExecCtrlSuspendExecute();
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialPaused; }, 3000));
-    EXPECT_TRUE(PumpUntil([&] { return w->actExecCtrlPlay->isEnabled(); }, 3000))
+    EXPECT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }, 3000))
         << "the window follows the state";
     w->actExecCtrlPlayExecute();
     ASSERT_TRUE(RunToIdle());
@@ -195,9 +196,10 @@ TEST_F(JackAuditionTest, AStimulusAtAnotherRateIsRefusedByName) {
         QRect selection;
         QAction* command;
     };
-    for (const Case& c :
-         {Case{"the stimulus list", w->asgdStimulus, QRect(QPoint(1, 1), QPoint(2, 1)), w->actStmListListen},
-          Case{"the schedule", w->asgdSchedule, QRect(QPoint(1, 1), QPoint(1, 1)), w->actSdlListListen}}) {
+    for (const Case& c : {Case{"the stimulus list", Ctl<StringGrid>(*w, "asgdStimulus"),
+                               QRect(QPoint(1, 1), QPoint(2, 1)), Ctl<QAction>(*w, "actStmListListen")},
+                          Case{"the schedule", Ctl<StringGrid>(*w, "asgdSchedule"),
+                               QRect(QPoint(1, 1), QPoint(1, 1)), Ctl<QAction>(*w, "actSdlListListen")}}) {
         ui->messages.clear();
         c.grid->setFocus();
         ASSERT_TRUE(PumpUntil([&] { return c.grid->hasFocus(); })) << c.what;

@@ -1,6 +1,7 @@
 // The stimulus card's audition on the low-latency path, through libvantrel.so and its
 // null driver.
 #include "AuditionFixture.h"
+#include "FindControl.h"
 
 #include "CardUnit.h"
 
@@ -22,10 +23,10 @@ protected:
 
     // The card shown through the list's command on stimulus number.
     void ShowCard(int number) {
-        w->asgdStimulus->SetCurrentCell(2, number);
+        Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(2, number);
         w->UpdateActions();
-        ASSERT_TRUE(w->actStmListShowCard->isEnabled());
-        w->actStmListShowCard->trigger();
+        ASSERT_TRUE(Ctl<QAction>(*w, "actStmListShowCard")->isEnabled());
+        Ctl<QAction>(*w, "actStmListShowCard")->trigger();
         ASSERT_TRUE(PumpUntil([&] { return card()->isVisible(); }));
     }
 

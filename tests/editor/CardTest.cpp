@@ -1,6 +1,7 @@
 // The stimulus card: showing a stimulus, following the list, committing and navigating,
 // registering a file, and auditioning on the wave-out path.
 #include "EditorFixture.h"
+#include "FindControl.h"
 
 #include "AlsaTestHome.h"
 #include "CardUnit.h"
@@ -45,8 +46,8 @@ protected:
 
     // The card shown through the list's command on stimulus row.
     void ShowCardAt(int row) {
-        ClickCell(w->asgdStimulus, 2, row);
-        Trigger(w->actStmListShowCard);
+        ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, row);
+        Trigger(Ctl<QAction>(*w, "actStmListShowCard"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(card()));
     }
 
@@ -80,13 +81,13 @@ TEST_F(CardTest, ShowsTheStimulusOfTheListRowInBothLanguages) {
     EXPECT_FALSE(card()->btnStop->isEnabled());
     EXPECT_FALSE(card()->pgsCheck->isVisible());
     w->UpdateActions();
-    EXPECT_FALSE(w->actStmListShowCard->isEnabled()) << "the card is shown already";
+    EXPECT_FALSE(Ctl<QAction>(*w, "actStmListShowCard")->isEnabled()) << "the card is shown already";
 
     // The card follows the list's row; a stimulus without a file offers Register.
-    ClickCell(w->asgdStimulus, 2, 4);
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 4);
     EXPECT_EQ(card()->lblFs->text(), QStringLiteral("48 [kHz]"));
     EXPECT_EQ(card()->lblTime->text(), QStringLiteral("0.50 [sec]"));
-    ClickCell(w->asgdStimulus, 2, 5);
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 5);
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Card display:Stimulus5/10"));
     EXPECT_EQ(card()->lblTime->text(), QString());
     EXPECT_TRUE(card()->btnRegist->isVisible());
@@ -125,7 +126,7 @@ TEST_F(CardTest, ANewProjectReplacesWhatTheCardShows) {
     Click(card()->sbtnNext);
     ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus2/10")));
     EXPECT_TRUE((*w->Project().GetStimuli())[0].fileName.isEmpty());
-    EXPECT_TRUE(w->asgdStimulus->Cell(1, 1).isEmpty());
+    EXPECT_TRUE(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 1).isEmpty());
 }
 
 TEST_F(CardTest, NavigationCommitsTheStimulusShownAndMoves) {
@@ -135,9 +136,9 @@ TEST_F(CardTest, NavigationCommitsTheStimulusShownAndMoves) {
     Click(card()->sbtnNext);
     ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus4/10")));
     EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("third"));
-    EXPECT_EQ(w->asgdStimulus->Cell(2, 3), QStringLiteral("third"));
-    EXPECT_EQ(w->asgdStimulus->Row(), 4);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(2, 3), QStringLiteral("third"));
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Row(), 4);
+    EXPECT_TRUE(w->IsModified());
 
     // Enter in the comment stores it without moving.
     card()->edtComment->setFocus();
@@ -161,14 +162,14 @@ TEST_F(CardTest, NavigationCommitsTheStimulusShownAndMoves) {
         SCOPED_TRACE(c.number);
         QTest::keyClick(card()->edtComment, c.key);
         ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus%1/10").arg(c.number)));
-        EXPECT_EQ(w->asgdStimulus->Row(), c.number);
+        EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Row(), c.number);
         EXPECT_EQ(card()->sbtnFirst->isEnabled(), c.back);
         EXPECT_EQ(card()->sbtnPrevious->isEnabled(), c.back);
         EXPECT_EQ(card()->sbtnNext->isEnabled(), c.forward);
         EXPECT_EQ(card()->sbtnLast->isEnabled(), c.forward);
     }
 
-    TypeCount(w->edtStmNumber, QStringLiteral("1"));
+    TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("1"));
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Card display:Stimulus1/1"));
     for (QToolButton* b : {card()->sbtnFirst, card()->sbtnPrevious, card()->sbtnNext, card()->sbtnLast})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
@@ -205,7 +206,7 @@ TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
     Click(card()->btnRegist);
     EXPECT_EQ(ui->fileDialogStarts.last(), QFileInfo(high).absolutePath() + QLatin1Char('/'));
     ASSERT_TRUE(PumpUntil([&] { return !(*w->Project().GetStimuli())[1].fileName.isEmpty(); }));
-    EXPECT_EQ(w->asgdStimulus->Cell(1, 2), QStringLiteral("good.wav"));
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 2), QStringLiteral("good.wav"));
     ASSERT_TRUE(PumpUntil([&] { return card()->btnChange->isVisible(); }));
     EXPECT_FALSE(card()->btnRegist->isVisible());
     EXPECT_TRUE(card()->btnListen->isEnabled());
@@ -225,7 +226,7 @@ TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
     ASSERT_TRUE(
         PumpUntil([&] { return (*w->Project().GetStimuli())[1].comment == QLatin1String("dropped"); }));
     EXPECT_EQ(card()->edtDataFile->text(), good);
-    EXPECT_EQ(w->asgdStimulus->Cell(1, 2), QStringLiteral("good.wav"));
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 2), QStringLiteral("good.wav"));
     EXPECT_EQ((*w->Project().GetStimuli())[1].orgFileName, good);
     EXPECT_TRUE(card()->btnChange->isVisible());
 }

@@ -1,6 +1,7 @@
 // Cut, copy, paste, undo and batch change of the stimulus list and the schedule grid,
 // driven through their keys and commands.
 #include "EditorFixture.h"
+#include "FindControl.h"
 
 #include "TestDir.h"
 #include "TextTable.h"
@@ -30,14 +31,14 @@ void ForeignText(const QString& text) {
 
 class ClipboardTest : public EditorTest {
 protected:
-    StringGrid* sdl() const { return w->asgdSchedule; }
-    StringGrid* stm() const { return w->asgdStimulus; }
+    StringGrid* sdl() const { return Ctl<StringGrid>(*w, "asgdSchedule"); }
+    StringGrid* stm() const { return Ctl<StringGrid>(*w, "asgdStimulus"); }
 
     // A training project with two presentations: 1 repeat, 2 start, 3 stimulus 1,
     // 4 interval 1, 5 stimulus 2, 6 limit, 7 correct button.
     void TrainingProject() {
         NewProject(0);
-        TypeCount(w->edtPrsNumber, QStringLiteral("2"));
+        TypeCount(Ctl<CountEdit>(*w, "edtPrsNumber"), QStringLiteral("2"));
         ASSERT_EQ(sdl()->ColCount(), 8);
         ui->messages.clear();
         w->projectModified = false;
@@ -85,11 +86,11 @@ TEST_F(ClipboardTest, CopyPutsTabSeparatedRowsAndEachKeyReachesTheFocusedList) {
     // Stimulus comments do not go into the schedule, until another program's text is there.
     ClickCell(sdl(), 3, 3);
     w->UpdateActions();
-    EXPECT_FALSE(w->actSdlListPaste->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListPaste")->isEnabled());
     ForeignText(QStringLiteral("5"));
     w->UpdateActions();
-    EXPECT_TRUE(w->actSdlListPaste->isEnabled());
-    EXPECT_EQ(w->actStmListCopy->property("Tag").toInt(), 0);
+    EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListPaste")->isEnabled());
+    EXPECT_EQ(Ctl<QAction>(*w, "actStmListCopy")->property("Tag").toInt(), 0);
 
     // The Edit menu holds the same commands.
     Select(sdl(), 4, 1, 4, 2);
@@ -98,8 +99,8 @@ TEST_F(ClipboardTest, CopyPutsTabSeparatedRowsAndEachKeyReachesTheFocusedList) {
     ASSERT_TRUE(item && item->isEnabled());
     item->trigger();
     EXPECT_EQ(ClipboardText(), QStringLiteral("b\r\nd"));
-    EXPECT_TRUE(w->mnuStimulus->actions().contains(Find<QAction>("popStmListPaste")));
-    EXPECT_FALSE(w->projectModified) << "copying changes nothing";
+    EXPECT_TRUE(Ctl<QMenu>(*w, "mnuStimulus")->actions().contains(Find<QAction>("popStmListPaste")));
+    EXPECT_FALSE(w->IsModified()) << "copying changes nothing";
 }
 
 TEST_F(ClipboardTest, OwnCellsGoOnlyIntoColumnsOfTheirKindAndTheSelection) {
@@ -164,7 +165,7 @@ TEST_F(ClipboardTest, OwnCellsGoOnlyIntoColumnsOfTheirKindAndTheSelection) {
     EXPECT_EQ(sdl()->Cell(3, 7), QStringLiteral("3")) << "row 7 of the selection";
     EXPECT_EQ(sdl()->Cell(3, 8), QString()) << "nothing below the selection";
     EXPECT_EQ(sdl()->Cell(2, 9), QStringLiteral("1.5"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->scheduleUndoAvailable);
 }
 
@@ -175,7 +176,7 @@ TEST_F(ClipboardTest, OwnCellsFromAColumnThatIsGoneAreSkipped) {
     sdl()->SetCell(7, 1, QStringLiteral("2"));
     Select(sdl(), 7, 1, 7, 1);
     Key(sdl(), Qt::Key_C);
-    TypeCount(w->edtPrsNumber, QStringLiteral("1")); // the correct button is column 5 now
+    TypeCount(Ctl<CountEdit>(*w, "edtPrsNumber"), QStringLiteral("1")); // the correct button is column 5 now
     ASSERT_EQ(sdl()->ColCount(), 6);
     ui->messages.clear();
     Select(sdl(), 5, 2, 5, 2);
@@ -262,7 +263,7 @@ TEST_F(ClipboardTest, BatchChangeChecksAndNormalisesItsValueAndUndoesOnce) {
         const QStringList before = {sdl()->Cell(c.col, 1), sdl()->Cell(c.col, 2), sdl()->Cell(c.col, 3)};
         const QString below = sdl()->Cell(c.col, 4);
         Select(sdl(), c.col, 1, c.col, 3);
-        Trigger(w->actSdlListBatch);
+        Trigger(Ctl<QAction>(*w, "actSdlListBatch"));
         const QStringList after = {sdl()->Cell(c.col, 1), sdl()->Cell(c.col, 2), sdl()->Cell(c.col, 3)};
         EXPECT_EQ(after, c.cell ? QStringList(3, QString::fromLatin1(c.cell)) : before);
         EXPECT_EQ(ShownTexts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
@@ -276,9 +277,9 @@ TEST_F(ClipboardTest, BatchChangeChecksAndNormalisesItsValueAndUndoesOnce) {
     Key(sdl(), Qt::Key_Z);
     EXPECT_EQ(sdl()->Cell(3, 1), QString());
     EXPECT_EQ(sdl()->Cell(1, 2), QStringLiteral("Infinity")) << "earlier changes stay";
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     w->UpdateActions();
-    EXPECT_FALSE(w->actSdlListUndo->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled());
 }
 
 // In self-training the answer column is hidden, yet its cells are in the snapshot and
@@ -329,10 +330,10 @@ TEST_F(ClipboardTest, StimulusCommentsPasteCutBatchAndUndo) {
     // Batch change: an empty text changes nothing; a text goes into every selected row.
     ui->inputs = {QString()};
     Select(stm(), 2, 1, 2, 3);
-    Trigger(w->actStmListBatch);
+    Trigger(Ctl<QAction>(*w, "actStmListBatch"));
     EXPECT_EQ(stm()->Cell(2, 1), QString());
     ui->inputs = {QStringLiteral("same")};
-    Trigger(w->actStmListBatch);
+    Trigger(Ctl<QAction>(*w, "actStmListBatch"));
     EXPECT_EQ(Row(stm(), 1, 2, 2) + Row(stm(), 3, 2, 2), (QStringList{"same", "same"}));
     EXPECT_EQ((*w->Project().GetStimuli())[0].comment, QStringLiteral("same"));
     Key(stm(), Qt::Key_Z);
@@ -343,7 +344,8 @@ TEST_F(ClipboardTest, StimulusCommentsPasteCutBatchAndUndo) {
     // The commands are for the comment column only.
     Select(stm(), 1, 1, 1, 1);
     w->UpdateActions();
-    for (QAction* a : {w->actStmListCut, w->actStmListCopy, w->actStmListPaste, w->actStmListBatch})
+    for (QAction* a : {Ctl<QAction>(*w, "actStmListCut"), Ctl<QAction>(*w, "actStmListCopy"),
+                       Ctl<QAction>(*w, "actStmListPaste"), Ctl<QAction>(*w, "actStmListBatch")})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 }
 
@@ -363,7 +365,7 @@ TEST_F(ClipboardTest, TheEditMenuFromTheKeyboardOffersTheCommandsOfTheListLeftLa
     ForeignText(QStringLiteral("text"));
 
     const auto item = [this](const char* name) {
-        QAction* found = w->mnuEdit->findChild<QAction*>(QString::fromLatin1(name));
+        QAction* found = Ctl<QMenu>(*w, "mnuEdit")->findChild<QAction*>(QString::fromLatin1(name));
         if (!found)
             found = w->findChild<QAction*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -377,12 +379,13 @@ TEST_F(ClipboardTest, TheEditMenuFromTheKeyboardOffersTheCommandsOfTheListLeftLa
     // commands are looked at again while it shows.
     const auto openEditMenu = [this] {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
-        EXPECT_TRUE(PumpUntil([this] { return w->mnuEdit->isVisible(); }));
-        EXPECT_EQ(QApplication::focusWidget(), w->mnuMain) << "the menu bar has the keyboard";
+        EXPECT_TRUE(PumpUntil([this] { return Ctl<QMenu>(*w, "mnuEdit")->isVisible(); }));
+        EXPECT_EQ(QApplication::focusWidget(), Ctl<QMenuBar>(*w, "mnuMain"))
+            << "the menu bar has the keyboard";
         w->UpdateActions();
     };
     const auto closeEditMenu = [this] {
-        w->mnuEdit->hide();
+        Ctl<QMenu>(*w, "mnuEdit")->hide();
         EXPECT_TRUE(PumpUntil([this] { return QApplication::activePopupWidget() == nullptr; }));
     };
 

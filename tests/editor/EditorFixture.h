@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "CountEditor.h"
@@ -25,9 +26,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         // The list's columns are sized by the shell once the window has its size; until
         // then give them room to be clicked and dropped on.
-        for (int c = 1; c < w->asgdStimulus->ColCount(); ++c)
-            if (w->asgdStimulus->ColWidth(c) < 40)
-                w->asgdStimulus->SetColWidth(c, 120);
+        for (int c = 1; c < Ctl<StringGrid>(*w, "asgdStimulus")->ColCount(); ++c)
+            if (Ctl<StringGrid>(*w, "asgdStimulus")->ColWidth(c) < 40)
+                Ctl<StringGrid>(*w, "asgdStimulus")->SetColWidth(c, 120);
     }
 
     void TearDown() override {
@@ -37,7 +38,9 @@ protected:
 
     // A new project as the File > New items make it, with editing rights.
     void NewProject(int method) {
-        QAction* const items[] = {w->actPrjTrn, w->actPrjSdm, w->actPrjPar, w->actPrjCat, w->actPrjMem};
+        QAction* const items[] = {Ctl<QAction>(*w, "actPrjTrn"), Ctl<QAction>(*w, "actPrjSdm"),
+                                  Ctl<QAction>(*w, "actPrjPar"), Ctl<QAction>(*w, "actPrjCat"),
+                                  Ctl<QAction>(*w, "actPrjMem")};
         w->projectModified = false;
         items[method]->trigger();
         ASSERT_EQ(w->Project().GetMethod(), method);

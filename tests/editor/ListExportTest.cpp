@@ -1,6 +1,7 @@
 // The lists leave the program: printed (to PDF here), exported as comma-separated text or
 // as a spreadsheet, and the stimuli's WAV copies written to a folder.
 #include "EditorFixture.h"
+#include "FindControl.h"
 
 #include "CardUnit.h"
 #include "WavWriter.h"
@@ -46,7 +47,7 @@ protected:
         EditorTest::SetUp();
         NewProject(0);
         // Stimuli 1, 2 and 4 of five hold a file; 2 has a comment.
-        TypeCount(w->edtStmNumber, QStringLiteral("5"));
+        TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("5"));
         for (int n : {1, 2, 4}) {
             const QString source = files.file(QStringLiteral("tone%1.wav").arg(n));
             ASSERT_TRUE(WriteWav(source, WavLayout::pcm(1, 8000, 16), PatternBytes(300 + n, n)));
@@ -75,7 +76,7 @@ protected:
 
 TEST_F(ListExportTest, StimulusListAsCommaSeparatedUtf16Text) {
     ui->fileNames = {out + QStringLiteral("/list")};
-    Trigger(w->actFileExportStm);
+    Trigger(Ctl<QAction>(*w, "actFileExportStm"));
     EXPECT_TRUE(ui->messages.empty());
     const QByteArray bytes = Bytes(out + QStringLiteral("/list.csv"));
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE")) << "no extension: .csv appended, UTF-16LE with BOM";
@@ -92,7 +93,7 @@ TEST_F(ListExportTest, StimulusListAsCommaSeparatedUtf16Text) {
     ui->answers = {UiServices::Answer::No};
     (*w->Project().GetStimuli())[1].comment = QStringLiteral("changed");
     ASSERT_TRUE(w->ShowStimulusList());
-    Trigger(w->actFileExportStm);
+    Trigger(Ctl<QAction>(*w, "actFileExportStm"));
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Confirmation);
     EXPECT_EQ(Bytes(out + QStringLiteral("/list.csv")), bytes) << "No keeps the file";
@@ -100,7 +101,7 @@ TEST_F(ListExportTest, StimulusListAsCommaSeparatedUtf16Text) {
 
 TEST_F(ListExportTest, ScheduleCsvQuotesTwoLineHeadersAndXlsxNamesItsSheet) {
     ui->fileNames = {out + QStringLiteral("/plan.txt")};
-    Trigger(w->actFileExportSdl);
+    Trigger(Ctl<QAction>(*w, "actFileExportSdl"));
     const QString text =
         QStringDecoder(QStringDecoder::Utf16LE)(Bytes(out + QStringLiteral("/plan.txt")).mid(2));
     EXPECT_TRUE(text.startsWith(QStringLiteral(",\"No. of repeat\r\n[times]\",\"Start time\r\n[sec]\",")))
@@ -110,13 +111,13 @@ TEST_F(ListExportTest, ScheduleCsvQuotesTwoLineHeadersAndXlsxNamesItsSheet) {
     // The spreadsheet type chosen in the dialog: a name without extension gets ".xlsx".
     ui->fileNames = {out + QStringLiteral("/book")};
     ui->fileTypes = {2};
-    Trigger(w->actFileExportStm);
+    Trigger(Ctl<QAction>(*w, "actFileExportStm"));
     EXPECT_TRUE(Bytes(out + QStringLiteral("/book.xlsx")).startsWith("PK")) << "a zipped workbook";
 
     // A header cell of the only sheet (the workbook writes texts inline, CR as an escape).
     for (auto [action, sheet, cell, header] :
-         {std::tuple{w->actFileExportStm, "Stimulus", "B1", "Original files"},
-          std::tuple{w->actFileExportSdl, "Schedule", "C1", "Start time_x000D_\n[sec]"}}) {
+         {std::tuple{Ctl<QAction>(*w, "actFileExportStm"), "Stimulus", "B1", "Original files"},
+          std::tuple{Ctl<QAction>(*w, "actFileExportSdl"), "Schedule", "C1", "Start time_x000D_\n[sec]"}}) {
         SCOPED_TRACE(sheet);
         const QString path = out + QStringLiteral("/%1.xlsx").arg(QString::fromLatin1(sheet));
         ui->fileNames = {path};
@@ -142,7 +143,7 @@ TEST_F(ListExportTest, AFailedWriteNamesTheFileAndLeavesNothing) {
         SCOPED_TRACE(name.toStdString());
         ui->messages.clear();
         ui->fileNames = {blocker + QLatin1Char('/') + name};
-        Trigger(w->actFileExportStm);
+        Trigger(Ctl<QAction>(*w, "actFileExportStm"));
         ASSERT_EQ(ui->messages.size(), 1u);
         EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
         EXPECT_EQ(
@@ -161,12 +162,12 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     printer.setOutputFileName(pdf);
 
     ui->printAccepted = false;
-    Trigger(w->actFilePrintStm);
+    Trigger(Ctl<QAction>(*w, "actFilePrintStm"));
     EXPECT_FALSE(QFileInfo::exists(pdf)) << "cancelled";
 
-    ClickCell(w->asgdStimulus, 1, 2);
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 2);
     ui->printAccepted = true;
-    Trigger(w->actFilePrintStm);
+    Trigger(Ctl<QAction>(*w, "actFilePrintStm"));
     EXPECT_FALSE(ui->printOfferedSelection) << "one cell";
     EXPECT_EQ(ui->printPageCount, 1);
     const QString text = PdfText(pdf);
@@ -178,9 +179,9 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     EXPECT_TRUE(text.contains(QStringLiteral("tone4.wav")));
 
     // The selection, when chosen, is all that is printed.
-    Select(w->asgdStimulus, 1, 1, 1, 2);
+    Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
     ui->printChoosesSelection = true;
-    Trigger(w->actFilePrintStm);
+    Trigger(Ctl<QAction>(*w, "actFilePrintStm"));
     EXPECT_TRUE(ui->printOfferedSelection);
     const QString part = PdfText(pdf);
     EXPECT_TRUE(part.contains(QStringLiteral("tone2.wav")));
@@ -191,7 +192,7 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     w->selfTraining = true;
     w->HideAnswerColumns();
     ui->printChoosesSelection = false;
-    Trigger(w->actFilePrintSdl);
+    Trigger(Ctl<QAction>(*w, "actFilePrintSdl"));
     const QString schedule = PdfText(pdf);
     EXPECT_TRUE(schedule.contains(QStringLiteral("- Schedule"))) << schedule.toStdString();
     EXPECT_TRUE(schedule.contains(QStringLiteral("Trial10")));
@@ -200,24 +201,24 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     // A print that cannot be written says so, naming where it went.
     const QString blocked = out + QStringLiteral("/list.pdf/inside.pdf");
     printer.setOutputFileName(blocked);
-    Trigger(w->actFilePrintStm);
+    Trigger(Ctl<QAction>(*w, "actFilePrintStm"));
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Printing failed: %1").arg(blocked)});
     ui->messages.clear();
 
     // The page settings go through the same printer.
-    Trigger(w->mnuFilePrintSetting);
+    Trigger(Ctl<QAction>(*w, "mnuFilePrintSetting"));
     EXPECT_EQ(ui->printSetupsShown, 1);
     EXPECT_TRUE(ui->messages.empty());
 }
 
 TEST_F(ListExportTest, WavCopiesNeverOverwriteAndSkipEmptyRows) {
     // Only a selection of registered file names offers the command.
-    Select(w->asgdStimulus, 1, 2, 2, 4);
+    Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 2, 2, 4);
     w->UpdateActions();
-    EXPECT_FALSE(w->actStmListExportWav->isEnabled()) << "comments selected too";
-    Select(w->asgdStimulus, 1, 2, 1, 4);
+    EXPECT_FALSE(Ctl<QAction>(*w, "actStmListExportWav")->isEnabled()) << "comments selected too";
+    Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 2, 1, 4);
     w->UpdateActions();
-    EXPECT_FALSE(w->actStmListExportWav->isEnabled()) << "stimulus 3 has no file";
+    EXPECT_FALSE(Ctl<QAction>(*w, "actStmListExportWav")->isEnabled()) << "stimulus 3 has no file";
 
     // Stimuli 2 to 4 through the card's path: stimulus 3 is skipped without a word.
     ui->fileNames = {out};
@@ -233,10 +234,10 @@ TEST_F(ListExportTest, WavCopiesNeverOverwriteAndSkipEmptyRows) {
     ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
     keep.write("mine");
     keep.close();
-    Select(w->asgdStimulus, 1, 1, 1, 2);
+    Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
     ui->fileNames = {second};
     EXPECT_TRUE(Find<QAction>("popStmListExportWav")->isVisible());
-    Trigger(w->actStmListExportWav);
+    Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
     EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("It failed in the removal of the WAV file.")));
@@ -252,8 +253,8 @@ TEST_F(ListExportTest, WavCopiesNeverOverwriteAndSkipEmptyRows) {
 }
 
 TEST_F(ListExportTest, TheCardsExportButtonWritesItsStimulus) {
-    ClickCell(w->asgdStimulus, 2, 4);
-    Trigger(w->actStmListShowCard);
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 4);
+    Trigger(Ctl<QAction>(*w, "actStmListShowCard"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w->frmCard));
     QToolButton* button = w->frmCard->findChild<QToolButton*>(QStringLiteral("sbtnExportWav"));
     ASSERT_NE(button, nullptr);

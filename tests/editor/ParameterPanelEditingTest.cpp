@@ -2,6 +2,7 @@
 // their arrows, options clicked, the project saved and opened again; projects whose
 // stored lists do not fit the editors; and the questionnaire page's commands.
 #include "EditorFixture.h"
+#include "FindControl.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -25,10 +26,10 @@ CProject* OpenStored(CProject& p, const QString& path) {
 class ParameterPanelEditingTest : public EditorTest {
 protected:
     void ShowPage(QWidget* page) {
-        QTabBar* bar = w->pgeParameter->tabBar();
-        const int index = w->pgeParameter->indexOf(page);
+        QTabBar* bar = Ctl<QTabWidget>(*w, "pgeParameter")->tabBar();
+        const int index = Ctl<QTabWidget>(*w, "pgeParameter")->indexOf(page);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-        ASSERT_EQ(w->pgeParameter->currentWidget(), page);
+        ASSERT_EQ(Ctl<QTabWidget>(*w, "pgeParameter")->currentWidget(), page);
     }
 
     // Clicks the cell and types text (the first key opens the editor), then Enter.
@@ -45,13 +46,13 @@ protected:
         if (QFileInfo::exists(path))
             ui->answers = {UiServices::Answer::Yes}; // replace it
 
-        Trigger(w->actFileSaveAsPrj);
-        ASSERT_FALSE(w->projectModified);
+        Trigger(Ctl<QAction>(*w, "actFileSaveAsPrj"));
+        ASSERT_FALSE(w->IsModified());
     }
 
     void Open(const QString& path) {
         ui->fileNames = {path};
-        Trigger(w->actFileOpenPrj);
+        Trigger(Ctl<QAction>(*w, "actFileOpenPrj"));
         ASSERT_EQ(w->Project().GetFileName(), path);
     }
 
@@ -83,29 +84,29 @@ protected:
 
 TEST_F(ParameterPanelEditingTest, TrainingEditsReachTheSavedProjectAndComeBackOnOpen) {
     NewProject(0);
-    ShowPage(w->shtPrmExplain);
-    w->memExplain->setFocus();
-    QTest::keyClicks(w->memExplain, QStringLiteral("Listen."));
-    QTest::keyClick(w->memExplain, Qt::Key_Return);
-    QTest::keyClicks(w->memExplain, QStringLiteral("Answer."));
+    ShowPage(Ctl<QWidget>(*w, "shtPrmExplain"));
+    Ctl<QPlainTextEdit>(*w, "memExplain")->setFocus();
+    QTest::keyClicks(Ctl<QPlainTextEdit>(*w, "memExplain"), QStringLiteral("Listen."));
+    QTest::keyClick(Ctl<QPlainTextEdit>(*w, "memExplain"), Qt::Key_Return);
+    QTest::keyClicks(Ctl<QPlainTextEdit>(*w, "memExplain"), QStringLiteral("Answer."));
 
-    w->asgdSchedule->setFocus();
-    ShowPage(w->shtPrmButton);
-    EXPECT_TRUE(w->pnlParameter->isAncestorOf(QApplication::focusWidget()))
+    Ctl<StringGrid>(*w, "asgdSchedule")->setFocus();
+    ShowPage(Ctl<QWidget>(*w, "shtPrmButton"));
+    EXPECT_TRUE(Ctl<QFrame>(*w, "pnlParameter")->isAncestorOf(QApplication::focusWidget()))
         << "a page chosen: the panel is active";
-    ClickArrow(w->updTrnBtnNum, true);
-    EXPECT_EQ(w->edtTrnBtnNum->text(), QStringLiteral("3"));
-    ASSERT_EQ(w->asgdTrnBtn->RowCount(), 4);
-    TypeCell(w->asgdTrnBtn, 1, 1, QStringLiteral("low"));
-    TypeCell(w->asgdTrnBtn, 1, 2, QStringLiteral("mid"));
-    TypeCell(w->asgdTrnBtn, 1, 3, QStringLiteral("high"));
-    EXPECT_EQ(Column(w->asgdTrnBtn, 1), (QStringList{"low", "mid", "high"}));
+    ClickArrow(Ctl<UpDown>(*w, "updTrnBtnNum"), true);
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtTrnBtnNum")->text(), QStringLiteral("3"));
+    ASSERT_EQ(Ctl<StringGrid>(*w, "asgdTrnBtn")->RowCount(), 4);
+    TypeCell(Ctl<StringGrid>(*w, "asgdTrnBtn"), 1, 1, QStringLiteral("low"));
+    TypeCell(Ctl<StringGrid>(*w, "asgdTrnBtn"), 1, 2, QStringLiteral("mid"));
+    TypeCell(Ctl<StringGrid>(*w, "asgdTrnBtn"), 1, 3, QStringLiteral("high"));
+    EXPECT_EQ(Column(Ctl<StringGrid>(*w, "asgdTrnBtn"), 1), (QStringList{"low", "mid", "high"}));
 
-    ShowPage(w->shtPrmOption);
-    QTest::mouseClick(w->rdbJudgeOFF, Qt::LeftButton);
-    QTest::mouseClick(w->rdbYellowON, Qt::LeftButton);
-    QTest::mouseClick(w->rdbPlayOFF, Qt::LeftButton);
-    EXPECT_TRUE(w->projectModified);
+    ShowPage(Ctl<QWidget>(*w, "shtPrmOption"));
+    QTest::mouseClick(Ctl<QRadioButton>(*w, "rdbJudgeOFF"), Qt::LeftButton);
+    QTest::mouseClick(Ctl<QRadioButton>(*w, "rdbYellowON"), Qt::LeftButton);
+    QTest::mouseClick(Ctl<QRadioButton>(*w, "rdbPlayOFF"), Qt::LeftButton);
+    EXPECT_TRUE(w->IsModified());
 
     const QString path = root->file(QStringLiteral("training.tmv"));
     SaveAs(path);
@@ -121,16 +122,16 @@ TEST_F(ParameterPanelEditingTest, TrainingEditsReachTheSavedProjectAndComeBackOn
 
     // Another project in between, then the saved one opened again.
     NewProject(3);
-    EXPECT_EQ(w->memExplain->toPlainText(), QString());
+    EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->toPlainText(), QString());
     Open(path);
-    EXPECT_EQ(w->memExplain->toPlainText(), QStringLiteral("Listen.\nAnswer."));
-    EXPECT_EQ(w->edtTrnBtnNum->text(), QStringLiteral("3"));
-    EXPECT_EQ(Column(w->asgdTrnBtn, 1), (QStringList{"low", "mid", "high"}));
-    EXPECT_EQ(Column(w->asgdTrnBtn, 0), (QStringList{"1", "2", "3"}));
-    EXPECT_TRUE(w->rdbJudgeOFF->isChecked());
-    EXPECT_TRUE(w->rdbYellowON->isChecked());
-    EXPECT_TRUE(w->rdbPlayOFF->isChecked());
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->toPlainText(), QStringLiteral("Listen.\nAnswer."));
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtTrnBtnNum")->text(), QStringLiteral("3"));
+    EXPECT_EQ(Column(Ctl<StringGrid>(*w, "asgdTrnBtn"), 1), (QStringList{"low", "mid", "high"}));
+    EXPECT_EQ(Column(Ctl<StringGrid>(*w, "asgdTrnBtn"), 0), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbJudgeOFF")->isChecked());
+    EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbYellowON")->isChecked());
+    EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbPlayOFF")->isChecked());
+    EXPECT_FALSE(w->IsModified());
     EXPECT_TRUE(ui->messages.empty());
 }
 
@@ -144,23 +145,23 @@ TEST_F(ParameterPanelEditingTest, EveryOtherMethodsGridIsTypedIntoAndSaved) {
     };
     const Case cases[] = {
         {1,
-         w->asgdSdmExpress,
-         w->updSdmExpressNum,
+         Ctl<StringGrid>(*w, "asgdSdmExpress"),
+         Ctl<UpDown>(*w, "updSdmExpressNum"),
          {{1, 1, "dark"}, {2, 1, "bright"}, {2, 4, "hard"}},
          [](CExperimentParameter& p) {
              EXPECT_EQ(p.GetSD()->scales, (std::vector<CSDScale>{{"dark", "bright"}, {}, {}, {"", "hard"}}));
              EXPECT_EQ(p.GetSD()->divisions, 5);
          }},
         {2,
-         w->asgdParBtn,
+         Ctl<StringGrid>(*w, "asgdParBtn"),
          nullptr,
          {{0, 1, "first"}, {1, 1, "second"}},
          [](CExperimentParameter& p) {
              EXPECT_EQ(p.GetPair()->buttonLabels, (std::vector<QString>{"first", "second"}));
          }},
         {3,
-         w->asgdCatCategory,
-         w->updCatCategoryNum,
+         Ctl<StringGrid>(*w, "asgdCatCategory"),
+         Ctl<UpDown>(*w, "updCatCategoryNum"),
          {{1, 1, "no"}, {1, 2, "yes"}},
          [](CExperimentParameter& p) {
              EXPECT_EQ(p.GetCategory()->buttonLabels, (std::vector<QString>{"no", "yes"}));
@@ -169,7 +170,7 @@ TEST_F(ParameterPanelEditingTest, EveryOtherMethodsGridIsTypedIntoAndSaved) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         NewProject(c.method);
-        ShowPage(w->shtPrmButton);
+        ShowPage(Ctl<QWidget>(*w, "shtPrmButton"));
         if (c.count)
             ClickArrow(c.count, false);
         for (const auto& [col, row, text] : c.typed)
@@ -184,8 +185,8 @@ TEST_F(ParameterPanelEditingTest, EveryOtherMethodsGridIsTypedIntoAndSaved) {
 
 TEST_F(ParameterPanelEditingTest, AnEditHoldsTheCountsOffAndEnterAloneOpensNothing) {
     NewProject(0);
-    ShowPage(w->shtPrmButton);
-    StringGrid* grid = w->asgdTrnBtn;
+    ShowPage(Ctl<QWidget>(*w, "shtPrmButton"));
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdTrnBtn");
     ClickCell(grid, 1, 1);
     w->projectModified = false;
     QTest::keyClick(grid, Qt::Key_Return);
@@ -195,15 +196,16 @@ TEST_F(ParameterPanelEditingTest, AnEditHoldsTheCountsOffAndEnterAloneOpensNothi
 
     QTest::keyClick(grid, Qt::Key_Y);
     ASSERT_TRUE(grid->IsEditorOpen());
-    for (QWidget* control : {static_cast<QWidget*>(w->updTrnBtnNum), static_cast<QWidget*>(w->edtTrnBtnNum),
-                             static_cast<QWidget*>(w->updCatCategoryNum)})
+    for (QWidget* control : {static_cast<QWidget*>(Ctl<UpDown>(*w, "updTrnBtnNum")),
+                             static_cast<QWidget*>(Ctl<CountEdit>(*w, "edtTrnBtnNum")),
+                             static_cast<QWidget*>(Ctl<UpDown>(*w, "updCatCategoryNum"))})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
     PressEnter(QApplication::focusWidget());
     EXPECT_FALSE(grid->IsEditorOpen());
     EXPECT_EQ(grid->Cell(1, 1), QStringLiteral("y"));
-    EXPECT_TRUE(w->projectModified);
-    EXPECT_TRUE(w->updTrnBtnNum->isEnabled());
-    EXPECT_TRUE(w->edtTrnBtnNum->isEnabled());
+    EXPECT_TRUE(w->IsModified());
+    EXPECT_TRUE(Ctl<UpDown>(*w, "updTrnBtnNum")->isEnabled());
+    EXPECT_TRUE(Ctl<CountEdit>(*w, "edtTrnBtnNum")->isEnabled());
     EXPECT_FALSE(grid->Editing()) << "the next key starts a new edit, not this one";
 
     // A double click edits too; the arrows only move.
@@ -235,7 +237,8 @@ TEST_F(ParameterPanelEditingTest, StoredCountsOutsideTheEditorsAreClampedAndLoss
         twelve.push_back(QStringLiteral("c%1").arg(i));
     const Case cases[] = {
         {"twelve training captions", 0,
-         [&](CExperimentParameter& p) { p.GetTraining()->buttonLabels = twelve; }, w->asgdTrnBtn, 10,
+         [&](CExperimentParameter& p) { p.GetTraining()->buttonLabels = twelve; },
+         Ctl<StringGrid>(*w, "asgdTrnBtn"), 10,
          "No. of buttons: the project holds 12 entries, at most 10 can be edited. The entries after the "
          "first 10 are not kept when the project is saved.",
          [&](CExperimentParameter& p) {
@@ -243,12 +246,12 @@ TEST_F(ParameterPanelEditingTest, StoredCountsOutsideTheEditorsAreClampedAndLoss
                        std::vector<QString>(twelve.begin(), twelve.begin() + 10));
          }},
         {"one category", 3, [](CExperimentParameter& p) { p.GetCategory()->buttonLabels = {"only"}; },
-         w->asgdCatCategory, 2, QString(),
+         Ctl<StringGrid>(*w, "asgdCatCategory"), 2, QString(),
          [](CExperimentParameter& p) {
              EXPECT_EQ(p.GetCategory()->buttonLabels, (std::vector<QString>{"only", ""}));
          }},
         {"no training captions", 0, [](CExperimentParameter& p) { p.GetTraining()->buttonLabels.clear(); },
-         w->asgdTrnBtn, 1, QString(),
+         Ctl<StringGrid>(*w, "asgdTrnBtn"), 1, QString(),
          [](CExperimentParameter& p) {
              // One empty caption is stored as no caption at all.
              EXPECT_TRUE(p.GetTraining()->buttonLabels.empty());
@@ -258,14 +261,14 @@ TEST_F(ParameterPanelEditingTest, StoredCountsOutsideTheEditorsAreClampedAndLoss
              p.GetSD()->divisions = 15;
              p.GetSD()->scales = {{"a", "b"}};
          },
-         w->asgdSdmExpress, 1,
+         Ctl<StringGrid>(*w, "asgdSdmExpress"), 1,
          "No. of steps: the project holds 15, outside the range 3 to 13; 13 is used instead.",
          [](CExperimentParameter& p) {
              EXPECT_EQ(p.GetSD()->divisions, 13);
              EXPECT_EQ(p.GetSD()->scales, (std::vector<CSDScale>{{"a", "b"}}));
          }},
         {"one pair caption", 2, [](CExperimentParameter& p) { p.GetPair()->buttonLabels = {"left"}; },
-         w->asgdParBtn, 1, QString(),
+         Ctl<StringGrid>(*w, "asgdParBtn"), 1, QString(),
          [](CExperimentParameter& p) {
              EXPECT_EQ(p.GetPair()->buttonLabels, (std::vector<QString>{"left", ""}));
          }},
@@ -307,7 +310,7 @@ TEST_F(ParameterPanelEditingTest, TheLossWarningSpeaksJapanese) {
               QStringList{QStringLiteral(
                   "カテゴリ数：プロジェクトには11個の項目がありますが、編集できるのは10個までです。"
                   "10個目より後の項目はプロジェクトの保存時に失われます。")});
-    EXPECT_EQ(w->edtCatCategoryNum->text(), QStringLiteral("10"));
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtCatCategoryNum")->text(), QStringLiteral("10"));
 }
 
 TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnTheProject) {
@@ -323,48 +326,50 @@ TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnThePro
     NewProject(0);
     Open(path);
     w->UpdateActions();
-    EXPECT_TRUE(w->actExecQst->isEnabled()) << "a questionnaire with items can be run";
-    EXPECT_FALSE(w->actQstInsRow->isEnabled()) << "only while its grid has the focus";
+    EXPECT_TRUE(Ctl<QAction>(*w, "actExecQst")->isEnabled()) << "a questionnaire with items can be run";
+    EXPECT_FALSE(Ctl<QAction>(*w, "actQstInsRow")->isEnabled()) << "only while its grid has the focus";
 
     // The page is never offered; shown here to reach its grid.
-    w->pgeParameter->setTabVisible(w->pgeParameter->indexOf(w->shtPrmQuestion), true);
-    ShowPage(w->shtPrmQuestion);
-    StringGrid* grid = w->asgdQuestion;
+    Ctl<QTabWidget>(*w, "pgeParameter")
+        ->setTabVisible(Ctl<QTabWidget>(*w, "pgeParameter")->indexOf(Ctl<QWidget>(*w, "shtPrmQuestion")),
+                        true);
+    ShowPage(Ctl<QWidget>(*w, "shtPrmQuestion"));
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdQuestion");
     EXPECT_EQ(Column(grid, 1), (QStringList{"age", "hand"}));
     EXPECT_EQ(Column(grid, 3), (QStringList{"Number type", "Selection type"}));
     EXPECT_EQ(Column(grid, 4), (QStringList{"", "2"}));
 
     ClickCell(grid, 1, 2);
     w->projectModified = false;
-    emit w->popQstMenu->aboutToShow();
+    emit Ctl<QMenu>(*w, "popQstMenu")->aboutToShow();
     EXPECT_EQ(Find<QAction>("popQstInsRow")->text(), QStringLiteral("&Insert Row"));
     EXPECT_TRUE(Find<QAction>("popQstInsRow")->isEnabled()) << "the popup offers it";
     EXPECT_EQ(Find<QAction>("popQstDelRow")->text(), QStringLiteral("&Delete Row"));
-    Trigger(w->actQstInsRow);
+    Trigger(Ctl<QAction>(*w, "actQstInsRow"));
     const CQuestionnaire* q = w->Project().GetQuestionnaire();
     ASSERT_EQ(q->GetTermCount(), 3);
     EXPECT_EQ(q->GetTerm(1)->itemName, QString());
     EXPECT_EQ(q->GetTerm(1)->kind, QuestionnaireTermText);
     EXPECT_EQ(q->GetTerm(2)->itemName, QStringLiteral("hand"));
     EXPECT_EQ(Column(grid, 1), (QStringList{"age", "", "hand"}));
-    EXPECT_EQ(w->edtQstNum->text(), QStringLiteral("3")) << "the count follows the items";
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtQstNum")->text(), QStringLiteral("3")) << "the count follows the items";
+    EXPECT_TRUE(w->IsModified());
 
     ClickCell(grid, 1, 1);
-    Trigger(w->actQstDelRow);
-    Trigger(w->actQstDelRow);
+    Trigger(Ctl<QAction>(*w, "actQstDelRow"));
+    Trigger(Ctl<QAction>(*w, "actQstDelRow"));
     ASSERT_EQ(q->GetTermCount(), 1);
     EXPECT_EQ(q->GetTerm(0)->itemName, QStringLiteral("hand"));
-    EXPECT_EQ(w->edtQstNum->text(), QStringLiteral("1"));
-    Trigger(w->actQstDelRow);
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtQstNum")->text(), QStringLiteral("1"));
+    Trigger(Ctl<QAction>(*w, "actQstDelRow"));
     EXPECT_EQ(q->GetTermCount(), 0);
-    EXPECT_EQ(w->edtQstNum->text(), QStringLiteral("0"));
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtQstNum")->text(), QStringLiteral("0"));
     EXPECT_EQ(grid->RowCount(), 2);
     EXPECT_EQ(grid->rowHeight(1), 0) << "no item: one invisible row";
     w->UpdateActions();
-    EXPECT_FALSE(w->actQstInsRow->isEnabled()) << "an empty questionnaire takes no insert";
-    EXPECT_FALSE(w->actQstDelRow->isEnabled());
-    EXPECT_FALSE(w->actExecQst->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actQstInsRow")->isEnabled()) << "an empty questionnaire takes no insert";
+    EXPECT_FALSE(Ctl<QAction>(*w, "actQstDelRow")->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actExecQst")->isEnabled());
 
     SaveAs(path);
     CProject stored;

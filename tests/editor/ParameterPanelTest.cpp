@@ -1,4 +1,5 @@
 // The parameter panel between the window and the project, and the rows of its grids.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "CountEditor.h"
@@ -15,20 +16,20 @@ class ParameterPanelTest : public MainWindowTest {};
 
 TEST_F(ParameterPanelTest, TrainingButtonCountDecidesTheLabelsSaved) {
     w->NewProject(0);
-    w->asgdTrnBtn->SetCell(1, 1, QStringLiteral("yes"));
-    w->asgdTrnBtn->SetCell(1, 2, QStringLiteral("no"));
-    ASSERT_TRUE(w->updTrnBtnNum->SetPosition(4));
-    w->ResizeParameterGrid(w->asgdTrnBtn, 2, 4);
+    Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, 1, QStringLiteral("yes"));
+    Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, 2, QStringLiteral("no"));
+    ASSERT_TRUE(Ctl<UpDown>(*w, "updTrnBtnNum")->SetPosition(4));
+    w->ResizeParameterGrid(Ctl<StringGrid>(*w, "asgdTrnBtn"), 2, 4);
     ASSERT_TRUE(w->SaveParameterPanel());
     const CExpTraining* training = w->Project().GetExperimentParameter()->GetTraining();
     EXPECT_EQ(training->buttonLabels, (std::vector<QString>{"yes", "no", "", ""}));
 
-    ASSERT_TRUE(w->updTrnBtnNum->SetPosition(1));
-    w->ResizeParameterGrid(w->asgdTrnBtn, 4, 1);
+    ASSERT_TRUE(Ctl<UpDown>(*w, "updTrnBtnNum")->SetPosition(1));
+    w->ResizeParameterGrid(Ctl<StringGrid>(*w, "asgdTrnBtn"), 4, 1);
     ASSERT_TRUE(w->SaveParameterPanel());
     EXPECT_EQ(training->buttonLabels, (std::vector<QString>{"yes"}));
-    EXPECT_FALSE(w->updTrnBtnNum->SetPosition(11)) << "outside the editor's range";
-    EXPECT_EQ(w->edtTrnBtnNum->text(), QStringLiteral("1"));
+    EXPECT_FALSE(Ctl<UpDown>(*w, "updTrnBtnNum")->SetPosition(11)) << "outside the editor's range";
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtTrnBtnNum")->text(), QStringLiteral("1"));
 }
 
 TEST_F(ParameterPanelTest, EveryMethodRoundTripsAndKeepsWhatThePanelDoesNotShow) {
@@ -59,12 +60,14 @@ TEST_F(ParameterPanelTest, EveryMethodRoundTripsAndKeepsWhatThePanelDoesNotShow)
 
         w->projectModified = false;
         ASSERT_TRUE(w->LoadParameterPanel()) << method;
-        EXPECT_TRUE(w->projectModified) << method << ": filling the panel marks the project";
-        EXPECT_EQ(w->memExplain->toPlainText(), QStringLiteral("Listen.\n\nThen answer.")) << method;
+        EXPECT_TRUE(w->IsModified()) << method << ": filling the panel marks the project";
+        EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->toPlainText(),
+                  QStringLiteral("Listen.\n\nThen answer."))
+            << method;
         parameter->GetParameters()->play = true; // the panel, not the project, holds it now
         w->projectModified = false;
         ASSERT_TRUE(w->SaveParameterPanel()) << method;
-        EXPECT_FALSE(w->projectModified) << method << ": saving into the project does not mark it";
+        EXPECT_FALSE(w->IsModified()) << method << ": saving into the project does not mark it";
         EXPECT_TRUE(*parameter == before) << method;
         EXPECT_EQ(w->Project().GetInstruction()->lines, (QStringList{"Listen.", "", "Then answer."}))
             << method;
@@ -74,8 +77,8 @@ TEST_F(ParameterPanelTest, EveryMethodRoundTripsAndKeepsWhatThePanelDoesNotShow)
 TEST_F(ParameterPanelTest, PairedComparisonSavesExactlyTwoLabels) {
     w->NewProject(2);
     w->Project().GetExperimentParameter()->GetPair()->buttonLabels = {"a", "b", "c"};
-    w->asgdParBtn->SetCell(0, 1, QStringLiteral("left"));
-    w->asgdParBtn->SetCell(1, 1, QStringLiteral("right"));
+    Ctl<StringGrid>(*w, "asgdParBtn")->SetCell(0, 1, QStringLiteral("left"));
+    Ctl<StringGrid>(*w, "asgdParBtn")->SetCell(1, 1, QStringLiteral("right"));
     ASSERT_TRUE(w->SaveParameterPanel());
     EXPECT_EQ(w->Project().GetExperimentParameter()->GetPair()->buttonLabels,
               (std::vector<QString>{"left", "right"}));
@@ -92,26 +95,27 @@ TEST_F(ParameterPanelTest, RestrictedUserSeesOwnIndicatorChoices) {
     ASSERT_TRUE(SaveRdbSettings(QStringLiteral("lesson.tmv"), "0", "1", "", "x"));
 
     ASSERT_TRUE(w->LoadParameterPanel());
-    EXPECT_TRUE(w->rdbPlayON->isChecked()) << "full rights ignore the stored choices";
-    EXPECT_TRUE(w->rdbJudgeOFF->isChecked());
+    EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbPlayON")->isChecked()) << "full rights ignore the stored choices";
+    EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbJudgeOFF")->isChecked());
 
-    w->tbtnFileOpenPrj->hide();
+    Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->hide();
     ASSERT_TRUE(w->LoadParameterPanel());
-    EXPECT_TRUE(w->rdbPlayOFF->isChecked());
-    EXPECT_TRUE(w->rdbJudgeON->isChecked());
-    EXPECT_TRUE(w->rdbCorrectON->isChecked()) << "empty: as stored in the project";
-    EXPECT_TRUE(w->rdbYellowOFF->isChecked()) << "anything else: as stored in the project";
+    EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbPlayOFF")->isChecked());
+    EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbJudgeON")->isChecked());
+    EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbCorrectON")->isChecked()) << "empty: as stored in the project";
+    EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbYellowOFF")->isChecked())
+        << "anything else: as stored in the project";
 }
 
 TEST_F(ParameterPanelTest, ResizeParameterGridRows) {
     w->NewProject(3);
-    StringGrid* grid = w->asgdCatCategory;
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdCatCategory");
     ASSERT_EQ(grid->RowCount(), 4);
     grid->SetCell(1, 1, QStringLiteral("one"));
     grid->SetCell(1, 3, QStringLiteral("three"));
     w->projectModified = false;
     w->ResizeParameterGrid(grid, 3, 0);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_EQ(grid->RowCount(), 2) << "one invisible data row stays";
     EXPECT_EQ(grid->rowHeight(1), 0);
     EXPECT_EQ(grid->Cell(1, 1), QString());
@@ -130,17 +134,17 @@ TEST_F(ParameterPanelTest, ResizeParameterGridRows) {
     w->projectModified = false;
     w->ResizeParameterGrid(grid, 4, 4);
     w->ResizeParameterGrid(nullptr, 1, 2);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 }
 
 TEST_F(ParameterPanelTest, EditsOfThePanelMarkTheProjectAndTheQuestionnaireFollowsItsCount) {
     w->NewProject(0);
     w->projectModified = false;
-    w->memExplain->setPlainText(QStringLiteral("new text"));
-    EXPECT_TRUE(w->projectModified);
+    Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(QStringLiteral("new text"));
+    EXPECT_TRUE(w->IsModified());
     w->projectModified = false;
-    w->rdbJudgeOFF->click();
-    EXPECT_TRUE(w->projectModified);
+    Ctl<QRadioButton>(*w, "rdbJudgeOFF")->click();
+    EXPECT_TRUE(w->IsModified());
 
     EXPECT_TRUE(w->SetQuestionCount(3));
     EXPECT_EQ(w->Project().GetQuestionnaire()->GetTermCount(), 3);
@@ -150,9 +154,9 @@ TEST_F(ParameterPanelTest, EditsOfThePanelMarkTheProjectAndTheQuestionnaireFollo
 
 TEST_F(ParameterPanelTest, PanelCaptionsFollowTheLanguage) {
     auto* pages = Find<QTabWidget>("pgeParameter");
-    const int buttons = pages->indexOf(w->shtPrmButton);
+    const int buttons = pages->indexOf(Ctl<QWidget>(*w, "shtPrmButton"));
     EXPECT_EQ(pages->tabText(buttons), QStringLiteral("Buttons"));
-    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(w->shtPrmQuestion)));
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(Ctl<QWidget>(*w, "shtPrmQuestion"))));
     TextTable::Instance().setLanguage(TextTable::Language::Japanese);
     EXPECT_EQ(pages->tabText(buttons), QStringLiteral("ボタン"));
     EXPECT_EQ(Find<QGroupBox>("grpPlayIndicator")->title(), QStringLiteral("呈示ランプ"));

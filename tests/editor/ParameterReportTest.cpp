@@ -2,6 +2,7 @@
 // texts built for every method, the files written through the commands and read back,
 // and a write that fails.
 #include "EditorFixture.h"
+#include "FindControl.h"
 
 #include "Cexp.h"
 #include "Cinst.h"
@@ -150,16 +151,16 @@ protected:
 
 TEST_F(ParameterReportTest, ParameterReportIsWrittenFromTheLastStoredProjectInEitherLanguage) {
     NewProject(0);
-    w->memExplain->setPlainText(QStringLiteral("Listen."));
-    w->asgdTrnBtn->SetCell(1, 1, QStringLiteral("a"));
-    w->asgdTrnBtn->SetCell(1, 2, QStringLiteral("b"));
+    Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(QStringLiteral("Listen."));
+    Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, 1, QStringLiteral("a"));
+    Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, 2, QStringLiteral("b"));
     const QString project = root->file(QStringLiteral("lesson.tmv"));
     ui->fileNames = {project};
-    Trigger(w->actFileSaveAsPrj);
+    Trigger(Ctl<QAction>(*w, "actFileSaveAsPrj"));
     // Changed after the save: the report shows what the project holds.
-    w->asgdTrnBtn->SetCell(1, 2, QStringLiteral("changed"));
+    Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, 2, QStringLiteral("changed"));
 
-    const QString path = Export(w->actFileExportPrm, QStringLiteral("report"));
+    const QString path = Export(Ctl<QAction>(*w, "actFileExportPrm"), QStringLiteral("report"));
     EXPECT_TRUE(ui->messages.empty());
     // The shared save dialog offers its last name without the extension.
     EXPECT_EQ(ui->fileDialogStarts.last(), root->file(QStringLiteral("lesson")));
@@ -175,7 +176,7 @@ TEST_F(ParameterReportTest, ParameterReportIsWrittenFromTheLastStoredProjectInEi
 
     Find<QAction>("mnuViewLanguageJapanese")->trigger();
     ui->answers = {UiServices::Answer::Yes}; // replace the earlier report
-    const QString again = Export(w->actFileExportPrm, QStringLiteral("report"));
+    const QString again = Export(Ctl<QAction>(*w, "actFileExportPrm"), QStringLiteral("report"));
     EXPECT_EQ(again, path);
     EXPECT_EQ(ui->fileDialogStarts.last(), root->file(QStringLiteral("report")));
     EXPECT_EQ(ui->fileDialogFilters.last(), QStringLiteral("テキストファイル (*.txt)"));
@@ -192,11 +193,11 @@ TEST_F(ParameterReportTest, QuestionnaireReportThroughItsCommand) {
     CQuestionnaire* q = w->Project().GetQuestionnaire();
     q->SetTermCount(1);
     *q->GetTerm(0) = Term("hand", "Which?", QuestionnaireTermSelection, {"L", "R"});
-    const QString path = Export(w->actFileExportQst, QStringLiteral("items"));
+    const QString path = Export(Ctl<QAction>(*w, "actFileExportQst"), QStringLiteral("items"));
     EXPECT_EQ(tamvik::DecodeText(ReadAll(path)),
               " - Questionnaire Items\r\n\r\n[Item1]\r\nItem name:hand\r\n"
               "Question:Which?\r\nType:Selection type\r\nChoices:L, R\r\n");
-    EXPECT_FALSE(w->mnuFileExportQst->isVisible()) << "the menu does not offer it";
+    EXPECT_FALSE(Ctl<QAction>(*w, "mnuFileExportQst")->isVisible()) << "the menu does not offer it";
 }
 
 TEST_F(ParameterReportTest, AFailedWriteNamesTheFileAndLeavesNothing) {
@@ -210,7 +211,7 @@ TEST_F(ParameterReportTest, AFailedWriteNamesTheFileAndLeavesNothing) {
     }
     const QString target = notAFolder + QStringLiteral("/report.txt");
     ui->fileNames = {target};
-    Trigger(w->actFileExportPrm);
+    Trigger(Ctl<QAction>(*w, "actFileExportPrm"));
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].text, QStringLiteral("The file %1 could not be written.").arg(target));
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
@@ -220,6 +221,6 @@ TEST_F(ParameterReportTest, AFailedWriteNamesTheFileAndLeavesNothing) {
     // Cancelled: nothing written, nothing said.
     ui->messages.clear();
     ui->fileNames = {QString()};
-    Trigger(w->actFileExportPrm);
+    Trigger(Ctl<QAction>(*w, "actFileExportPrm"));
     EXPECT_TRUE(ui->messages.empty());
 }

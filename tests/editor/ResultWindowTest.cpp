@@ -1,4 +1,5 @@
 // The result command of the main window and the result window's close notice.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "Messages.h"
@@ -19,7 +20,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
     w->useSubDB = true;
     w->subDBFile = QStringLiteral("/data/subjects.tmv");
     w->actExecResultExecute();
-    TfrmResult* result = w->frmResult;
+    TfrmResult* result = w->frmResult.Get();
     EXPECT_TRUE(result->isVisible());
     EXPECT_EQ(result->project, &w->Project());
     EXPECT_TRUE(result->textSubjectIds);
@@ -54,14 +55,14 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     w->Project().AddQuestionnaireResults();
     w->projectModified = false;
     w->actExecResultExecute();
-    TfrmResult* result = w->frmResult;
+    TfrmResult* result = w->frmResult.Get();
     EXPECT_EQ(result->notifyWindow, w->handle());
 
     // Nothing deleted: the notice says so and changes nothing.
     result->close();
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 2);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 
     // The user deletes every experiment result; the questionnaire's stay.
     w->actExecResultExecute();
@@ -71,8 +72,8 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
-    EXPECT_TRUE(w->projectModified);
-    EXPECT_TRUE(w->actExecResult->isEnabled());
+    EXPECT_TRUE(w->IsModified());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
     EXPECT_FALSE(result->resultsChanged || result->deleteAllResponses) << "a later close must not ask again";
 }
 

@@ -2,6 +2,7 @@
 // row and column commands, the tab commands, stimulus numbers dropped from the stimulus
 // list, and a project built through the controls, saved and opened again.
 #include "EditorFixture.h"
+#include "FindControl.h"
 
 #include "EditorShared.h"
 #include "WavWriter.h"
@@ -15,7 +16,7 @@
 
 class ScheduleEditingTest : public EditorTest {
 protected:
-    StringGrid* grid() const { return w->asgdSchedule; }
+    StringGrid* grid() const { return Ctl<StringGrid>(*w, "asgdSchedule"); }
     CSchedule* schedule(int tab = 0) const { return w->Project().GetSchedule(tab); }
 
     // Clicks the cell and types text (the first key opens the editor), then presses Enter.
@@ -31,13 +32,14 @@ protected:
     }
 
     void ClickTab(int tab) {
-        QTest::mouseClick(w->tabSchedule, Qt::LeftButton, {}, w->tabSchedule->tabRect(tab).center());
+        QTest::mouseClick(Ctl<QTabBar>(*w, "tabSchedule"), Qt::LeftButton, {},
+                          Ctl<QTabBar>(*w, "tabSchedule")->tabRect(tab).center());
     }
 
     QStringList Tabs() const {
         QStringList names;
-        for (int i = 0; i < w->tabSchedule->count(); ++i)
-            names << w->tabSchedule->tabText(i);
+        for (int i = 0; i < Ctl<QTabBar>(*w, "tabSchedule")->count(); ++i)
+            names << Ctl<QTabBar>(*w, "tabSchedule")->tabText(i);
         return names;
     }
 
@@ -53,7 +55,7 @@ protected:
 
 TEST_F(ScheduleEditingTest, EndOfEditRules) {
     NewProject(0);
-    TypeCount(w->edtPrsNumber, QStringLiteral("2"));
+    TypeCount(Ctl<CountEdit>(*w, "edtPrsNumber"), QStringLiteral("2"));
     // Training with 2 presentations: 1 repeat, 2 start, 3 stimulus 1, 4 interval 1,
     // 5 stimulus 2, 6 limit, 7 correct.
     struct Case {
@@ -98,7 +100,7 @@ TEST_F(ScheduleEditingTest, EndOfEditRules) {
                   c.refused ? QStringList{"The prescribed form is illegitimate."} : QStringList())
             << c.col << " " << c.typed.toStdString();
         EXPECT_FALSE(w->scheduleEditing);
-        EXPECT_TRUE(w->edtTrlNumber->isEnabled());
+        EXPECT_TRUE(Ctl<CountEdit>(*w, "edtTrlNumber")->isEnabled());
     }
 
     // The decimal point of the locale in force.
@@ -125,8 +127,8 @@ TEST_F(ScheduleEditingTest, KeysThatOpenTheEditorAndEscape) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("i"));
     EXPECT_TRUE(w->scheduleEditing);
-    EXPECT_FALSE(w->edtPrsNumber->isEnabled());
-    EXPECT_FALSE(w->updTrlNumber->isEnabled());
+    EXPECT_FALSE(Ctl<CountEdit>(*w, "edtPrsNumber")->isEnabled());
+    EXPECT_FALSE(Ctl<UpDown>(*w, "updTrlNumber")->isEnabled());
     // Pasted text goes through the same rule as typed text.
     editor->selectAll();
     editor->insert(QStringLiteral("1p"));
@@ -135,8 +137,8 @@ TEST_F(ScheduleEditingTest, KeysThatOpenTheEditorAndEscape) {
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(grid()->Cell(1, 1), QStringLiteral("Infinity"));
     EXPECT_FALSE(w->scheduleEditing);
-    EXPECT_FALSE(w->projectModified);
-    EXPECT_TRUE(w->edtPrsNumber->isEnabled());
+    EXPECT_FALSE(w->IsModified());
+    EXPECT_TRUE(Ctl<CountEdit>(*w, "edtPrsNumber")->isEnabled());
 }
 
 TEST_F(ScheduleEditingTest, MaskedStimulusCellsAreTypedMasked) {
@@ -166,21 +168,21 @@ TEST_F(ScheduleEditingTest, EmptiedCellsTakeTheirColumnsEmptyValueAndMarkTheProj
         QTest::keyClick(editor, Qt::Key_Backspace);
         PressEnter(editor);
         EXPECT_EQ(grid()->Cell(col, 4), QString::fromLatin1(empty)) << col;
-        EXPECT_TRUE(w->projectModified) << col;
+        EXPECT_TRUE(w->IsModified()) << col;
         EXPECT_TRUE(w->scheduleUndoAvailable) << col;
     }
 }
 
 TEST_F(ScheduleEditingTest, RowCommands) {
     NewProject(0);
-    TypeCount(w->edtPrsNumber, QStringLiteral("2"));
+    TypeCount(Ctl<CountEdit>(*w, "edtPrsNumber"), QStringLiteral("2"));
     for (int row = 1; row <= 10; ++row)
         grid()->SetCell(1, row, QString::number(row + 1));
     grid()->SetCell(3, 3, QStringLiteral("4"));
     ClickCell(grid(), 3, 3);
-    Trigger(w->actSdlListInsRow);
+    Trigger(Ctl<QAction>(*w, "actSdlListInsRow"));
     ASSERT_EQ(schedule()->GetTrialCount(), 11);
-    EXPECT_EQ(w->edtTrlNumber->text(), QStringLiteral("11"));
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtTrlNumber")->text(), QStringLiteral("11"));
     EXPECT_EQ(grid()->RowCount(), 12);
     QStringList inserted;
     for (int c = 1; c <= 7; ++c)
@@ -191,63 +193,63 @@ TEST_F(ScheduleEditingTest, RowCommands) {
     EXPECT_EQ(grid()->Cell(0, 11), QStringLiteral("Trial11"));
 
     ClickCell(grid(), 1, 4);
-    Trigger(w->actSdlListDelRow);
+    Trigger(Ctl<QAction>(*w, "actSdlListDelRow"));
     EXPECT_EQ(schedule()->GetTrialCount(), 10);
     EXPECT_EQ(grid()->Cell(1, 4), QStringLiteral("5"));
 
-    TypeCount(w->edtTrlNumber, QStringLiteral("1"));
+    TypeCount(Ctl<CountEdit>(*w, "edtTrlNumber"), QStringLiteral("1"));
     ClickCell(grid(), 1, 1);
     w->UpdateActions();
-    EXPECT_FALSE(w->actSdlListDelRow->isEnabled());
-    w->actSdlListDelRow->setEnabled(true);
-    w->actSdlListDelRow->trigger();
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListDelRow")->isEnabled());
+    Ctl<QAction>(*w, "actSdlListDelRow")->setEnabled(true);
+    Ctl<QAction>(*w, "actSdlListDelRow")->trigger();
     EXPECT_EQ(ShownTexts(), QStringList{"When the number of trials is one, it cannot delete."});
     EXPECT_EQ(schedule()->GetTrialCount(), 1);
 
     // No row is added past the trial count's maximum.
-    TypeCount(w->edtTrlNumber, QStringLiteral("200"));
+    TypeCount(Ctl<CountEdit>(*w, "edtTrlNumber"), QStringLiteral("200"));
     ClickCell(grid(), 1, 1);
     w->UpdateActions();
-    EXPECT_FALSE(w->actSdlListInsRow->isEnabled());
-    w->actSdlListInsRow->setEnabled(true);
-    w->actSdlListInsRow->trigger();
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListInsRow")->isEnabled());
+    Ctl<QAction>(*w, "actSdlListInsRow")->setEnabled(true);
+    Ctl<QAction>(*w, "actSdlListInsRow")->trigger();
     EXPECT_EQ(schedule()->GetTrialCount(), 200);
-    EXPECT_EQ(w->updTrlNumber->Position(), 200);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updTrlNumber")->Position(), 200);
 }
 
 TEST_F(ScheduleEditingTest, ColumnCommands) {
     NewProject(1);
-    TypeCount(w->edtPrsNumber, QStringLiteral("3"));
+    TypeCount(Ctl<CountEdit>(*w, "edtPrsNumber"), QStringLiteral("3"));
     // 1 repeat, 2 start, 3 s1, 4 i1, 5 s2, 6 i2, 7 s3, 8 limit
     for (int k = 0; k < 3; ++k)
         grid()->SetCell(3 + 2 * k, 1, QString::number(k + 1));
     grid()->SetCell(6, 1, QStringLiteral("2.5"));
     ClickCell(grid(), 5, 1);
-    Trigger(w->actSdlListInsCol);
+    Trigger(Ctl<QAction>(*w, "actSdlListInsCol"));
     ASSERT_EQ(schedule()->GetStimulusCount(), 4);
-    EXPECT_EQ(w->edtPrsNumber->text(), QStringLiteral("4"));
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtPrsNumber")->text(), QStringLiteral("4"));
     QStringList row;
     for (int c = 3; c <= 9; ++c)
         row << grid()->Cell(c, 1);
     EXPECT_EQ(row, (QStringList{"1", "1.0", "", "1.0", "2", "2.5", "3"}));
 
     ClickCell(grid(), 4, 1); // interval 1 deletes presentation 1
-    Trigger(w->actSdlListDelCol);
+    Trigger(Ctl<QAction>(*w, "actSdlListDelCol"));
     EXPECT_EQ(schedule()->GetStimulusCount(), 3);
     EXPECT_EQ(grid()->Cell(3, 1), QString());
     EXPECT_EQ(grid()->Cell(5, 1), QStringLiteral("2"));
 
     ClickCell(grid(), 8, 1); // on the limit column the new presentation comes before the last
-    Trigger(w->actSdlListInsCol);
+    Trigger(Ctl<QAction>(*w, "actSdlListInsCol"));
     EXPECT_EQ(grid()->Cell(7, 1), QString());
     EXPECT_EQ(grid()->Cell(9, 1), QStringLiteral("3"));
 
-    TypeCount(w->edtPrsNumber, QStringLiteral("1"));
+    TypeCount(Ctl<CountEdit>(*w, "edtPrsNumber"), QStringLiteral("1"));
     ClickCell(grid(), 3, 1);
     w->UpdateActions();
-    EXPECT_FALSE(w->actSdlListDelCol->isEnabled());
-    w->actSdlListDelCol->setEnabled(true);
-    w->actSdlListDelCol->trigger();
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListDelCol")->isEnabled());
+    Ctl<QAction>(*w, "actSdlListDelCol")->setEnabled(true);
+    Ctl<QAction>(*w, "actSdlListDelCol")->trigger();
     EXPECT_EQ(ShownTexts(), QStringList{"When the number of stimuli is one, it cannot delete."});
     EXPECT_EQ(schedule()->GetStimulusCount(), 1);
 }
@@ -256,26 +258,26 @@ TEST_F(ScheduleEditingTest, PairedComparisonKeepsTwoPresentations) {
     NewProject(2);
     ClickCell(grid(), 3, 1);
     w->UpdateActions();
-    EXPECT_FALSE(w->actSdlListInsCol->isEnabled());
-    EXPECT_FALSE(w->actSdlListDelCol->isEnabled());
-    EXPECT_TRUE(w->actSdlListInsRow->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListInsCol")->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListDelCol")->isEnabled());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListInsRow")->isEnabled());
     EXPECT_EQ(schedule()->GetStimulusCount(), 2);
 }
 
 TEST_F(ScheduleEditingTest, ClearAndSelectAll) {
     NewProject(0);
-    TypeCount(w->edtPrsNumber, QStringLiteral("2"));
+    TypeCount(Ctl<CountEdit>(*w, "edtPrsNumber"), QStringLiteral("2"));
     for (int c = 1; c <= 7; ++c)
         grid()->SetCell(c, 2, QStringLiteral("9"));
     ClickCell(grid(), 1, 2);
     grid()->SetSelection(QRect(QPoint(1, 2), QPoint(7, 2)));
-    Trigger(w->actSdlListClear);
+    Trigger(Ctl<QAction>(*w, "actSdlListClear"));
     QStringList row;
     for (int c = 1; c <= 7; ++c)
         row << grid()->Cell(c, 2);
     EXPECT_EQ(row, (QStringList{"1", "1.0", "", "1.0", "", "1.0", "-1"}));
     EXPECT_TRUE(w->scheduleUndoAvailable);
-    Trigger(w->actSdlListSelectAll);
+    Trigger(Ctl<QAction>(*w, "actSdlListSelectAll"));
     EXPECT_EQ(grid()->Selection(), QRect(QPoint(1, 1), QPoint(7, 10)));
 }
 
@@ -284,7 +286,7 @@ TEST_F(ScheduleEditingTest, StimulusNumbersDroppedFromTheList) {
     w->projectModified = false;
     EXPECT_TRUE(DropNumber(7, 3, 2));
     EXPECT_EQ(grid()->Cell(3, 2), QStringLiteral("7"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->scheduleUndoAvailable);
     EXPECT_FALSE(DropNumber(7, 1, 2)) << "repeat column";
     EXPECT_FALSE(DropNumber(7, 2, 2)) << "time column";
@@ -307,72 +309,73 @@ TEST_F(ScheduleEditingTest, StimulusNumbersDroppedFromTheList) {
 TEST_F(ScheduleEditingTest, TabCommands) {
     NewProject(1);
     w->projectModified = false;
-    Trigger(w->actSdlAllNew);
-    EXPECT_TRUE(w->projectModified);
-    Trigger(w->actSdlAllNew);
+    Trigger(Ctl<QAction>(*w, "actSdlAllNew"));
+    EXPECT_TRUE(w->IsModified());
+    Trigger(Ctl<QAction>(*w, "actSdlAllNew"));
     EXPECT_EQ(Tabs(), (QStringList{"Schedule1", "Schedule2", "Schedule3"}));
-    EXPECT_EQ(w->tabSchedule->currentIndex(), 2);
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 2);
     EXPECT_EQ(schedule(2)->name, QStringLiteral("Schedule3"));
     EXPECT_EQ(schedule(2)->GetTrialCount(), 10);
     EXPECT_EQ(grid()->RowCount(), 11);
 
     ClickTab(1);
-    Trigger(w->actSdlDelete);
+    Trigger(Ctl<QAction>(*w, "actSdlDelete"));
     EXPECT_EQ(Tabs(), (QStringList{"Schedule1", "Schedule3"}));
-    EXPECT_EQ(w->tabSchedule->currentIndex(), 1);
-    Trigger(w->actSdlAllNew);
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 1);
+    Trigger(Ctl<QAction>(*w, "actSdlAllNew"));
     EXPECT_EQ(Tabs(), (QStringList{"Schedule1", "Schedule3", "Schedule2"}));
 
     // Rename: Enter takes the name as typed, Esc keeps the old one.
     ClickTab(0);
     w->projectModified = false;
-    Trigger(w->actSdlRename);
-    ASSERT_TRUE(w->edtTabName->isVisible());
+    Trigger(Ctl<QAction>(*w, "actSdlRename"));
+    ASSERT_TRUE(Ctl<QLineEdit>(*w, "edtTabName")->isVisible());
     w->UpdateActions();
-    EXPECT_FALSE(w->actSdlAllNew->isEnabled()) << "no tab command while a rename is open";
-    QTest::keyClicks(w->edtTabName, QStringLiteral("A"));
-    QTest::keyClick(w->edtTabName, Qt::Key_Return);
-    EXPECT_FALSE(w->edtTabName->isVisible());
-    EXPECT_EQ(w->tabSchedule->tabText(0), QStringLiteral("A"));
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlAllNew")->isEnabled()) << "no tab command while a rename is open";
+    QTest::keyClicks(Ctl<QLineEdit>(*w, "edtTabName"), QStringLiteral("A"));
+    QTest::keyClick(Ctl<QLineEdit>(*w, "edtTabName"), Qt::Key_Return);
+    EXPECT_FALSE(Ctl<QLineEdit>(*w, "edtTabName")->isVisible());
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->tabText(0), QStringLiteral("A"));
     EXPECT_EQ(schedule(0)->name, QStringLiteral("A"));
-    EXPECT_TRUE(w->projectModified);
-    Trigger(w->actSdlRename);
-    QTest::keyClicks(w->edtTabName, QStringLiteral("B"));
-    QTest::keyClick(w->edtTabName, Qt::Key_Escape);
-    EXPECT_EQ(w->tabSchedule->tabText(0), QStringLiteral("A"));
+    EXPECT_TRUE(w->IsModified());
+    Trigger(Ctl<QAction>(*w, "actSdlRename"));
+    QTest::keyClicks(Ctl<QLineEdit>(*w, "edtTabName"), QStringLiteral("B"));
+    QTest::keyClick(Ctl<QLineEdit>(*w, "edtTabName"), Qt::Key_Escape);
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->tabText(0), QStringLiteral("A"));
 
     // Duplicates are named after their source.
     grid()->SetCell(1, 1, QStringLiteral("5"));
-    Trigger(w->actSdlCopyNew);
-    EXPECT_EQ(w->tabSchedule->tabText(w->tabSchedule->currentIndex()), QStringLiteral("A (L2)"));
+    Trigger(Ctl<QAction>(*w, "actSdlCopyNew"));
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->tabText(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex()),
+              QStringLiteral("A (L2)"));
     EXPECT_EQ(schedule(3)->trials[0].repeatCount, 5) << "the copy has the grid's values";
-    Trigger(w->actSdlCopyNew);
-    EXPECT_EQ(w->tabSchedule->tabText(4), QStringLiteral("A (L2) (L2)"));
+    Trigger(Ctl<QAction>(*w, "actSdlCopyNew"));
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->tabText(4), QStringLiteral("A (L2) (L2)"));
     ClickTab(0);
-    Trigger(w->actSdlCopyNew);
-    EXPECT_EQ(w->tabSchedule->tabText(5), QStringLiteral("A (L3)"));
+    Trigger(Ctl<QAction>(*w, "actSdlCopyNew"));
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->tabText(5), QStringLiteral("A (L3)"));
 
     // A tab change alone changes nothing in the project.
     w->projectModified = false;
     ClickTab(1);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 
     // Deleting the last tab makes the new last one current; the only tab stays.
     ClickTab(5);
-    Trigger(w->actSdlDelete);
-    EXPECT_EQ(w->tabSchedule->currentIndex(), 4);
-    while (w->tabSchedule->count() > 1)
-        Trigger(w->actSdlDelete);
+    Trigger(Ctl<QAction>(*w, "actSdlDelete"));
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 4);
+    while (Ctl<QTabBar>(*w, "tabSchedule")->count() > 1)
+        Trigger(Ctl<QAction>(*w, "actSdlDelete"));
     w->UpdateActions();
-    EXPECT_FALSE(w->actSdlDelete->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlDelete")->isEnabled());
     EXPECT_EQ(w->Project().GetScheduleCount(), 1);
 }
 
 TEST_F(ScheduleEditingTest, TabNamesInJapanese) {
     TextTable::Instance().setLanguage(TextTable::Language::Japanese);
     NewProject(0);
-    Trigger(w->actSdlAllNew);
-    Trigger(w->actSdlCopyNew);
+    Trigger(Ctl<QAction>(*w, "actSdlAllNew"));
+    Trigger(Ctl<QAction>(*w, "actSdlCopyNew"));
     EXPECT_EQ(Tabs(), (QStringList{QStringLiteral("スケジュール1"), QStringLiteral("スケジュール2"),
                                    QStringLiteral("スケジュール2 (L2)")}));
     // Japanese headers are recognised too.
@@ -387,9 +390,9 @@ TEST_F(ScheduleEditingTest, TabNamesInJapanese) {
 // the cell, keeps the grid as it is and stops; Save writes nothing until it is mended.
 TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
     NewProject(1); // 1 repeat, 2 start, 3 stimulus 1, 4 limit; 10 trials
-    Trigger(w->actSdlAllNew);
+    Trigger(Ctl<QAction>(*w, "actSdlAllNew"));
     ClickTab(0);
-    ASSERT_EQ(w->tabSchedule->currentIndex(), 0);
+    ASSERT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 0);
     w->Project().GetGeneral()->title = QStringLiteral("study");
     const QString path = root->file("kept.tmv");
     const auto saved = [&path](int trial) {
@@ -405,14 +408,14 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
                       grid()->visualRect(grid()->model()->index(3, 3)).center());
     ASSERT_EQ(grid()->Selection(), QRect(QPoint(3, 1), QPoint(3, 3)));
     ui->inputs.push_back(QStringLiteral("2.5"));
-    Trigger(w->actSdlListBatch);
+    Trigger(Ctl<QAction>(*w, "actSdlListBatch"));
     EXPECT_EQ(ShownTexts(), QStringList{"The prescribed form is illegitimate."});
     EXPECT_EQ(grid()->Cell(3, 2), QString());
     ui->messages.clear();
     ui->fileNames = {path};
-    Trigger(w->actFileSavePrj);
+    Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
     EXPECT_EQ(ShownTexts(), QStringList());
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_EQ(saved(1).repeatCount, 6);
     EXPECT_EQ(saved(1).stimuli, std::vector<int>{-1});
 
@@ -428,16 +431,16 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
         std::function<void()> run;
     };
     const Command commands[] = {
-        {"Save", [&] { Trigger(w->actFileSavePrj); }},
-        {"Save As", [&] { Trigger(w->actFileSaveAsPrj); }},
-        {"trial count", [&] { TypeCount(w->edtTrlNumber, QStringLiteral("12")); }},
-        {"presentation arrow", [&] { ClickArrow(w->updPrsNumber, true); }},
+        {"Save", [&] { Trigger(Ctl<QAction>(*w, "actFileSavePrj")); }},
+        {"Save As", [&] { Trigger(Ctl<QAction>(*w, "actFileSaveAsPrj")); }},
+        {"trial count", [&] { TypeCount(Ctl<CountEdit>(*w, "edtTrlNumber"), QStringLiteral("12")); }},
+        {"presentation arrow", [&] { ClickArrow(Ctl<UpDown>(*w, "updPrsNumber"), true); }},
         {"other tab", [&] { ClickTab(1); }},
-        {"new schedule", [&] { Trigger(w->actSdlAllNew); }},
+        {"new schedule", [&] { Trigger(Ctl<QAction>(*w, "actSdlAllNew")); }},
         {"insert row",
          [&] {
              ClickCell(grid(), 1, 7);
-             Trigger(w->actSdlListInsRow);
+             Trigger(Ctl<QAction>(*w, "actSdlListInsRow"));
          }},
     };
     for (const Command& c : commands) {
@@ -450,12 +453,12 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
         EXPECT_EQ(grid()->Cell(1, 5), QStringLiteral("99999999999"));
         EXPECT_EQ(QPoint(grid()->Col(), grid()->Row()), QPoint(1, 5)) << "the cursor is on the cell";
         EXPECT_EQ(QSize(grid()->ColCount(), grid()->RowCount()), QSize(5, 11));
-        EXPECT_EQ(w->edtTrlNumber->text(), QStringLiteral("10"));
-        EXPECT_EQ(w->edtPrsNumber->text(), QStringLiteral("1"));
-        EXPECT_EQ(w->updPrsNumber->Position(), 1);
-        EXPECT_EQ(w->tabSchedule->count(), 2);
-        EXPECT_EQ(w->tabSchedule->currentIndex(), 0);
-        EXPECT_TRUE(w->projectModified);
+        EXPECT_EQ(Ctl<CountEdit>(*w, "edtTrlNumber")->text(), QStringLiteral("10"));
+        EXPECT_EQ(Ctl<CountEdit>(*w, "edtPrsNumber")->text(), QStringLiteral("1"));
+        EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Position(), 1);
+        EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->count(), 2);
+        EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 0);
+        EXPECT_TRUE(w->IsModified());
     }
     EXPECT_EQ(saved(2).repeatCount, 1) << "the file keeps what was saved before";
     EXPECT_FALSE(QFileInfo::exists(root->file("other.tmv")));
@@ -464,7 +467,7 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
     TypeCell(1, 5, QStringLiteral("2"));
     ASSERT_EQ(grid()->Cell(1, 5), QStringLiteral("2"));
     ui->messages.clear();
-    Trigger(w->actFileSavePrj);
+    Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
     EXPECT_EQ(ShownTexts(), QStringList());
     EXPECT_EQ(saved(2).repeatCount, 7);
     EXPECT_EQ(saved(4).repeatCount, 2);
@@ -479,7 +482,7 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
     {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(wav)});
-        StringGrid* list = w->asgdStimulus;
+        StringGrid* list = Ctl<StringGrid>(*w, "asgdStimulus");
         list->scrollTo(list->model()->index(3, 1));
         const QPoint at = list->visualRect(list->model()->index(3, 1)).center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -487,29 +490,29 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(list->viewport(), &drop);
     }
-    ASSERT_EQ(w->asgdStimulus->Cell(1, 3), QStringLiteral("tone.wav"));
-    ClickCell(w->asgdStimulus, 2, 3);
+    ASSERT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 3), QStringLiteral("tone.wav"));
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 3);
     QTest::keyClicks(nullptr, QStringLiteral("loud"));
     PressEnter(QApplication::focusWidget());
-    TypeCount(w->edtStmNumber, QStringLiteral("4"));
-    TypeCount(w->edtTrnBtnNum, QStringLiteral("3"));
-    TypeCount(w->edtPrsNumber, QStringLiteral("2"));
-    TypeCount(w->edtTrlNumber, QStringLiteral("3"));
+    TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("4"));
+    TypeCount(Ctl<CountEdit>(*w, "edtTrnBtnNum"), QStringLiteral("3"));
+    TypeCount(Ctl<CountEdit>(*w, "edtPrsNumber"), QStringLiteral("2"));
+    TypeCount(Ctl<CountEdit>(*w, "edtTrlNumber"), QStringLiteral("3"));
     TypeCell(1, 1, QStringLiteral("i"));
     TypeCell(2, 1, QStringLiteral("p"));
     EXPECT_TRUE(DropNumber(3, 3, 1));
     TypeCell(4, 1, QStringLiteral("2.5"));
     TypeCell(6, 2, QStringLiteral("0.25"));
     TypeCell(7, 3, QStringLiteral("2"));
-    Trigger(w->actSdlCopyNew);
+    Trigger(Ctl<QAction>(*w, "actSdlCopyNew"));
     TypeCell(1, 2, QStringLiteral("6"));
     w->Project().GetGeneral()->title = QStringLiteral("study");
 
     const QString path = root->file("built.tmv");
     ui->fileNames = {path};
-    w->actFileSaveAsPrj->trigger();
+    Ctl<QAction>(*w, "actFileSaveAsPrj")->trigger();
     ASSERT_TRUE(QFileInfo::exists(path));
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 
     CProject reopened;
     reopened.SetFileName(path);
@@ -535,13 +538,13 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
 
     // Opened in the window, the grid shows the stored texts.
     ui->fileNames = {path};
-    w->actFileOpenPrj->trigger();
+    Ctl<QAction>(*w, "actFileOpenPrj")->trigger();
     ASSERT_EQ(w->Project().GetFileName(), path);
     QStringList row;
     for (int c = 1; c <= 7; ++c)
         row << grid()->Cell(c, 1);
     EXPECT_EQ(row, (QStringList{"Infinity", "Pause", "3", "2.5", "", "1.0", "-1"}));
     EXPECT_EQ(grid()->Cell(6, 2), QStringLiteral("0.3")) << "shown with one decimal, halves up";
-    EXPECT_EQ(w->asgdStimulus->Cell(2, 3), QStringLiteral("loud"));
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(2, 3), QStringLiteral("loud"));
     EXPECT_EQ(Tabs(), (QStringList{"Schedule1", "Schedule1 (L2)"}));
 }

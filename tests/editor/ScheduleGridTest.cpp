@@ -1,5 +1,6 @@
 // The schedule grid: layout and headers, the exchange with the project's schedules, the
 // check of a range of trials and the orders of a random run.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "AlsaTestHome.h"
@@ -67,7 +68,7 @@ protected:
         ASSERT_TRUE(w->ShowSchedule(0));
         w->deviceFormats = {{44100, 2}}; // the output plays the test stimuli
     }
-    StringGrid* grid() const { return w->asgdSchedule; }
+    StringGrid* grid() const { return Ctl<StringGrid>(*w, "asgdSchedule"); }
 };
 
 TEST_F(ScheduleGridTest, TrainingLayoutWithThreePresentations) {
@@ -79,8 +80,8 @@ TEST_F(ScheduleGridTest, TrainingLayoutWithThreePresentations) {
                                               "Limit time" + CRLF + "[sec]", "Correct" + CRLF + "button"}));
     EXPECT_EQ(grid()->RowCount(), 11);
     EXPECT_EQ(grid()->Cell(0, 3), QStringLiteral("Trial3"));
-    EXPECT_EQ(w->tabSchedule->count(), 1);
-    EXPECT_EQ(w->tabSchedule->tabText(0), QStringLiteral("Schedule1"));
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->count(), 1);
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->tabText(0), QStringLiteral("Schedule1"));
     // Defaults of new trials as shown: repeat 1, start 1.0, no stimulus, pauses 1.0, no answer.
     EXPECT_EQ(grid()->Cell(1, 1), QStringLiteral("1"));
     EXPECT_EQ(grid()->Cell(2, 1), QStringLiteral("1.0"));
@@ -88,7 +89,7 @@ TEST_F(ScheduleGridTest, TrainingLayoutWithThreePresentations) {
     EXPECT_EQ(grid()->Cell(4, 1), QStringLiteral("1.0"));
     EXPECT_EQ(grid()->Cell(8, 1), QStringLiteral("1.0"));
     EXPECT_EQ(grid()->Cell(9, 1), QStringLiteral("-1"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_FALSE(w->scheduleUndoAvailable);
     EXPECT_EQ(w->scheduleUndo.size(), 9u) << "one undo column per visible data column";
 }
@@ -406,7 +407,7 @@ TEST_F(ScheduleGridTest, SelectAllThenAuditionTakesEveryTrial) {
     QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
     QCoreApplication::sendEvent(grid(), &selectAll);
     ASSERT_EQ(grid()->Selection().top(), 0) << "Select All takes in the header row";
-    w->actSdlListListen->trigger();
+    Ctl<QAction>(*w, "actSdlListListen")->trigger();
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
     const std::vector<uint8_t> mask = w->execTable->selectionMask();
     EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 10) << "every trial";
@@ -461,7 +462,7 @@ TEST_F(ScheduleGridTest, RandomizeTrialsKeepsEveryTrialAndShowsTheNewOrder) {
     EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     for (int t = 0; t < 10; ++t)
         EXPECT_EQ(grid()->Cell(1, t + 1), QString::number(ids[static_cast<size_t>(t)]));
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 }
 
 TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
@@ -471,30 +472,30 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     second->SetTrialCount(3);
     second->SetStimulusCount(2);
     second->trials[0].repeatCount = 5;
-    w->tabSchedule->blockSignals(true);
-    w->tabSchedule->addTab(second->name);
-    w->tabSchedule->blockSignals(false);
+    Ctl<QTabBar>(*w, "tabSchedule")->blockSignals(true);
+    Ctl<QTabBar>(*w, "tabSchedule")->addTab(second->name);
+    Ctl<QTabBar>(*w, "tabSchedule")->blockSignals(false);
     grid()->SetCell(1, 1, QStringLiteral("7"));
     w->projectModified = false;
 
     auto click = [&](int tab) {
-        const QPoint at = w->tabSchedule->tabRect(tab).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->tabSchedule->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w->tabSchedule, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->tabSchedule->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w->tabSchedule, &release);
+        const QPoint at = Ctl<QTabBar>(*w, "tabSchedule")->tabRect(tab).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, Ctl<QTabBar>(*w, "tabSchedule")->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Ctl<QTabBar>(*w, "tabSchedule"), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Ctl<QTabBar>(*w, "tabSchedule")->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Ctl<QTabBar>(*w, "tabSchedule"), &release);
     };
     click(1);
-    ASSERT_EQ(w->tabSchedule->currentIndex(), 1);
+    ASSERT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 1);
     EXPECT_EQ(w->Project().GetSchedule(0)->trials[0].repeatCount, 7) << "the schedule left was stored";
     EXPECT_EQ(grid()->RowCount(), 4);
     EXPECT_EQ(grid()->Cell(1, 1), QStringLiteral("5"));
     EXPECT_EQ(grid()->Cell(5, 0), "Stimulus2" + CRLF + "[ID]");
-    EXPECT_EQ(w->updTrlNumber->Position(), 3);
-    EXPECT_EQ(w->updPrsNumber->Position(), 2);
-    EXPECT_FALSE(w->projectModified) << "showing another schedule changes nothing";
+    EXPECT_EQ(Ctl<UpDown>(*w, "updTrlNumber")->Position(), 3);
+    EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Position(), 2);
+    EXPECT_FALSE(w->IsModified()) << "showing another schedule changes nothing";
 
     // While an audition runs the tab stays. With a halt after each stimulus, an audition
     // of two stimuli holds after the first.
@@ -505,15 +506,15 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
         ASSERT_FALSE(w->Project().SetStimulusFile(i, wav, false).isEmpty());
     w->ShowStimulusList();
     w->execTable->setPauseEachStimulus(true);
-    w->asgdStimulus->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
-    w->actStmListListen->trigger();
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
+    Ctl<QAction>(*w, "actStmListListen")->trigger();
     ASSERT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecListHalt; }));
     click(0);
-    EXPECT_EQ(w->tabSchedule->currentIndex(), 1);
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 1);
     ASSERT_EQ(w->execTable->state(), ExecListHalt);
     w->execTable->Stop();
     EXPECT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecIdle; }, 5000));
     click(0);
-    EXPECT_EQ(w->tabSchedule->currentIndex(), 0);
+    EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 0);
     EXPECT_EQ(grid()->Cell(1, 1), QStringLiteral("7"));
 }

@@ -2,6 +2,7 @@
 // presentations (items dragged inside its list), and the selected trials put into a
 // random order.
 #include "EditorFixture.h"
+#include "FindControl.h"
 
 #include "ModalScript.h"
 #include "ShuffleUnit.h"
@@ -37,14 +38,14 @@ QPoint ItemCentre(TfrmShuffle* dialog, int index) {
 
 class ScheduleSortingTest : public EditorTest {
 protected:
-    StringGrid* grid() const { return w->asgdSchedule; }
+    StringGrid* grid() const { return Ctl<StringGrid>(*w, "asgdSchedule"); }
     CSchedule* schedule() const { return w->Project().GetSchedule(0); }
 
     // A method-1 project whose schedule has 10 trials of 4 presentations; trial t has
     // repeat count t and stimulus 10t + k at presentation k, interval k + 0.5 after it.
     void MakeNumberedSchedule() {
         NewProject(1);
-        TypeCount(w->edtPrsNumber, QStringLiteral("4"));
+        TypeCount(Ctl<CountEdit>(*w, "edtPrsNumber"), QStringLiteral("4"));
         ASSERT_EQ(schedule()->GetStimulusCount(), 4);
         for (int t = 0; t < 10; ++t) {
             CTrial& trial = schedule()->trials[static_cast<size_t>(t)];
@@ -107,7 +108,7 @@ TEST_F(ScheduleSortingTest, TrialsRearrangedInTheDialogMoveWhole) {
     EXPECT_EQ(schedule()->trials[1].stimuli, (std::vector<int>{41, 42, 43, 44})) << "the whole trial moves";
     EXPECT_EQ(grid()->Cell(1, 2), QStringLiteral("4"));
     EXPECT_EQ(grid()->Cell(3, 2), QStringLiteral("41"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->scheduleUndoAvailable);
     EXPECT_EQ(w->scheduleUndo[0][1], QStringLiteral("2")) << "the snapshot holds the grid from before";
 }
@@ -126,24 +127,24 @@ TEST_F(ScheduleSortingTest, PresentationsRearrangedMoveOnlyTheStimuliOfTheSelect
     EXPECT_EQ(schedule()->trials[2].stimuli, (std::vector<int>{31, 32, 33, 34})) << "not selected";
     EXPECT_EQ(schedule()->trials[0].intervals, (std::vector<double>{1.5, 2.5, 3.5})) << "intervals stay";
     EXPECT_EQ(grid()->Cell(5, 1), QStringLiteral("14"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 }
 
 TEST_F(ScheduleSortingTest, CancelChangesNothingAndOkAloneStillCounts) {
     MakeNumberedSchedule();
     Select(1, 1, 1, 3);
-    TriggerWithDialog(w->actSdlListSortTrl, [](TfrmShuffle* dialog) {
+    TriggerWithDialog(Ctl<QAction>(*w, "actSdlListSortTrl"), [](TfrmShuffle* dialog) {
         ASSERT_TRUE(DropItem(dialog, 0, ItemCentre(dialog, 2)));
         QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
     });
     EXPECT_EQ(RepeatCounts(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_FALSE(w->scheduleUndoAvailable);
 
-    TriggerWithDialog(w->actSdlListSortTrl,
+    TriggerWithDialog(Ctl<QAction>(*w, "actSdlListSortTrl"),
                       [](TfrmShuffle* dialog) { QTest::mouseClick(dialog->btnOK, Qt::LeftButton); });
     EXPECT_EQ(RepeatCounts(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->scheduleUndoAvailable);
 }
 
@@ -173,13 +174,13 @@ TEST_F(ScheduleSortingTest, RandomOrderStaysInsideTheSelectedTrials) {
     MakeNumberedSchedule();
     Select(1, 1, 1, 1);
     w->UpdateActions();
-    EXPECT_FALSE(w->actSdlListSortTrlRdm->isEnabled()) << "one row gives no range";
-    EXPECT_FALSE(w->actSdlListSortTrl->isEnabled());
-    EXPECT_FALSE(w->actSdlListSortPrs->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListSortTrlRdm")->isEnabled()) << "one row gives no range";
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListSortTrl")->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListSortPrs")->isEnabled());
 
     Select(1, 3, 1, 8);
     CSchedule::ShuffleGenerator().seed(7);
-    Trigger(w->actSdlListSortTrlRdm);
+    Trigger(Ctl<QAction>(*w, "actSdlListSortTrlRdm"));
     const std::vector<int> ids = RepeatCounts();
     EXPECT_EQ(ids[0], 1);
     EXPECT_EQ(ids[1], 2);
@@ -191,7 +192,7 @@ TEST_F(ScheduleSortingTest, RandomOrderStaysInsideTheSelectedTrials) {
     EXPECT_EQ(inside, (std::vector<int>{3, 4, 5, 6, 7, 8}));
     for (int t = 0; t < 10; ++t)
         EXPECT_EQ(grid()->Cell(1, t + 1), QString::number(ids[static_cast<size_t>(t)]));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->scheduleUndoAvailable);
 }
 
@@ -199,7 +200,7 @@ TEST_F(ScheduleSortingTest, TheDialogSpeaksTheActiveLanguage) {
     MakeNumberedSchedule();
     Select(1, 2, 1, 3);
     TextTable::Instance().setLanguage(TextTable::Language::Japanese);
-    TriggerWithDialog(w->actSdlListSortTrl, [](TfrmShuffle* dialog) {
+    TriggerWithDialog(Ctl<QAction>(*w, "actSdlListSortTrl"), [](TfrmShuffle* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("並べ替え"));
         EXPECT_EQ(dialog->btnCancel->text(), QStringLiteral("キャンセル"));
         EXPECT_EQ(dialog->Items(), (QStringList{QStringLiteral("試行2"), QStringLiteral("試行3")}));

@@ -1,6 +1,7 @@
 // The stimulus list driven as a user does: WAV files dropped from the desktop, the row
 // commands, clearing, select all and the in-place comment edit.
 #include "EditorFixture.h"
+#include "FindControl.h"
 
 #include "WavWriter.h"
 
@@ -38,7 +39,7 @@ protected:
     // Drags the files from the desktop into the list over the heading of column col, on to
     // (col, row), and lets go there; returns whether the list took the drop.
     bool Drop(const QStringList& paths, int col, int row) {
-        StringGrid* grid = w->asgdStimulus;
+        StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
         grid->scrollTo(grid->model()->index(row, col));
         return DragAlong(*Files(paths), {CellPoint(grid, col, 0), CellPoint(grid, col, row)});
     }
@@ -52,7 +53,7 @@ protected:
         return data;
     }
 
-    QString FileCell(int row) const { return w->asgdStimulus->Cell(1, row); }
+    QString FileCell(int row) const { return Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, row); }
     const CStimulus& Stimulus(int number) const { return (*w->Project().GetStimuli())[number - 1]; }
 
     TestDir files;
@@ -72,7 +73,7 @@ TEST_F(StimulusEditingTest, DroppedFilesFillTheEmptyRowsFromTheDropRowOn) {
     EXPECT_EQ(Stimulus(6).orgFileName, files.file("e.wav"));
     EXPECT_TRUE(QFileInfo::exists(w->Project().GetWorkFolder() + Stimulus(6).fileName));
     EXPECT_EQ(FileCell(2), QStringLiteral("a.wav")) << "a registered stimulus is never overwritten";
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(ui->messages.empty());
 
     // Only the file column of data rows takes files.
@@ -84,7 +85,7 @@ TEST_F(StimulusEditingTest, DroppedFilesFillTheEmptyRowsFromTheDropRowOn) {
 // A drag from the desktop comes in over whatever lies in its way: the list takes it from
 // its first point on and decides where the pointer is when it moves and when it is let go.
 TEST_F(StimulusEditingTest, FilesDraggedInOverAnyCellAreTakenOnTheFileCellTheyAreLetGoOn) {
-    StringGrid* grid = w->asgdStimulus;
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
     const struct {
         const char* entry;
         int col;
@@ -112,7 +113,7 @@ TEST_F(StimulusEditingTest, FilesDraggedInOverAnyCellAreTakenOnTheFileCellTheyAr
 
     // In a list scrolled down, the headings stay in view above the rows; the drag comes in
     // over them.
-    TypeCount(w->edtStmNumber, QStringLiteral("200"));
+    TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("200"));
     QCoreApplication::processEvents(); // the grid lays its new rows out
     grid->scrollTo(grid->model()->index(grid->RowCount() - 1, 1));
     const int far = grid->rowAt(grid->viewport()->height() / 2);
@@ -142,7 +143,7 @@ TEST_F(StimulusEditingTest, OtherFilesAreSkippedAndUnplayableOnesReported) {
 }
 
 TEST_F(StimulusEditingTest, AFullListGrowsOnlyAfterOneQuestion) {
-    TypeCount(w->edtStmNumber, QStringLiteral("2"));
+    TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("2"));
     ASSERT_TRUE(Drop({Wav("a.wav"), Wav("b.wav")}, 1, 1));
     ASSERT_TRUE(ui->messages.empty());
 
@@ -152,93 +153,94 @@ TEST_F(StimulusEditingTest, AFullListGrowsOnlyAfterOneQuestion) {
               QStringList{"The empty cell of the stimulus list is not enough.\r\nIs the number of "
                           "stimuli increased?"});
     EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 2) << "No leaves the list as it was";
-    EXPECT_EQ(w->asgdStimulus->RowCount(), 3);
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->RowCount(), 3);
 
     ui->messages.clear();
     ui->answers = {UiServices::Answer::Yes};
     ASSERT_TRUE(Drop({Wav("c.wav"), Wav("d.wav")}, 1, 2));
     EXPECT_EQ(ui->messages.size(), 1u) << "asked once per drop";
     EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 4);
-    EXPECT_EQ(w->updStmNumber->Position(), 4);
-    EXPECT_EQ(w->edtStmNumber->text(), QStringLiteral("4"));
+    EXPECT_EQ(Ctl<UpDown>(*w, "updStmNumber")->Position(), 4);
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtStmNumber")->text(), QStringLiteral("4"));
     EXPECT_EQ(FileCell(3), QStringLiteral("c.wav"));
     EXPECT_EQ(FileCell(4), QStringLiteral("d.wav"));
-    EXPECT_EQ(w->asgdStimulus->Cell(0, 4), QStringLiteral("Stimulus4"));
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(0, 4), QStringLiteral("Stimulus4"));
 }
 
 TEST_F(StimulusEditingTest, InsertAndDeleteRowsMoveStimuliWithTheirFilesAndComments) {
     ASSERT_TRUE(Drop({Wav("a.wav"), Wav("b.wav")}, 1, 1));
-    w->asgdStimulus->SetCell(2, 2, QStringLiteral("second"));
-    ClickCell(w->asgdStimulus, 1, 1);
-    Trigger(w->actStmListInsRow);
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetCell(2, 2, QStringLiteral("second"));
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1);
+    Trigger(Ctl<QAction>(*w, "actStmListInsRow"));
     EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 11);
-    EXPECT_EQ(w->edtStmNumber->text(), QStringLiteral("11"));
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtStmNumber")->text(), QStringLiteral("11"));
     EXPECT_EQ(FileCell(1), QString());
     EXPECT_EQ(FileCell(2), QStringLiteral("a.wav"));
     EXPECT_EQ(FileCell(3), QStringLiteral("b.wav"));
-    EXPECT_EQ(w->asgdStimulus->Cell(2, 3), QStringLiteral("second"));
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(2, 3), QStringLiteral("second"));
     EXPECT_EQ(Stimulus(3).comment, QStringLiteral("second"));
 
-    Trigger(w->actStmListDelRow);
+    Trigger(Ctl<QAction>(*w, "actStmListDelRow"));
     EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 10);
     EXPECT_EQ(FileCell(1), QStringLiteral("a.wav"));
 
-    TypeCount(w->edtStmNumber, QStringLiteral("1"));
+    TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("1"));
     w->UpdateActions();
-    EXPECT_FALSE(w->actStmListDelRow->isEnabled()) << "the only stimulus stays";
-    w->actStmListDelRow->setEnabled(true); // a stale menu item still refuses
-    w->actStmListDelRow->trigger();
+    EXPECT_FALSE(Ctl<QAction>(*w, "actStmListDelRow")->isEnabled()) << "the only stimulus stays";
+    Ctl<QAction>(*w, "actStmListDelRow")->setEnabled(true); // a stale menu item still refuses
+    Ctl<QAction>(*w, "actStmListDelRow")->trigger();
     EXPECT_EQ(ShownTexts(), QStringList{"When the number of stimuli is one, it cannot delete."});
     EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 1);
 }
 
 TEST_F(StimulusEditingTest, InsertIsRefusedAtTheCountEditorsMaximum) {
-    TypeCount(w->edtStmNumber, QStringLiteral("200"));
-    ClickCell(w->asgdStimulus, 1, 5);
+    TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("200"));
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 5);
     w->UpdateActions();
-    EXPECT_FALSE(w->actStmListInsRow->isEnabled());
-    w->actStmListInsRow->setEnabled(true);
-    w->actStmListInsRow->trigger();
+    EXPECT_FALSE(Ctl<QAction>(*w, "actStmListInsRow")->isEnabled());
+    Ctl<QAction>(*w, "actStmListInsRow")->setEnabled(true);
+    Ctl<QAction>(*w, "actStmListInsRow")->trigger();
     EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 200);
-    EXPECT_EQ(w->asgdStimulus->RowCount(), 201);
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->RowCount(), 201);
 }
 
 TEST_F(StimulusEditingTest, ClearRemovesRegistrationsOnlyWhenTheFileColumnIsSelected) {
     ASSERT_TRUE(Drop({Wav("a.wav"), Wav("b.wav")}, 1, 1));
     const QString copy = w->Project().GetWorkFolder() + Stimulus(1).fileName;
     for (int row : {1, 2})
-        w->asgdStimulus->SetCell(2, row, QStringLiteral("note%1").arg(row));
+        Ctl<StringGrid>(*w, "asgdStimulus")->SetCell(2, row, QStringLiteral("note%1").arg(row));
     w->StoreStimulusComments();
-    w->asgdStimulus->setFocus();
+    Ctl<StringGrid>(*w, "asgdStimulus")->setFocus();
 
-    w->asgdStimulus->SetSelection(QRect(QPoint(2, 2), QPoint(2, 2)));
-    Trigger(w->actStmListClear);
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(2, 2), QPoint(2, 2)));
+    Trigger(Ctl<QAction>(*w, "actStmListClear"));
     EXPECT_EQ(FileCell(2), QStringLiteral("b.wav"));
     EXPECT_EQ(Stimulus(2).comment, QString());
     EXPECT_TRUE(w->stimulusUndoAvailable);
 
-    w->asgdStimulus->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
-    Trigger(w->actStmListClear);
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
+    Trigger(Ctl<QAction>(*w, "actStmListClear"));
     EXPECT_EQ(FileCell(1), QString());
     EXPECT_EQ(Stimulus(1).fileName, QString());
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_FALSE(w->stimulusUndoAvailable) << "a removed file cannot be undone";
 
-    Trigger(w->actStmListSelectAll);
-    EXPECT_EQ(w->asgdStimulus->Selection(), QRect(QPoint(1, 1), QPoint(2, 10)));
+    Trigger(Ctl<QAction>(*w, "actStmListSelectAll"));
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Selection(), QRect(QPoint(1, 1), QPoint(2, 10)));
 }
 
 TEST_F(StimulusEditingTest, CommentsAreTypedInPlaceAndEscapeKeepsTheOldText) {
-    StringGrid* grid = w->asgdStimulus;
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
     ClickCell(grid, 2, 3);
     QTest::keyClicks(nullptr, QStringLiteral("bright"));
     auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(3, 2)));
     ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(w->edtStmNumber->isEnabled()) << "the count waits while a comment is edited";
+    EXPECT_FALSE(Ctl<CountEdit>(*w, "edtStmNumber")->isEnabled())
+        << "the count waits while a comment is edited";
     PressEnter(editor);
     EXPECT_EQ(grid->Cell(2, 3), QStringLiteral("bright"));
     EXPECT_EQ(Stimulus(3).comment, QStringLiteral("bright"));
-    EXPECT_TRUE(w->edtStmNumber->isEnabled());
+    EXPECT_TRUE(Ctl<CountEdit>(*w, "edtStmNumber")->isEnabled());
 
     QTest::keyClicks(nullptr, QStringLiteral("dull"));
     editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(3, 2)));
@@ -275,7 +277,7 @@ TEST_F(StimulusEditingTest, ALongCopyShowsItsProgressAndCanBeCancelled) {
 }
 
 TEST_F(StimulusEditingTest, ALineFeedNeverGoesIntoACommentAndAnEditEndsTheSwitch) {
-    StringGrid* grid = w->asgdStimulus;
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
     ClickCell(grid, 2, 2);
     QTest::keyClicks(nullptr, QStringLiteral("ab"));
     auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(2, 2)));
@@ -299,7 +301,7 @@ TEST_F(StimulusEditingTest, ALineFeedNeverGoesIntoACommentAndAnEditEndsTheSwitch
 
 TEST_F(StimulusEditingTest, ADoubleClickOnACommentAsksTheServiceWhoMayEdit) {
     LogInWithFullRights();
-    StringGrid* grid = w->asgdStimulus;
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
     w->SetFullUser(false); // the switch is off, as after an edit
     const auto doubleClick = [&](int row) {
         const QPoint at = grid->visualRect(grid->model()->index(row, 2)).center();
@@ -326,12 +328,12 @@ TEST_F(StimulusEditingTest, ADoubleClickOnACommentAsksTheServiceWhoMayEdit) {
 // reached from them then. The sanitizer build reports such a reach.
 TEST_F(StimulusEditingTest, AWindowTakenApartWhileACommentIsTypedReachesNothingOfIt) {
     ASSERT_TRUE(Drop({Wav("a.wav")}, 1, 1));
-    ClickCell(w->asgdStimulus, 2, 1);
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 1);
     QTest::keyClicks(nullptr, QStringLiteral("half"));
-    ASSERT_TRUE(w->asgdStimulus->IsEditorOpen());
-    ClickCell(w->asgdSchedule, 1, 1);
-    ClickCell(w->asgdStimulus, 2, 2);
+    ASSERT_TRUE(Ctl<StringGrid>(*w, "asgdStimulus")->IsEditorOpen());
+    ClickCell(Ctl<StringGrid>(*w, "asgdSchedule"), 1, 1);
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 2);
     QTest::keyClicks(nullptr, QStringLiteral("typed"));
-    ASSERT_TRUE(w->asgdStimulus->IsEditorOpen());
+    ASSERT_TRUE(Ctl<StringGrid>(*w, "asgdStimulus")->IsEditorOpen());
     w.reset();
 }

@@ -1,5 +1,6 @@
 // The stimulus list: the WAV acceptance rule, the grid's exchange with the project and the
 // audition of selected stimuli.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "AlsaTestHome.h"
@@ -106,18 +107,18 @@ TEST_F(StimulusListTest, ProbeWaveFileAcceptsWhatTheDevicePlays) {
 
 TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {
     w->NewProject(0);
-    StringGrid* grid = w->asgdStimulus;
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
     ASSERT_EQ(grid->RowCount(), 11);
     EXPECT_EQ(grid->Cell(0, 10), QStringLiteral("Stimulus10"));
 
     w->projectModified = w->stimulusUndoAvailable = false;
     EXPECT_TRUE(w->ResizeStimulusGrid(10, 10));
-    EXPECT_FALSE(w->projectModified) << "the same count changes nothing";
+    EXPECT_FALSE(w->IsModified()) << "the same count changes nothing";
     grid->SetCell(2, 9, QStringLiteral("kept"));
     grid->SetCell(2, 10, QStringLiteral("dropped"));
     w->stimulusUndoAvailable = true;
     EXPECT_TRUE(w->ResizeStimulusGrid(10, 9));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_FALSE(w->stimulusUndoAvailable);
     EXPECT_EQ(w->stimulusUndo.size(), 9u);
     EXPECT_TRUE(w->ResizeStimulusGrid(9, 12));
@@ -148,7 +149,7 @@ TEST_F(StimulusListTest, AuditionOfSelectedStimuli) {
                          .SetStimulusFile(i, Wav("s.wav", WavLayout::pcm(1, 44100, 16), 100), false)
                          .isEmpty());
     w->ShowStimulusList();
-    StringGrid* grid = w->asgdStimulus;
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
 
     grid->SetSelection(QRect(QPoint(1, 6), QPoint(2, 8)));
     w->actStmListListenExecute();
@@ -177,24 +178,25 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
                          .isEmpty());
     w->execTable->setPauseEachStimulus(true);
     auto* insert = Find<QAction>("popStmListInsRow");
-    w->asgdStimulus->SetCurrentCell(1, 1);
-    emit w->popStmMenu->aboutToShow();
-    EXPECT_EQ(w->popStmMenu->property("Tag").toInt(), 0);
-    EXPECT_EQ(insert->isEnabled(), w->actStmListInsRow->isEnabled()) << "an item shows its command";
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(1, 1);
+    emit Ctl<QMenu>(*w, "popStmMenu")->aboutToShow();
+    EXPECT_EQ(Ctl<QMenu>(*w, "popStmMenu")->property("Tag").toInt(), 0);
+    EXPECT_EQ(insert->isEnabled(), Ctl<QAction>(*w, "actStmListInsRow")->isEnabled())
+        << "an item shows its command";
 
     QColor background(Qt::white), text(Qt::black);
     w->playStimulusRow = 1;
     w->asgdStimulusGetCellColor(1, 1, background, text);
     EXPECT_EQ(background, QColor(Qt::white)) << "nothing plays";
 
-    w->asgdStimulus->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
     w->actStmListListenExecute();
     ASSERT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecListHalt; }));
     ASSERT_TRUE(DrainPosted());
-    emit w->popStmMenu->aboutToShow();
-    EXPECT_NE(w->popStmMenu->property("Tag").toInt(), 0);
+    emit Ctl<QMenu>(*w, "popStmMenu")->aboutToShow();
+    EXPECT_NE(Ctl<QMenu>(*w, "popStmMenu")->property("Tag").toInt(), 0);
     EXPECT_FALSE(insert->isEnabled());
-    EXPECT_FALSE(w->actStmListInsRow->isEnabled()) << "the item shows its action's state";
+    EXPECT_FALSE(Ctl<QAction>(*w, "actStmListInsRow")->isEnabled()) << "the item shows its action's state";
     ASSERT_EQ(w->execTable->state(), ExecListHalt) << "held until it is told to go on";
     w->asgdStimulusGetCellColor(1, 1, background, text);
     EXPECT_EQ(background, QApplication::palette().color(QPalette::ToolTipBase));
@@ -203,8 +205,9 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
     EXPECT_EQ(other, QColor(Qt::white)) << "another row";
     // The row is shown in bold, its header included.
     const auto bold = [&](int col, int row) {
-        return w->asgdStimulus->model()
-            ->data(w->asgdStimulus->model()->index(row, col), Qt::FontRole)
+        return Ctl<StringGrid>(*w, "asgdStimulus")
+            ->model()
+            ->data(Ctl<StringGrid>(*w, "asgdStimulus")->model()->index(row, col), Qt::FontRole)
             .value<QFont>()
             .bold();
     };
@@ -213,7 +216,7 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
     EXPECT_FALSE(bold(1, 2));
     for (const auto language : {TextTable::Language::Japanese, TextTable::Language::English}) {
         TextTable::Instance().setLanguage(language);
-        const QStringList cut = TextsThatDoNotFit(w->asgdStimulus);
+        const QStringList cut = TextsThatDoNotFit(Ctl<StringGrid>(*w, "asgdStimulus"));
         EXPECT_TRUE(cut.isEmpty()) << "the bold row shown whole: " << cut.join(" | ").toStdString();
     }
     w->execTable->Stop();
@@ -223,7 +226,7 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
 TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
     w->NewProject(0);
     w->SetFullUser(true);
-    StringGrid* grid = w->asgdStimulus;
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
     const QModelIndex file = grid->model()->index(3, 1);
     const QModelIndex comment = grid->model()->index(3, 2);
     EXPECT_FALSE(grid->model()->flags(file) & Qt::ItemIsEditable);
@@ -231,7 +234,7 @@ TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
     w->projectModified = false;
     ASSERT_TRUE(grid->model()->setData(comment, QStringLiteral("bright"), Qt::EditRole));
     EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("bright"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->stimulusUndoAvailable);
 
     w->SetFullUser(false);
@@ -246,25 +249,25 @@ TEST_F(StimulusListTest, ThePlayingRowsBoldHeadingIsShownWhole) {
     Find<QAction>("actPrjTrn")->trigger();
     w->SetFullUser(true);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    w->edtStmNumber->setFocus();
-    w->edtStmNumber->selectAll();
-    QTest::keyClicks(w->edtStmNumber, QStringLiteral("2"));
-    QTest::keyClick(w->edtStmNumber, Qt::Key_Return);
-    ASSERT_TRUE(PumpUntil([&] { return w->asgdStimulus->RowCount() == 3; }))
-        << w->asgdStimulus->RowCount() << " " << ShownTexts().join(" | ").toStdString();
+    Ctl<CountEdit>(*w, "edtStmNumber")->setFocus();
+    Ctl<CountEdit>(*w, "edtStmNumber")->selectAll();
+    QTest::keyClicks(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("2"));
+    QTest::keyClick(Ctl<CountEdit>(*w, "edtStmNumber"), Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<StringGrid>(*w, "asgdStimulus")->RowCount() == 3; }))
+        << Ctl<StringGrid>(*w, "asgdStimulus")->RowCount() << " " << ShownTexts().join(" | ").toStdString();
     for (int i = 0; i < 2; ++i)
         ASSERT_FALSE(w->Project()
                          .SetStimulusFile(i, Wav("s.wav", WavLayout::pcm(1, 44100, 16), 200), false)
                          .isEmpty());
     w->execTable->setPauseEachStimulus(true);
-    w->asgdStimulus->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
     w->actStmListListenExecute();
     ASSERT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecListHalt; }));
     ASSERT_TRUE(DrainPosted());
     // As the row lights up, and once the texts have been put in either language.
     for (const auto language :
          {TextTable::Language::English, TextTable::Language::Japanese, TextTable::Language::English}) {
-        const QStringList cut = TextsThatDoNotFit(w->asgdStimulus);
+        const QStringList cut = TextsThatDoNotFit(Ctl<StringGrid>(*w, "asgdStimulus"));
         EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
         TextTable::Instance().setLanguage(language);
     }

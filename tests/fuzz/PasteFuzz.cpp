@@ -1,6 +1,7 @@
 // Pastes arbitrary text from another program into the schedule grid and the stimulus list
 // of a main window with a training project, at a cell the input picks, the way Ctrl+V does:
 // nothing may crash, the grids keep their shape, and the schedule still stores.
+#include "FindControl.h"
 #include "FuzzFiles.h"
 #include "MainUnit.h"
 #include "ScriptedUiServices.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     window->show();
     QApplication::setActiveWindow(window);
     QCoreApplication::processEvents();
-    window->actPrjTrn->trigger();
+    Ctl<QAction>(*window, "actPrjTrn")->trigger();
     window->SetFullUser(true);
     return 0;
 }
@@ -50,8 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     const bool schedule = data[0] & 1;
-    StringGrid* grid = schedule ? window->asgdSchedule : window->asgdStimulus;
-    QAction* paste = schedule ? window->actSdlListPaste : window->actStmListPaste;
+    StringGrid* grid =
+        schedule ? Ctl<StringGrid>(*window, "asgdSchedule") : Ctl<StringGrid>(*window, "asgdStimulus");
+    QAction* paste =
+        schedule ? Ctl<QAction>(*window, "actSdlListPaste") : Ctl<QAction>(*window, "actStmListPaste");
     const int cols = grid->ColCount();
     const int rows = grid->RowCount();
     // The stimulus list takes text in its comment column only.
@@ -76,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (grid->ColCount() != cols || grid->RowCount() != rows)
         fuzzfiles::Fail("a paste changed the shape of the grid");
-    if (schedule && !window->StoreScheduleGrid(window->tabSchedule->currentIndex()))
+    if (schedule && !window->StoreScheduleGrid(Ctl<QTabBar>(*window, "tabSchedule")->currentIndex()))
         fuzzfiles::Fail("a pasted schedule does not store");
     return 0;
 }

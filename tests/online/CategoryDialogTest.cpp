@@ -1,5 +1,6 @@
 // The category dialog as the File menu shows it: the list, the edits collected in the grid
 // and the one update that sends them.
+#include "FindControl.h"
 #include "LibraryFixture.h"
 
 #include "CategoryUnit.h"
@@ -18,7 +19,7 @@ const char* kThree = "CATEGORY_NAME=Piano,CTGR_LEVEL=2,TMV_NUM=3,USER_NUM=0,CATE
 
 class CategoryDialogTest : public LibraryTest {
 protected:
-    TfrmCategory* dialog() const { return w->frmCategory; }
+    TfrmCategory* dialog() const { return w->frmCategory.Get(); }
     StringGrid* grid() const { return dialog()->categoryListGrid; }
     void Show(std::function<void()> script) { Command("categoryManage", dialog(), std::move(script)); }
     void ClickOk() { QTest::mouseClick(dialog()->okBtn, Qt::LeftButton); }
@@ -31,7 +32,8 @@ TEST_F(CategoryDialogTest, EditsAreCollectedAndSentInOneUpdate) {
                                             "CATEGORY_SEQ=12\r\nCATEGORY_NAME=Strings,CTGR_LEVEL=3,TMV_NUM=0,"
                                             "USER_NUM=0,CATEGORY_SEQ=15\r\n");
     w->show();
-    ASSERT_TRUE(w->categoryManage->isVisible() && w->categoryManage->isEnabled());
+    ASSERT_TRUE(Ctl<QAction>(*w, "categoryManage")->isVisible() &&
+                Ctl<QAction>(*w, "categoryManage")->isEnabled());
     Show([&] {
         // Every category, listed with empty filters, numbered from 1.
         const auto search = service->Last("searchCategoryList");

@@ -3,6 +3,7 @@
 // simulated subjects and its library carry a first test from a new project to exported
 // totals, through the windows.
 #include "AlsaTestHome.h"
+#include "FindControl.h"
 #include "LibraryFixture.h"
 
 #include "Cexectable.h"
@@ -73,8 +74,8 @@ TEST_F(LocalServiceTest, ItsAccountGivesFullRights) {
     EXPECT_EQ(id, QStringLiteral("operator"));
 
     w->show();
-    EXPECT_TRUE(PumpUntil([&] { return w->tbtnFileOpenPrj->isVisible(); }));
-    EXPECT_TRUE(w->tbtnFileOpenPrj->isEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isVisible(); }));
+    EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isEnabled());
     EXPECT_TRUE(ui->messages.empty());
 }
 
@@ -86,7 +87,7 @@ TEST_F(LocalServiceTest, AnotherPasswordIsRefused) {
                                    QString()));
     w->show();
     ASSERT_TRUE(DrainPosted());
-    EXPECT_TRUE(w->tbtnFileOpenPrj->isHidden());
+    EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isHidden());
     EXPECT_TRUE(ui->messages.empty()) << "a refused login is no connection failure";
 }
 
@@ -196,7 +197,7 @@ protected:
         bool ran = false;
         QTimer::singleShot(0, w.get(), [&] {
             ran = true;
-            TfrmPrjUpload* d = w->frmPrjUpload;
+            TfrmPrjUpload* d = w->frmPrjUpload.Get();
             ASSERT_TRUE(d && d->isVisible());
             script(d);
             if (d->isVisible()) {
@@ -218,7 +219,8 @@ protected:
 // downloaded again with the results inside, their totals and an export.
 TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     w->show();
-    ASSERT_TRUE(PumpUntil([&] { return w->tbtnFileOpenPrj->isVisible(); })) << "full rights";
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isVisible(); }))
+        << "full rights";
     Find<QAction>("actPrjTrn")->trigger();
     TfrmPrjInfo* info = w->frmPrjInfo;
     QTimer::singleShot(0, info, [info] {
@@ -227,26 +229,29 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     });
     Find<QAction>("actFilePrjInfo")->trigger();
 
-    ASSERT_TRUE(grid_input::DropFiles(w->asgdStimulus, {Wav("low.wav"), Wav("high.wav")}, 1, 1));
-    ASSERT_EQ(w->asgdStimulus->Cell(1, 2), QStringLiteral("high.wav"))
+    ASSERT_TRUE(
+        grid_input::DropFiles(Ctl<StringGrid>(*w, "asgdStimulus"), {Wav("low.wav"), Wav("high.wav")}, 1, 1));
+    ASSERT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 2), QStringLiteral("high.wav"))
         << ShownTexts().join(" | ").toStdString();
-    TypeCount(w->edtStmNumber, QStringLiteral("2"));
-    TypeCount(w->edtTrlNumber, QStringLiteral("3"));
+    TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("2"));
+    TypeCount(Ctl<CountEdit>(*w, "edtTrlNumber"), QStringLiteral("3"));
     const char* const stimulus[] = {"1", "2", "1"};
     const char* const correct[] = {"1", "2", "1"};
     for (int trial = 1; trial <= 3; ++trial) {
-        TypeCell(w->asgdSchedule, 2, trial, QStringLiteral("0"));
-        TypeCell(w->asgdSchedule, 3, trial, QString::fromLatin1(stimulus[trial - 1]));
-        TypeCell(w->asgdSchedule, 4, trial, QStringLiteral("0.5"));
-        TypeCell(w->asgdSchedule, 5, trial, QString::fromLatin1(correct[trial - 1]));
+        TypeCell(Ctl<StringGrid>(*w, "asgdSchedule"), 2, trial, QStringLiteral("0"));
+        TypeCell(Ctl<StringGrid>(*w, "asgdSchedule"), 3, trial, QString::fromLatin1(stimulus[trial - 1]));
+        TypeCell(Ctl<StringGrid>(*w, "asgdSchedule"), 4, trial, QStringLiteral("0.5"));
+        TypeCell(Ctl<StringGrid>(*w, "asgdSchedule"), 5, trial, QString::fromLatin1(correct[trial - 1]));
     }
     // Two answer buttons with their captions.
-    QTabBar* pages = w->pgeParameter->tabBar();
-    QTest::mouseClick(pages, Qt::LeftButton, {},
-                      pages->tabRect(w->pgeParameter->indexOf(w->shtPrmButton)).center());
-    TypeCount(w->edtTrnBtnNum, QStringLiteral("2"));
-    TypeCell(w->asgdTrnBtn, 1, 1, QStringLiteral("Low"));
-    TypeCell(w->asgdTrnBtn, 1, 2, QStringLiteral("High"));
+    QTabBar* pages = Ctl<QTabWidget>(*w, "pgeParameter")->tabBar();
+    QTest::mouseClick(
+        pages, Qt::LeftButton, {},
+        pages->tabRect(Ctl<QTabWidget>(*w, "pgeParameter")->indexOf(Ctl<QWidget>(*w, "shtPrmButton")))
+            .center());
+    TypeCount(Ctl<CountEdit>(*w, "edtTrnBtnNum"), QStringLiteral("2"));
+    TypeCell(Ctl<StringGrid>(*w, "asgdTrnBtn"), 1, 1, QStringLiteral("Low"));
+    TypeCell(Ctl<StringGrid>(*w, "asgdTrnBtn"), 1, 2, QStringLiteral("High"));
     const QString path = root->file("mine/first.tmv");
     QDir().mkpath(root->file("mine"));
     ui->fileNames = {path};
@@ -298,7 +303,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     ASSERT_EQ(ShownTexts().value(1), QStringLiteral("The upload of the project file is completed."))
         << ShownTexts().join(" | ").toStdString();
     const QString downloaded = library + QStringLiteral("Listening/first.tmv");
-    TfrmPrjDownload* download = w->frmPrjDownload;
+    TfrmPrjDownload* download = w->frmPrjDownload.Get();
     Command("projectDownload", download, [&] {
         StringGrid* grid = download->ProjectListGrid;
         ASSERT_EQ(grid->RowCount(), 2);
@@ -311,7 +316,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     QAction* results = Find<QAction>("actExecResult");
     ASSERT_TRUE(results->isEnabled());
     results->trigger();
-    TfrmResult* r = w->frmResult;
+    TfrmResult* r = w->frmResult.Get();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
     ASSERT_EQ(r->findChild<StringGrid*>("asgdRstList")->RowCount(), 2) << "one result";
     EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nS01"));

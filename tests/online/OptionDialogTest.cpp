@@ -1,5 +1,6 @@
 // The options dialog as the Options command shows it: its checks, the login with the
 // service, what OK stores, and the rights that follow.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "FakeService.h"
@@ -70,7 +71,10 @@ protected:
     }
     void ClickOK() { QTest::mouseClick(dialog()->btnOK, Qt::LeftButton); }
     void ClickCancel() { QTest::mouseClick(dialog()->btnCancel, Qt::LeftButton); }
-    bool FullRights() const { return !w->tbtnFileOpenPrj->isHidden() && w->tbtnFileOpenPrj->isEnabled(); }
+    bool FullRights() const {
+        return !Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isHidden() &&
+               Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isEnabled();
+    }
 };
 
 // A first start has no Option.ini: restricted, but the Options command opens the dialog

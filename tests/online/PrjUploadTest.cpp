@@ -1,5 +1,6 @@
 // The Upload command and its dialog: the look-ups, the checks, the parameter file and the
 // multipart post as the service receives them.
+#include "FindControl.h"
 #include "LibraryFixture.h"
 
 #include "PrjUploadUnit.h"
@@ -71,7 +72,7 @@ protected:
         Find<QAction>("actFileOpenPrj")->trigger();
         ASSERT_TRUE(w->windowTitle().endsWith(projectPath));
     }
-    TfrmPrjUpload* dialog() const { return w->frmPrjUpload; }
+    TfrmPrjUpload* dialog() const { return w->frmPrjUpload.Get(); }
     void Upload(std::function<void()> script) {
         // The command makes a new dialog: the script finds it once it is shown.
         bool ran = false;
@@ -106,7 +107,7 @@ protected:
 
 TEST_F(PrjUploadTest, OverwriteUploadWritesTheParameterFileAndPostsBothParts) {
     OpenProject();
-    w->memExplain->setPlainText(QStringLiteral("Listen.\nThen a=b."));
+    Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(QStringLiteral("Listen.\nThen a=b."));
     w->projectModified = false;
     // The first record is no candidate; the project's own earlier upload follows it.
     service->SetReply("getTmvTitleInfo",
@@ -257,7 +258,7 @@ TEST_F(PrjUploadTest, LengthChecksAtTheirLimits) {
         SCOPED_TRACE(c.what);
         MakeProjectFile(projectPath, c.title, {c.caption});
         OpenProject();
-        w->memExplain->setPlainText(c.instruction);
+        Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(c.instruction);
         w->projectModified = false;
         service->ClearRequests();
         ui->messages.clear();
@@ -279,8 +280,8 @@ TEST_F(PrjUploadTest, AnUnsavedProjectIsSavedFirstAndTheDialogShowsTheSavedFile)
     // A new project with a title and captions but no file yet.
     Find<QAction>("actPrjTrn")->trigger();
     w->Project().GetGeneral()->title = QStringLiteral("Fresh");
-    for (int row = 1; row < w->asgdTrnBtn->RowCount(); ++row)
-        w->asgdTrnBtn->SetCell(1, row, QStringLiteral("Button %1").arg(row));
+    for (int row = 1; row < Ctl<StringGrid>(*w, "asgdTrnBtn")->RowCount(); ++row)
+        Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, row, QStringLiteral("Button %1").arg(row));
     w->projectModified = true;
     const QString saved = root->file(QStringLiteral("Saved.TMV"));
     ui->fileNames.push_back(saved);
@@ -292,7 +293,7 @@ TEST_F(PrjUploadTest, AnUnsavedProjectIsSavedFirstAndTheDialogShowsTheSavedFile)
     EXPECT_FALSE(QFile::exists(ParameterFile()));
 
     // An empty caption stops the command before any save or look-up.
-    w->asgdTrnBtn->SetCell(1, 1, QStringLiteral("  "));
+    Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, 1, QStringLiteral("  "));
     service->ClearRequests();
     ui->messages.clear();
     Find<QAction>("projectUpload")->trigger();

@@ -1,5 +1,6 @@
 // The main window's login against a real HTTP service on 127.0.0.1 and the switch of its
 // commands between full rights and the restricted mode.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "ActionLink.h"
@@ -36,8 +37,10 @@ protected:
             SaveOptionSettings(root->path(), url, id, password, QStringLiteral("0"), QString(), QString()));
     }
     bool FullRights() const {
-        const bool open = w->tbtnFileOpenPrj->isEnabled() && !w->tbtnFileOpenPrj->isHidden();
-        const bool save = w->mnuFileSavePrj->isVisible() && w->mnuFileSaveAsPrj->isVisible();
+        const bool open = Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isEnabled() &&
+                          !Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isHidden();
+        const bool save = Ctl<QAction>(*w, "mnuFileSavePrj")->isVisible() &&
+                          Ctl<QAction>(*w, "mnuFileSaveAsPrj")->isVisible();
         EXPECT_EQ(open, save) << "the switched controls disagree";
         return open;
     }
@@ -86,7 +89,8 @@ TEST_F(UserRightsTest, ConnectionFailureRestrictsAndSaysWhy) {
     EXPECT_TRUE(lines[1].startsWith(url + QStringLiteral("W0001/userAuth: "))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("onnect"))) << lines[1].toStdString();
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
-    EXPECT_TRUE(w->stbInformation->currentMessage().isEmpty()) << "no login to tell of";
+    EXPECT_TRUE(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().isEmpty())
+        << "no login to tell of";
 }
 
 TEST_F(UserRightsTest, AnHttpErrorCountsAsAFailedConnectionAndNamesTheStatus) {
@@ -109,19 +113,21 @@ TEST_F(UserRightsTest, ASuccessfulLoginSaysSoInTheStatusBar) {
     ASSERT_TRUE(PumpUntil([&] { return service.Count("userAuth") == 1; }));
     EXPECT_TRUE(FullRights());
     const QString told = QStringLiteral("Logged in to %1 as admin.").arg(Q(service.BaseUrl()));
-    EXPECT_EQ(w->stbInformation->currentMessage(), told);
-    w->stbInformation->clearMessage();
+    EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage(), told);
+    Ctl<PanelStatusBar>(*w, "stbInformation")->clearMessage();
     w->AuthenticateUser();
-    EXPECT_TRUE(w->stbInformation->currentMessage().isEmpty()) << "told again for the same account";
+    EXPECT_TRUE(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().isEmpty())
+        << "told again for the same account";
 
     // Refused credentials are no login; the next accepted one is told again.
     service.SetReply("userAuth", std::string("API_RESULT=1"));
     w->AuthenticateUser();
-    EXPECT_TRUE(w->stbInformation->currentMessage().isEmpty());
+    EXPECT_TRUE(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().isEmpty());
     service.SetReply("userAuth", std::string("API_RESULT=0,USER_AUTH=1"));
     w->AuthenticateUser();
     EXPECT_FALSE(FullRights());
-    EXPECT_EQ(w->stbInformation->currentMessage(), told) << "a restricted account has logged in too";
+    EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage(), told)
+        << "a restricted account has logged in too";
     EXPECT_TRUE(ui->messages.empty());
 }
 
@@ -168,9 +174,9 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
         EXPECT_EQ(w->frmPrjDownload->popupDelete->isVisible(), full);
         EXPECT_EQ(w->frmCard->changeAllowed, full);
         EXPECT_EQ(w->frmCard->btnChange->isHidden(), !full);
-        EXPECT_EQ(w->memExplain->isEnabled(), full);
-        EXPECT_EQ(w->asgdTrnBtn->isEnabled(), full);
-        EXPECT_EQ(w->asgdStimulus->Editing(), full);
+        EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->isEnabled(), full);
+        EXPECT_EQ(Ctl<StringGrid>(*w, "asgdTrnBtn")->isEnabled(), full);
+        EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Editing(), full);
         // Rearranging by dialog stays hidden either way.
         EXPECT_FALSE(Find<QAction>("popSdlListSortTrl")->isVisible());
         EXPECT_FALSE(Find<QAction>("popSdlListSortPrs")->isVisible());
@@ -182,7 +188,7 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
 // leaves that control as it was, open to a restricted user.
 TEST_F(UserRightsTest, EveryNameOfTheRightsTableResolves) {
     QList<QObject*> windows{w.get()};
-    windows << w->frmPrjInfo << w->frmPrjDownload << w->frmCard << w->frmExecute;
+    windows << w->frmPrjInfo << w->frmPrjDownload.Get() << w->frmCard << w->frmExecute;
     for (const RightsRow& row : RightsTable()) {
         QObject* window = nullptr;
         for (QObject* candidate : windows)
@@ -207,7 +213,7 @@ TEST_F(UserRightsTest, TheSchedulePopupFollowsTheRights) {
     Find<QAction>("actPrjTrn")->trigger();
     auto* popup = Find<QMenu>("popSdlListMenu");
     const auto rightClick = [&] {
-        StringGrid* grid = w->asgdSchedule;
+        StringGrid* grid = Ctl<StringGrid>(*w, "asgdSchedule");
         const QPoint at =
             grid->visualRect(grid->model()->index(grid->FixedRows(), grid->FixedCols())).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));

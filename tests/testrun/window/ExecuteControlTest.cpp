@@ -1,6 +1,7 @@
 // Trial selection, the announcement of a pass, Stop before Play, the options and the
 // close protocol of the test-run window.
 #include "ExecuteFixture.h"
+#include "FindControl.h"
 
 #include "GridInput.h"
 #include "PanelStatusBar.h"
@@ -280,8 +281,8 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
     MakeProject(2, {2, 3});
     SetWaits(0.0, 0.0, 0.1);
     // The command is enabled as the main window shows the new project.
-    ASSERT_TRUE(PumpUntil([&] { return w->actSdlCopyNew->isEnabled(); }));
-    w->actSdlCopyNew->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actSdlCopyNew")->isEnabled(); }));
+    Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);
     ASSERT_TRUE(w->SetScheduleSize(1, 3, 2));
     for (CTrial& t : w->Project().GetSchedule(1)->trials)
@@ -301,9 +302,12 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QCoreApplication::sendEvent(x->cboSchedule, &down);
     ASSERT_EQ(x->cboSchedule->currentIndex(), 1);
-    EXPECT_TRUE(PumpUntil([&] { return w->tabSchedule->currentIndex() == 1; })) << "the main window follows";
+    EXPECT_TRUE(PumpUntil([&] { return Ctl<QTabBar>(*w, "tabSchedule")->currentIndex() == 1; }))
+        << "the main window follows";
     ASSERT_TRUE(Answered(x));
-    EXPECT_EQ(w->asgdSchedule->RowCount() - w->asgdSchedule->FixedRows(), 3);
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdSchedule")->RowCount() -
+                  Ctl<StringGrid>(*w, "asgdSchedule")->FixedRows(),
+              3);
     ASSERT_EQ(service->Count("startTest"), 2u) << ShownTexts().join(" | ").toStdString();
     EXPECT_NE(service->Last("startTest").Field("TEST_RUN_LIST"), first);
     EXPECT_EQ(x->asgdResponse->RowCount(), 2 + 3 + 1) << "three trials and the percentages";
@@ -408,9 +412,9 @@ TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
     EXPECT_EQ(end.FieldNames(),
               (std::vector<std::string>{"USER_ID", "USER_PWD", "TEST_RUN_SEQ", "TEST_RUN_STATUS"}));
     EXPECT_EQ(end.Field("TEST_RUN_STATUS"), "10");
-    EXPECT_TRUE(w->projectModified) << "WM_EXECUTE_EVENT -1 with lParam 1";
+    EXPECT_TRUE(w->IsModified()) << "WM_EXECUTE_EVENT -1 with lParam 1";
     EXPECT_EQ(w->delayTimes, 40);
-    EXPECT_TRUE(w->actExecShow->isEnabled());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
 }
 
 TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
@@ -450,7 +454,7 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
     x->findChild<QPushButton*>("btnEnd")->click();
     ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }));
     EXPECT_EQ(service->Count("saveTestResult"), saves);
-    EXPECT_FALSE(w->projectModified) << "lParam 0";
+    EXPECT_FALSE(w->IsModified()) << "lParam 0";
     EXPECT_EQ(w->delayTimes, 7) << "the previous delay stays";
 }
 
@@ -519,8 +523,8 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     MakeProject(2, {2, 3});
     SetWaits(0.0, 0.0, 0.1);
     w->execTable->setFeedbackSeconds(0.2); // the answers are fetched at the feedback
-    ASSERT_TRUE(PumpUntil([&] { return w->actSdlCopyNew->isEnabled(); }));
-    w->actSdlCopyNew->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actSdlCopyNew")->isEnabled(); }));
+    Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);
     w->OnExecuteMessage(1, 0); // the run starts on the first schedule
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=3");
@@ -586,7 +590,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
             EXPECT_EQ(ShownTexts(), (QStringList{keep, keep, "Internal error occurred."})) << what;
             EXPECT_EQ(Cell(x, 1, 2), "3") << what;
             EXPECT_EQ(x->cboSchedule->currentIndex(), 0) << what;
-            EXPECT_EQ(w->tabSchedule->currentIndex(), 0) << what;
+            EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 0) << what;
             EXPECT_EQ(service->Count("startTest"), starts) << what << ": no new run";
             EXPECT_EQ(ExecTestRunSeq, run) << what;
             EXPECT_EQ(w->Project().GetSchedule(0)->trials[0].correctAnswer, order[0])

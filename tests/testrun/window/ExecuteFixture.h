@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlsaTestHome.h"
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "Cexectable.h"
@@ -115,10 +116,10 @@ protected:
         }
         w->OnExecuteMessage(1, 0); // shows schedule 0 with its sizes
         p.SetFileName(root->file("tests/a+b.tmv"));
-        w->rdbPlayON->setChecked(true);
-        w->rdbJudgeOFF->setChecked(true);
-        w->rdbCorrectON->setChecked(true);
-        w->rdbYellowOFF->setChecked(true);
+        Ctl<QRadioButton>(*w, "rdbPlayON")->setChecked(true);
+        Ctl<QRadioButton>(*w, "rdbJudgeOFF")->setChecked(true);
+        Ctl<QRadioButton>(*w, "rdbCorrectON")->setChecked(true);
+        Ctl<QRadioButton>(*w, "rdbYellowOFF")->setChecked(true);
         w->execTable->setCheckRepetition(false);
         w->execTable->setWaitResponses(false);
         w->execTable->setFeedbackSeconds(0.0);
@@ -135,7 +136,7 @@ protected:
     }
 
     TfrmExecute* Start() {
-        w->actExecShow->trigger();
+        Ctl<QAction>(*w, "actExecShow")->trigger();
         return w->frmExecute;
     }
 

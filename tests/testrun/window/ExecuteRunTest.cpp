@@ -4,6 +4,7 @@
 #include "AuditionFixture.h"
 #include "CardUnit.h"
 #include "ExecuteFixture.h"
+#include "FindControl.h"
 
 #include "ExecDlgUnit.h"
 #include "ExecuteUnit.h"
@@ -103,7 +104,7 @@ protected:
 
     // Starts, waits for both subjects, runs every trial and waits for the window's idle.
     TfrmExecute* RunAll() {
-        w->actExecShow->trigger();
+        Ctl<QAction>(*w, "actExecShow")->trigger();
         TfrmExecute* x = w->frmExecute;
         EXPECT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
         if (!x)
@@ -161,7 +162,7 @@ protected:
                 return fake::FakeReply::Text("API_RESULT=1,API_MESSAGE=E00031");
             return fake::FakeReply::Text("ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=");
         });
-        w->actExecShow->trigger();
+        Ctl<QAction>(*w, "actExecShow")->trigger();
         TfrmExecute* x = w->frmExecute;
         if (!x || !PumpUntil([&] { return x->asgdResponse->Cell(1, 1) == "S1"; }, 20000))
             return nullptr;
@@ -229,7 +230,7 @@ TEST_F(ExecuteRunTest, CloseWaitsForASlowSaveThenEndsTheRun) {
     ASSERT_FALSE(ends.empty());
     EXPECT_EQ(ends.back().Field("TEST_RUN_STATUS"), "10");
     EXPECT_GT(ends.back().arrival, saves.front().arrival);
-    EXPECT_TRUE(w->projectModified) << "closed with the results saved";
+    EXPECT_TRUE(w->IsModified()) << "closed with the results saved";
 }
 
 class ExecuteWaveOutRunTest : public ExecuteRunTest {
@@ -253,7 +254,7 @@ protected:
             options->cboSndDevice->setCurrentIndex(int(entry - w->waveOutDeviceIds.begin()));
             options->btnOK->click();
         });
-        w->actOptSetting->trigger();
+        Ctl<QAction>(*w, "actOptSetting")->trigger();
         ASSERT_EQ(w->soundDeviceId, device) << ShownTexts().join(" | ").toStdString();
         EXPECT_EQ(w->frmCard->output, w->output);
     }
@@ -418,7 +419,7 @@ protected:
 // trial from its start and the run ends as usual.
 TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 44100);
-    w->actExecShow->trigger();
+    Ctl<QAction>(*w, "actExecShow")->trigger();
     TfrmExecute* x = w->frmExecute;
     ASSERT_NE(x, nullptr);
     StopReports stops;
@@ -454,7 +455,7 @@ TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
 // A stimulus request of a run that is over is not played.
 TEST_F(ExecuteRunTest, StaleStimulusRequestIsIgnored) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
-    w->actExecShow->trigger();
+    Ctl<QAction>(*w, "actExecShow")->trigger();
     TfrmExecute* x = w->frmExecute;
     ASSERT_NE(x, nullptr);
     x->installEventFilter(&windowStates);

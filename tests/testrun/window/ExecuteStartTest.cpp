@@ -1,5 +1,6 @@
 // The test start from the main window, the registration and the answerer poll.
 #include "ExecuteFixture.h"
+#include "FindControl.h"
 
 #include "PanelStatusBar.h"
 #include "TextFits.h"
@@ -70,8 +71,8 @@ TEST_F(ExecuteTest, StartRegistersTheRunAndPollsForAnswerers) {
     EXPECT_FALSE(x->btnExecute->isEnabled()) << "enabled when an answerer connects";
     EXPECT_FALSE(x->findChild<QAction*>("actExecCtrlPlay")->isEnabled());
     EXPECT_FALSE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
-    EXPECT_FALSE(w->actExecShow->isEnabled());
-    EXPECT_FALSE(w->actFileOpenPrj->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
 }
 
 TEST_F(ExecuteTest, AnswerersGetColumnsNewestFirst) {
@@ -116,7 +117,7 @@ TEST_F(ExecuteTest, ARegistrationWithoutRunNumberFails) {
         // Close: nothing unsaved; the main window takes the window back.
         x->findChild<QPushButton*>("btnEnd")->click();
         ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; })) << reply;
-        EXPECT_TRUE(w->actExecShow->isEnabled());
+        EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
     }
 }
 
@@ -149,8 +150,8 @@ TEST_F(ExecuteTest, StartsThatCannotRunLeaveTheMainWindowUnlocked) {
         EXPECT_EQ(Start(), nullptr) << c.what;
         EXPECT_EQ(ShownTexts(), QStringList{"There is no project which it can execute."}) << c.what;
         EXPECT_EQ(Operations(), c.requests) << c.what;
-        EXPECT_TRUE(w->actExecShow->isEnabled()) << c.what;
-        EXPECT_TRUE(w->actFileOpenPrj->isEnabled()) << c.what;
+        EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled()) << c.what;
+        EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled()) << c.what;
         EXPECT_EQ(w->frmExecute, nullptr) << c.what;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w->findChildren<TfrmExecute*>().empty()) << c.what;
@@ -179,13 +180,13 @@ TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
     MakeProject(1);
     // Saved first: the save command then shows what a saved project has.
     ASSERT_TRUE(QDir().mkpath(root->file("tests")));
-    ASSERT_TRUE(PumpUntil([&] { return w->actFileSavePrj->isEnabled(); }));
-    w->actFileSavePrj->trigger();
-    ASSERT_FALSE(w->projectModified) << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actFileSavePrj")->isEnabled(); }));
+    Ctl<QAction>(*w, "actFileSavePrj")->trigger();
+    ASSERT_FALSE(w->IsModified()) << ShownTexts().join(" | ").toStdString();
     // Shown, as the program has it: the log-in has set the rights.
     w->show();
-    ASSERT_TRUE(
-        PumpUntil([&] { return service->Count("userAuth") >= 1 && !w->actFileSavePrj->isEnabled(); }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return service->Count("userAuth") >= 1 && !Ctl<QAction>(*w, "actFileSavePrj")->isEnabled(); }));
     const auto snapshot = [this] {
         std::map<QString, bool> enabled;
         for (QMenu* m : w->findChildren<QMenu*>())
