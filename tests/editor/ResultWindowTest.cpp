@@ -53,7 +53,12 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     w->Project().AddResponse();
     w->Project().AddResponse();
     w->Project().AddQuestionnaireResults();
-    w->projectModified = false;
+    w->Project().GetGeneral()->title = QStringLiteral("results");
+    // Saved as a user saves it, under a name the save dialog is given.
+    ui->fileNames = {root->file(QStringLiteral("results.tmv"))};
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actFileSavePrj")->isEnabled(); }));
+    Ctl<QAction>(*w, "actFileSavePrj")->trigger();
+    ASSERT_FALSE(w->IsModified()) << ShownTexts().join(" | ").toStdString();
     w->actExecResultExecute();
     TfrmResult* result = w->frmResult.Get();
     EXPECT_EQ(result->notifyWindow, w->handle());

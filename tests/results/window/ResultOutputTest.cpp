@@ -372,7 +372,6 @@ TEST_F(ResultOutputTest, DeletingTheLastOrTheMiddleRowShowsTheRowThatTakesItsPla
                   row == 3 ? "SubjectID\r\nP1" : "SubjectID\r\nP2");
         r->close();
         ASSERT_TRUE(PumpUntil([&] { return w->IsModified(); }));
-        w->projectModified = false;
     }
 }
 

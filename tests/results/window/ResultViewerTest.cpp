@@ -269,7 +269,7 @@ TEST_F(SubjectDatabaseTotalsTest, AnUnreadableDatabaseLeavesTheAttributesEmpty) 
 
 TEST_F(ResultViewerTest, ClosingWithoutDeletionsReportsNothingChanged) {
     OpenResults();
-    w->projectModified = false;
+    ASSERT_FALSE(w->IsModified()) << "as opened";
     r->close();
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 3);

@@ -44,9 +44,14 @@ protected:
 
     // A started window that ran trial 1 as a user runs it (Execute, Play): S1's answer is
     // in and the results are not kept yet.
-    TfrmExecute* WithUnsavedResults(int trials) {
+    TfrmExecute* WithUnsavedResults(int trials, bool saveProjectFirst = false) {
         MakeProject(trials, {2, 3});
         SetWaits(0.1, 0.1, 0.1);
+        if (saveProjectFirst) {
+            EXPECT_TRUE(QDir().mkpath(root->file("tests")));
+            EXPECT_TRUE(SaveAsAUser(*w, [](const std::function<bool()>& done) { return PumpUntil(done); }))
+                << ShownTexts().join(" | ").toStdString();
+        }
         // The answers are fetched in the feedback wait after the trial.
         w->execTable->setFeedbackSeconds(0.2);
         service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2");
@@ -418,9 +423,9 @@ TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
 }
 
 TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
-    TfrmExecute* x = WithUnsavedResults(1);
+    TfrmExecute* x = WithUnsavedResults(1, true);
     ASSERT_NE(x, nullptr);
-    w->projectModified = false;
+    ASSERT_FALSE(w->IsModified()) << "saved before the run";
     w->delayTimes = 7;
     const struct {
         const char* what;

@@ -61,6 +61,15 @@ inline void CloseTestRunWindow(TfrmMain& w,
     w.frmExecute = nullptr;
 }
 
+// Saves the main window's project through its Save command, as a user does; the project
+// has its file name. False when the project stays modified.
+inline bool SaveAsAUser(TfrmMain& w, const std::function<bool(const std::function<bool()>&)>& pumpUntil) {
+    if (!pumpUntil([&w] { return Ctl<QAction>(w, "actFileSavePrj")->isEnabled(); }))
+        return false;
+    Ctl<QAction>(w, "actFileSavePrj")->trigger();
+    return !w.IsModified();
+}
+
 // A main window with a training project that the fake answer service knows: stimuli 3
 // and 5 last 1.50 s and 2.25 s; schedule "A" plays them in each of its trials.
 class ExecuteTest : public MainWindowTest {

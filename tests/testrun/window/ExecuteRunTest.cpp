@@ -204,6 +204,8 @@ TEST_F(ExecuteRunTest, ASlowAnswerFetchKeepsTheRunInOrder) {
 // on the service and goes.
 TEST_F(ExecuteRunTest, CloseWaitsForASlowSaveThenEndsTheRun) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
+    ASSERT_TRUE(SaveAsAUser(*w, [](const std::function<bool()>& done) { return PumpUntil(done); }))
+        << ShownTexts().join(" | ").toStdString();
     TfrmExecute* x = RunAll();
     ASSERT_NE(x, nullptr);
     ASSERT_TRUE(x->findChild<QPushButton*>("btnSave")->isEnabled());
@@ -214,7 +216,7 @@ TEST_F(ExecuteRunTest, CloseWaitsForASlowSaveThenEndsTheRun) {
             return fake::FakeReply::Text("API_RESULT=1,API_MESSAGE=E00031");
         return fake::FakeReply::Text("API_RESULT=0,API_MESSAGE=");
     });
-    w->projectModified = false;
+    ASSERT_FALSE(w->IsModified()) << "saved before the run";
     ui->answers = {UiServices::Answer::Yes};
     x->findChild<QPushButton*>("btnEnd")->click();
     EXPECT_TRUE(x->isVisible());
