@@ -426,7 +426,7 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
     TfrmExecute* x = WithUnsavedResults(1, true);
     ASSERT_NE(x, nullptr);
     ASSERT_FALSE(w->IsModified()) << "saved before the run";
-    w->delayTimes = 7;
+    const int delayBefore = w->delayTimes;
     const struct {
         const char* what;
         const char* reply;
@@ -460,7 +460,7 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
     ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }));
     EXPECT_EQ(service->Count("saveTestResult"), saves);
     EXPECT_FALSE(w->IsModified()) << "lParam 0";
-    EXPECT_EQ(w->delayTimes, 7) << "the previous delay stays";
+    EXPECT_EQ(w->delayTimes, delayBefore) << "the previous delay stays";
 }
 
 TEST_F(ExecuteControlTest, RangeEditTakesSeparatorsOnlyBetweenNumbers) {

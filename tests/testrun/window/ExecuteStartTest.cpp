@@ -180,9 +180,8 @@ TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
     MakeProject(1);
     // Saved first: the save command then shows what a saved project has.
     ASSERT_TRUE(QDir().mkpath(root->file("tests")));
-    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actFileSavePrj")->isEnabled(); }));
-    Ctl<QAction>(*w, "actFileSavePrj")->trigger();
-    ASSERT_FALSE(w->IsModified()) << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(SaveAsAUser(*w, [](const std::function<bool()>& done) { return PumpUntil(done); }))
+        << ShownTexts().join(" | ").toStdString();
     // Shown, as the program has it: the log-in has set the rights.
     w->show();
     ASSERT_TRUE(PumpUntil(
