@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     std::printf("%.3f\n", worst / 1050.0);
     std::fprintf(stderr, "worst answer latency %.1f ms (goal 1050 ms)\n", worst);
     fetch.stop();
-    w.execTable->Stop();
+    w.audition().Sequencer().Stop();
     delete w.frmExecute;
     w.frmExecute = nullptr;
     return 0;

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         QThread::msleep(300);
     }
     std::printf("%.3f\n", worst / 3.0);
-    w.execTable->Stop();
+    w.audition().Sequencer().Stop();
     delete w.frmExecute;
     w.frmExecute = nullptr;
     return 0;

@@ -310,15 +310,16 @@ void TfrmMain::FormCanResize(int newWidth) {
         return;
     // The splitter has its new width once the layouts have passed the resize on.
     const int left = std::max(0, newWidth - sptHor->handleWidth() - 4);
-    QMetaObject::invokeMethod(this, [this, left] { SetFirstPanelSize(sptHor, left); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, left] { SetFirstPanelSize(sptHor, left); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::pnlLeftCanResize(int newHeight) {
     if (!isMaximized() || pnlStimulus->isHidden() || newHeight >= pnlStimulus->height())
         return;
     const int stimulus = std::max(0, newHeight - sptVer->handleWidth() - 4);
-    QMetaObject::invokeMethod(this, [this, stimulus] { SetFirstPanelSize(sptVer, stimulus); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, stimulus] { SetFirstPanelSize(sptVer, stimulus); }, Qt::QueuedConnection);
 }
 
 Qt::Alignment TfrmMain::AllGridsGetAlignment(const StringGrid* grid, int col, int row) {
@@ -330,7 +331,7 @@ Qt::Alignment TfrmMain::AllGridsGetAlignment(const StringGrid* grid, int col, in
 void TfrmMain::AllGridsDblClickCell(StringGrid* grid, int col, int row) {
     if (col < grid->FixedCols() || row < grid->FixedRows() || grid->Editing())
         return;
-    if (execTable->state() != ExecIdle || frmExecute || !tbtnFileOpenPrj->isEnabled())
+    if (auditionOwner->IsBusy() || frmExecute || !tbtnFileOpenPrj->isEnabled())
         return;
     // On now, the grid opens its editor for this double click; off again once it closes.
     grid->SetEditing(true);

@@ -79,6 +79,7 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
     const std::vector<std::pair<QString, QString>> windowOfPath{
         {"/results/totals/", "TfrmResult"},
         {"/editor/ParameterReport.cpp", "TfrmMain"},
+        {"/app/Audition.cpp", "TfrmMain"},
         {"/testrun/ExecuteUnitExchange.cpp", "TfrmExecute"}};
     const QRegularExpression definition(QStringLiteral(R"re(^[A-Za-z].*?\b(Tfrm\w+)(::|&))re"));
     const QRegularExpression qualified(QStringLiteral(R"re(\b(Tfrm\w+)::Ids\("(IDS_\w+)")re"));
