@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     fake::FakeService service;
     service.SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=");
     TfrmMain w;
-    if (w.useMME) {
+    if (w.outputDevice().UsesWaveOut()) {
         std::fprintf(stderr, "the JACK driver did not open\n");
         return 1;
     }

@@ -207,6 +207,8 @@ TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
     EXPECT_FALSE(Find<QToolButton>("tbtnFilePrint")->isEnabled());
     x->findChild<QPushButton*>("btnEnd")->click();
     ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }));
+    // The commands come back as the main window updates them; one that never does is named.
+    PumpUntil([&] { return snapshot() == before; });
     QStringList changed;
     for (const auto& [name, on] : snapshot())
         if (before.count(name) && before.at(name) != on)
