@@ -2,7 +2,10 @@
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 
+#include "IniFile.h"
+#include "MainSettings.h"
 #include "Messages.h"
+#include "OptionIni.h"
 #include "ResultUnit.h"
 #include "ShuffleUnit.h"
 
@@ -15,12 +18,22 @@
 class ResultWindowTest : public MainWindowTest {};
 
 TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
+    // The subject database a lab names in the main settings, read as the window is made.
+    {
+        MainSettings settings;
+        settings.useSubDB = true;
+        settings.subDBFile = QStringLiteral("/data/subjects.tmv");
+        ASSERT_TRUE(CreateSettingsFolder());
+        tamvik::IniFile ini(MainSettingsPath());
+        settings.Write(ini, 99);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    w.reset();
+    MakeWindow();
     w->NewProject(0);
     w->Project().AddQuestionnaireResults();
-    w->useSubDB = true;
-    w->subDBFile = QStringLiteral("/data/subjects.tmv");
-    w->actExecResultExecute();
-    TfrmResult* result = w->frmResult.Get();
+    w->Results().actExecResultExecute();
+    TfrmResult* result = w->Results().ResultWindow();
     EXPECT_TRUE(result->isVisible());
     EXPECT_EQ(result->project, &w->Project());
     EXPECT_TRUE(result->textSubjectIds);
@@ -32,7 +45,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
 
     result->hide();
     w->Project().AddResponse();
-    w->actExecResultExecute();
+    w->Results().actExecResultExecute();
     EXPECT_TRUE(result->sbtnExec->isChecked());
     EXPECT_FALSE(result->sbtnQuestion->isChecked());
     EXPECT_TRUE(result->findChild<QWidget*>("pnlResult")->isVisibleTo(result));
@@ -42,10 +55,12 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
 TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
     w->NewProject(0);
     w->Project().AddResponse();
-    w->SetFullUser(false);
-    w->actExecResultExecute();
-    EXPECT_FALSE(w->frmResult->isVisible());
-    EXPECT_EQ(w->frmResult->project, nullptr);
+    // No account in the options: the log-in restricts at once.
+    w->Online().AuthenticateUser();
+    ASSERT_FALSE(w->IsWaiting());
+    w->Results().actExecResultExecute();
+    EXPECT_FALSE(w->Results().ResultWindow()->isVisible());
+    EXPECT_EQ(w->Results().ResultWindow()->project, nullptr);
 }
 
 TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
@@ -53,14 +68,11 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     w->Project().AddResponse();
     w->Project().AddResponse();
     w->Project().AddQuestionnaireResults();
-    w->Project().GetGeneral()->title = QStringLiteral("results");
-    // Saved as a user saves it, under a name the save dialog is given.
     ui->fileNames = {root->file(QStringLiteral("results.tmv"))};
-    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actFileSavePrj")->isEnabled(); }));
-    Ctl<QAction>(*w, "actFileSavePrj")->trigger();
-    ASSERT_FALSE(w->IsModified()) << ShownTexts().join(" | ").toStdString();
-    w->actExecResultExecute();
-    TfrmResult* result = w->frmResult.Get();
+    Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    w->Results().actExecResultExecute();
+    TfrmResult* result = w->Results().ResultWindow();
     EXPECT_EQ(result->notifyWindow, w->handle());
 
     // Nothing deleted: the notice says so and changes nothing.
@@ -70,7 +82,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     EXPECT_FALSE(w->IsModified());
 
     // The user deletes every experiment result; the questionnaire's stay.
-    w->actExecResultExecute();
+    w->Results().actExecResultExecute();
     ui->answers = {UiServices::Answer::Yes};
     QTest::mouseClick(result->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     result->close();
@@ -90,5 +102,5 @@ TEST_F(ResultWindowTest, RearrangingDialogIsBuiltOnce) {
     EXPECT_EQ(shuffle->lstShuffle->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_TRUE(shuffle->btnOK->isDefault());
     EXPECT_EQ(shuffle->btnCancel->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(w->frmResult->windowTitle(), QStringLiteral("Result report"));
+    EXPECT_EQ(w->Results().ResultWindow()->windowTitle(), QStringLiteral("Result report"));
 }
