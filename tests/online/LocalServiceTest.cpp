@@ -266,17 +266,18 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     StringGrid* answers = x->asgdResponse;
     ASSERT_TRUE(
         PumpUntil([&] { return answers->Cell(1, 1) == "S02" && answers->Cell(2, 1) == "S01"; }, 10000));
-    QTimer::singleShot(0, x, [x] { x->execDlg->btnOK->click(); });
+    QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
     x->btnExecute->click();
     // Play is offered once the service has taken the pass.
-    ASSERT_TRUE(PumpUntil([&] { return x->sbtnPlay->isEnabled() && !x->IsWaiting(); }, 10000));
-    x->sbtnPlay->click();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return x->findChild<QToolButton*>("sbtnPlay")->isEnabled() && !x->IsWaiting(); }, 10000));
+    x->findChild<QToolButton*>("sbtnPlay")->click();
     const auto answered = [&] {
         for (int col = 1; col <= 2; ++col)
             for (int row = 2; row <= 4; ++row)
                 if (answers->Cell(col, row).isEmpty())
                     return false;
-        return x->windowState == ExecWindowIdle && x->btnSave->isEnabled();
+        return x->WindowState() == ExecWindowIdle && x->findChild<QPushButton*>("btnSave")->isEnabled();
     };
     ASSERT_TRUE(PumpUntil(answered, 30000)) << ShownTexts().join(" | ").toStdString();
     // S01 misses trial 3 and S02 trial 2: each is right two times in three.
@@ -285,10 +286,10 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     EXPECT_EQ(answers->Cell(1, 5), QStringLiteral("66.67"));
     EXPECT_EQ(answers->Cell(2, 5), QStringLiteral("66.67"));
     ui->answers.push_back(UiServices::Answer::Yes);
-    x->btnSave->click();
+    x->findChild<QPushButton*>("btnSave")->click();
     ASSERT_TRUE(PumpUntil([&] { return !x->IsWaiting(); }, 10000));
     EXPECT_EQ(localLibrary->SavedRunCount(), 1u);
-    x->btnEnd->click();
+    x->findChild<QPushButton*>("btnEnd")->click();
     ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }))
         << ShownTexts().join(" | ").toStdString();
 
@@ -318,21 +319,22 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     results->trigger();
     TfrmResult* r = w->Results().ResultWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
-    ASSERT_EQ(r->asgdRstList->RowCount(), 2) << "one result";
-    EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nS01"));
-    EXPECT_EQ(r->asgdRstData->Cell(1, 3), QStringLiteral("2")) << "S01 missed trial 3";
-    r->asgdRstList->setFocus();
-    grid_input::ClickCell(r->asgdRstList, 1, 1);
+    ASSERT_EQ(r->findChild<StringGrid*>("asgdRstList")->RowCount(), 2) << "one result";
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nS01"));
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 3), QStringLiteral("2"))
+        << "S01 missed trial 3";
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    grid_input::ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
     bool totalled = false;
     QTimer::singleShot(0, r, [&] {
-        QTRY_VERIFY(r->optionsDialog->isVisible());
-        r->optionsDialog->btnOK->click();
+        QTRY_VERIFY(r->findChild<TfrmRstDlg*>()->isVisible());
+        r->findChild<TfrmRstDlg*>()->btnOK->click();
         totalled = true;
     });
-    ASSERT_TRUE(r->actTotalRst->isEnabled());
-    QTest::mouseClick(r->tbtnTotalRst, Qt::LeftButton);
+    ASSERT_TRUE(r->findChild<QAction*>("actTotalRst")->isEnabled());
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnTotalRst"), Qt::LeftButton);
     ASSERT_TRUE(totalled);
-    StringGrid* totals = r->asgdTtlData;
+    StringGrid* totals = r->findChild<StringGrid*>("asgdTtlData");
     QStringList shown;
     for (int row = 0; row < totals->RowCount(); ++row)
         for (int col = 0; col < totals->ColCount(); ++col)
@@ -341,8 +343,8 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     const QString csv = root->file("totals.csv");
     ui->fileNames = {root->file("totals")};
     ui->fileTypes = {1};
-    ASSERT_TRUE(r->actExportRstTotal->isEnabled());
-    r->actExportRstTotal->trigger();
+    ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
+    r->findChild<QAction*>("actExportRstTotal")->trigger();
     QFile exported(csv);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << ShownTexts().join(" | ").toStdString();
     const QByteArray bytes = exported.readAll();
