@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RightsHolder.h"
 #include "OutputSelection.h"
 #include "Post.h"
 #include "StimulusPlayback.h"
@@ -27,7 +28,7 @@ class QtMessageReceiver;
 // lParam 1 started, 0 ended, -1 error; wParam 2 export the WAV copy of stimulus lParam),
 // and the owner refreshes it with TfrmMain::ShowCard. Made once by the main window, which
 // writes the output state members below and keeps them current.
-class TfrmCard : public QWidget {
+class TfrmCard : public QWidget, public RightsHolder {
     Q_OBJECT
 public:
     explicit TfrmCard(QWidget* owner);
@@ -42,6 +43,7 @@ public:
     CWaveRead* waveRead = nullptr; // the main window's reader (low-latency path); not owned
     OutputSelection output;        // where its audition plays, as the main window selected it
     bool changeAllowed = false;    // the user's rights allow changing the stimulus
+    void SetChangeAllowed(bool allowed) override { changeAllowed = allowed; }
 
     void SetRowCount(int number, int count);
     // Enabling of the navigation, playback and export buttons for stimulus number.

@@ -1,7 +1,7 @@
 #include "UserRights.h"
 
 #include "ActionLink.h"
-#include "CardUnit.h"
+#include "RightsHolder.h"
 #include "StringGrid.h"
 
 #include <QAction>
@@ -190,8 +190,8 @@ QStringList ApplyRights(RightsSet set, const QList<QObject*>& windows, bool full
                 grid->SetEditing(full);
             break;
         case E::CardChange:
-            if (auto* card = qobject_cast<TfrmCard*>(control))
-                card->changeAllowed = full;
+            if (auto* holder = dynamic_cast<RightsHolder*>(control))
+                holder->SetChangeAllowed(full);
             break;
         }
     }

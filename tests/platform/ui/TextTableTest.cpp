@@ -80,9 +80,9 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
         {"/results/totals/", "TfrmResult"},
         {"/editor/ParameterReport.cpp", "TfrmMain"},
         {"/app/Audition.cpp", "TfrmMain"},
-        {"/online/MainOnline.cpp", "TfrmMain"},
-        {"/online/MainLibrary.cpp", "TfrmMain"},
-        {"/testrun/MainExecution.cpp", "TfrmMain"},
+        {"/online/OnlineCommands.cpp", "TfrmMain"},
+        {"/online/OnlineCommandsLibrary.cpp", "TfrmMain"},
+        {"/testrun/TestRunLauncher.cpp", "TfrmMain"},
         {"/testrun/ExecuteUnitExchange.cpp", "TfrmExecute"}};
     const QRegularExpression definition(QStringLiteral(R"re(^[A-Za-z].*?\b(Tfrm\w+)(::|&))re"));
     const QRegularExpression qualified(QStringLiteral(R"re(\b(Tfrm\w+)::Ids\("(IDS_\w+)")re"));
