@@ -42,7 +42,6 @@ void TfrmMain::MakeOwners() {
 
 void TfrmMain::SetRequestBound(int ms) {
     requestBound = ms;
-    IdHTTP1->SetTotalTimeout(ms);
     webClient->Configure([ms](tamvik::ServiceClient& client) { client.SetTotalTimeout(ms); });
 }
 

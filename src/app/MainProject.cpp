@@ -2,6 +2,7 @@
 // the one project load every open path goes through.
 #include "MainUnit.h"
 
+#include "AsyncServiceClient.h"
 #include "BusyStatus.h"
 #include "CardUnit.h"
 #include "CountEditor.h"
@@ -59,34 +60,25 @@ QString DateText(double days) {
            when.time().toString(QStringLiteral("H:mm:ss"));
 }
 
-// A user without full rights opens only projects the library service knows. False with
-// what failed in detail.
-bool KnownToService(tamvik::ServiceClient& client, const QString& path, const QString& title,
-                    QString& detail) {
+// What a restricted user's open asks the library service: whether it knows the project by
+// its title, size and file. False, with what failed in detail, when there is nothing to ask.
+bool ServiceLookUp(const QString& path, const QString& title, QString& url, QStringList& lines,
+                   QString& detail) {
     LoadOptionSettings(ExecProjectFolder, ExecServiceUrl, ExecUserId, ExecUserPassword, false);
     const qint64 size = QFileInfo(path).size();
     if (TrimControls(title).isEmpty()) {
         detail = path + QStringLiteral(": the project has no title, by which the library knows it");
         return false;
     }
-    client.SetConnectTimeout(30000);
-    client.SetReadTimeout(30000);
-    const QStringList lines{
+    url = ExecServiceUrl + QStringLiteral("getTmvInfo");
+    lines = {
         FormLine(QStringLiteral("USER_ID"), ExecUserId),
         FormLine(QStringLiteral("USER_PWD"), ExecUserPassword),
         FormLine(QStringLiteral("TMV_TITLE"), ReplacePlusForService(title)),
         FormLine(QStringLiteral("TMV_SIZE"), QString::number(size)),
         FormLine(QStringLiteral("TMV_NAME"), ReplacePlusForService(path)),
     };
-    QString reply;
-    if (!PostServiceForm(client, ExecServiceUrl + QStringLiteral("getTmvInfo"), lines, reply).ok()) {
-        detail = ServiceFailureDetail(client);
-        return false;
-    }
-    if (ReplyTestC(ParseKeyValueText(reply)))
-        return true;
-    detail = path + QStringLiteral(": the library service does not know this project");
-    return false;
+    return true;
 }
 
 // A project part's exception, with the file it came from.
@@ -141,6 +133,10 @@ void TfrmMain::SetDeviceTextOfCard() {
 }
 
 void TfrmMain::actFileOpenPrjExecute() {
+    // The command is held while an open waits for the service; a trigger that slips
+    // through does nothing.
+    if (openPending)
+        return;
     if (!ConfirmSaveChanges())
         return;
     const QString last = project.GetFileName().isEmpty() ? saveDialogPath : project.GetFileName();
@@ -152,8 +148,78 @@ void TfrmMain::actFileOpenPrjExecute() {
 }
 
 bool TfrmMain::LoadProject(const QString& path) {
+    // One open at a time: what comes while one waits for the service (a hand-over, the
+    // download dialog's open) does nothing.
+    if (openPending)
+        return false;
     PrepareOutput(); // a project handed over before the first paint needs the devices too
-    const bool restricted = !tbtnFileOpenPrj->isEnabled();
+    if (!RestrictedUser())
+        return OpenProjectFile(path);
+
+    // A user without full rights opens only projects the library service knows. The check
+    // reads the file into a project of its own, so a refused project never replaces the
+    // open one, and the open goes on from the service's reply.
+    QString detail; // what failed, for the message
+    QString url;
+    QStringList lines;
+    {
+        BusyStatus busy(stbInformation, Ids("IDS_346"));
+        CloseResultWindow();
+        bool asked = false;
+        try {
+            CProject probe;
+            probe.SetFileName(path);
+            if (!probe.Open())
+                detail = probe.ErrorText();
+            else
+                asked = ServiceLookUp(path, probe.GetGeneral()->title, url, lines, detail);
+        } catch (const std::exception& e) {
+            detail = ExceptionDetail(path, &e);
+        } catch (...) {
+            detail = ExceptionDetail(path, nullptr);
+        }
+        busy.End();
+        if (!asked) {
+            ShowMessage("IDS_213", detail, UiServices::Kind::Warning);
+            return false;
+        }
+    }
+    webClient->Configure([](tamvik::ServiceClient& worker) {
+        worker.SetConnectTimeout(30000);
+        worker.SetReadTimeout(30000);
+    });
+    openPending = true;
+    ShowWaiting(true, true);
+    stbInformation->showMessage(Ids("IDS_346"));
+    const uint64_t sentIn = openGeneration;
+    webClient->PostForm(
+        url, EncodeFormBody(lines), [this, sentIn, url, path](const tamvik::ServiceResult& result) {
+            if (sentIn != openGeneration)
+                return;
+            // The waiting ends before anything is shown, so a message box finds the window usable.
+            DropPendingOpen();
+            QString detail;
+            if (!result.ok())
+                detail = url + QStringLiteral(": ") + result.error;
+            else if (!ReplyTestC(ParseKeyValueText(ServiceReplyText(result.body))))
+                detail = path + QStringLiteral(": the library service does not know this project");
+            else
+                return void(OpenProjectFile(path));
+            ShowMessage("IDS_213", detail, UiServices::Kind::Warning);
+        });
+    return true;
+}
+
+void TfrmMain::DropPendingOpen() {
+    if (!openPending)
+        return;
+    openPending = false;
+    ++openGeneration;
+    stbInformation->clearMessage();
+    ShowWaiting(false, true);
+}
+
+bool TfrmMain::OpenProjectFile(const QString& path) {
     const int lastColumn = asgdSchedule->ColCount() - 1;
     if (selfTraining)
         asgdSchedule->UnHideColumn(lastColumn);
@@ -164,25 +230,10 @@ bool TfrmMain::LoadProject(const QString& path) {
     QString detail; // what failed, for the message
     CloseResultWindow();
     try {
-        // The check runs on a project of its own, so a refused project never replaces
-        // the open one.
-        if (restricted) {
-            CProject probe;
-            probe.SetFileName(path);
-            opened = probe.Open();
-            if (!opened)
-                detail = probe.ErrorText();
-            else
-                opened = KnownToService(*IdHTTP1, path, probe.GetGeneral()->title, detail);
-        } else {
-            opened = true;
-        }
-        if (opened) {
-            project.SetFileName(path);
-            opened = project.Open();
-            if (!opened)
-                detail = project.ErrorText();
-        }
+        project.SetFileName(path);
+        opened = project.Open();
+        if (!opened)
+            detail = project.ErrorText();
     } catch (const std::exception& e) {
         // Whatever the reader threw, the load simply failed.
         opened = false;

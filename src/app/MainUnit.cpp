@@ -15,7 +15,6 @@
 #include "PrjInfoUnit.h"
 #include "QtMessageReceiver.h"
 #include "ReferUnit.h"
-#include "ServiceClient.h"
 #include "ShuffleUnit.h"
 #include "StringGrid.h"
 #include "TextTable.h"
@@ -42,8 +41,6 @@ TfrmMain::TfrmMain(QWidget* owner, const QStringList& arguments)
     : QMainWindow(owner), commandLine(arguments) {
     setObjectName(QStringLiteral("frmMain"));
     receiver = new QtMessageReceiver(this, this);
-    IdHTTP1 = std::make_unique<tamvik::ServiceClient>();
-    IdHTTP1->SetTotalTimeout(tamvik::kWindowRequestBoundMs);
     auditionOwner = std::make_unique<Audition>(static_cast<Audition::Host&>(*this));
     outputOwner = std::make_unique<OutputDevice>(static_cast<OutputDevice::Host&>(*this));
     // Every play of the audition is on the output of the moment.
@@ -189,6 +186,7 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
     // A start that still waits for the service is dropped: the close asks its question
     // with nothing starting behind it.
     launcher->CancelStart();
+    DropPendingOpen();
     if (auditionOwner->IsBusy() || TestRunWindow()) {
         canClose = false;
         return;

@@ -60,7 +60,6 @@ class TfrmVersion;
 
 namespace tamvik {
 class AsyncServiceClient;
-class ServiceClient;
 } // namespace tamvik
 
 // The main window: owner of the open project, the audition (Audition: the play controls
@@ -125,8 +124,10 @@ public:
 
     // --- project commands ---------------------------------------------------------------
     void actFileOpenPrjExecute();
-    // True when the window shows the project at path; false when the load failed or was
-    // refused, with the previous project, window and file name left as they were.
+    // True when the window shows the project at path, or when a restricted user's open
+    // goes on from the service's reply; false when the load failed or was refused, with
+    // the previous project, window and file name left as they were, or when another open
+    // still waits for the service.
     bool LoadProject(const QString& path);
     // True when the project was written.
     bool actFileSavePrjExecute();
@@ -362,8 +363,6 @@ public:
     CProject project;
     // The lists' printer, which keeps the print settings between prints; made on first use.
     std::shared_ptr<QPrinter> listPrinter;
-    // The main window's blocking web client: the project load's getTmvInfo.
-    std::unique_ptr<tamvik::ServiceClient> IdHTTP1;
 
     // ===== controls (objectName = member name) ================================================
     // Frame, menus, tool bar and status bar: CreateForm.
@@ -647,8 +646,15 @@ private:
     void LockPanels(bool locked) override;
     void TestRunClosed() override;
 
-    // The window's service worker: the log-in and the test start's look-ups.
+    // The window's service worker: the log-in, a restricted open's look-up and the test
+    // start's look-ups.
     std::unique_ptr<tamvik::AsyncServiceClient> webClient;
+    // A restricted open waits for the service's word on the project; the reply of a dropped
+    // one (Close) opens nothing.
+    bool openPending = false;
+    uint64_t openGeneration = 0;
+    void DropPendingOpen();
+    bool OpenProjectFile(const QString& path);
     int requestBound = 0;
     std::unique_ptr<OnlineCommands> online;
     std::unique_ptr<ResultCommands> results;

@@ -1,4 +1,5 @@
 // New, Open, Save, Save As and Project information in the main window.
+#include "../online/ServiceStepProbe.h"
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 #include "UserEdits.h"
@@ -95,6 +96,27 @@ protected:
         EXPECT_EQ(now.modified, before.modified);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "cursor restored";
         EXPECT_FALSE(Status()->SimplePanel()) << "status panels restored";
+    }
+    // Option.ini names an account of the service; its log-in reply decides the rights.
+    void UseAccountOf(const fake::FakeService& service) {
+        ASSERT_TRUE(SaveOptionSettings(QString(), QString::fromStdString(service.BaseUrl()),
+                                       QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("0"),
+                                       QString(), QString()));
+    }
+    // The log-in as the window runs it (after an audition, say): in when the window no
+    // longer waits.
+    void LogInAs(fake::FakeService& service, bool full) {
+        service.SetReply("userAuth", full ? "API_RESULT=0,USER_AUTH=0" : "API_RESULT=0,USER_AUTH=1");
+        w->Online().AuthenticateUser();
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000));
+        ASSERT_EQ(w->Online().Restricted(), !full);
+    }
+    // An open as its callers start it; a restricted one goes on when the service has
+    // answered. True when the project is then the open one.
+    bool OpenAndWait(const QString& path) {
+        w->LoadProject(path);
+        EXPECT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000));
+        return w->Project().GetFileName() == path;
     }
 };
 
@@ -438,9 +460,7 @@ TEST_F(MainProjectTest, ProjectInformationEditsTitleUserAndComment) {
 
 TEST_F(MainProjectTest, RestrictedUsersOpenOnlyProjectsTheServiceKnows) {
     fake::FakeService service;
-    ASSERT_TRUE(SaveOptionSettings(QString(), QString::fromStdString(service.BaseUrl()),
-                                   QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("0"),
-                                   QString(), QString()));
+    UseAccountOf(service);
     const QString base = root->file(QStringLiteral("base.tmv"));
     WriteProject(base, Fixture{});
     struct Case {
@@ -464,9 +484,9 @@ TEST_F(MainProjectTest, RestrictedUsersOpenOnlyProjectsTheServiceKnows) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->setEnabled(true);
+        LogInAs(service, true);
         ASSERT_TRUE(w->LoadProject(base));
-        Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->setEnabled(false);
+        LogInAs(service, false);
         Fixture f;
         f.title = c.title;
         const QString path = root->file(QStringLiteral("p+%1.tmv").arg(n++));
@@ -475,7 +495,7 @@ TEST_F(MainProjectTest, RestrictedUsersOpenOnlyProjectsTheServiceKnows) {
         service.SetReply("getTmvInfo", c.reply);
         ui->messages.clear();
         const Snapshot before = Take();
-        EXPECT_EQ(w->LoadProject(path), c.opens);
+        EXPECT_EQ(OpenAndWait(path), c.opens);
         ASSERT_EQ(service.Count("getTmvInfo"), c.requests);
         if (c.requests) {
             const fake::FakeRequest r = service.Last("getTmvInfo");
@@ -494,6 +514,65 @@ TEST_F(MainProjectTest, RestrictedUsersOpenOnlyProjectsTheServiceKnows) {
             EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("It failed in reading the project.\n") + path +
                                                 QStringLiteral(": ") + QString::fromUtf8(c.cause)});
         }
+    }
+}
+
+// The service's word on a restricted open comes while the window serves the user: a
+// second open meanwhile does nothing, and a Close drops the open that waits.
+TEST_F(MainProjectTest, ARestrictedOpenLeavesTheWindowToTheUserWhileTheServiceAnswers) {
+    fake::FakeService service;
+    UseAccountOf(service);
+    const QString base = root->file(QStringLiteral("base.tmv"));
+    const QString wanted = root->file(QStringLiteral("wanted.tmv"));
+    const QString other = root->file(QStringLiteral("other.tmv"));
+    for (const QString& path : {base, wanted, other})
+        WriteProject(path, Fixture{});
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closed meanwhile" : "used meanwhile");
+        LogInAs(service, true);
+        ASSERT_TRUE(w->LoadProject(base));
+        LogInAs(service, false);
+        service.ClearRequests();
+        ui->messages.clear();
+        bool secondStarted = true;
+        bool closed = false;
+        ServiceStepProbe probe(
+            service, "getTmvInfo",
+            [&](const fake::FakeRequest& r) {
+                // The project that was asked for is known; any other is not.
+                return fake::FakeReply::Text(r.Field("TMV_NAME") == wanted.toStdString()
+                                                 ? "API_RESULT=1"
+                                                 : "API_RESULT=0,API_MESSAGE=E00099");
+            },
+            [&] {
+                EXPECT_TRUE(w->IsWaiting());
+                EXPECT_EQ(w->cursor().shape(), Qt::BusyCursor);
+                EXPECT_FALSE(Find<QAction>("actFileOpenPrj")->isEnabled());
+                secondStarted = w->LoadProject(other);
+                if (closing)
+                    closed = w->close();
+            });
+        w->LoadProject(wanted);
+        ASSERT_TRUE(PumpUntil([&] { return probe.Served() || !w->IsWaiting(); }, 10000));
+        EXPECT_TRUE(probe.Served()) << "the window's event loop ran while the reply was held";
+        EXPECT_FALSE(secondStarted);
+        if (!closing) {
+            ASSERT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == wanted; }, 10000));
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik - ") + wanted);
+            EXPECT_FALSE(w->IsWaiting());
+            EXPECT_EQ(service.Count("getTmvInfo"), 1u) << "the second open asked nothing";
+            EXPECT_TRUE(ui->messages.empty());
+            continue;
+        }
+        // A restricted user has nothing to save: the close asks nothing and ends the wait.
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(w->IsWaiting());
+        EXPECT_TRUE(ui->messages.empty());
+        // The replies come in order: when the next open is refused, the dropped one's
+        // reply has come and gone, and it opened nothing.
+        EXPECT_FALSE(OpenAndWait(other));
+        EXPECT_EQ(w->Project().GetFileName(), base);
+        EXPECT_EQ(ShownHeadlines(), QStringList{QStringLiteral("It failed in reading the project.")});
     }
 }
 
