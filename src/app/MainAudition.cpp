@@ -120,6 +120,7 @@ void TfrmMain::ConnectAuditionActions() {
 }
 
 void TfrmMain::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
+    StringGrid* asgdStimulus = stimulusList->Grid();
     const int state = static_cast<int>(wParam);
     const int a = ExecTableA(lParam);
     const int b = ExecTableB(lParam);
@@ -129,12 +130,12 @@ void TfrmMain::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
         if (!execTable->Stop())
             ShowMessage("IDS_319", UiServices::Kind::Error);
     };
-    const auto followStimulusRow = [this] {
+    const auto followStimulusRow = [this, asgdStimulus] {
         if (playStimulusRow != -1 && asgdStimulus->Row() != stimulusSelection.height())
             asgdStimulus->SetCurrentCell(asgdStimulus->Col() < 0 ? 1 : asgdStimulus->Col(), playStimulusRow);
         asgdStimulus->RepaintAll();
     };
-    const auto repaintBoth = [this] {
+    const auto repaintBoth = [this, asgdStimulus] {
         asgdStimulus->RepaintAll();
         asgdSchedule->RepaintAll();
     };
@@ -249,24 +250,20 @@ void TfrmMain::LockUI() {
 
     Enable({static_cast<QWidget*>(sbtnStimulus), static_cast<QWidget*>(sbtnStmClose),
             static_cast<QWidget*>(sbtnSchedule), static_cast<QWidget*>(sbtnSdlClose),
-            static_cast<QWidget*>(edtStmNumber), static_cast<QWidget*>(updStmNumber),
             static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
             static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber)},
            idle);
+    stimulusList->SetCountEnabled(idle);
     if (group != LockGroup::Begin) {
-        Enable({static_cast<QWidget*>(sbtnParameter), static_cast<QWidget*>(sbtnPrmClose),
-                static_cast<QWidget*>(memExplain), static_cast<QWidget*>(updTrnBtnNum),
-                static_cast<QWidget*>(edtTrnBtnNum), static_cast<QWidget*>(updSdmScale),
-                static_cast<QWidget*>(edtSdmScale), static_cast<QWidget*>(updSdmExpressNum),
-                static_cast<QWidget*>(edtSdmExpressNum), static_cast<QWidget*>(updCatCategoryNum),
-                static_cast<QWidget*>(edtCatCategoryNum), static_cast<QWidget*>(sbxOption)},
-               idle);
+        Enable({static_cast<QWidget*>(sbtnParameter), static_cast<QWidget*>(sbtnPrmClose)}, idle);
+        parameterPanel->SetEditorsEnabled(idle);
     }
-    if (updQstNum && (idle || group == LockGroup::Playing))
-        updQstNum->setEnabled(idle);
+    if (idle || group == LockGroup::Playing)
+        questionnaire->SetCountArrowsEnabled(idle);
 
-    if (frmCard)
+    if (TfrmCard* frmCard = stimulusList->Card())
         frmCard->SetOwnerBusy(!idle);
+    UpdateLeftPanelCommands();
 
     if (!idle)
         return;

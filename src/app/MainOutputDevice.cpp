@@ -274,7 +274,7 @@ void TfrmMain::actASIOSettingExecute() {
 
 void TfrmMain::ShareOutputSelection() {
     output.mono2Stereo = mono2Stereo;
-    if (frmCard)
+    if (TfrmCard* frmCard = stimulusList->Card())
         frmCard->output = output;
     playback.output = output;
     playback.sound = sound.get();

@@ -129,7 +129,7 @@ bool TfrmMain::Dispatch(uint32_t msg, intptr_t wParam, intptr_t lParam) {
         return true;
     switch (msg) {
     case WM_CARD_EVENT:
-        OnCardMessage(wParam, lParam);
+        stimulusList->OnCardMessage(wParam, lParam);
         return true;
     case WM_RESULTS_CHANGED:
         OnResultsChanged(wParam, lParam);
@@ -201,8 +201,7 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
 
 void TfrmMain::FormDestroy() {
     destroyed = true;
-    delete frmCard;
-    frmCard = nullptr;
+    stimulusList->DeleteCard();
     delete frmPrjInfo;
     frmPrjInfo = nullptr;
     delete frmShuffle;
@@ -285,19 +284,14 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
                        static_cast<QWidget*>(sbtnParameter), static_cast<QWidget*>(sbtnPrmClose),
                        static_cast<QWidget*>(sbtnSchedule), static_cast<QWidget*>(sbtnSdlClose)})
         w->setEnabled(true);
-    for (QWidget* w : {static_cast<QWidget*>(edtStmNumber), static_cast<QWidget*>(updStmNumber),
-                       static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
-                       static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber),
-                       static_cast<QWidget*>(edtTrnBtnNum), static_cast<QWidget*>(updTrnBtnNum),
-                       static_cast<QWidget*>(edtSdmScale), static_cast<QWidget*>(updSdmScale),
-                       static_cast<QWidget*>(edtSdmExpressNum), static_cast<QWidget*>(updSdmExpressNum),
-                       static_cast<QWidget*>(edtCatCategoryNum), static_cast<QWidget*>(updCatCategoryNum),
-                       static_cast<QWidget*>(edtQstNum), static_cast<QWidget*>(updQstNum),
-                       static_cast<QWidget*>(memExplain), static_cast<QWidget*>(sbxOption),
-                       static_cast<QWidget*>(proDownloadTbn)}) {
-        if (w)
-            w->setEnabled(true);
-    }
+    stimulusList->SetCountEnabled(true);
+    for (QWidget* w : {static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
+                       static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber)})
+        w->setEnabled(true);
+    parameterPanel->SetEditorsEnabled(true);
+    questionnaire->SetCountEnabled(true);
+    if (proDownloadTbn)
+        proDownloadTbn->setEnabled(true);
 
     AuthenticateUser();
 
@@ -313,8 +307,9 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
         frmExecute = nullptr;
     }
     setEnabled(true);
-    asgdStimulus->RepaintAll();
+    stimulusList->Grid()->RepaintAll();
     asgdSchedule->RepaintAll();
+    UpdateLeftPanelCommands();
 }
 
 void TfrmMain::OnDeviceChange(intptr_t, intptr_t) {

@@ -7,8 +7,11 @@
 #include "MainSettings.h"
 #include "OnDemand.h"
 #include "OutputSelection.h"
+#include "ParameterPanel.h"
 #include "Post.h"
+#include "Questionnaire.h"
 #include "RunState.h"
+#include "StimulusList.h"
 #include "StimulusPlayback.h"
 #include "UiServices.h"
 
@@ -75,7 +78,10 @@ class ServiceClient;
 // Every control and action named below is a child with that objectName. Menu items and
 // tool buttons that stand for an action follow its enabled and visible state (as set
 // through the action) and trigger it; each may also be switched on its own.
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow,
+                 private StimulusList::Host,
+                 private ParameterPanel::Host,
+                 private Questionnaire::Host {
     Q_OBJECT
 public:
     // The command line (program name first) names the project to open and "/mme".
@@ -92,7 +98,6 @@ public:
     void OnResultsChanged(intptr_t wParam, intptr_t lParam);
     void OnExecuteMessage(intptr_t wParam, intptr_t lParam);
     void OnDeviceChange(intptr_t wParam, intptr_t lParam);
-    void OnCardMessage(intptr_t wParam, intptr_t lParam); // WM_CARD_EVENT of the stimulus card
     void OnExecTableMessage(intptr_t wParam, intptr_t lParam);
     void OnSoundMessage(intptr_t wParam, intptr_t lParam);
     void OnAsioStatus(intptr_t wParam, intptr_t lParam);
@@ -134,16 +139,6 @@ public:
     bool actFileSaveAsPrjExecute();
     void actFileSavePrjUpdate();
     void actFilePrjInfoExecute();
-    void actPrjTrnExecute();
-    void actPrjSdmExecute();
-    void actPrjParExecute();
-    void actPrjCatExecute();
-    void actPrjMemExecute();
-    void actPrjTrnUpdate();
-    void actPrjSdmUpdate();
-    void actPrjParUpdate();
-    void actPrjCatUpdate();
-    void actPrjMemUpdate();
     void tbtnFileNewPrjClick();
     void NewProject(int method);
     void ResetProjectUI();
@@ -194,13 +189,39 @@ public:
     void WarmUpOutput();
 
     // --- project editor services ----------------------------------------------------------
+    // The left panels' owners, for the schedule editor's and the clipboard's reach.
+    StringGrid* StimulusGrid() const { return stimulusList->Grid(); }
+    QMenu* StimulusMenu() const { return stimulusList->Menu(); }
+    bool StimulusPopupIdle() const { return stimulusList->PopupIdle(); }
+    void SaveStimulusUndo() { stimulusList->SaveUndo(); }
+    const std::vector<QString>& StimulusUndo() const { return stimulusList->UndoComments(); }
+    bool StimulusUndoAvailable() const { return stimulusList->UndoAvailable(); }
+    void SetStimulusUndoAvailable(bool available) { stimulusList->SetUndoAvailable(available); }
+    bool StoreStimulusComments() { return stimulusList->StoreStimulusComments(); }
+    bool SaveParameterPanel() { return parameterPanel->SaveParameterPanel(); }
+    void ShowCard(int number, int count) { stimulusList->ShowCard(number, count); }
     bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
-                       uint32_t* frames);
-    bool StoreStimulusComments();
-    bool ShowStimulusList();
-    bool ResizeStimulusGrid(int oldCount, int newCount);
-    bool LoadParameterPanel();
-    bool SaveParameterPanel();
+                       uint32_t* frames) {
+        return stimulusList->ProbeWaveFile(path, channels, bitsPerSample, sampleRate, frames);
+    }
+    // Still reached by tests that set a project up through the model and then have the
+    // panels show it; they forward to the owners.
+    bool ShowStimulusList() { return stimulusList->ShowStimulusList(); }
+    bool ResizeStimulusGrid(int oldCount, int newCount) {
+        return stimulusList->ResizeStimulusGrid(oldCount, newCount);
+    }
+    void actStmListListenExecute() { stimulusList->actStmListListenExecute(); }
+    void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text) {
+        stimulusList->asgdStimulusGetCellColor(col, row, background, text);
+    }
+    void ExportWavFiles(int first, int last) { stimulusList->ExportWavFiles(first, last); }
+    bool LoadParameterPanel() { return parameterPanel->LoadParameterPanel(); }
+    void ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount) {
+        parameterPanel->ResizeParameterGrid(grid, oldCount, newCount);
+    }
+    bool SetQuestionCount(int count) { return questionnaire->SetQuestionCount(count); }
+    bool IsModified() const { return projectModified; }
+    void SetModified(bool modified) override { projectModified = modified; }
     bool StoreScheduleGrid(int tab);
     // The grid stored into the current tab's schedule; false, with the user told which
     // cell does not read and the grid left as it is, when one does not. A grid that does
@@ -215,30 +236,12 @@ public:
     // Trials (mode 0) or presentations (mode 1) of the selection in the order chosen in
     // the rearranging dialog.
     void SortScheduleDialog(int mode);
-    void ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount);
-    bool SetQuestionCount(int count);
-    void SetQuestionRows(int first, int count);
-    bool LoadQuestionGrid();
-    bool SaveQuestionGrid(bool commit);
-    void actQstInsRowExecute();
-    void actQstDelRowExecute();
-    // The text reports of the open project as last stored, and File > Export's commands
-    // that write them.
-    QString BuildParameterText();
-    QString BuildQuestionnaireText();
-    void actFileExportPrmExecute();
-    void actFileExportQstExecute();
-    void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
     void asgdScheduleGetCellColor(int col, int row, QColor& background, QColor& text);
-    void actStmListListenExecute();
     void actSdlListListenExecute();
-    void popStmMenuPopup();
     void popSdlListMenuPopup();
     // The schedule tabs: false refuses a change of tab; Change shows the new tab's schedule.
     bool tabScheduleChanging();
     void tabScheduleChange();
-    // The card follows the stimulus list: number is clamped to 1..count.
-    void ShowCard(int number, int count);
     // True for an integer text, or a real one when it holds the locale's decimal separator.
     static bool IsNumeric(const QString& text);
     // The update handlers of the editors' commands (run with the window's others).
@@ -250,10 +253,6 @@ public:
     void mnuFilePrintSettingClick();
     void actFileExportStmExecute();
     void actFileExportSdlExecute();
-    void actStmListExportWavExecute();
-    // Copies the WAV files of stimuli first..last (1-based) into a folder the user picks,
-    // never over an existing file.
-    void ExportWavFiles(int first, int last);
 
     // --- result viewer and online library ---------------------------------------------------
     void actExecResultExecute();
@@ -322,7 +321,7 @@ public:
     UiServices::Answer ShowMessage(const char* key, const QString& detail, UiServices::Kind kind);
 
     // The open project, shared by every part of the window.
-    CProject& Project() { return project; }
+    CProject& Project() override { return project; }
     const CProject& Project() const { return project; }
 
     // ===== members =========================================================================
@@ -335,7 +334,6 @@ public:
     int32_t& playRow = run.playRow;
     int32_t& playStimulusRow = run.playStimulusRow;
     bool projectModified = false;
-    bool stimulusUndoAvailable = false;
     bool scheduleUndoAvailable = false;
     bool scheduleEditing = false;
     // Grid rectangles: left, top, right, bottom.
@@ -378,7 +376,6 @@ public:
     CommandGroup projectCommands;
 
     // Owned dialogs (children of the main window; FormDestroy frees them in order).
-    TfrmCard* frmCard = nullptr;
     TfrmPrjInfo* frmPrjInfo = nullptr;
     TfrmShuffle* frmShuffle = nullptr;
     TfrmOption* frmOption = nullptr;
@@ -391,7 +388,6 @@ public:
     OnDemand<TfrmPrjUpload> frmPrjUpload;
     OnDemand<TfrmPrjDownload> frmPrjDownload;
 
-    std::vector<QString> stimulusUndo;
     std::vector<std::vector<QString>> scheduleUndo;
     CProject project;
     std::unique_ptr<CSound> sound;         // wave-out path only
@@ -461,11 +457,6 @@ public:
     PanelStatusBar* stbInformation = nullptr; // panels: method, title, user, comment
 
     // Actions (all made by CreateForm; each engineer connects the ones they handle).
-    QAction* actPrjTrn = nullptr;
-    QAction* actPrjSdm = nullptr;
-    QAction* actPrjPar = nullptr;
-    QAction* actPrjCat = nullptr;
-    QAction* actPrjMem = nullptr;
     QAction* actPrjAdj = nullptr; // invisible, no handler
     QAction* actPrjLmt = nullptr; // invisible, no handler
     QAction* actPrjPst = nullptr; // invisible, no handler
@@ -499,12 +490,6 @@ public:
     QAction* actViewSdlPrm = nullptr;
     QAction* actOptSetting = nullptr;
     QAction* actASIOSetting = nullptr;
-    QAction* actStmListClear = nullptr;
-    QAction* actStmListDelRow = nullptr;
-    QAction* actStmListInsRow = nullptr;
-    QAction* actStmListListen = nullptr;
-    QAction* actStmListSelectAll = nullptr;
-    QAction* actStmListShowCard = nullptr;
     QAction* actStmListUndo = nullptr; // these ten: ConnectClipboardCommands
     QAction* actStmListCut = nullptr;
     QAction* actStmListCopy = nullptr;
@@ -515,7 +500,6 @@ public:
     QAction* actSdlListCopy = nullptr;
     QAction* actSdlListPaste = nullptr;
     QAction* actSdlListBatch = nullptr;
-    QAction* actStmListExportWav = nullptr; // made by CreateEditorControls
     QAction* actSdlAllNew = nullptr;
     QAction* actSdlCopyNew = nullptr;
     QAction* actSdlDelete = nullptr;
@@ -530,8 +514,6 @@ public:
     QAction* actSdlListSortPrs = nullptr;
     QAction* actSdlListSortTrl = nullptr;
     QAction* actSdlListSortTrlRdm = nullptr;
-    QAction* actQstDelRow = nullptr;
-    QAction* actQstInsRow = nullptr;
 
     // Panel containers (CreateForm). Each panel has a QVBoxLayout whose first item is its
     // title bar; the editor adds its controls below it.
@@ -552,9 +534,6 @@ public:
     QToolButton* sbtnSdlClose = nullptr;
 
     // Inside the panels (CreateEditorControls).
-    StringGrid* asgdStimulus = nullptr;
-    CountEdit* edtStmNumber = nullptr;
-    UpDown* updStmNumber = nullptr;
     QTabBar* tabSchedule = nullptr;
     QLineEdit* edtTabName = nullptr;
     StringGrid* asgdSchedule = nullptr;
@@ -562,56 +541,10 @@ public:
     UpDown* updTrlNumber = nullptr;
     CountEdit* edtPrsNumber = nullptr;
     UpDown* updPrsNumber = nullptr;
-    QTabWidget* pgeParameter = nullptr;
-    QWidget* shtPrmExplain = nullptr;
-    QWidget* shtPrmButton = nullptr;
-    QWidget* shtPrmOption = nullptr;
-    QWidget* shtPrmQuestion = nullptr; // never shown
-    QPlainTextEdit* memExplain = nullptr;
-    QStackedWidget* pgePrmButton = nullptr;
-    QWidget* shtTraining = nullptr;
-    QWidget* shtSD = nullptr;
-    QWidget* shtPair = nullptr;
-    QWidget* shtCategory = nullptr;
-    QWidget* shtME = nullptr;
-    StringGrid* asgdTrnBtn = nullptr;
-    CountEdit* edtTrnBtnNum = nullptr;
-    UpDown* updTrnBtnNum = nullptr;
-    CountEdit* edtSdmScale = nullptr;
-    UpDown* updSdmScale = nullptr;
-    StringGrid* asgdSdmExpress = nullptr;
-    CountEdit* edtSdmExpressNum = nullptr;
-    UpDown* updSdmExpressNum = nullptr;
-    StringGrid* asgdParBtn = nullptr;
-    StringGrid* asgdCatCategory = nullptr;
-    CountEdit* edtCatCategoryNum = nullptr;
-    UpDown* updCatCategoryNum = nullptr;
-    StringGrid* asgdQuestion = nullptr;
-    CountEdit* edtQstNum = nullptr;
-    UpDown* updQstNum = nullptr;
-    QScrollArea* sbxOption = nullptr;
-    QGroupBox* grpPlayIndicator = nullptr;
-    QGroupBox* grpJudgeIndicator = nullptr;
-    QGroupBox* grpCorrectIndicator = nullptr;
-    QGroupBox* grpYellowIndicator = nullptr;
-    QGroupBox* grpBtnDirection = nullptr;
-    QRadioButton* rdbPlayON = nullptr;
-    QRadioButton* rdbPlayOFF = nullptr;
-    QRadioButton* rdbJudgeON = nullptr;
-    QRadioButton* rdbJudgeOFF = nullptr;
-    QRadioButton* rdbCorrectON = nullptr;
-    QRadioButton* rdbCorrectOFF = nullptr;
-    QRadioButton* rdbYellowON = nullptr;
-    QRadioButton* rdbYellowOFF = nullptr;
-    QRadioButton* rdbBtnHr = nullptr;
-    QRadioButton* rdbBtnVr = nullptr;
-    QMenu* popStmMenu = nullptr;
-    QMenu* popPrmMenu = nullptr;
     QMenu* popSdlAllMenu = nullptr;
     QMenu* popSdlList = nullptr; // the List submenu of popSdlAllMenu
     QMenu* popSdlTabMenu = nullptr;
     QMenu* popSdlListMenu = nullptr;
-    QMenu* popQstMenu = nullptr;
 
     // Play controls above the schedule grid (CreateAuditionControls).
     QWidget* tlbPlayCtrl = nullptr;
@@ -634,6 +567,27 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The left panels' owners (children of the window, made by CreateEditorControls).
+    std::unique_ptr<StimulusList> stimulusList;
+    std::unique_ptr<ParameterPanel> parameterPanel;
+    std::unique_ptr<Questionnaire> questionnaire;
+    // What the owners need of the window.
+    RunState& Run() override { return run; }
+    QWidget* Window() override { return this; }
+    PanelStatusBar* StatusBar() override { return stbInformation; }
+    bool EditorIdle() const override;
+    bool ControlActive(const QWidget* control) const override;
+    int SequencerState() const override;
+    bool TestRunOpen() const override { return frmExecute != nullptr; }
+    const DeviceFormatMap& DeviceFormats() const override { return output.deviceFormats; }
+    bool StartStimulusAudition(CStimuli* stimuli, const QString& range) override;
+    void DisablePlayControls() override;
+    bool RestrictedUser() const override;
+    QString& SaveDialogPath() override { return saveDialogPath; }
+    void QuestionnaireChanged(int count) override;
+    // The left panels' commands follow the keyboard and the run state.
+    void UpdateLeftPanelCommands();
+
     // Build hooks, called by the constructor in this order.
     void CreateForm();
     void CreateEditorControls();

@@ -25,8 +25,8 @@ class QtMessageReceiver;
 // change it wants goes to its owner as WM_CARD_EVENT (wParam 1 commit and navigate, lParam
 // low word the number shown, high word the number to show next; wParam 0 playback state,
 // lParam 1 started, 0 ended, -1 error; wParam 2 export the WAV copy of stimulus lParam),
-// and the owner refreshes it with TfrmMain::ShowCard. Made once by the main window, which
-// writes the output state members below and keeps them current.
+// and the owner refreshes it with StimulusList::ShowCard. Made once by the stimulus list;
+// the main window writes the output state members below and keeps them current.
 class TfrmCard : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +42,7 @@ public:
     CWaveRead* waveRead = nullptr; // the main window's reader (low-latency path); not owned
     OutputSelection output;        // where its audition plays, as the main window selected it
     bool changeAllowed = false;    // the user's rights allow changing the stimulus
+    int sampleRate = 0;            // of the stimulus shown, in Hz; 0 when its lines are empty
 
     void SetRowCount(int number, int count);
     // Enabling of the navigation, playback and export buttons for stimulus number.
@@ -81,13 +82,13 @@ public:
     QPushButton* btnChange = nullptr;
     QToolButton* sbtnExportWav = nullptr;
     QGroupBox* GroupBox1 = nullptr;
-    QLabel* lblFs = nullptr; // property "Tag": the sample rate in Hz
+    QLabel* lblFs = nullptr;
     QLabel* lblBit = nullptr;
     QLabel* lblTime = nullptr;
     QLabel* lblCh = nullptr;
     QLabel* lblFileCreate = nullptr;
     QLabel* lblFileUpdate = nullptr;
-    QPushButton* btnListen = nullptr; // property "Tag": 1 while the card's own playback runs
+    QPushButton* btnListen = nullptr;
     QPushButton* btnStop = nullptr;
     QWidget* pnlButtons = nullptr;
     QToolButton* sbtnFirst = nullptr;
@@ -120,6 +121,7 @@ private:
     void Relabel();
 
     StimulusPlayback playback;
+    bool ownPlayback = false; // from a start made by the card to the end of that playback
     QtMessageReceiver* receiver = nullptr;
     QString registerFolder; // where the last chosen file lay
 };

@@ -107,22 +107,19 @@ void TfrmMain::LockForExecution(bool locked) {
     }
     const bool on = !locked;
     SetEnabled({sbtnStimulus, sbtnStmClose, sbtnSchedule, sbtnSdlClose, sbtnParameter, sbtnPrmClose}, on);
-    SetEnabled({static_cast<QWidget*>(edtStmNumber), static_cast<QWidget*>(updStmNumber),
-                static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
-                static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber),
-                static_cast<QWidget*>(memExplain), static_cast<QWidget*>(updTrnBtnNum),
-                static_cast<QWidget*>(edtTrnBtnNum), static_cast<QWidget*>(updSdmScale),
-                static_cast<QWidget*>(edtSdmScale), static_cast<QWidget*>(updSdmExpressNum),
-                static_cast<QWidget*>(edtSdmExpressNum), static_cast<QWidget*>(updCatCategoryNum),
-                static_cast<QWidget*>(edtCatCategoryNum), static_cast<QWidget*>(sbxOption)},
+    stimulusList->SetCountEnabled(on);
+    SetEnabled({static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
+                static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber)},
                on);
+    parameterPanel->SetEditorsEnabled(on);
+    UpdateLeftPanelCommands();
 }
 
 bool TfrmMain::StartExecution(int mode) {
     const int tab = tabSchedule->currentIndex();
-    StoreStimulusComments();
-    SaveParameterPanel();
-    SaveQuestionGrid(true);
+    stimulusList->StoreStimulusComments();
+    parameterPanel->SaveParameterPanel();
+    questionnaire->SaveQuestionGrid(true);
     StoreScheduleGrid(tab);
 
     QStringList names;
@@ -218,7 +215,7 @@ bool TfrmMain::StartExecution(int mode) {
     }
 
     LockForExecution(true);
-    if (frmCard)
+    if (TfrmCard* frmCard = stimulusList->Card())
         frmCard->hide();
     if (frmResult.Built())
         frmResult->hide();
@@ -229,12 +226,12 @@ bool TfrmMain::StartExecution(int mode) {
         w->sbtnQuestionClick();
     w->ProjectTitle->setText(project.GetGeneral()->title);
     w->ProjectFileName->setText(project.GetFileName());
-    w->rdbPlay->setText(rdbPlayON && rdbPlayON->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    w->rdbCorrect->setText(rdbCorrectON && rdbCorrectON->isChecked() ? QStringLiteral("1")
-                                                                     : QStringLiteral("0"));
-    w->rdbJudge->setText(rdbJudgeON && rdbJudgeON->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    w->rdbYellow->setText(rdbYellowON && rdbYellowON->isChecked() ? QStringLiteral("1")
-                                                                  : QStringLiteral("0"));
+    const ParameterPanel::Indicators indicators = parameterPanel->IndicatorChoices();
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    w->rdbPlay->setText(flag(indicators.play));
+    w->rdbCorrect->setText(flag(indicators.correct));
+    w->rdbJudge->setText(flag(indicators.judge));
+    w->rdbYellow->setText(flag(indicators.yellow));
     w->chkCheck->setText(execTable->checkRepetition() ? QStringLiteral("1") : QStringLiteral("0"));
     const QString archive = project.GetFileName();
     SaveRdbSettings(archive.mid(archive.lastIndexOf(QLatin1Char('/')) + 1), w->rdbPlay->text(),

@@ -73,8 +73,9 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     // used, and then only once.
     EXPECT_NE(w->handle(), 0);
     for (const void* dialog :
-         {static_cast<const void*>(w->frmCard), static_cast<const void*>(w->frmPrjInfo),
-          static_cast<const void*>(w->frmShuffle), static_cast<const void*>(w->frmOption)})
+         {static_cast<const void*>(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))),
+          static_cast<const void*>(w->frmPrjInfo), static_cast<const void*>(w->frmShuffle),
+          static_cast<const void*>(w->frmOption)})
         EXPECT_NE(dialog, nullptr);
     EXPECT_FALSE(w->frmResult.Built() || w->frmVersion.Built() || w->frmRefer.Built() ||
                  w->frmCategory.Built() || w->frmPrjUpload.Built() || w->frmPrjDownload.Built());
@@ -84,10 +85,10 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     EXPECT_EQ(result->notifyWindow, w->handle());
     EXPECT_EQ(result->parent(), w.get());
     EXPECT_EQ(w->frmResult.Get(), result);
-    EXPECT_EQ(w->frmCard->ownerWindow, w->handle());
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->ownerWindow, w->handle());
     EXPECT_EQ(w->deviceListener.window.load(), w->handle());
-    EXPECT_TRUE(w->frmCard->output.useMME);
-    EXPECT_EQ(w->frmCard->sound, w->sound.get());
+    EXPECT_TRUE(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output.useMME);
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->sound, w->sound.get());
 
     auto* status = Find<PanelStatusBar>("stbInformation");
     ASSERT_EQ(status->PanelCount(), 4);

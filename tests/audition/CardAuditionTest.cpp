@@ -19,12 +19,11 @@ constexpr uint32_t Rate = 192000;
 
 class CardAuditionTest : public AuditionTest {
 protected:
-    TfrmCard* card() const { return w->frmCard; }
+    TfrmCard* card() const { return w->findChild<TfrmCard*>(QStringLiteral("frmCard")); }
 
     // The card shown through the list's command on stimulus number.
     void ShowCard(int number) {
         Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(2, number);
-        w->UpdateActions();
         ASSERT_TRUE(Ctl<QAction>(*w, "actStmListShowCard")->isEnabled());
         Ctl<QAction>(*w, "actStmListShowCard")->trigger();
         ASSERT_TRUE(PumpUntil([&] { return card()->isVisible(); }));

@@ -214,10 +214,8 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
 TEST_F(ListExportTest, WavCopiesNeverOverwriteAndSkipEmptyRows) {
     // Only a selection of registered file names offers the command.
     Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 2, 2, 4);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListExportWav")->isEnabled()) << "comments selected too";
     Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 2, 1, 4);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListExportWav")->isEnabled()) << "stimulus 3 has no file";
 
     // Stimuli 2 to 4 through the card's path: stimulus 3 is skipped without a word.
@@ -255,8 +253,9 @@ TEST_F(ListExportTest, WavCopiesNeverOverwriteAndSkipEmptyRows) {
 TEST_F(ListExportTest, TheCardsExportButtonWritesItsStimulus) {
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 4);
     Trigger(Ctl<QAction>(*w, "actStmListShowCard"));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->frmCard));
-    QToolButton* button = w->frmCard->findChild<QToolButton*>(QStringLiteral("sbtnExportWav"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))));
+    QToolButton* button = w->findChild<TfrmCard*>(QStringLiteral("frmCard"))
+                              ->findChild<QToolButton*>(QStringLiteral("sbtnExportWav"));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible() && button->isEnabled());
     ui->fileNames = {out};

@@ -325,7 +325,6 @@ TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnThePro
     });
     NewProject(0);
     Open(path);
-    w->UpdateActions();
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecQst")->isEnabled()) << "a questionnaire with items can be run";
     EXPECT_FALSE(Ctl<QAction>(*w, "actQstInsRow")->isEnabled()) << "only while its grid has the focus";
 
@@ -366,7 +365,6 @@ TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnThePro
     EXPECT_EQ(Ctl<CountEdit>(*w, "edtQstNum")->text(), QStringLiteral("0"));
     EXPECT_EQ(grid->RowCount(), 2);
     EXPECT_EQ(grid->rowHeight(1), 0) << "no item: one invisible row";
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actQstInsRow")->isEnabled()) << "an empty questionnaire takes no insert";
     EXPECT_FALSE(Ctl<QAction>(*w, "actQstDelRow")->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecQst")->isEnabled());

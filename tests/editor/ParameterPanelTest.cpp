@@ -98,7 +98,7 @@ TEST_F(ParameterPanelTest, RestrictedUserSeesOwnIndicatorChoices) {
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbPlayON")->isChecked()) << "full rights ignore the stored choices";
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbJudgeOFF")->isChecked());
 
-    Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->hide();
+    w->SetFullUser(false);
     ASSERT_TRUE(w->LoadParameterPanel());
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbPlayOFF")->isChecked());
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbJudgeON")->isChecked());

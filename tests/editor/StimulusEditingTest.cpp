@@ -185,7 +185,6 @@ TEST_F(StimulusEditingTest, InsertAndDeleteRowsMoveStimuliWithTheirFilesAndComme
     EXPECT_EQ(FileCell(1), QStringLiteral("a.wav"));
 
     TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("1"));
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListDelRow")->isEnabled()) << "the only stimulus stays";
     Ctl<QAction>(*w, "actStmListDelRow")->setEnabled(true); // a stale menu item still refuses
     Ctl<QAction>(*w, "actStmListDelRow")->trigger();
@@ -196,7 +195,6 @@ TEST_F(StimulusEditingTest, InsertAndDeleteRowsMoveStimuliWithTheirFilesAndComme
 TEST_F(StimulusEditingTest, InsertIsRefusedAtTheCountEditorsMaximum) {
     TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("200"));
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 5);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListInsRow")->isEnabled());
     Ctl<QAction>(*w, "actStmListInsRow")->setEnabled(true);
     Ctl<QAction>(*w, "actStmListInsRow")->trigger();
@@ -216,14 +214,14 @@ TEST_F(StimulusEditingTest, ClearRemovesRegistrationsOnlyWhenTheFileColumnIsSele
     Trigger(Ctl<QAction>(*w, "actStmListClear"));
     EXPECT_EQ(FileCell(2), QStringLiteral("b.wav"));
     EXPECT_EQ(Stimulus(2).comment, QString());
-    EXPECT_TRUE(w->stimulusUndoAvailable);
+    EXPECT_TRUE(w->StimulusUndoAvailable());
 
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
     Trigger(Ctl<QAction>(*w, "actStmListClear"));
     EXPECT_EQ(FileCell(1), QString());
     EXPECT_EQ(Stimulus(1).fileName, QString());
     EXPECT_FALSE(QFileInfo::exists(copy));
-    EXPECT_FALSE(w->stimulusUndoAvailable) << "a removed file cannot be undone";
+    EXPECT_FALSE(w->StimulusUndoAvailable()) << "a removed file cannot be undone";
 
     Trigger(Ctl<QAction>(*w, "actStmListSelectAll"));
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Selection(), QRect(QPoint(1, 1), QPoint(2, 10)));

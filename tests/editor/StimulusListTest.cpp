@@ -111,16 +111,17 @@ TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {
     ASSERT_EQ(grid->RowCount(), 11);
     EXPECT_EQ(grid->Cell(0, 10), QStringLiteral("Stimulus10"));
 
-    w->projectModified = w->stimulusUndoAvailable = false;
+    w->projectModified = false;
+    w->SetStimulusUndoAvailable(false);
     EXPECT_TRUE(w->ResizeStimulusGrid(10, 10));
     EXPECT_FALSE(w->projectModified) << "the same count changes nothing";
     grid->SetCell(2, 9, QStringLiteral("kept"));
     grid->SetCell(2, 10, QStringLiteral("dropped"));
-    w->stimulusUndoAvailable = true;
+    w->SetStimulusUndoAvailable(true);
     EXPECT_TRUE(w->ResizeStimulusGrid(10, 9));
     EXPECT_TRUE(w->projectModified);
-    EXPECT_FALSE(w->stimulusUndoAvailable);
-    EXPECT_EQ(w->stimulusUndo.size(), 9u);
+    EXPECT_FALSE(w->StimulusUndoAvailable());
+    EXPECT_EQ(w->StimulusUndo().size(), 9u);
     EXPECT_TRUE(w->ResizeStimulusGrid(9, 12));
     EXPECT_EQ(grid->RowCount(), 13);
     EXPECT_EQ(grid->Cell(0, 12), QStringLiteral("Stimulus12"));
@@ -194,7 +195,6 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
     ASSERT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecListHalt; }));
     ASSERT_TRUE(DrainPosted());
     emit Ctl<QMenu>(*w, "popStmMenu")->aboutToShow();
-    EXPECT_NE(Ctl<QMenu>(*w, "popStmMenu")->property("Tag").toInt(), 0);
     EXPECT_FALSE(insert->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListInsRow")->isEnabled()) << "the item shows its action's state";
     ASSERT_EQ(w->execTable->state(), ExecListHalt) << "held until it is told to go on";
@@ -235,7 +235,7 @@ TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
     ASSERT_TRUE(grid->model()->setData(comment, QStringLiteral("bright"), Qt::EditRole));
     EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("bright"));
     EXPECT_TRUE(w->projectModified);
-    EXPECT_TRUE(w->stimulusUndoAvailable);
+    EXPECT_TRUE(w->StimulusUndoAvailable());
 
     w->SetFullUser(false);
     EXPECT_FALSE(grid->model()->flags(comment) & Qt::ItemIsEditable) << "restricted users do not edit";

@@ -255,7 +255,7 @@ protected:
         });
         Ctl<QAction>(*w, "actOptSetting")->trigger();
         ASSERT_EQ(w->soundDeviceId, device) << ShownTexts().join(" | ").toStdString();
-        EXPECT_EQ(w->frmCard->output, w->output);
+        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output, w->output);
     }
     void TearDown() override {
         ExecuteRunTest::TearDown();
