@@ -3,6 +3,7 @@
 // stored lists do not fit the editors; and the questionnaire page's commands.
 #include "EditorFixture.h"
 #include "FindControl.h"
+#include "SaveProject.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -47,7 +48,7 @@ protected:
             ui->answers = {UiServices::Answer::Yes}; // replace it
 
         Trigger(Ctl<QAction>(*w, "actFileSaveAsPrj"));
-        ASSERT_FALSE(w->projectModified);
+        ASSERT_FALSE(w->IsModified());
     }
 
     void Open(const QString& path) {
@@ -106,7 +107,7 @@ TEST_F(ParameterPanelEditingTest, TrainingEditsReachTheSavedProjectAndComeBackOn
     QTest::mouseClick(Ctl<QRadioButton>(*w, "rdbJudgeOFF"), Qt::LeftButton);
     QTest::mouseClick(Ctl<QRadioButton>(*w, "rdbYellowON"), Qt::LeftButton);
     QTest::mouseClick(Ctl<QRadioButton>(*w, "rdbPlayOFF"), Qt::LeftButton);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 
     const QString path = root->file(QStringLiteral("training.tmv"));
     SaveAs(path);
@@ -131,7 +132,7 @@ TEST_F(ParameterPanelEditingTest, TrainingEditsReachTheSavedProjectAndComeBackOn
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbJudgeOFF")->isChecked());
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbYellowON")->isChecked());
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbPlayOFF")->isChecked());
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_TRUE(ui->messages.empty());
 }
 
@@ -188,7 +189,7 @@ TEST_F(ParameterPanelEditingTest, AnEditHoldsTheCountsOffAndEnterAloneOpensNothi
     ShowPage(Ctl<QWidget>(*w, "shtPrmButton"));
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdTrnBtn");
     ClickCell(grid, 1, 1);
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), grid) << "Enter opens no editor";
     EXPECT_FALSE(grid->IsEditorOpen());
@@ -203,7 +204,7 @@ TEST_F(ParameterPanelEditingTest, AnEditHoldsTheCountsOffAndEnterAloneOpensNothi
     PressEnter(QApplication::focusWidget());
     EXPECT_FALSE(grid->IsEditorOpen());
     EXPECT_EQ(grid->Cell(1, 1), QStringLiteral("y"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(Ctl<UpDown>(*w, "updTrnBtnNum")->isEnabled());
     EXPECT_TRUE(Ctl<CountEdit>(*w, "edtTrnBtnNum")->isEnabled());
     EXPECT_FALSE(grid->Editing()) << "the next key starts a new edit, not this one";
@@ -280,7 +281,7 @@ TEST_F(ParameterPanelEditingTest, StoredCountsOutsideTheEditorsAreClampedAndLoss
         for (int row = 1; row < c.grid->RowCount(); ++row)
             for (int col = c.grid->FixedCols(); col < c.grid->ColCount(); ++col)
                 c.grid->SetCell(col, row, QStringLiteral("old"));
-        w->projectModified = false;
+        SaveProjectAs(*w, *ui, root->file(QStringLiteral("old%1.tmv").arg(&c - cases)));
         const QString path =
             WriteProject(c.method, [&](CProject& p) { c.store(*p.GetExperimentParameter()); });
         Open(path);
@@ -339,7 +340,7 @@ TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnThePro
     EXPECT_EQ(Column(grid, 4), (QStringList{"", "2"}));
 
     ClickCell(grid, 1, 2);
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     emit Ctl<QMenu>(*w, "popQstMenu")->aboutToShow();
     EXPECT_EQ(Find<QAction>("popQstInsRow")->text(), QStringLiteral("&Insert Row"));
     EXPECT_TRUE(Find<QAction>("popQstInsRow")->isEnabled()) << "the popup offers it";
@@ -352,7 +353,7 @@ TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnThePro
     EXPECT_EQ(q->GetTerm(2)->itemName, QStringLiteral("hand"));
     EXPECT_EQ(Column(grid, 1), (QStringList{"age", "", "hand"}));
     EXPECT_EQ(Ctl<CountEdit>(*w, "edtQstNum")->text(), QStringLiteral("3")) << "the count follows the items";
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 
     ClickCell(grid, 1, 1);
     Trigger(Ctl<QAction>(*w, "actQstDelRow"));

@@ -1,6 +1,7 @@
 // The parameter panel between the window and the project, and the rows of its grids.
 #include "FindControl.h"
 #include "MainWindowFixture.h"
+#include "SaveProject.h"
 
 #include "CountEditor.h"
 #include "OptionIni.h"
@@ -35,6 +36,7 @@ TEST_F(ParameterPanelTest, TrainingButtonCountDecidesTheLabelsSaved) {
 TEST_F(ParameterPanelTest, EveryMethodRoundTripsAndKeepsWhatThePanelDoesNotShow) {
     for (int method = 0; method <= 4; ++method) {
         w->NewProject(method);
+        SaveProjectAs(*w, *ui, root->file(QStringLiteral("saved%1.tmv").arg(method)));
         CExperimentParameter* parameter = w->Project().GetExperimentParameter();
         parameter->GetParameters()->fontSize = 31;
         parameter->GetParameters()->play = false;
@@ -58,16 +60,15 @@ TEST_F(ParameterPanelTest, EveryMethodRoundTripsAndKeepsWhatThePanelDoesNotShow)
         }
         const CExperimentParameter before = *parameter;
 
-        w->projectModified = false;
         ASSERT_TRUE(w->LoadParameterPanel()) << method;
-        EXPECT_TRUE(w->projectModified) << method << ": filling the panel marks the project";
+        EXPECT_TRUE(w->IsModified()) << method << ": filling the panel marks the project";
         EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->toPlainText(),
                   QStringLiteral("Listen.\n\nThen answer."))
             << method;
         parameter->GetParameters()->play = true; // the panel, not the project, holds it now
-        w->projectModified = false;
+        const bool modified = w->IsModified();
         ASSERT_TRUE(w->SaveParameterPanel()) << method;
-        EXPECT_FALSE(w->projectModified) << method << ": saving into the project does not mark it";
+        EXPECT_EQ(w->IsModified(), modified) << method << ": saving into the project does not mark it";
         EXPECT_TRUE(*parameter == before) << method;
         EXPECT_EQ(w->Project().GetInstruction()->lines, (QStringList{"Listen.", "", "Then answer."}))
             << method;
@@ -113,9 +114,9 @@ TEST_F(ParameterPanelTest, ResizeParameterGridRows) {
     ASSERT_EQ(grid->RowCount(), 4);
     grid->SetCell(1, 1, QStringLiteral("one"));
     grid->SetCell(1, 3, QStringLiteral("three"));
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     w->ResizeParameterGrid(grid, 3, 0);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_EQ(grid->RowCount(), 2) << "one invisible data row stays";
     EXPECT_EQ(grid->rowHeight(1), 0);
     EXPECT_EQ(grid->Cell(1, 1), QString());
@@ -131,20 +132,20 @@ TEST_F(ParameterPanelTest, ResizeParameterGridRows) {
     EXPECT_EQ(grid->Cell(1, 2), QStringLiteral("kept"));
     EXPECT_EQ(grid->Cell(1, 3), QString());
 
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     w->ResizeParameterGrid(grid, 4, 4);
     w->ResizeParameterGrid(nullptr, 1, 2);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 }
 
 TEST_F(ParameterPanelTest, EditsOfThePanelMarkTheProjectAndTheQuestionnaireFollowsItsCount) {
     w->NewProject(0);
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(QStringLiteral("new text"));
-    EXPECT_TRUE(w->projectModified);
-    w->projectModified = false;
+    EXPECT_TRUE(w->IsModified());
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     Ctl<QRadioButton>(*w, "rdbJudgeOFF")->click();
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 
     EXPECT_TRUE(w->SetQuestionCount(3));
     EXPECT_EQ(w->Project().GetQuestionnaire()->GetTermCount(), 3);

@@ -2,6 +2,7 @@
 // commands, clearing, select all and the in-place comment edit.
 #include "EditorFixture.h"
 #include "FindControl.h"
+#include "SaveProject.h"
 
 #include "WavWriter.h"
 
@@ -64,7 +65,7 @@ TEST_F(StimulusEditingTest, DroppedFilesFillTheEmptyRowsFromTheDropRowOn) {
     ASSERT_TRUE(Drop({Wav("b.wav")}, 1, 4));
     ASSERT_EQ(FileCell(2), QStringLiteral("a.wav"));
     ASSERT_EQ(FileCell(4), QStringLiteral("b.wav"));
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
 
     ASSERT_TRUE(Drop({Wav("c.wav"), Wav("d.wav"), Wav("e.wav")}, 1, 2));
     EXPECT_EQ(FileCell(3), QStringLiteral("c.wav"));
@@ -73,7 +74,7 @@ TEST_F(StimulusEditingTest, DroppedFilesFillTheEmptyRowsFromTheDropRowOn) {
     EXPECT_EQ(Stimulus(6).orgFileName, files.file("e.wav"));
     EXPECT_TRUE(QFileInfo::exists(w->Project().GetWorkFolder() + Stimulus(6).fileName));
     EXPECT_EQ(FileCell(2), QStringLiteral("a.wav")) << "a registered stimulus is never overwritten";
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(ui->messages.empty());
 
     // Only the file column of data rows takes files.

@@ -2,6 +2,7 @@
 // audition of selected stimuli.
 #include "FindControl.h"
 #include "MainWindowFixture.h"
+#include "SaveProject.h"
 
 #include "AlsaTestHome.h"
 
@@ -111,15 +112,15 @@ TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {
     ASSERT_EQ(grid->RowCount(), 11);
     EXPECT_EQ(grid->Cell(0, 10), QStringLiteral("Stimulus10"));
 
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     w->SetStimulusUndoAvailable(false);
     EXPECT_TRUE(w->ResizeStimulusGrid(10, 10));
-    EXPECT_FALSE(w->projectModified) << "the same count changes nothing";
+    EXPECT_FALSE(w->IsModified()) << "the same count changes nothing";
     grid->SetCell(2, 9, QStringLiteral("kept"));
     grid->SetCell(2, 10, QStringLiteral("dropped"));
     w->SetStimulusUndoAvailable(true);
     EXPECT_TRUE(w->ResizeStimulusGrid(10, 9));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_FALSE(w->StimulusUndoAvailable());
     EXPECT_EQ(w->StimulusUndo().size(), 9u);
     EXPECT_TRUE(w->ResizeStimulusGrid(9, 12));
@@ -231,10 +232,10 @@ TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
     const QModelIndex comment = grid->model()->index(3, 2);
     EXPECT_FALSE(grid->model()->flags(file) & Qt::ItemIsEditable);
     ASSERT_TRUE(grid->model()->flags(comment) & Qt::ItemIsEditable);
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     ASSERT_TRUE(grid->model()->setData(comment, QStringLiteral("bright"), Qt::EditRole));
     EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("bright"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->StimulusUndoAvailable());
 
     w->SetFullUser(false);
