@@ -207,19 +207,12 @@ public:
     // Still reached by tests that set a project up through the model and then have the
     // panels show it; they forward to the owners.
     bool ShowStimulusList() { return stimulusList->ShowStimulusList(); }
-    bool ResizeStimulusGrid(int oldCount, int newCount) {
-        return stimulusList->ResizeStimulusGrid(oldCount, newCount);
-    }
     void actStmListListenExecute() { stimulusList->actStmListListenExecute(); }
-    void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text) {
-        stimulusList->asgdStimulusGetCellColor(col, row, background, text);
-    }
     void ExportWavFiles(int first, int last) { stimulusList->ExportWavFiles(first, last); }
     bool LoadParameterPanel() { return parameterPanel->LoadParameterPanel(); }
     void ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount) {
         parameterPanel->ResizeParameterGrid(grid, oldCount, newCount);
     }
-    bool SetQuestionCount(int count) { return questionnaire->SetQuestionCount(count); }
     bool IsModified() const { return projectModified; }
     void SetModified(bool modified) override { projectModified = modified; }
     bool StoreScheduleGrid(int tab);

@@ -106,9 +106,9 @@ public:
     // run state changes.
     void UpdateCommands();
     void actStmListListenExecute();
-    void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
 
 private:
+    void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
     void CreateControls(QFrame* panel);
     void ConnectCommands();
     void ConnectCommentEditing();

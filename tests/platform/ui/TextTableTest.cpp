@@ -67,10 +67,10 @@ TEST_F(TextTableTest, MessageByKeyShowsTheTableTextThroughTheInstalledServices) 
 } // namespace
 
 // Every text key the program's sources ask for (a literal "IDS_n") is in the table with a
-// text in both languages. The window of a key is the one its line names (TfrmMain::Ids or the main window's
-// texts, MainWindowTexts), else the window of the function around it or one that function names as a literal,
-// else the file's window; a function's window is its class or the window it takes. Keys made at run time
-// ("IDS_%1") are not seen.
+// text in both languages. The window of a key is the one its line names (TfrmMain::Ids,
+// MainWindowTexts for the main window's parts), else the window of the function around it
+// or one that function names as a literal, else the file's window; a function's window is
+// its class or the window it takes. Keys made at run time ("IDS_%1") are not seen.
 TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
     // Texts that are empty on purpose in one language.
     const std::set<std::pair<QString, QString>> emptyJapanese{
