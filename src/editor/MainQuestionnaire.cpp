@@ -80,6 +80,7 @@ Questionnaire::Questionnaire(Host& host, QWidget* page) : QObject(host.Window())
                                     LoadQuestionGrid();
                                 },
                                 [](bool) {}});
+    UpdateCommands();
 }
 
 QWidget* Questionnaire::CountBox() const {

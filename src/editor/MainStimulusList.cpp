@@ -39,6 +39,7 @@ StimulusList::StimulusList(Host& host, QFrame* panel) : QObject(host.Window()), 
     actStmListShowCard = WindowCommand(window, "actStmListShowCard");
     CreateControls(panel);
     ConnectCommands();
+    UpdateCommands();
 }
 
 StimulusList::~StimulusList() = default;
@@ -96,6 +97,7 @@ void StimulusList::SetUp(int maxStimuli) {
     SetCountQuietly(updStmNumber, edtStmNumber, std::min(10, maxStimuli));
     const QString widest = Ids("IDS_6") + QString::number(maxStimuli);
     asgdStimulus->SetColWidth(0, asgdStimulus->fontMetrics().horizontalAdvance(widest) + 4);
+    UpdateCommands();
 }
 
 void StimulusList::Reset(int count) {

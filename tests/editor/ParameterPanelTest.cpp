@@ -185,3 +185,20 @@ TEST_F(ParameterPanelTest, PanelCaptionsFollowTheLanguage) {
     TextTable::Instance().setLanguage(TextTable::Language::English);
     EXPECT_EQ(Find<QGroupBox>("grpPlayIndicator")->title(), QStringLiteral("Play indicator"));
 }
+
+// File > New's items carry the check mark of the open project's method, also when the
+// new project is called off at the question about unsaved changes.
+TEST_F(ParameterPanelTest, TheNewCommandsMarkTheMethodOfTheOpenProject) {
+    const auto checked = [this](const char* name) { return Ctl<QAction>(*w, name)->isChecked(); };
+    Ctl<QAction>(*w, "actPrjSdm")->trigger();
+    ASSERT_EQ(w->Project().GetMethod(), 1);
+    EXPECT_TRUE(checked("actPrjSdm"));
+    EXPECT_FALSE(checked("actPrjTrn"));
+
+    Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(QStringLiteral("changed"));
+    ui->answers = {UiServices::Answer::Cancel};
+    Ctl<QAction>(*w, "actPrjCat")->trigger();
+    EXPECT_EQ(w->Project().GetMethod(), 1) << "Cancel keeps the project";
+    EXPECT_FALSE(checked("actPrjCat"));
+    EXPECT_TRUE(checked("actPrjSdm"));
+}

@@ -336,3 +336,27 @@ TEST_F(StimulusEditingTest, AWindowTakenApartWhileACommentIsTypedReachesNothingO
     ASSERT_TRUE(Ctl<StringGrid>(*w, "asgdStimulus")->IsEditorOpen());
     w.reset();
 }
+
+// The list's commands are offered the moment the list has the keyboard and the selection
+// allows them, and taken back when the keyboard goes elsewhere: nothing waits for a poll.
+TEST_F(StimulusEditingTest, TheListsCommandsFollowTheKeyboardAndTheSelectionAtOnce) {
+    ASSERT_TRUE(Drop({Wav("a.wav")}, 1, 1));
+    StringGrid* list = Ctl<StringGrid>(*w, "asgdStimulus");
+    const auto offered = [this](const char* name) { return Ctl<QAction>(*w, name)->isEnabled(); };
+    ClickCell(Ctl<StringGrid>(*w, "asgdSchedule"), 2, 1);
+    EXPECT_FALSE(offered("actStmListSelectAll"));
+    EXPECT_FALSE(offered("actStmListClear"));
+
+    ClickCell(list, 1, 1);
+    EXPECT_TRUE(offered("actStmListSelectAll"));
+    EXPECT_TRUE(offered("actStmListClear"));
+    EXPECT_TRUE(offered("actStmListListen")) << "a registered file is selected";
+    EXPECT_TRUE(offered("actStmListExportWav"));
+    ClickCell(list, 1, 2);
+    EXPECT_FALSE(offered("actStmListListen")) << "stimulus 2 has no file";
+    EXPECT_FALSE(offered("actStmListExportWav"));
+
+    ClickCell(Ctl<StringGrid>(*w, "asgdSchedule"), 2, 1);
+    EXPECT_FALSE(offered("actStmListSelectAll")) << "the list no longer has the keyboard";
+    EXPECT_FALSE(offered("actStmListClear"));
+}
