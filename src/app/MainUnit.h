@@ -208,7 +208,6 @@ public:
     // panels show it; they forward to the owners.
     bool ShowStimulusList() { return stimulusList->ShowStimulusList(); }
     void actStmListListenExecute() { stimulusList->actStmListListenExecute(); }
-    void ExportWavFiles(int first, int last) { stimulusList->ExportWavFiles(first, last); }
     bool LoadParameterPanel() { return parameterPanel->LoadParameterPanel(); }
     void ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount) {
         parameterPanel->ResizeParameterGrid(grid, oldCount, newCount);
