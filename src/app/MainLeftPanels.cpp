@@ -2,10 +2,9 @@
 // questionnaire) ask of the window.
 #include "MainUnit.h"
 
-#include "Cexectable.h"
+#include "Audition.h"
 #include "EditorShared.h"
-
-#include <QAction>
+#include "OutputDevice.h"
 
 bool TfrmMain::EditorIdle() const {
     return ::EditorIdle(*this);
@@ -16,17 +15,27 @@ bool TfrmMain::ControlActive(const QWidget* control) const {
 }
 
 int TfrmMain::SequencerState() const {
-    return execTable->state();
+    return auditionOwner->SequencerState();
+}
+
+const DeviceFormatMap& TfrmMain::DeviceFormats() const {
+    return outputOwner->Selection().deviceFormats;
+}
+
+bool TfrmMain::CheckPlayable(int number) {
+    return auditionOwner->CheckPlayable(number);
+}
+
+void TfrmMain::ShowUnplayable(const QString& fileName) {
+    auditionOwner->ShowUnplayable(fileName);
 }
 
 bool TfrmMain::StartStimulusAudition(CStimuli* stimuli, const QString& range) {
-    execTable->setNotifyWindow(handle());
-    return execTable->StartStimuli(stimuli, range);
+    return auditionOwner->PlayList(stimuli, range);
 }
 
 void TfrmMain::DisablePlayControls() {
-    for (QAction* a : {actExecCtrlPlay, actExecCtrlSuspend, actExecCtrlStop, actExecCtrlCancelRepeat})
-        a->setEnabled(false);
+    auditionOwner->DisablePlayControls();
 }
 
 bool TfrmMain::RestrictedUser() const {

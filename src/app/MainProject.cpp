@@ -129,7 +129,7 @@ void TfrmMain::SetMethodStatus(int method) {
 void TfrmMain::SetDeviceTextOfCard() {
     const int device = project.GetGeneral()->soundDevice;
     TfrmCard* frmCard = stimulusList->Card();
-    if (useMME) {
+    if (outputOwner->UsesWaveOut()) {
         WaveOutCaps caps;
         if (GetWaveOutDeviceCaps(device, &caps))
             frmCard->stbNowStatus->SetPanelText(0, Ids("IDS_140") + caps.productName);
@@ -206,42 +206,12 @@ bool TfrmMain::LoadProject(const QString& path) {
     setWindowTitle(QStringLiteral("Tamvik - ") + path);
 
     CProjectGeneral* general = project.GetGeneral();
-    general->soundDevice = soundDeviceId;
+    general->soundDevice = outputOwner->Selection().soundDeviceId;
     stbInformation->SetPanelText(1, Ids("IDS_19") + general->title);
     stbInformation->SetPanelText(2, Ids("IDS_20") + general->user);
     stbInformation->SetPanelText(3, Ids("IDS_21") + general->comment);
 
-    bool deviceChanged = false;
-    if (useMME) {
-        // -1 is ALSA's "default", where an unknown device falls back to.
-        if (general->soundDevice < -1 || general->soundDevice >= GetWaveOutDeviceCount()) {
-            general->soundDevice = -1;
-            deviceChanged = true;
-        }
-    } else {
-        QStringList names;
-        ListAsioDrivers(&names);
-        bool found = false;
-        if (!general->soundDeviceName.isEmpty() && !names.isEmpty()) {
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                if (names.at(i).compare(general->soundDeviceName, Qt::CaseInsensitive) == 0) {
-                    general->soundDevice = asioDriverIndexes[static_cast<size_t>(i)];
-                    found = true;
-                    break;
-                }
-            }
-        }
-        const bool known = std::find(asioDriverIndexes.begin(), asioDriverIndexes.end(),
-                                     general->soundDevice) != asioDriverIndexes.end();
-        if (!found && !known && !asioDriverIndexes.empty()) {
-            general->soundDevice = asioDriverIndexes.front();
-            deviceChanged = true;
-        }
-        LoadAsioChannelOrder(soundDeviceName);
-        VANTREL_AsioDriverInitialize(soundDeviceId);
-    }
-    ProbeSampleRates();
-    ShareOutputSelection();
+    const bool deviceChanged = outputOwner->MatchProjectDevice(*general);
 
     const int method = project.GetMethod();
     SetMethodStatus(method);
@@ -275,7 +245,7 @@ bool TfrmMain::LoadProject(const QString& path) {
         terminals->SetTerminalCount(terminalLimit);
     actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
 
-    projectModified = deviceChanged;
+    SetModified(deviceChanged);
     scheduleUndoAvailable = false;
     stimulusList->SetUndoAvailable(false);
     busy.End();
@@ -318,7 +288,7 @@ bool TfrmMain::WriteProject() {
         return false;
     }
     setWindowTitle(QStringLiteral("Tamvik - ") + project.GetFileName());
-    projectModified = false;
+    SetModified(false);
     return true;
 }
 
@@ -371,6 +341,11 @@ bool TfrmMain::actFileSaveAsPrjExecute() {
     return true;
 }
 
+void TfrmMain::SetModified(bool modified) {
+    projectModified = modified;
+    actFileSavePrjUpdate();
+}
+
 void TfrmMain::actFileSavePrjUpdate() {
     // Hidden in the restricted mode and held while busy: the action knows both.
     actFileSavePrj->setEnabled(projectModified && !frmExecute);
@@ -393,7 +368,7 @@ void TfrmMain::actFilePrjInfoExecute() {
                                std::pair{frmPrjInfo->edtPrjComment, &general->comment}}) {
         if (edit->text() != *value) {
             *value = edit->text();
-            projectModified = true;
+            SetModified(true);
         }
     }
     stbInformation->SetPanelText(1, Ids("IDS_19") + frmPrjInfo->edtPrjTitle->text());

@@ -75,7 +75,7 @@ void TfrmMain::actFileReferStmExecute() {
         return;
     }
     stimulusList->Refresh();
-    projectModified = true;
+    SetModified(true);
 }
 
 void TfrmMain::actFileReferPrmExecute() {
@@ -152,7 +152,7 @@ void TfrmMain::actFileReferPrmExecute() {
     // The instruction is the other project's current one, whichever row was chosen.
     project.GetInstruction()->lines = source->GetInstruction()->lines;
     parameterPanel->LoadParameterPanel();
-    projectModified = true;
+    SetModified(true);
 }
 
 void TfrmMain::actFileReferSdlExecute() {
@@ -204,7 +204,7 @@ void TfrmMain::actFileReferSdlExecute() {
     ShowSchedule(tab);
     if (selfTraining)
         HideAnswerColumns();
-    projectModified = true;
+    SetModified(true);
 }
 
 void TfrmMain::actFileReferQstExecute() {
@@ -224,5 +224,5 @@ void TfrmMain::actFileReferQstExecute() {
     }
     *project.GetQuestionnaire() = *from;
     questionnaire->Load();
-    projectModified = true;
+    SetModified(true);
 }

@@ -171,10 +171,10 @@ void TfrmMain::ConnectEditorActions() {
     connect(mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditorActions(); });
     for (QMenu* menu : {popSdlAllMenu, popSdlTabMenu})
         connect(menu, &QMenu::aboutToShow, this,
-                [this, menu] { menu->setProperty("Tag", static_cast<int>(execTable->state())); });
+                [this, menu] { menu->setProperty("Tag", audition().SequencerState()); });
 
     // The grids' popups open only while nothing plays.
-    const auto busy = [this] { return execTable->state() != ExecIdle || frmExecute != nullptr; };
+    const auto busy = [this] { return audition().IsBusy() || frmExecute != nullptr; };
     connect(asgdSchedule, &QWidget::customContextMenuRequested, this, [this, busy](const QPoint& at) {
         if (!busy() && popSdlListMenu->property("AutoPopup").toBool())
             popSdlListMenu->popup(asgdSchedule->viewport()->mapToGlobal(at));

@@ -432,16 +432,17 @@ void TfrmMain::RandomizeTrials() {
 }
 
 bool ScheduleCellHighlighted(const TfrmMain& w, int col, int row) {
-    if (w.playColumn < 0 || w.playRow < 0)
+    const RunState& run = w.Run();
+    if (run.playColumn < 0 || run.playRow < 0)
         return false;
-    if (!((col == w.playColumn && row == w.playRow) || (col == 0 && row == w.playRow) ||
-          (col == w.playColumn && row == 0)))
+    if (!((col == run.playColumn && row == run.playRow) || (col == 0 && row == run.playRow) ||
+          (col == run.playColumn && row == 0)))
         return false;
     if (w.frmExecute != nullptr)
         return true;
-    const int state = w.execTable->state();
+    const int state = w.audition().SequencerState();
     return !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded ||
-             w.execTable->scheduleRequest() == nullptr);
+             w.audition().PlayedSchedule() == nullptr);
 }
 
 bool asgdScheduleIsPasswordCell(const TfrmMain& w, int col, int row) {
@@ -485,20 +486,16 @@ void TfrmMain::actSdlListListenExecute() {
         for (int number : schedule->trials[size_t(trial)].stimuli) {
             if (number < 1 || size_t(number) >= checked.size() || checked[size_t(number)])
                 continue;
-            if (!CheckPlayable(number))
+            if (!audition().CheckPlayable(number))
                 return;
             checked[size_t(number)] = true;
         }
     }
-    execTable->setCheckRepetition(false);
-    execTable->setWaitResponses(false);
-    execTable->setFeedbackSeconds(0.0);
-    execTable->setNotifyWindow(handle());
     const QString range = QString::number(first) + QLatin1Char('-') + QString::number(last);
-    if (!execTable->StartSchedule(project.GetSchedule(tab), range))
+    if (!audition().PlaySchedule(project.GetSchedule(tab), range))
         ShowMessage("IDS_319", UiServices::Kind::Error);
 }
 
 void TfrmMain::popSdlListMenuPopup() {
-    popSdlListMenu->setProperty("Tag", static_cast<int>(execTable->state()));
+    popSdlListMenu->setProperty("Tag", audition().SequencerState());
 }

@@ -4,7 +4,6 @@
 #include "StimulusList.h"
 
 #include "CardUnit.h"
-#include "Cexectable.h"
 #include "CountEditing.h"
 #include "CountEditor.h"
 #include "Cproject.h"
@@ -420,7 +419,7 @@ void StimulusList::ConnectCommands() {
 
     // The popup opens only while nothing plays; it notes the sequencer's state as it opens.
     connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (host.SequencerState() == ExecIdle && !host.TestRunOpen())
+        if (host.EditorIdle())
             popStmMenu->popup(asgdStimulus->viewport()->mapToGlobal(at));
     });
     connect(popStmMenu, &QMenu::aboutToShow, this, [this] { popStmMenuPopup(); });

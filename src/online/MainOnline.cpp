@@ -76,8 +76,5 @@ void TfrmMain::SetFullUser(bool full) {
     fullUser = full;
     rightsSet = true;
     // A download window not made yet takes the rights when it is made.
-    ApplyRights(
-        RightsSet::Main,
-        {this, frmPrjInfo, frmPrjDownload.Built() ? frmPrjDownload.Get() : nullptr, stimulusList->Card()},
-        full);
+    ApplyRights(RightsSet::Main, {this, frmPrjInfo, frmPrjDownload.IfBuilt(), stimulusList->Card()}, full);
 }

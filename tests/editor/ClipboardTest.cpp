@@ -100,7 +100,7 @@ TEST_F(ClipboardTest, CopyPutsTabSeparatedRowsAndEachKeyReachesTheFocusedList) {
     item->trigger();
     EXPECT_EQ(ClipboardText(), QStringLiteral("b\r\nd"));
     EXPECT_TRUE(Ctl<QMenu>(*w, "mnuStimulus")->actions().contains(Find<QAction>("popStmListPaste")));
-    EXPECT_FALSE(w->projectModified) << "copying changes nothing";
+    EXPECT_FALSE(w->IsModified()) << "copying changes nothing";
 }
 
 TEST_F(ClipboardTest, OwnCellsGoOnlyIntoColumnsOfTheirKindAndTheSelection) {
@@ -165,7 +165,7 @@ TEST_F(ClipboardTest, OwnCellsGoOnlyIntoColumnsOfTheirKindAndTheSelection) {
     EXPECT_EQ(sdl()->Cell(3, 7), QStringLiteral("3")) << "row 7 of the selection";
     EXPECT_EQ(sdl()->Cell(3, 8), QString()) << "nothing below the selection";
     EXPECT_EQ(sdl()->Cell(2, 9), QStringLiteral("1.5"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->scheduleUndoAvailable);
 }
 
@@ -277,7 +277,7 @@ TEST_F(ClipboardTest, BatchChangeChecksAndNormalisesItsValueAndUndoesOnce) {
     Key(sdl(), Qt::Key_Z);
     EXPECT_EQ(sdl()->Cell(3, 1), QString());
     EXPECT_EQ(sdl()->Cell(1, 2), QStringLiteral("Infinity")) << "earlier changes stay";
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled());
 }
@@ -353,7 +353,7 @@ TEST_F(ClipboardTest, StimulusCommentsPasteCutBatchAndUndo) {
 // list that had it, as the user left that list.
 TEST_F(ClipboardTest, TheEditMenuFromTheKeyboardOffersTheCommandsOfTheListLeftLast) {
     TrainingProject();
-    w->deviceFormats = {{44100, 2}};
+    w->outputDevice().AssumeFormats({{44100, 2}});
     TestDir files;
     QMimeData wavs;
     for (const char* name : {"a.wav", "b.wav"}) {

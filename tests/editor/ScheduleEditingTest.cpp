@@ -137,7 +137,7 @@ TEST_F(ScheduleEditingTest, KeysThatOpenTheEditorAndEscape) {
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(grid()->Cell(1, 1), QStringLiteral("Infinity"));
     EXPECT_FALSE(w->scheduleEditing);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_TRUE(Ctl<CountEdit>(*w, "edtPrsNumber")->isEnabled());
 }
 
@@ -168,7 +168,7 @@ TEST_F(ScheduleEditingTest, EmptiedCellsTakeTheirColumnsEmptyValueAndMarkTheProj
         QTest::keyClick(editor, Qt::Key_Backspace);
         PressEnter(editor);
         EXPECT_EQ(grid()->Cell(col, 4), QString::fromLatin1(empty)) << col;
-        EXPECT_TRUE(w->projectModified) << col;
+        EXPECT_TRUE(w->IsModified()) << col;
         EXPECT_TRUE(w->scheduleUndoAvailable) << col;
     }
 }
@@ -286,7 +286,7 @@ TEST_F(ScheduleEditingTest, StimulusNumbersDroppedFromTheList) {
     w->projectModified = false;
     EXPECT_TRUE(DropNumber(7, 3, 2));
     EXPECT_EQ(grid()->Cell(3, 2), QStringLiteral("7"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->scheduleUndoAvailable);
     EXPECT_FALSE(DropNumber(7, 1, 2)) << "repeat column";
     EXPECT_FALSE(DropNumber(7, 2, 2)) << "time column";
@@ -310,7 +310,7 @@ TEST_F(ScheduleEditingTest, TabCommands) {
     NewProject(1);
     w->projectModified = false;
     Trigger(Ctl<QAction>(*w, "actSdlAllNew"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     Trigger(Ctl<QAction>(*w, "actSdlAllNew"));
     EXPECT_EQ(Tabs(), (QStringList{"Schedule1", "Schedule2", "Schedule3"}));
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 2);
@@ -337,7 +337,7 @@ TEST_F(ScheduleEditingTest, TabCommands) {
     EXPECT_FALSE(Ctl<QLineEdit>(*w, "edtTabName")->isVisible());
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->tabText(0), QStringLiteral("A"));
     EXPECT_EQ(schedule(0)->name, QStringLiteral("A"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     Trigger(Ctl<QAction>(*w, "actSdlRename"));
     QTest::keyClicks(Ctl<QLineEdit>(*w, "edtTabName"), QStringLiteral("B"));
     QTest::keyClick(Ctl<QLineEdit>(*w, "edtTabName"), Qt::Key_Escape);
@@ -358,7 +358,7 @@ TEST_F(ScheduleEditingTest, TabCommands) {
     // A tab change alone changes nothing in the project.
     w->projectModified = false;
     ClickTab(1);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 
     // Deleting the last tab makes the new last one current; the only tab stays.
     ClickTab(5);
@@ -415,7 +415,7 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
     ui->fileNames = {path};
     Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
     EXPECT_EQ(ShownTexts(), QStringList());
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_EQ(saved(1).repeatCount, 6);
     EXPECT_EQ(saved(1).stimuli, std::vector<int>{-1});
 
@@ -458,7 +458,7 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
         EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Position(), 1);
         EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->count(), 2);
         EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 0);
-        EXPECT_TRUE(w->projectModified);
+        EXPECT_TRUE(w->IsModified());
     }
     EXPECT_EQ(saved(2).repeatCount, 1) << "the file keeps what was saved before";
     EXPECT_FALSE(QFileInfo::exists(root->file("other.tmv")));
@@ -476,7 +476,7 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
 TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain) {
     NewProject(0);
     TestDir wavs;
-    w->deviceFormats = {{44100, 2}};
+    w->outputDevice().AssumeFormats({{44100, 2}});
     const QString wav = wavs.file("tone.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(800)));
     {
@@ -512,7 +512,7 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
     ui->fileNames = {path};
     Ctl<QAction>(*w, "actFileSaveAsPrj")->trigger();
     ASSERT_TRUE(QFileInfo::exists(path));
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 
     CProject reopened;
     reopened.SetFileName(path);

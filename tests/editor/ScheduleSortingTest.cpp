@@ -108,7 +108,7 @@ TEST_F(ScheduleSortingTest, TrialsRearrangedInTheDialogMoveWhole) {
     EXPECT_EQ(schedule()->trials[1].stimuli, (std::vector<int>{41, 42, 43, 44})) << "the whole trial moves";
     EXPECT_EQ(grid()->Cell(1, 2), QStringLiteral("4"));
     EXPECT_EQ(grid()->Cell(3, 2), QStringLiteral("41"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->scheduleUndoAvailable);
     EXPECT_EQ(w->scheduleUndo[0][1], QStringLiteral("2")) << "the snapshot holds the grid from before";
 }
@@ -127,7 +127,7 @@ TEST_F(ScheduleSortingTest, PresentationsRearrangedMoveOnlyTheStimuliOfTheSelect
     EXPECT_EQ(schedule()->trials[2].stimuli, (std::vector<int>{31, 32, 33, 34})) << "not selected";
     EXPECT_EQ(schedule()->trials[0].intervals, (std::vector<double>{1.5, 2.5, 3.5})) << "intervals stay";
     EXPECT_EQ(grid()->Cell(5, 1), QStringLiteral("14"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 }
 
 TEST_F(ScheduleSortingTest, CancelChangesNothingAndOkAloneStillCounts) {
@@ -138,13 +138,13 @@ TEST_F(ScheduleSortingTest, CancelChangesNothingAndOkAloneStillCounts) {
         QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
     });
     EXPECT_EQ(RepeatCounts(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_FALSE(w->scheduleUndoAvailable);
 
     TriggerWithDialog(Ctl<QAction>(*w, "actSdlListSortTrl"),
                       [](TfrmShuffle* dialog) { QTest::mouseClick(dialog->btnOK, Qt::LeftButton); });
     EXPECT_EQ(RepeatCounts(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->scheduleUndoAvailable);
 }
 
@@ -192,7 +192,7 @@ TEST_F(ScheduleSortingTest, RandomOrderStaysInsideTheSelectedTrials) {
     EXPECT_EQ(inside, (std::vector<int>{3, 4, 5, 6, 7, 8}));
     for (int t = 0; t < 10; ++t)
         EXPECT_EQ(grid()->Cell(1, t + 1), QString::number(ids[static_cast<size_t>(t)]));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->scheduleUndoAvailable);
 }
 
