@@ -64,7 +64,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "worst answer latency %.1f ms (goal 1050 ms)\n", worst);
     fetch.stop();
     w.execTable->Stop();
-    delete w.frmExecute;
-    w.frmExecute = nullptr;
+    delete w.TestRunWindow();
     return 0;
 }

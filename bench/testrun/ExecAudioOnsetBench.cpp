@@ -97,7 +97,6 @@ int main(int argc, char** argv) {
     }
     std::printf("%.3f\n", worst / 3.0);
     w.execTable->Stop();
-    delete w.frmExecute;
-    w.frmExecute = nullptr;
+    delete w.TestRunWindow();
     return 0;
 }

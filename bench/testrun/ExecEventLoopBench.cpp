@@ -63,7 +63,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "p99 lateness %.2f ms over %zu probes, worst %.2f ms (goal 16 ms)\n", p99,
                  late.size(), late.empty() ? 0.0 : late.back());
     w.execTable->Stop();
-    delete w.frmExecute;
-    w.frmExecute = nullptr;
+    delete w.TestRunWindow();
     return 0;
 }

@@ -103,7 +103,10 @@ TfrmExecute* OpenWindow(TfrmMain& w, fake::FakeService& service, const QTemporar
     w.OnExecuteMessage(1, 0);
     p.SetFileName(root.filePath("bench.tmv"));
     Ctl<QAction>(w, "actExecShow")->trigger();
-    return w.frmExecute;
+    // The start's look-ups run on the window's worker; the window is there once they are in.
+    while (w.IsWaiting())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return w.TestRunWindow();
 }
 
 } // namespace
@@ -171,7 +174,7 @@ int main(int argc, char** argv) {
         ++passes;
     }
     x->btnEnd->click();
-    if (!BenchPumpUntil([&] { return w.frmExecute == nullptr; }, 20000)) {
+    if (!BenchPumpUntil([&] { return w.TestRunWindow() == nullptr; }, 20000)) {
         std::fprintf(stderr, "the window did not close\n");
         return 1;
     }

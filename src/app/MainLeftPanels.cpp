@@ -4,6 +4,7 @@
 
 #include "Audition.h"
 #include "EditorShared.h"
+#include "OnlineCommands.h"
 #include "OutputDevice.h"
 
 bool TfrmMain::EditorIdle() const {
@@ -38,12 +39,16 @@ void TfrmMain::DisablePlayControls() {
     auditionOwner->DisablePlayControls();
 }
 
-bool TfrmMain::RestrictedUser() const {
-    return rightsSet && !fullUser;
+void TfrmMain::QuestionnaireChanged(int count) {
+    actExecQst->setEnabled(count > 0 && TestRunWindow() == nullptr);
 }
 
-void TfrmMain::QuestionnaireChanged(int count) {
-    actExecQst->setEnabled(count > 0 && frmExecute == nullptr);
+void TfrmMain::AfterLogin(std::function<void()> step) {
+    Online().AfterLogin(std::move(step));
+}
+
+bool TfrmMain::FullUser() const {
+    return online->FullUser();
 }
 
 void TfrmMain::UpdateLeftPanelCommands() {

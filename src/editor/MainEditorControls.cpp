@@ -174,7 +174,7 @@ void TfrmMain::ConnectEditorActions() {
                 [this, menu] { menu->setProperty("Tag", audition().SequencerState()); });
 
     // The grids' popups open only while nothing plays.
-    const auto busy = [this] { return audition().IsBusy() || frmExecute != nullptr; };
+    const auto busy = [this] { return audition().IsBusy() || TestRunWindow() != nullptr; };
     connect(asgdSchedule, &QWidget::customContextMenuRequested, this, [this, busy](const QPoint& at) {
         if (!busy() && popSdlListMenu->property("AutoPopup").toBool())
             popSdlListMenu->popup(asgdSchedule->viewport()->mapToGlobal(at));

@@ -80,7 +80,6 @@ Questionnaire::Questionnaire(Host& host, QWidget* page) : QObject(host.Window())
                                     LoadQuestionGrid();
                                 },
                                 [](bool) {}});
-    UpdateCommands();
 }
 
 QWidget* Questionnaire::CountBox() const {
@@ -101,6 +100,7 @@ void Questionnaire::SetUp(int maxQuestions) {
     SetCountQuietly(updQstNum, edtQstNum, 0);
     SetQuestionRows(0, 0);
     SetQuestionCount(0);
+    UpdateCommands();
 }
 
 void Questionnaire::Load() {

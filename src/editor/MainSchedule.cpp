@@ -427,8 +427,8 @@ void TfrmMain::RandomizeTrials() {
     if (project.GetMethod() == 0 && training && training->buttonLabels.size() > 2)
         SpreadCorrectAnswers(schedule->trials);
     ShowSchedule(tab);
-    if (frmExecute)
-        frmExecute->WriteCorrectAnswers(*schedule);
+    if (TestRunWindow())
+        TestRunWindow()->WriteCorrectAnswers(*schedule);
 }
 
 bool ScheduleCellHighlighted(const TfrmMain& w, int col, int row) {
@@ -438,7 +438,7 @@ bool ScheduleCellHighlighted(const TfrmMain& w, int col, int row) {
     if (!((col == run.playColumn && row == run.playRow) || (col == 0 && row == run.playRow) ||
           (col == run.playColumn && row == 0)))
         return false;
-    if (w.frmExecute != nullptr)
+    if (w.TestRunWindow() != nullptr)
         return true;
     const int state = w.audition().SequencerState();
     return !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded ||

@@ -63,7 +63,7 @@ private:
 
 bool TfrmMain::tabScheduleChanging() {
     const bool renaming = edtTabName->property("Tag").toInt() == 1;
-    if (audition().IsBusy() || frmExecute != nullptr || renaming)
+    if (audition().IsBusy() || TestRunWindow() != nullptr || renaming)
         return false;
     // The tab is not left while a cell of it does not read: its edits would be lost.
     return StoreShownSchedule();

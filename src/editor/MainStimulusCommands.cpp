@@ -263,12 +263,18 @@ void StimulusList::ConnectCommentEditing() {
     };
     new CommentKeys(this, grid, [this] { return host.EditorIdle(); });
     // A double click on a comment asks the service who the user is; the rights it brings
-    // back decide whether the editor opens.
+    // back decide whether the editor opens, once the reply is in.
     connect(grid, &StringGrid::cellDoubleClicked, this, [this, grid](int col, int row) {
         if (col != kCommentCol || row < grid->FixedRows() || !host.EditorIdle() || grid->Editing())
             return;
-        grid->SetEditing(true);
         host.AuthenticateUser();
+        host.AfterLogin([this, grid, col, row] {
+            if (!host.FullUser() || !host.EditorIdle() || row >= grid->RowCount())
+                return;
+            grid->SetEditing(true);
+            grid->setCurrentIndex(grid->model()->index(row, col));
+            grid->edit(grid->model()->index(row, col));
+        });
     });
     // A comment edited in place reaches the project at once.
     connect(grid, &StringGrid::cellEdited, this, [this](int col, int row) {

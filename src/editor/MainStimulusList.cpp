@@ -39,7 +39,6 @@ StimulusList::StimulusList(Host& host, QFrame* panel) : QObject(host.Window()), 
     actStmListShowCard = WindowCommand(window, "actStmListShowCard");
     CreateControls(panel);
     ConnectCommands();
-    UpdateCommands();
 }
 
 StimulusList::~StimulusList() = default;

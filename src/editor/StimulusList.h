@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
         // The play controls above the schedule, switched off while the card plays.
         virtual void DisablePlayControls() = 0;
         virtual void AuthenticateUser() = 0;
+        // Runs step once the user's rights are known (at once when no log-in is under way).
+        virtual void AfterLogin(std::function<void()> step) = 0;
+        virtual bool FullUser() const = 0;
 
     protected:
         ~Host() = default;

@@ -1,48 +1,41 @@
 // The main window's library commands: category management, download and upload.
+#include "OnlineCommands.h"
+
 #include "CategoryUnit.h"
-#include "CountEditor.h"
-#include "MainUnit.h"
+#include "Cproject.h"
+#include "MainWindowTexts.h"
 #include "PrjDownloadUnit.h"
 #include "PrjUploadUnit.h"
-#include "StringGrid.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QToolButton>
 
-void TfrmMain::ConnectLibraryActions() {
-    connect(categoryManage, &QAction::triggered, this, &TfrmMain::categoryManageClick);
-    connect(projectDownload, &QAction::triggered, this, &TfrmMain::projectDownloadClick);
-    connect(proDownloadTbn, &QToolButton::clicked, this, &TfrmMain::projectDownloadClick);
-    connect(projectUpload, &QAction::triggered, this, &TfrmMain::projectUploadClick);
-}
-
-void TfrmMain::categoryManageClick() {
+void OnlineCommands::categoryManageClick() {
     frmCategory->exec();
 }
 
-void TfrmMain::projectDownloadClick() {
+void OnlineCommands::projectDownloadClick() {
     frmPrjDownload->exec();
     // The dialog names a project only when the operator chose to open one.
     const QString path = frmPrjDownload->openFileEdit->text();
     if (!path.trimmed().isEmpty())
-        LoadProject(path);
+        host.LoadProject(path);
 }
 
-void TfrmMain::projectUploadClick() {
+void OnlineCommands::projectUploadClick() {
     // Nothing to upload before a project is open (the command is disabled then too).
+    CProject& project = host.Project();
     const int method = project.GetMethod();
     if (method < 0)
         return;
     // Only the captions of the project's own method count: the panels of the other
     // methods are hidden and hold nothing of this project.
-    const QStringList captions = parameterPanel->ButtonCaptions(method);
-    for (const QString& caption : captions) {
+    const Host::UploadTexts panel = host.PanelTextsForUpload(method);
+    for (const QString& caption : panel.methodCaptions) {
         if (caption.trimmed().isEmpty()) {
-            ShowMessage("IDS_548", UiServices::Kind::Error);
+            MainWindowTexts::ShowMessage(host.Window(), "IDS_548", UiServices::Kind::Error);
             return;
         }
     }
@@ -52,15 +45,15 @@ void TfrmMain::projectUploadClick() {
     // What is sent stays the training buttons and their count, as the service expects them
     // with every upload, whatever the method.
     dialog->BtnCapComboBox->clear();
-    dialog->BtnCapComboBox->addItems(parameterPanel->TrainingCaptionRows());
-    if (projectModified)
-        actFileSavePrjExecute();
-    if (projectModified)
+    dialog->BtnCapComboBox->addItems(panel.trainingCaptions);
+    if (host.IsModified())
+        host.actFileSavePrjExecute();
+    if (host.IsModified())
         return;
     // Filled after the save, so the dialog shows the file the save wrote.
     dialog->ProjectFileLbl->setText(project.GetFileName());
     dialog->ProjectTitleLbl->setText(project.GetGeneral()->title);
-    dialog->InsEdit->setPlainText(parameterPanel->InstructionText());
-    dialog->ButtonNum->setText(parameterPanel->TrainingButtonCountText());
+    dialog->InsEdit->setPlainText(panel.explanation);
+    dialog->ButtonNum->setText(panel.buttonCount);
     dialog->exec();
 }

@@ -19,7 +19,7 @@ const char* kThree = "CATEGORY_NAME=Piano,CTGR_LEVEL=2,TMV_NUM=3,USER_NUM=0,CATE
 
 class CategoryDialogTest : public LibraryTest {
 protected:
-    TfrmCategory* dialog() const { return w->frmCategory.Get(); }
+    TfrmCategory* dialog() const { return w->Online().CategoryDialog(); }
     StringGrid* grid() const { return dialog()->categoryListGrid; }
     void Show(std::function<void()> script) { Command("categoryManage", dialog(), std::move(script)); }
     void ClickOk() { QTest::mouseClick(dialog()->okBtn, Qt::LeftButton); }
@@ -31,7 +31,7 @@ TEST_F(CategoryDialogTest, EditsAreCollectedAndSentInOneUpdate) {
     service->SetReply("updateCategoryList", "CATEGORY_NAME=Grand piano,CTGR_LEVEL=2,TMV_NUM=3,USER_NUM=0,"
                                             "CATEGORY_SEQ=12\r\nCATEGORY_NAME=Strings,CTGR_LEVEL=3,TMV_NUM=0,"
                                             "USER_NUM=0,CATEGORY_SEQ=15\r\n");
-    w->show();
+    ShowWindow();
     ASSERT_TRUE(Ctl<QAction>(*w, "categoryManage")->isVisible() &&
                 Ctl<QAction>(*w, "categoryManage")->isEnabled());
     Show([&] {
@@ -85,7 +85,7 @@ TEST_F(CategoryDialogTest, EditsAreCollectedAndSentInOneUpdate) {
 
 TEST_F(CategoryDialogTest, InvalidRowsStopTheUpdateWithTheirWarning) {
     service->SetReply("searchCategoryList", kThree);
-    w->show();
+    ShowWindow();
     struct Case {
         const char* what;
         int row;          // the row changed (3: a new row added below the list)
@@ -144,7 +144,7 @@ TEST_F(CategoryDialogTest, InvalidRowsStopTheUpdateWithTheirWarning) {
 }
 
 TEST_F(CategoryDialogTest, NothingToSendSendsNothing) {
-    w->show();
+    ShowWindow();
     // An empty list: the update is complete at once.
     Show([&] {
         ClickOk();
@@ -166,7 +166,7 @@ TEST_F(CategoryDialogTest, NothingToSendSendsNothing) {
 
 TEST_F(CategoryDialogTest, SearchSendsTheNameAsTypedAndTheLevelTrimmed) {
     service->SetReply("searchCategoryList", kThree);
-    w->show();
+    ShowWindow();
     Show([&] {
         QTest::keyClicks(dialog()->searchCategoryEdit, QStringLiteral(" Pia no "));
         // The level takes one character; a blank is sent as no level.
@@ -197,7 +197,7 @@ TEST_F(CategoryDialogTest, SearchSendsTheNameAsTypedAndTheLevelTrimmed) {
 
 TEST_F(CategoryDialogTest, TextsFollowTheLanguage) {
     service->SetReply("searchCategoryList", kThree);
-    w->show();
+    ShowWindow();
     struct Case {
         TextTable::Language language;
         QString caption, header, ok, search;
@@ -220,7 +220,7 @@ TEST_F(CategoryDialogTest, TextsFollowTheLanguage) {
 }
 
 TEST_F(CategoryDialogTest, MissingLoginWarnsAndHoldsOk) {
-    w->show();
+    ShowWindow();
     ASSERT_TRUE(SaveOptionSettings(library, QString::fromStdString(service->BaseUrl()), QString(), QString(),
                                    QStringLiteral("0"), QString(), QString()));
     // The login was stored before; the dialog reads the settings anew at every showing.

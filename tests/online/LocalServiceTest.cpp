@@ -73,7 +73,7 @@ TEST_F(LocalServiceTest, ItsAccountGivesFullRights) {
     EXPECT_TRUE(url.startsWith(QLatin1String("http://127.0.0.1:")));
     EXPECT_EQ(id, QStringLiteral("operator"));
 
-    w->show();
+    ShowWindow();
     EXPECT_TRUE(PumpUntil([&] { return Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isVisible(); }));
     EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isEnabled());
     EXPECT_TRUE(ui->messages.empty());
@@ -85,8 +85,7 @@ TEST_F(LocalServiceTest, AnotherPasswordIsRefused) {
     LoadOptionSettings(folder, url, id, password, true);
     ASSERT_TRUE(SaveOptionSettings(folder, url, id, QStringLiteral("wrong"), QStringLiteral("0"), QString(),
                                    QString()));
-    w->show();
-    ASSERT_TRUE(DrainPosted());
+    ShowWindow();
     EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isHidden());
     EXPECT_TRUE(ui->messages.empty()) << "a refused login is no connection failure";
 }
@@ -148,14 +147,13 @@ protected:
     }
 
     void TearDown() override {
-        if (w && w->frmExecute) {
+        if (TfrmExecute* x = w ? w->TestRunWindow() : nullptr) {
             w->audition().Sequencer().Stop();
             PumpUntil([this] {
                 return w->audition().Sequencer().state() == ExecIdle ||
                        w->audition().Sequencer().state() == ExecScheduleEnded;
             });
-            delete w->frmExecute;
-            w->frmExecute = nullptr;
+            delete x;
         }
         w.reset();
         service->Stop(); // no handler runs past the library and the subjects
@@ -198,7 +196,7 @@ protected:
         bool ran = false;
         QTimer::singleShot(0, w.get(), [&] {
             ran = true;
-            TfrmPrjUpload* d = w->frmPrjUpload.Get();
+            TfrmPrjUpload* d = w->Online().UploadDialog();
             ASSERT_TRUE(d && d->isVisible());
             script(d);
             if (d->isVisible()) {
@@ -219,7 +217,7 @@ protected:
 // simulated subjects answer, the results saved on the service, the project uploaded and
 // downloaded again with the results inside, their totals and an export.
 TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
-    w->show();
+    ShowWindow();
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isVisible(); }))
         << "full rights";
     Find<QAction>("actPrjTrn")->trigger();
@@ -261,7 +259,8 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
 
     // The test run: both subjects join, then answer every trial while it plays.
     Find<QAction>("actExecShow")->trigger();
-    TfrmExecute* x = w->frmExecute;
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 20000));
+    TfrmExecute* x = w->TestRunWindow();
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     StringGrid* answers = x->asgdResponse;
     ASSERT_TRUE(
@@ -289,7 +288,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     ASSERT_TRUE(PumpUntil([&] { return !x->IsWaiting(); }, 10000));
     EXPECT_EQ(localLibrary->SavedRunCount(), 1u);
     x->btnEnd->click();
-    ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }))
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }))
         << ShownTexts().join(" | ").toStdString();
 
     // Upload into a category of the library, then download it: the results come with it.
@@ -303,7 +302,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     ASSERT_EQ(ShownTexts().value(1), QStringLiteral("The upload of the project file is completed."))
         << ShownTexts().join(" | ").toStdString();
     const QString downloaded = library + QStringLiteral("Listening/first.tmv");
-    TfrmPrjDownload* download = w->frmPrjDownload.Get();
+    TfrmPrjDownload* download = w->Online().DownloadDialog();
     Command("projectDownload", download, [&] {
         StringGrid* grid = download->ProjectListGrid;
         ASSERT_EQ(grid->RowCount(), 2);
@@ -316,7 +315,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     QAction* results = Find<QAction>("actExecResult");
     ASSERT_TRUE(results->isEnabled());
     results->trigger();
-    TfrmResult* r = w->frmResult.Get();
+    TfrmResult* r = w->Results().ResultWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
     ASSERT_EQ(r->asgdRstList->RowCount(), 2) << "one result";
     EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nS01"));

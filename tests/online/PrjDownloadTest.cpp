@@ -66,7 +66,7 @@ protected:
         });
     }
 
-    TfrmPrjDownload* dialog() const { return w->frmPrjDownload.Get(); }
+    TfrmPrjDownload* dialog() const { return w->Online().DownloadDialog(); }
     StringGrid* grid() const { return dialog()->ProjectListGrid; }
     void Show(std::function<void()> script) { Command("projectDownload", dialog(), std::move(script)); }
     void Close() { dialog()->close(); }
@@ -91,7 +91,7 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
            {"33", "Three", "Voice", "three.TMV", archive, ""}});
     WriteBytes(Local("Piano/one.TMV"), archive);                 // current: marked
     WriteBytes(Local("Piano/two.TMV"), other + QByteArray("x")); // one byte more: not marked
-    w->show();
+    ShowWindow();
     Show([&] {
         // The first search: every project, fields in the service's order, no history written.
         const auto search = service->Last("getProjectInfo");
@@ -158,7 +158,7 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
 
 TEST_F(PrjDownloadTest, DoubleClickDownloadsAndOpensTheProject) {
     Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
-    w->show();
+    ShowWindow();
     Show([&] {
         DoubleClick(grid(), 2, 0);
         EXPECT_TRUE(FileRequests().empty()) << "the header row does nothing";
@@ -222,7 +222,7 @@ TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
     };
     WriteBytes(Local("Piano/one.TMV"), old);
     const QStringList before = FilesBelow(root->path());
-    w->show();
+    ShowWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui->messages.clear();
@@ -258,7 +258,7 @@ TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
 
 TEST_F(PrjDownloadTest, ARefusedConnectionNamesTheFileAndTheCause) {
     Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
-    w->show();
+    ShowWindow();
     Show([&] {
         // The list came; the service is gone before the download.
         service->Stop();
@@ -287,7 +287,7 @@ TEST_F(PrjDownloadTest, CancelledDownloadLeavesNothingBehind) {
     });
     WriteBytes(Local("Piano/keep.TMV"), archive);
     const QStringList before = FilesBelow(library);
-    w->show();
+    ShowWindow();
     Show([&] {
         bool sawProgress = false;
         QTimer watch;
@@ -325,7 +325,7 @@ TEST_F(PrjDownloadTest, HistoryChoosesTheRememberedFields) {
         history.WriteString("History", "Times", "2");
         ASSERT_TRUE(history.UpdateFile());
     }
-    w->show();
+    ShowWindow();
     Show([&] {
         EXPECT_EQ(dialog()->TitleEdit->text(), QStringLiteral("Tone"));
         EXPECT_EQ(dialog()->CategoryComboBox->currentText(), QStringLiteral("Piano"));
@@ -355,7 +355,7 @@ TEST_F(PrjDownloadTest, HistoryChoosesTheRememberedFields) {
 TEST_F(PrjDownloadTest, AFailedSearchCanBeRepeated) {
     Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
     service->QueueReply("getProjectInfo", fake::FakeReply::Status(500));
-    w->show();
+    ShowWindow();
     Show([&] {
         EXPECT_EQ(ShownHeadlines(),
                   QStringList{"Unable to connect the server, please double check the URL."});
@@ -379,7 +379,7 @@ TEST_F(PrjDownloadTest, AFailedSearchCanBeRepeated) {
 // Escape during a search stops it and closes the dialog, as a close does during a download.
 TEST_F(PrjDownloadTest, EscapeDuringASearchClosesTheDialog) {
     Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
-    w->show();
+    ShowWindow();
     Show([&] {
         service->QueueReply("getProjectInfo", fake::FakeReply::Delayed(std::chrono::seconds(30), ""));
         const size_t before = Searches();
@@ -402,7 +402,7 @@ TEST_F(PrjDownloadTest, EscapeDuringASearchClosesTheDialog) {
 // returns (a close from inside the showing once left the modal loop running for ever).
 TEST_F(PrjDownloadTest, ARefusedFirstSearchClosesTheDialog) {
     service->SetReply("getProjectInfo", "API_RESULT=1,API_MESSAGE=E00031");
-    w->show();
+    ShowWindow();
     EXPECT_TRUE(CommandReturns("projectDownload"));
     EXPECT_EQ(ShownTexts(), QStringList{"Could not be verified. Please double check \"Password\" and "
                                         "\"Administrator ID\"."});
@@ -410,7 +410,7 @@ TEST_F(PrjDownloadTest, ARefusedFirstSearchClosesTheDialog) {
 }
 
 TEST_F(PrjDownloadTest, MissingLoginStopsTheSetUp) {
-    w->show();
+    ShowWindow();
     ASSERT_TRUE(SaveOptionSettings(library, QString::fromStdString(service->BaseUrl()),
                                    QStringLiteral("user"), QString(), QStringLiteral("0"), QString(),
                                    QString()));
@@ -433,7 +433,7 @@ TEST_F(PrjDownloadTest, SynchronisationFetchesEveryListedProject) {
            {"4", "D", "Strings", "d.TMV", second, ""}});
     WriteBytes(Local("Piano/a.TMV"), "stale");
     WriteBytes(Local("Piano/local-only.TMV"), "mine");
-    w->show();
+    ShowWindow();
     Show([&] {
         const size_t searches = Searches();
         QTest::mouseClick(dialog()->AllsyncBtn, Qt::LeftButton);
@@ -512,7 +512,7 @@ TEST_F(PrjDownloadTest, DeleteSendsTheChosenProjectsAndKeepsTheSortOrder) {
         "PROJECT_TITLE=Bravo,DIFFICULTY=1,CATEGORY_NAME=Piano,CONTENT=x,PROJECT_NAME=b.TMV,PROJECT_SEQ=33\r\n"
         "PROJECT_TITLE=Alpha,DIFFICULTY=1,CATEGORY_NAME=Piano,CONTENT=x,PROJECT_NAME=a.TMV,PROJECT_SEQ="
         "4\r\n");
-    w->show();
+    ShowWindow();
     ASSERT_TRUE(dialog()->popupDelete->isVisible());
     Show([&] {
         ChooseRows(grid(), {1, 2, 3});
@@ -544,7 +544,7 @@ TEST_F(PrjDownloadTest, DeleteSendsProjectSequencesInRowOrderWithATrailingComma)
     Serve({{"17", "One", "Piano", "1.TMV", archive, ""},
            {"4", "Two", "Piano", "2.TMV", archive, ""},
            {"33", "Three", "Piano", "3.TMV", archive, ""}});
-    w->show();
+    ShowWindow();
     Show([&] {
         ChooseRows(grid(), {1, 2, 3});
         dialog()->popupDelete->trigger();

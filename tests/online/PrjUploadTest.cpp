@@ -67,12 +67,12 @@ protected:
     }
     // Opens the project file through the Open command.
     void OpenProject() {
-        w->show();
+        ShowWindow();
         ui->fileNames.push_back(projectPath);
         Find<QAction>("actFileOpenPrj")->trigger();
         ASSERT_TRUE(w->windowTitle().endsWith(projectPath));
     }
-    TfrmPrjUpload* dialog() const { return w->frmPrjUpload.Get(); }
+    TfrmPrjUpload* dialog() const { return w->Online().UploadDialog(); }
     void Upload(std::function<void()> script) {
         // The command makes a new dialog: the script finds it once it is shown.
         bool ran = false;
@@ -276,7 +276,7 @@ TEST_F(PrjUploadTest, LengthChecksAtTheirLimits) {
 }
 
 TEST_F(PrjUploadTest, AnUnsavedProjectIsSavedFirstAndTheDialogShowsTheSavedFile) {
-    w->show();
+    ShowWindow();
     // A new project with a title and captions but no file yet.
     Find<QAction>("actPrjTrn")->trigger();
     w->Project().GetGeneral()->title = QStringLiteral("Fresh");
@@ -357,7 +357,7 @@ TEST_F(PrjUploadTest, OnlyTheCaptionsOfTheProjectsMethodCount) {
 
 // Before any project is open there is nothing to upload: the command is not offered.
 TEST_F(PrjUploadTest, NoProjectNoUpload) {
-    w->show();
+    ShowWindow();
     EXPECT_FALSE(Find<QAction>("projectUpload")->isEnabled());
     Find<QAction>("projectUpload")->trigger();
     EXPECT_TRUE(ui->messages.empty());

@@ -372,7 +372,8 @@ TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
     ui->answers = {UiServices::Answer::Yes};
     service->ClearRequests();
     x->btnEnd->click();
-    ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }));
+    // The close logs in again; the commands are back once its reply is in.
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); }));
     const fake::FakeRequest save = service->Last("saveTestResult");
     EXPECT_EQ(save.FieldNames(), (std::vector<std::string>{"USER_ID", "USER_PWD"}));
     const fake::FakeRequest end = service->Last("endTest");
@@ -406,7 +407,7 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
         service->SetReply("saveTestResult", r.reply);
         x->btnEnd->click();
         ASSERT_TRUE(Answered(x)) << r.what;
-        ASSERT_EQ(w->frmExecute, x) << r.what;
+        ASSERT_EQ(w->TestRunWindow(), x) << r.what;
         EXPECT_TRUE(x->isVisible()) << r.what;
         EXPECT_TRUE(x->resultsUnsaved) << r.what;
         EXPECT_EQ(ShownTexts().back(), r.message) << r.what;
@@ -420,7 +421,7 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
     x->edtDelay->setText(QStringLiteral("2.5"));
     ui->answers = {UiServices::Answer::No};
     x->btnEnd->click();
-    ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
     EXPECT_EQ(service->Count("saveTestResult"), saves);
     EXPECT_FALSE(w->IsModified()) << "lParam 0";
     EXPECT_EQ(w->delayTimes, 7) << "the previous delay stays";

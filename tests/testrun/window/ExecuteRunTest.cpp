@@ -104,8 +104,7 @@ protected:
 
     // Starts, waits for both subjects, runs every trial and waits for the window's idle.
     TfrmExecute* RunAll() {
-        Ctl<QAction>(*w, "actExecShow")->trigger();
-        TfrmExecute* x = w->frmExecute;
+        TfrmExecute* x = StartTestRun(*w);
         EXPECT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
         if (!x)
             return nullptr;
@@ -161,8 +160,7 @@ protected:
                 return fake::FakeReply::Text("API_RESULT=1,API_MESSAGE=E00031");
             return fake::FakeReply::Text("ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=");
         });
-        Ctl<QAction>(*w, "actExecShow")->trigger();
-        TfrmExecute* x = w->frmExecute;
+        TfrmExecute* x = StartTestRun(*w);
         if (!x || !PumpUntil([&] { return x->asgdResponse->Cell(1, 1) == "S1"; }, 20000))
             return nullptr;
         QTimer::singleShot(0, x, [x] { x->execDlg->btnOK->click(); });
@@ -220,7 +218,7 @@ TEST_F(ExecuteRunTest, CloseWaitsForASlowSaveThenEndsTheRun) {
     EXPECT_TRUE(x->IsWaiting());
     x->close(); // the window's own close box, while the save is under way
     QTimer::singleShot(0, x, [&] { windowServed = true; });
-    ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }, 20000))
         << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(ShownTexts(), QStringList{"Is the experimental result kept?"});
     const auto saves = service->Requests("saveTestResult");
@@ -254,6 +252,7 @@ protected:
             options->btnOK->click();
         });
         Ctl<QAction>(*w, "actOptSetting")->trigger();
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000)) << "the log-in after the options";
         ASSERT_EQ(w->outputDevice().Selection().soundDeviceId, device)
             << ShownTexts().join(" | ").toStdString();
         EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output, w->outputDevice().Selection());
@@ -326,9 +325,9 @@ TEST_F(ExecuteRunTest, RepetitionWaitNeverHangs) {
     QTimer watch;
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (w->frmExecute && !press) {
-            press = std::make_unique<PressRepeatAtTheWait>(w->frmExecute);
-            w->frmExecute->installEventFilter(press.get());
+        if (w->TestRunWindow() && !press) {
+            press = std::make_unique<PressRepeatAtTheWait>(w->TestRunWindow());
+            w->TestRunWindow()->installEventFilter(press.get());
         }
     });
     watch.start();
@@ -418,8 +417,7 @@ protected:
 // trial from its start and the run ends as usual.
 TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 44100);
-    Ctl<QAction>(*w, "actExecShow")->trigger();
-    TfrmExecute* x = w->frmExecute;
+    TfrmExecute* x = StartTestRun(*w);
     ASSERT_NE(x, nullptr);
     StopReports stops;
     x->installEventFilter(&stops);
@@ -454,8 +452,7 @@ TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
 // A stimulus request of a run that is over is not played.
 TEST_F(ExecuteRunTest, StaleStimulusRequestIsIgnored) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
-    Ctl<QAction>(*w, "actExecShow")->trigger();
-    TfrmExecute* x = w->frmExecute;
+    TfrmExecute* x = StartTestRun(*w);
     ASSERT_NE(x, nullptr);
     x->installEventFilter(&windowStates);
     PostMessage(x->handle(), WM_EXECTABLE, ExecTrialStimulus, ExecTableLParam(1, 1));

@@ -1,0 +1,201 @@
+// The main window's side of the online commands, the test start and the result command:
+// it makes them and answers what they ask of the window.
+#include "MainUnit.h"
+
+#include "AsyncServiceClient.h"
+#include "CardUnit.h"
+#include "CountEditor.h"
+#include "ExecuteUnit.h"
+#include "PanelStatusBar.h"
+#include "PrjInfoUnit.h"
+#include "StringGrid.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QToolButton>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+void SetEnabled(std::initializer_list<QWidget*> widgets, bool on) {
+    for (QWidget* w : widgets)
+        if (w)
+            w->setEnabled(on);
+}
+
+} // namespace
+
+void TfrmMain::MakeOwners() {
+    webClient = std::make_unique<tamvik::AsyncServiceClient>();
+    SetRequestBound(tamvik::kWindowRequestBoundMs);
+    online = std::make_unique<OnlineCommands>(static_cast<OnlineCommands::Host&>(*this), *webClient,
+                                              categoryManage, projectDownload, projectUpload, proDownloadTbn);
+    results = std::make_unique<ResultCommands>(static_cast<ResultCommands::Host&>(*this), actExecResult);
+    launcher = std::make_unique<TestRunLauncher>(static_cast<TestRunLauncher::Host&>(*this), *webClient,
+                                                 actExecShow, actExecQst);
+}
+
+void TfrmMain::SetRequestBound(int ms) {
+    requestBound = ms;
+    IdHTTP1->SetTotalTimeout(ms);
+    webClient->Configure([ms](tamvik::ServiceClient& client) { client.SetTotalTimeout(ms); });
+}
+
+void TfrmMain::AuthenticateUser() {
+    online->AuthenticateUser();
+}
+
+void TfrmMain::SetFullUser(bool full) {
+    online->SetFullUser(full);
+}
+
+void TfrmMain::OnResultsChanged(intptr_t wParam, intptr_t lParam) {
+    results->OnResultsChanged(wParam, lParam);
+}
+
+void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
+    launcher->OnExecuteMessage(wParam, lParam);
+}
+
+QList<QObject*> TfrmMain::RightsWindows() {
+    return {static_cast<QObject*>(this), frmPrjInfo, stimulusList->Card()};
+}
+
+void TfrmMain::ShowStatusMessage(const QString& text, int timeoutMs) {
+    stbInformation->showMessage(text, timeoutMs);
+}
+
+void TfrmMain::ShowWaiting(bool waiting, bool hold) {
+    const int step = waiting ? 1 : -1;
+    if (hold) {
+        holds += step;
+        idleCommands.Hold(CommandHold::Waiting, holds > 0);
+    }
+    waits += step;
+    if (waiting && waits == 1)
+        setCursor(Qt::BusyCursor);
+    else if (!waiting && waits == 0)
+        unsetCursor();
+}
+
+OnlineCommands::Host::UploadTexts TfrmMain::PanelTextsForUpload(int method) {
+    UploadTexts texts;
+    texts.methodCaptions = parameterPanel->ButtonCaptions(method);
+    texts.trainingCaptions = parameterPanel->TrainingCaptionRows();
+    texts.explanation = parameterPanel->InstructionText();
+    texts.buttonCount = parameterPanel->TrainingButtonCountText();
+    return texts;
+}
+
+void TfrmMain::CommitEdits() {
+    const int tab = tabSchedule->currentIndex();
+    stimulusList->StoreStimulusComments();
+    parameterPanel->SaveParameterPanel();
+    questionnaire->SaveQuestionGrid(true);
+    StoreScheduleGrid(tab);
+}
+
+std::vector<std::pair<int, QString>> TfrmMain::RunnableSchedules() {
+    std::vector<std::pair<int, QString>> runnable;
+    for (int i = 0; i < tabSchedule->count() && i < project.GetScheduleCount(); ++i) {
+        const int trials = project.GetSchedule(i)->GetTrialCount();
+        if (trials > 0 && ValidateScheduleRange(i, 0, trials - 1))
+            runnable.emplace_back(i, tabSchedule->tabText(i));
+    }
+    return runnable;
+}
+
+int TfrmMain::ShownSchedule() const {
+    return tabSchedule->currentIndex();
+}
+
+void TfrmMain::ShowRunSchedule(int tab) {
+    asgdSchedule->UnHideColumnsAll();
+    const bool modified = projectModified;
+    {
+        // Chosen by the test-run window: the tab's own change handlers stay out of it.
+        const QSignalBlocker blockTabs(tabSchedule);
+        tabSchedule->setCurrentIndex(tab);
+    }
+    const int shown = tabSchedule->currentIndex();
+    if (shown < 0 || shown >= project.GetScheduleCount())
+        return;
+    CSchedule* schedule = project.GetSchedule(shown);
+    ResizeScheduleGrid(updPrsNumber->Position(), updTrlNumber->Position(), schedule->GetStimulusCount(),
+                       schedule->GetTrialCount());
+    for (auto [upDown, value] : {std::pair{updPrsNumber, schedule->GetStimulusCount()},
+                                 std::pair{updTrlNumber, schedule->GetTrialCount()}}) {
+        const auto veto = std::exchange(upDown->onChangingEx, nullptr);
+        upDown->SetPosition(value);
+        upDown->Tag = value;
+        upDown->onChangingEx = veto;
+    }
+    SetModified(modified);
+    ShowSchedule(shown);
+    if (selfTraining)
+        HideAnswerColumns();
+}
+
+std::vector<std::vector<QString>> TfrmMain::ShownScheduleRows() {
+    std::vector<std::vector<QString>> rows;
+    for (int row = 1; row < asgdSchedule->RowCount(); ++row) {
+        std::vector<QString> cells;
+        for (int col = 0; col < asgdSchedule->ColCount(); ++col)
+            cells.push_back(asgdSchedule->Cell(col, row));
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+TestRunLauncher::Host::Indicators TfrmMain::IndicatorChoices() {
+    const ParameterPanel::Indicators panel = parameterPanel->IndicatorChoices();
+    Indicators choices;
+    choices.play = panel.play;
+    choices.correct = panel.correct;
+    choices.judge = panel.judge;
+    choices.yellow = panel.yellow;
+    return choices;
+}
+
+void TfrmMain::SupplyOutput(TfrmExecute* window) {
+    window->sound = outputOwner->Sound();       // null on the low-latency path
+    window->waveRead = outputOwner->WaveRead(); // null on the wave-out path
+    outputOwner->Supply(window, [window](const OutputSelection& output) { window->output = output; });
+}
+
+void TfrmMain::HideOtherWindows() {
+    if (TfrmCard* frmCard = stimulusList->Card())
+        frmCard->hide();
+    results->Hide();
+}
+
+void TfrmMain::LockPanels(bool locked) {
+    if (locked)
+        auditionOwner->DisablePlayControls();
+    const bool on = !locked;
+    SetEnabled({sbtnStimulus, sbtnStmClose, sbtnSchedule, sbtnSdlClose, sbtnParameter, sbtnPrmClose}, on);
+    stimulusList->SetCountEnabled(on);
+    SetEnabled({static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
+                static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber)},
+               on);
+    parameterPanel->SetEditorsEnabled(on);
+    UpdateLeftPanelCommands();
+}
+
+void TfrmMain::TestRunClosed() {
+    results->UpdateCommand();
+    actFileSavePrj->setEnabled(projectModified);
+    actExecQst->setEnabled(project.GetQuestionnaire()->GetTermCount() > 0);
+    auditionOwner->DisablePlayControls();
+    questionnaire->SetCountEnabled(true);
+    SetEnabled({static_cast<QWidget*>(proDownloadTbn)}, true);
+    setEnabled(true);
+    stimulusList->Grid()->RepaintAll();
+    asgdSchedule->RepaintAll();
+    UpdateLeftPanelCommands();
+}
