@@ -159,21 +159,21 @@ int main(int argc, char** argv) {
     }
     int passes = 0;
     while (Clock::now() - begin < std::chrono::seconds(15)) {
-        QTimer::singleShot(0, x, [x] { x->execDlg->btnOK->click(); });
+        QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
         x->btnExecute->click();
-        if (!BenchPumpUntil([&] { return x->windowState == ExecWindowReady; }, 20000)) {
+        if (!BenchPumpUntil([&] { return x->WindowState() == ExecWindowReady; }, 20000)) {
             std::fprintf(stderr, "the pass was not announced\n");
             return 1;
         }
-        x->sbtnStop->click();
-        if (!BenchPumpUntil([&] { return x->btnExecute->isEnabled() && x->windowState == ExecWindowIdle; },
+        x->findChild<QToolButton*>("sbtnStop")->click();
+        if (!BenchPumpUntil([&] { return x->btnExecute->isEnabled() && x->WindowState() == ExecWindowIdle; },
                             20000)) {
             std::fprintf(stderr, "the pass did not stop\n");
             return 1;
         }
         ++passes;
     }
-    x->btnEnd->click();
+    x->findChild<QPushButton*>("btnEnd")->click();
     if (!BenchPumpUntil([&] { return w.TestRunWindow() == nullptr; }, 20000)) {
         std::fprintf(stderr, "the window did not close\n");
         return 1;

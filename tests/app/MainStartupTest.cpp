@@ -373,9 +373,9 @@ TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
     // Every window that asks the service in short requests carries the bound.
     Restart({path});
     EXPECT_EQ(w->RequestBound(), 30000);
-    EXPECT_EQ(w->Online().CategoryDialog()->IdHTTP1->GetTotalTimeout(), 30000);
+    EXPECT_EQ(w->Online().CategoryDialog()->RequestBoundMs(), 30000);
     ASSERT_NE(w->frmOption, nullptr);
-    EXPECT_EQ(w->frmOption->IdHTTP1->GetTotalTimeout(), 30000);
+    EXPECT_EQ(w->frmOption->RequestBoundMs(), 30000);
 
     // The log-in fails at the bound, and so does the check the restricted user's open asks.
     service.SetReply("userAuth", trickle);

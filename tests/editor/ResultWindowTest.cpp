@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 class ResultWindowTest : public MainWindowTest {};
@@ -39,15 +40,15 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
     EXPECT_EQ(result->subjectDbPath, QStringLiteral("/data/subjects.tmv"));
     EXPECT_FALSE(result->sbtnExec->isEnabled());
     EXPECT_TRUE(result->sbtnQuestion->isChecked());
-    EXPECT_FALSE(result->pnlResult->isVisibleTo(result));
-    EXPECT_TRUE(result->pnlQuestion->isVisibleTo(result));
+    EXPECT_FALSE(result->findChild<QWidget*>("pnlResult")->isVisibleTo(result));
+    EXPECT_TRUE(result->findChild<QWidget*>("pnlQuestion")->isVisibleTo(result));
 
     result->hide();
     w->Project().AddResponse();
     w->Results().actExecResultExecute();
     EXPECT_TRUE(result->sbtnExec->isChecked());
     EXPECT_FALSE(result->sbtnQuestion->isChecked());
-    EXPECT_TRUE(result->pnlResult->isVisibleTo(result));
+    EXPECT_TRUE(result->findChild<QWidget*>("pnlResult")->isVisibleTo(result));
     result->hide();
 }
 
@@ -80,16 +81,17 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     EXPECT_EQ(w->Project().GetResponseCount(), 2);
     EXPECT_FALSE(w->IsModified());
 
+    // The user deletes every experiment result; the questionnaire's stay.
     w->Results().actExecResultExecute();
-    result->resultsChanged = true;
-    result->deleteAllResponses = true;
+    ui->answers = {UiServices::Answer::Yes};
+    QTest::mouseClick(result->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     result->close();
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
     EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
-    EXPECT_FALSE(result->deleteAllResponses) << "a later close must not ask again";
+    EXPECT_FALSE(result->resultsChanged || result->deleteAllResponses) << "a later close must not ask again";
 }
 
 TEST_F(ResultWindowTest, RearrangingDialogIsBuiltOnce) {

@@ -78,6 +78,15 @@ inline void CloseTestRunWindow(TfrmMain& w,
     delete x;
 }
 
+// Saves the main window's project through its Save command, as a user does; the project
+// has its file name. False when the project stays modified.
+inline bool SaveAsAUser(TfrmMain& w, const std::function<bool(const std::function<bool()>&)>& pumpUntil) {
+    if (!pumpUntil([&w] { return Ctl<QAction>(w, "actFileSavePrj")->isEnabled(); }))
+        return false;
+    Ctl<QAction>(w, "actFileSavePrj")->trigger();
+    return !w.IsModified();
+}
+
 // A main window with a training project that the fake answer service knows: stimuli 3
 // and 5 last 1.50 s and 2.25 s; schedule "A" plays them in each of its trials.
 class ExecuteTest : public MainWindowTest {
@@ -166,7 +175,7 @@ protected:
     // Answers the next Execute dialog with a choice made by `choose`, then OK or Cancel.
     void AnswerDialog(TfrmExecute* x, std::function<void(TfrmExecDlg&)> choose, bool ok = true) {
         QTimer::singleShot(0, x, [x, choose, ok] {
-            TfrmExecDlg& d = *x->execDlg;
+            TfrmExecDlg& d = *x->findChild<TfrmExecDlg*>();
             if (choose)
                 choose(d);
             (ok ? d.btnOK : d.btnCancel)->click();

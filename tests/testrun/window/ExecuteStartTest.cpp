@@ -72,11 +72,11 @@ TEST_F(ExecuteTest, StartRegistersTheRunAndPollsForAnswerers) {
     EXPECT_TRUE(x->asgdResponse->ColWidth(1) == 0 || x->asgdResponse->IsHiddenColumn(1));
     EXPECT_EQ(x->StatusText(0), "Connected Terminal:0");
     EXPECT_EQ(x->StatusText(1), "Waiting for the connection of the terminal...");
-    EXPECT_EQ(x->windowState, ExecWaitingAnswerers);
+    EXPECT_EQ(x->WindowState(), ExecWaitingAnswerers);
     EXPECT_EQ(x->cboSchedule->count(), 1);
     EXPECT_FALSE(x->btnExecute->isEnabled()) << "enabled when an answerer connects";
-    EXPECT_FALSE(x->actExecCtrlPlay->isEnabled());
-    EXPECT_FALSE(x->sbtnPlay->isEnabled());
+    EXPECT_FALSE(x->findChild<QAction*>("actExecCtrlPlay")->isEnabled());
+    EXPECT_FALSE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
 }
@@ -121,7 +121,7 @@ TEST_F(ExecuteTest, ARegistrationWithoutRunNumberFails) {
         EXPECT_TRUE(StaysFalse([&] { return service->Count("returnTestResult") > 0; }, 1500))
             << "nothing reports to the old run";
         // Close: nothing unsaved; the main window takes the window back.
-        x->btnEnd->click();
+        x->findChild<QPushButton*>("btnEnd")->click();
         // The close logs in again; the window is back once the reply is in.
         ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); })) << reply;
         EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
@@ -215,7 +215,7 @@ TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
     ASSERT_TRUE(Answered(x));
     EXPECT_FALSE(Find<QMenu>("mnuFileNewPrj")->menuAction()->isEnabled());
     EXPECT_FALSE(Find<QToolButton>("tbtnFilePrint")->isEnabled());
-    x->btnEnd->click();
+    x->findChild<QPushButton*>("btnEnd")->click();
     ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); }));
     QStringList changed;
     const auto unchanged = [&] {
@@ -255,7 +255,7 @@ TEST_F(ExecuteTest, ThePollOutlastsAnOutageAndShowsIt) {
     EXPECT_TRUE(x->btnExecute->isEnabled());
     EXPECT_EQ(x->StatusText(1), "") << "neither the outage nor a wait for answerers once one joined";
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
-    EXPECT_TRUE(x->userSearchTimer->isActive());
+    EXPECT_TRUE(x->PollsAnswerers());
 }
 
 // Headings, the status bar and the status line as two answerers have joined, in either
@@ -284,7 +284,7 @@ TEST_F(ExecuteTest, AnswererColumnsAndStatusBarShowTheirTextsWhole) {
         ASSERT_TRUE(DrainPosted());
         const QStringList cut = TextsThatDoNotFit(x);
         EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
-        x->btnEnd->click();
+        x->findChild<QPushButton*>("btnEnd")->click();
         ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
     }
 }
