@@ -75,11 +75,11 @@ void TfrmMain::CreateForm() {
     resize(1024, 720);
 
     // Actions.
-    actPrjTrn = MakeAction(this, "actPrjTrn");
-    actPrjSdm = MakeAction(this, "actPrjSdm");
-    actPrjPar = MakeAction(this, "actPrjPar");
-    actPrjCat = MakeAction(this, "actPrjCat");
-    actPrjMem = MakeAction(this, "actPrjMem");
+    QAction* actPrjTrn = MakeAction(this, "actPrjTrn");
+    QAction* actPrjSdm = MakeAction(this, "actPrjSdm");
+    QAction* actPrjPar = MakeAction(this, "actPrjPar");
+    QAction* actPrjCat = MakeAction(this, "actPrjCat");
+    QAction* actPrjMem = MakeAction(this, "actPrjMem");
     actPrjAdj = MakeAction(this, "actPrjAdj");
     actPrjLmt = MakeAction(this, "actPrjLmt");
     actPrjPst = MakeAction(this, "actPrjPst");
@@ -108,12 +108,12 @@ void TfrmMain::CreateForm() {
     actViewSdl->setCheckable(true);
     actViewSdl->setChecked(true);
     actOptSetting = MakeAction(this, "actOptSetting");
-    actStmListClear = MakeAction(this, "actStmListClear");
-    actStmListDelRow = MakeAction(this, "actStmListDelRow");
-    actStmListInsRow = MakeAction(this, "actStmListInsRow");
-    actStmListListen = MakeAction(this, "actStmListListen");
-    actStmListSelectAll = MakeAction(this, "actStmListSelectAll");
-    actStmListShowCard = MakeAction(this, "actStmListShowCard");
+    MakeAction(this, "actStmListClear");
+    MakeAction(this, "actStmListDelRow");
+    MakeAction(this, "actStmListInsRow");
+    MakeAction(this, "actStmListListen");
+    MakeAction(this, "actStmListSelectAll");
+    MakeAction(this, "actStmListShowCard");
     actSdlAllNew = MakeAction(this, "actSdlAllNew");
     actSdlCopyNew = MakeAction(this, "actSdlCopyNew");
     actSdlDelete = MakeAction(this, "actSdlDelete");
@@ -122,8 +122,8 @@ void TfrmMain::CreateForm() {
     actSdlListSortPrs = MakeAction(this, "actSdlListSortPrs");
     actSdlListSortTrl = MakeAction(this, "actSdlListSortTrl");
     actSdlListSortTrlRdm = MakeAction(this, "actSdlListSortTrlRdm");
-    actQstDelRow = MakeAction(this, "actQstDelRow");
-    actQstInsRow = MakeAction(this, "actQstInsRow");
+    MakeAction(this, "actQstDelRow");
+    MakeAction(this, "actQstInsRow");
     for (QAction* a : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
         addAction(a); // shortcuts work without a menu
 

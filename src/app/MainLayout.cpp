@@ -48,18 +48,11 @@ void TfrmMain::siLang1ChangeLanguage() {
     sbtnSchedule->setText(TableText(kWindow, QStringLiteral("pnlSdlTitle")));
     mnuStimulus->setTitle(Ids("IDS_12"));
     mnuSchedule->setTitle(Ids("IDS_16"));
-    if (!asgdStimulus)
+    if (!stimulusList)
         return; // the editors come after the frame
 
     // Grid headers.
-    asgdStimulus->SetCell(1, 0, Ids("IDS_4"));
-    asgdStimulus->SetCell(2, 0, Ids("IDS_5"));
-    asgdTrnBtn->SetCell(1, 0, Ids("IDS_22"));
-    asgdSdmExpress->SetCell(1, 0, Ids("IDS_23"));
-    asgdSdmExpress->SetCell(2, 0, Ids("IDS_24"));
-    asgdParBtn->SetCell(0, 0, Ids("IDS_25"));
-    asgdParBtn->SetCell(1, 0, Ids("IDS_26"));
-    asgdCatCategory->SetCell(1, 0, Ids("IDS_22"));
+    parameterPanel->Relabel();
 
     // Status bar.
     const CProjectGeneral* general = project.GetGeneral();
@@ -68,7 +61,7 @@ void TfrmMain::siLang1ChangeLanguage() {
     stbInformation->SetPanelText(2, Ids("IDS_20") + general->user);
     stbInformation->SetPanelText(3, Ids("IDS_21") + general->comment);
     // The card's device line is composed here too; before a project it has none.
-    if (frmCard && !frmCard->stbNowStatus->PanelText(0).isEmpty())
+    if (TfrmCard* frmCard = stimulusList->Card(); frmCard && !frmCard->stbNowStatus->PanelText(0).isEmpty())
         SetDeviceTextOfCard();
 
     // Schedule headers: the fixed ones, then the stimulus and interval columns.
@@ -94,10 +87,8 @@ void TfrmMain::siLang1ChangeLanguage() {
     }
     for (int row = asgdSchedule->FixedRows(); row < asgdSchedule->RowCount(); ++row)
         asgdSchedule->SetCell(0, row, Ids("IDS_11") + QString::number(row - asgdSchedule->FixedRows() + 1));
-    for (int row = asgdStimulus->FixedRows(); row < asgdStimulus->RowCount(); ++row)
-        asgdStimulus->SetCell(0, row, Ids("IDS_6") + QString::number(row - asgdStimulus->FixedRows() + 1));
     FitRowHeadings(asgdSchedule);
-    FitRowHeadings(asgdStimulus);
+    stimulusList->Relabel();
 }
 
 void TfrmMain::ArrangeShownLayout() {
@@ -109,6 +100,7 @@ void TfrmMain::ArrangeShownLayout() {
     stimulusPanelHeight = pnlStimulus->height();
 
     // The stimulus list's data columns share what column 0 leaves of the client width.
+    StringGrid* asgdStimulus = stimulusList->Grid();
     const int stimulusCol0 = asgdStimulus->ColWidth(0);
     const int stimulusData = std::max(0, (asgdStimulus->viewport()->width() - stimulusCol0 - 4) / 2);
     asgdStimulus->SetColWidth(1, stimulusData);

@@ -24,48 +24,9 @@ void TfrmMain::NewCommand(int method) {
     if (!ConfirmSaveChanges())
         return;
     NewProject(method);
-    stimulusUndoAvailable = scheduleUndoAvailable = false;
+    scheduleUndoAvailable = false;
+    stimulusList->SetUndoAvailable(false);
     SetModified(false);
-}
-
-void TfrmMain::actPrjTrnExecute() {
-    NewCommand(0);
-}
-
-void TfrmMain::actPrjSdmExecute() {
-    NewCommand(1);
-}
-
-void TfrmMain::actPrjParExecute() {
-    NewCommand(2);
-}
-
-void TfrmMain::actPrjCatExecute() {
-    NewCommand(3);
-}
-
-void TfrmMain::actPrjMemExecute() {
-    NewCommand(4);
-}
-
-void TfrmMain::actPrjTrnUpdate() {
-    actPrjTrn->setChecked(project.GetMethod() == 0);
-}
-
-void TfrmMain::actPrjSdmUpdate() {
-    actPrjSdm->setChecked(project.GetMethod() == 1);
-}
-
-void TfrmMain::actPrjParUpdate() {
-    actPrjPar->setChecked(project.GetMethod() == 2);
-}
-
-void TfrmMain::actPrjCatUpdate() {
-    actPrjCat->setChecked(project.GetMethod() == 3);
-}
-
-void TfrmMain::actPrjMemUpdate() {
-    actPrjMem->setChecked(project.GetMethod() == 4);
 }
 
 void TfrmMain::tbtnFileNewPrjClick() {
@@ -83,7 +44,6 @@ void TfrmMain::NewProject(int method) {
     project.SetMethod(method);
     project.SetFileName(QString());
     ResetProjectUI();
-    asgdStimulus->ClearNormalCells();
     asgdSchedule->ClearNormalCells();
 
     const QString scheduleName = Ids("IDS_131") + QStringLiteral("1");
@@ -95,37 +55,17 @@ void TfrmMain::NewProject(int method) {
     }
     project.AddSchedule(nullptr)->name = scheduleName;
 
-    ResizeStimulusGrid(0, 10);
-    project.SetStimulusCount(10);
-
     const int presentations = method == 2 ? 2 : 1;
     SetPresentationRange(method);
     ResizeScheduleGrid(0, 0, presentations, 10);
     SetScheduleSize(project.GetScheduleCount() - 1, 10, presentations);
-    SetCountEditor(updStmNumber, edtStmNumber, 10);
-    ShowCard(asgdStimulus->Row(), 10); // the card shows the new, empty list
+    stimulusList->Reset(10);
     SetCountEditor(updPrsNumber, edtPrsNumber, presentations);
     SetCountEditor(updTrlNumber, edtTrlNumber, 10);
 
-    memExplain->clear();
-    SetCountEditor(updTrnBtnNum, edtTrnBtnNum, 2);
-    asgdTrnBtn->ClearNormalCells();
-    ResizeParameterGrid(asgdTrnBtn, 0, 2);
-    SetCountEditor(updSdmScale, edtSdmScale, 5);
-    SetCountEditor(updSdmExpressNum, edtSdmExpressNum, 5);
-    asgdSdmExpress->ClearNormalCells();
-    ResizeParameterGrid(asgdSdmExpress, 0, 5);
-    asgdParBtn->SetCell(0, 1, QString());
-    asgdParBtn->SetCell(1, 1, QString());
-    SetCountEditor(updCatCategoryNum, edtCatCategoryNum, 3);
-    asgdCatCategory->ClearNormalCells();
-    ResizeParameterGrid(asgdCatCategory, 0, 3);
-
-    SetCountEditor(updQstNum, edtQstNum, 0);
-    asgdQuestion->ClearNormalCells();
-    SetQuestionRows(0, 0);
-    SetQuestionCount(0);
-    LoadQuestionGrid();
+    parameterPanel->Reset();
+    questionnaire->SetQuestionCount(0);
+    questionnaire->Load();
 
     SetMethodUI(method);
     ShowSchedule(tabSchedule->currentIndex());
@@ -143,7 +83,6 @@ void TfrmMain::NewProject(int method) {
 }
 
 void TfrmMain::ResetProjectUI() {
-    stimulusUndo.resize(1);
     scheduleUndo.resize(1);
     scheduleUndo.front().resize(1);
 
@@ -155,14 +94,14 @@ void TfrmMain::ResetProjectUI() {
     projectCommands.SetEnabled(true);
     for (QWidget* w :
          {static_cast<QWidget*>(pnlStimulus), static_cast<QWidget*>(sbtnStimulus),
-          static_cast<QWidget*>(sbtnStmClose), static_cast<QWidget*>(edtStmNumber),
-          static_cast<QWidget*>(updStmNumber), static_cast<QWidget*>(pnlParameter),
+          static_cast<QWidget*>(sbtnStmClose), static_cast<QWidget*>(pnlParameter),
           static_cast<QWidget*>(sbtnParameter), static_cast<QWidget*>(sbtnPrmClose),
           static_cast<QWidget*>(pnlSchedule), static_cast<QWidget*>(sbtnSchedule),
           static_cast<QWidget*>(sbtnSdlClose), static_cast<QWidget*>(edtTrlNumber),
           static_cast<QWidget*>(updTrlNumber), static_cast<QWidget*>(edtPrsNumber),
           static_cast<QWidget*>(updPrsNumber), static_cast<QWidget*>(sptHor), static_cast<QWidget*>(sptVer)})
         w->setEnabled(true);
+    stimulusList->SetCountEnabled(true);
 
     // The stimulus and interval columns come with ResizeScheduleGrid.
     asgdSchedule->UnHideColumnsAll();
@@ -178,16 +117,5 @@ void TfrmMain::ResetProjectUI() {
 }
 
 void TfrmMain::SetMethodUI(int method) {
-    for (QRadioButton* r : {rdbPlayON, rdbJudgeON, rdbBtnHr, rdbCorrectOFF, rdbYellowOFF})
-        r->setChecked(true);
-    if (method >= 0 && method <= 4) {
-        QWidget* const pages[] = {shtTraining, shtSD, shtPair, shtCategory, shtME};
-        pgeParameter->setTabVisible(pgeParameter->indexOf(shtPrmButton), method != 4);
-        pgeParameter->setTabVisible(pgeParameter->indexOf(shtPrmOption), true);
-        grpBtnDirection->setVisible(method == 3);
-        for (QGroupBox* g : {grpJudgeIndicator, grpCorrectIndicator, grpYellowIndicator})
-            g->setVisible(method == 0);
-        pgePrmButton->setCurrentWidget(pages[method]);
-    }
-    pgeParameter->setCurrentWidget(shtPrmExplain);
+    parameterPanel->SetMethod(method);
 }

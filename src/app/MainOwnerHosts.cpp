@@ -62,7 +62,7 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
 }
 
 QList<QObject*> TfrmMain::RightsWindows() {
-    return {static_cast<QObject*>(this), frmPrjInfo, frmCard};
+    return {static_cast<QObject*>(this), frmPrjInfo, stimulusList->Card()};
 }
 
 void TfrmMain::ShowStatusMessage(const QString& text, int timeoutMs) {
@@ -83,42 +83,19 @@ void TfrmMain::ShowWaiting(bool waiting, bool hold) {
 }
 
 OnlineCommands::Host::UploadTexts TfrmMain::PanelTextsForUpload(int method) {
-    // The captions of the answer buttons that the project's method shows, in button order,
-    // as the parameter panel holds them: the training buttons, the pair's two buttons or
-    // the categories. The other methods have no captioned buttons.
-    const auto column = [](const StringGrid* grid, int count) {
-        QStringList captions;
-        for (int i = 0; i < count; ++i)
-            captions << grid->Cell(grid->FixedCols(), grid->FixedRows() + i);
-        return captions;
-    };
     UploadTexts texts;
-    switch (method) {
-    case 0:
-        texts.methodCaptions = column(asgdTrnBtn, updTrnBtnNum->Position());
-        break;
-    case 2:
-        texts.methodCaptions = {asgdParBtn->Cell(0, asgdParBtn->FixedRows()),
-                                asgdParBtn->Cell(1, asgdParBtn->FixedRows())};
-        break;
-    case 3:
-        texts.methodCaptions = column(asgdCatCategory, updCatCategoryNum->Position());
-        break;
-    default:
-        break;
-    }
-    for (int row = 1; row < asgdTrnBtn->RowCount(); ++row)
-        texts.trainingCaptions << asgdTrnBtn->Cell(1, row);
-    texts.explanation = memExplain->toPlainText();
-    texts.buttonCount = edtTrnBtnNum->text();
+    texts.methodCaptions = parameterPanel->ButtonCaptions(method);
+    texts.trainingCaptions = parameterPanel->TrainingCaptionRows();
+    texts.explanation = parameterPanel->InstructionText();
+    texts.buttonCount = parameterPanel->TrainingButtonCountText();
     return texts;
 }
 
 void TfrmMain::CommitEdits() {
     const int tab = tabSchedule->currentIndex();
-    StoreStimulusComments();
-    SaveParameterPanel();
-    SaveQuestionGrid(true);
+    stimulusList->StoreStimulusComments();
+    parameterPanel->SaveParameterPanel();
+    questionnaire->SaveQuestionGrid(true);
     StoreScheduleGrid(tab);
 }
 
@@ -175,12 +152,12 @@ std::vector<std::vector<QString>> TfrmMain::ShownScheduleRows() {
 }
 
 TestRunLauncher::Host::Indicators TfrmMain::IndicatorChoices() {
-    const auto on = [](const QRadioButton* button) { return button && button->isChecked(); };
+    const ParameterPanel::Indicators panel = parameterPanel->IndicatorChoices();
     Indicators choices;
-    choices.play = on(rdbPlayON);
-    choices.correct = on(rdbCorrectON);
-    choices.judge = on(rdbJudgeON);
-    choices.yellow = on(rdbYellowON);
+    choices.play = panel.play;
+    choices.correct = panel.correct;
+    choices.judge = panel.judge;
+    choices.yellow = panel.yellow;
     return choices;
 }
 
@@ -191,7 +168,7 @@ void TfrmMain::SupplyOutput(TfrmExecute* window) {
 }
 
 void TfrmMain::HideOtherWindows() {
-    if (frmCard)
+    if (TfrmCard* frmCard = stimulusList->Card())
         frmCard->hide();
     results->Hide();
 }
@@ -201,15 +178,12 @@ void TfrmMain::LockPanels(bool locked) {
         auditionOwner->DisablePlayControls();
     const bool on = !locked;
     SetEnabled({sbtnStimulus, sbtnStmClose, sbtnSchedule, sbtnSdlClose, sbtnParameter, sbtnPrmClose}, on);
-    SetEnabled({static_cast<QWidget*>(edtStmNumber), static_cast<QWidget*>(updStmNumber),
-                static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
-                static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber),
-                static_cast<QWidget*>(memExplain), static_cast<QWidget*>(updTrnBtnNum),
-                static_cast<QWidget*>(edtTrnBtnNum), static_cast<QWidget*>(updSdmScale),
-                static_cast<QWidget*>(edtSdmScale), static_cast<QWidget*>(updSdmExpressNum),
-                static_cast<QWidget*>(edtSdmExpressNum), static_cast<QWidget*>(updCatCategoryNum),
-                static_cast<QWidget*>(edtCatCategoryNum), static_cast<QWidget*>(sbxOption)},
+    stimulusList->SetCountEnabled(on);
+    SetEnabled({static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
+                static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber)},
                on);
+    parameterPanel->SetEditorsEnabled(on);
+    UpdateLeftPanelCommands();
 }
 
 void TfrmMain::TestRunClosed() {
@@ -217,10 +191,10 @@ void TfrmMain::TestRunClosed() {
     actFileSavePrj->setEnabled(projectModified);
     actExecQst->setEnabled(project.GetQuestionnaire()->GetTermCount() > 0);
     auditionOwner->DisablePlayControls();
-    SetEnabled({static_cast<QWidget*>(edtQstNum), static_cast<QWidget*>(updQstNum),
-                static_cast<QWidget*>(proDownloadTbn)},
-               true);
+    questionnaire->SetCountEnabled(true);
+    SetEnabled({static_cast<QWidget*>(proDownloadTbn)}, true);
     setEnabled(true);
-    asgdStimulus->RepaintAll();
+    stimulusList->Grid()->RepaintAll();
     asgdSchedule->RepaintAll();
+    UpdateLeftPanelCommands();
 }

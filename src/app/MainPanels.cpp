@@ -113,12 +113,13 @@ void TfrmMain::CreatePanelCommands() {
 }
 
 void TfrmMain::ConnectPanelCommands() {
-    for (StringGrid* grid : {asgdStimulus, asgdSchedule, asgdTrnBtn, asgdSdmExpress, asgdParBtn,
-                             asgdCatCategory, asgdQuestion}) {
+    QList<StringGrid*> grids = parameterPanel->Grids();
+    grids << stimulusList->Grid() << asgdSchedule << questionnaire->Grid();
+    for (StringGrid* grid : grids) {
         if (grid && !grid->getAlignment)
             grid->getAlignment = [grid](int col, int row) { return AllGridsGetAlignment(grid, col, row); };
     }
-    for (StringGrid* grid : {asgdSchedule, asgdTrnBtn, asgdSdmExpress, asgdParBtn, asgdCatCategory}) {
+    for (StringGrid* grid : QList<StringGrid*>{asgdSchedule} + parameterPanel->Grids()) {
         if (grid)
             connect(grid, &StringGrid::cellDoubleClicked, this,
                     [this, grid](int col, int row) { AllGridsDblClickCell(grid, col, row); });
@@ -149,8 +150,9 @@ void TfrmMain::ConnectPanelCommands() {
     connect(sbtnStmClose, &QToolButton::clicked, this, [this] { ClosePanel(actViewStm); });
     connect(sbtnPrmClose, &QToolButton::clicked, this, [this] { ClosePanel(actViewExec); });
     connect(sbtnSdlClose, &QToolButton::clicked, this, [this] { ClosePanel(actViewSdl); });
-    for (auto [button, menu] : {std::pair{sbtnStimulus, popStmMenu}, std::pair{sbtnParameter, popPrmMenu},
-                                std::pair{sbtnSchedule, popSdlAllMenu}}) {
+    for (auto [button, menu] :
+         {std::pair{sbtnStimulus, stimulusList->Menu()}, std::pair{sbtnParameter, parameterPanel->Menu()},
+          std::pair{sbtnSchedule, popSdlAllMenu}}) {
         connect(button, &QToolButton::clicked, this,
                 [button = button, menu = menu] { menu->popup(button->mapToGlobal(QPoint(0, 0))); });
     }
@@ -179,11 +181,10 @@ void TfrmMain::ConnectPanelCommands() {
             onEdit(&QLineEdit::copy, &QPlainTextEdit::copy));
     connect(popItem("popEdtPaste"), &QAction::triggered, this,
             onEdit(&QLineEdit::paste, &QPlainTextEdit::paste));
-    for (QWidget* edit : {static_cast<QWidget*>(memExplain), static_cast<QWidget*>(edtTrnBtnNum),
-                          static_cast<QWidget*>(edtSdmScale), static_cast<QWidget*>(edtSdmExpressNum),
-                          static_cast<QWidget*>(edtCatCategoryNum), static_cast<QWidget*>(edtQstNum),
-                          static_cast<QWidget*>(edtStmNumber), static_cast<QWidget*>(edtTrlNumber),
-                          static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(edtTabName)}) {
+    QList<QWidget*> edits = parameterPanel->EditBoxes();
+    edits << questionnaire->CountBox() << stimulusList->CountControls().front() << edtTrlNumber
+          << edtPrsNumber << edtTabName;
+    for (QWidget* edit : edits) {
         if (!edit)
             continue;
         edit->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -294,7 +295,7 @@ bool TfrmMain::RestoreFocus(QWidget* title) {
 void TfrmMain::FocusChanged(QWidget* old, QWidget* now) {
     if (now && now->window() == this && !qobject_cast<QMenuBar*>(now))
         activeControl = now;
-    if (old == asgdStimulus)
+    if (old == stimulusList->Grid())
         Remember(pnlStmTitle, old);
     else if (old == asgdSchedule || old == tabSchedule)
         Remember(pnlSdlTitle, old);
@@ -303,6 +304,7 @@ void TfrmMain::FocusChanged(QWidget* old, QWidget* now) {
     PaintTitle(pnlStmTitle, Within(now, pnlStimulus));
     PaintTitle(pnlPrmTitle, Within(now, pnlParameter));
     PaintTitle(pnlSdlTitle, Within(now, pnlSchedule));
+    UpdateLeftPanelCommands();
 }
 
 void TfrmMain::FormCanResize(int newWidth) {
@@ -343,13 +345,13 @@ void TfrmMain::AllGridsDblClickCell(StringGrid* grid, int col, int row) {
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == pnlStmTitle) {
-            if (!RestoreFocus(pnlStmTitle) && !asgdStimulus->isHidden())
-                asgdStimulus->setFocus();
+            if (!RestoreFocus(pnlStmTitle) && !stimulusList->Grid()->isHidden())
+                stimulusList->Grid()->setFocus();
         } else if (watched == pnlSdlTitle) {
             if (!RestoreFocus(pnlSdlTitle) && asgdSchedule->isEnabled() && !asgdSchedule->isHidden())
                 asgdSchedule->setFocus();
         } else if (watched == pnlPrmTitle) {
-            pgeParameter->setFocus();
+            parameterPanel->Pages()->setFocus();
         }
     }
     return QMainWindow::eventFilter(watched, event);

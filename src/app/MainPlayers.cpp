@@ -10,8 +10,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
 #include <initializer_list>
@@ -37,24 +35,20 @@ void TfrmMain::AuditionPhaseChanged(RunPhase phase) {
 
     Enable({static_cast<QWidget*>(sbtnStimulus), static_cast<QWidget*>(sbtnStmClose),
             static_cast<QWidget*>(sbtnSchedule), static_cast<QWidget*>(sbtnSdlClose),
-            static_cast<QWidget*>(edtStmNumber), static_cast<QWidget*>(updStmNumber),
             static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
             static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber)},
            idle);
+    stimulusList->SetCountEnabled(idle);
     if (phase != RunPhase::Begin) {
-        Enable({static_cast<QWidget*>(sbtnParameter), static_cast<QWidget*>(sbtnPrmClose),
-                static_cast<QWidget*>(memExplain), static_cast<QWidget*>(updTrnBtnNum),
-                static_cast<QWidget*>(edtTrnBtnNum), static_cast<QWidget*>(updSdmScale),
-                static_cast<QWidget*>(edtSdmScale), static_cast<QWidget*>(updSdmExpressNum),
-                static_cast<QWidget*>(edtSdmExpressNum), static_cast<QWidget*>(updCatCategoryNum),
-                static_cast<QWidget*>(edtCatCategoryNum), static_cast<QWidget*>(sbxOption)},
-               idle);
+        Enable({static_cast<QWidget*>(sbtnParameter), static_cast<QWidget*>(sbtnPrmClose)}, idle);
+        parameterPanel->SetEditorsEnabled(idle);
     }
-    if (updQstNum && (idle || phase == RunPhase::Playing))
-        updQstNum->setEnabled(idle);
+    if (idle || phase == RunPhase::Playing)
+        questionnaire->SetCountArrowsEnabled(idle);
 
-    if (frmCard)
+    if (TfrmCard* frmCard = stimulusList->Card())
         frmCard->SetOwnerBusy(!idle);
+    UpdateLeftPanelCommands();
 
     if (!idle)
         return;

@@ -120,6 +120,7 @@ void TfrmMain::SetMethodStatus(int method) {
 
 void TfrmMain::SetDeviceTextOfCard() {
     const int device = project.GetGeneral()->soundDevice;
+    TfrmCard* frmCard = stimulusList->Card();
     if (outputOwner->UsesWaveOut()) {
         WaveOutCaps caps;
         if (GetWaveOutDeviceCaps(device, &caps))
@@ -252,7 +253,6 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
     }
 
     ResetProjectUI();
-    asgdStimulus->ClearNormalCells();
     asgdSchedule->ClearNormalCells();
     setWindowTitle(QStringLiteral("Tamvik - ") + path);
 
@@ -278,22 +278,16 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
         tabSchedule->setCurrentIndex(0);
     }
 
-    const int stimuli = project.GetStimuli()->GetCount();
     CSchedule* first = project.GetScheduleCount() > 0 ? project.GetSchedule(0) : nullptr;
     const int trials = first ? first->GetTrialCount() : 0;
     const int presentations = first ? first->GetStimulusCount() : 0;
-    const int questions = project.GetQuestionnaire()->GetTermCount();
-    ResizeStimulusGrid(0, stimuli);
+    stimulusList->Load();
     ResizeScheduleGrid(0, 0, presentations, trials);
-    SetQuestionRows(0, questions);
-    SetCountEditor(updStmNumber, edtStmNumber, stimuli);
     SetPresentationRange(method);
     SetCountEditor(updPrsNumber, edtPrsNumber, presentations);
     SetCountEditor(updTrlNumber, edtTrlNumber, trials);
-    SetCountEditor(updQstNum, edtQstNum, questions);
-    ShowStimulusList();
-    LoadParameterPanel();
-    LoadQuestionGrid();
+    parameterPanel->LoadParameterPanel();
+    questionnaire->Load();
     if (first)
         ShowSchedule(tabSchedule->currentIndex());
 
@@ -303,7 +297,8 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
     actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
 
     SetModified(deviceChanged);
-    stimulusUndoAvailable = scheduleUndoAvailable = false;
+    scheduleUndoAvailable = false;
+    stimulusList->SetUndoAvailable(false);
     busy.End();
     if (selfTraining)
         asgdSchedule->HideColumn(asgdSchedule->ColCount() - 1);
@@ -316,9 +311,9 @@ bool TfrmMain::WriteProject() {
     // A schedule cell that does not read would leave the file with the old schedule.
     if (!StoreShownSchedule())
         return false;
-    StoreStimulusComments();
-    SaveParameterPanel();
-    SaveQuestionGrid(true);
+    stimulusList->StoreStimulusComments();
+    parameterPanel->SaveParameterPanel();
+    questionnaire->SaveQuestionGrid(true);
 
     CProjectGeneral* general = project.GetGeneral();
     general->updateDates.push_back(tamvik::NowDays());

@@ -61,7 +61,6 @@ void TfrmMain::actFileReferStmExecute() {
         ReferSource(TfrmRefer::Stimuli, "IDS_206", "IDS_207", {"IDS_208", "IDS_209", "IDS_210", "IDS_211"});
     if (!source)
         return;
-    const int oldCount = updStmNumber->Position();
     bool copied = false;
     {
         BusyCursor busy;
@@ -75,10 +74,7 @@ void TfrmMain::actFileReferStmExecute() {
         ShowMessage("IDS_214", UiServices::Kind::Warning);
         return;
     }
-    const int count = project.GetStimuli()->GetCount();
-    ResizeStimulusGrid(oldCount, count);
-    SetCountEditor(updStmNumber, edtStmNumber, count);
-    ShowStimulusList();
+    stimulusList->Refresh();
     SetModified(true);
 }
 
@@ -155,7 +151,7 @@ void TfrmMain::actFileReferPrmExecute() {
     *project.GetExperimentParameter() = copy;
     // The instruction is the other project's current one, whichever row was chosen.
     project.GetInstruction()->lines = source->GetInstruction()->lines;
-    LoadParameterPanel();
+    parameterPanel->LoadParameterPanel();
     SetModified(true);
 }
 
@@ -227,10 +223,6 @@ void TfrmMain::actFileReferQstExecute() {
         return;
     }
     *project.GetQuestionnaire() = *from;
-    const int count = from->GetTermCount();
-    SetQuestionRows(updQstNum->Position(), count);
-    SetCountEditor(updQstNum, edtQstNum, count);
-    SetQuestionCount(count);
-    LoadQuestionGrid();
+    questionnaire->Load();
     SetModified(true);
 }

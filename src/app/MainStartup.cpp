@@ -32,11 +32,6 @@
 #include <utility>
 
 void TfrmMain::ConnectShellActions() {
-    connect(actPrjTrn, &QAction::triggered, this, &TfrmMain::actPrjTrnExecute);
-    connect(actPrjSdm, &QAction::triggered, this, &TfrmMain::actPrjSdmExecute);
-    connect(actPrjPar, &QAction::triggered, this, &TfrmMain::actPrjParExecute);
-    connect(actPrjCat, &QAction::triggered, this, &TfrmMain::actPrjCatExecute);
-    connect(actPrjMem, &QAction::triggered, this, &TfrmMain::actPrjMemExecute);
     connect(tbtnFileNewPrj, &QToolButton::clicked, this, &TfrmMain::tbtnFileNewPrjClick);
     connect(actFileOpenPrj, &QAction::triggered, this, &TfrmMain::actFileOpenPrjExecute);
     connect(actFileSavePrj, &QAction::triggered, this, [this] { actFileSavePrjExecute(); });
@@ -49,11 +44,6 @@ void TfrmMain::ConnectShellActions() {
 
 void TfrmMain::UpdateActions() {
     actFileSavePrjUpdate();
-    actPrjTrnUpdate();
-    actPrjSdmUpdate();
-    actPrjParUpdate();
-    actPrjCatUpdate();
-    actPrjMemUpdate();
     UpdateEditorActions();
 }
 
@@ -70,13 +60,13 @@ void TfrmMain::FormCreate() {
     outputOwner->ChoosePath(waveOut);
 
     stimulusPanelHeight = 0;
-    stimulusUndoAvailable = scheduleUndoAvailable = scheduleEditing = false;
+    scheduleUndoAvailable = scheduleEditing = false;
+    stimulusList->SetUndoAvailable(false);
     SetModified(false);
     auditionOwner->Run().Reset();
 
     terminalLimit = 99;
-    for (QAction* a :
-         {actPrjTrn, actPrjSdm, actPrjPar, actPrjCat, actPrjMem, actPrjAdj, actPrjLmt, actPrjPst})
+    for (QAction* a : mnuFileNewPrj->actions())
         a->setEnabled(true);
 
     LoadSettings();
@@ -127,14 +117,13 @@ void TfrmMain::FormCreate() {
           static_cast<QWidget*>(pnlSchedule), static_cast<QWidget*>(sbtnSchedule),
           static_cast<QWidget*>(sbtnSdlClose), static_cast<QWidget*>(sptHor), static_cast<QWidget*>(sptVer)})
         w->setEnabled(false);
-    for (QWidget* w : {static_cast<QWidget*>(edtStmNumber), static_cast<QWidget*>(updStmNumber),
-                       static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
+    stimulusList->SetCountEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
                        static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber)})
         w->setEnabled(false);
-    pgeParameter->setTabVisible(pgeParameter->indexOf(shtPrmButton), false);
-    pgeParameter->setCurrentWidget(shtPrmExplain);
 
-    stimulusUndoAvailable = scheduleUndoAvailable = false;
+    scheduleUndoAvailable = false;
+    stimulusList->SetUndoAvailable(false);
     SetModified(false);
     actFileSavePrjUpdate();
 }
@@ -145,7 +134,7 @@ void TfrmMain::PrepareOutput() {
     outputPrepared = true;
     outputOwner->Prepare();
 
-    frmCard = new TfrmCard(this);
+    TfrmCard* frmCard = stimulusList->CreateCard();
     frmCard->ownerWindow = handle();
     frmCard->sound = outputOwner->Sound();       // null on the low-latency path
     frmCard->waveRead = outputOwner->WaveRead(); // null on the wave-out path
@@ -230,12 +219,6 @@ int TextWidth(const QWidget* w, const QString& text) {
     return w->fontMetrics().horizontalAdvance(text);
 }
 
-void SetHeaders(StringGrid* grid, std::initializer_list<QString> headers) {
-    int col = 0;
-    for (const QString& text : headers)
-        grid->SetCell(col++, 0, text);
-}
-
 } // namespace
 
 void TfrmMain::SetUpEditors() {
@@ -244,17 +227,9 @@ void TfrmMain::SetUpEditors() {
             member = static_cast<int16_t>(min);
         return static_cast<int>(member);
     };
-    const int rowHeight = asgdStimulus->fontMetrics().height() + 5;
+    const int rowHeight = asgdSchedule->fontMetrics().height() + 5;
 
-    // Stimulus list.
-    asgdStimulus->SetColCount(asgdStimulus->FixedCols() + 2);
-    project.SetStimulusCount(asgdStimulus->RowCount() - 1);
-    SetHeaders(asgdStimulus, {QString(), Ids("IDS_4"), Ids("IDS_5")});
-    asgdStimulus->verticalHeader()->setDefaultSectionSize(rowHeight);
-    const int stimulusMax = raise(maxStimuli, 1);
-    InitCountEditor(updStmNumber, edtStmNumber, 1, stimulusMax, std::min(10, stimulusMax));
-    const int stimulusCol0 = TextWidth(asgdStimulus, Ids("IDS_6") + QString::number(stimulusMax)) + 4;
-    asgdStimulus->SetColWidth(0, stimulusCol0);
+    stimulusList->SetUp(raise(maxStimuli, 1));
 
     // Schedule.
     const int fixed = asgdSchedule->FixedCols();
@@ -278,44 +253,12 @@ void TfrmMain::SetUpEditors() {
     stimulusPanelHeight = pnlStimulus->height();
     edtTabName->setFrame(false);
     edtTabName->hide();
-    if (popStmMenu)
-        mnuStimulus->addActions(popStmMenu->actions());
+    mnuStimulus->addActions(stimulusList->Menu()->actions());
     if (popSdlAllMenu)
         mnuSchedule->addActions(popSdlAllMenu->actions());
 
-    // Parameter grids.
-    const auto digitsWidth = [](StringGrid* grid, int max) { return TextWidth(grid, QString::number(max)); };
-    InitCountEditor(updTrnBtnNum, edtTrnBtnNum, 1, 10, 2);
-    asgdTrnBtn->SetColCount(asgdTrnBtn->FixedCols() + 1);
-    SetHeaders(asgdTrnBtn, {QString(), Ids("IDS_22")});
-    asgdTrnBtn->ClearNormalCells();
-    ResizeParameterGrid(asgdTrnBtn, 0, 2);
-    asgdTrnBtn->SetColWidth(0, digitsWidth(asgdTrnBtn, 10) + 4);
-
-    InitCountEditor(updSdmScale, edtSdmScale, 3, 13, 5);
-    updSdmScale->SetIncrement(2);
-    const int wordPairMax = raise(maxSdWordPairs, 1);
-    InitCountEditor(updSdmExpressNum, edtSdmExpressNum, 1, wordPairMax, std::min(5, wordPairMax));
-    asgdSdmExpress->SetColCount(asgdSdmExpress->FixedCols() + 2);
-    SetHeaders(asgdSdmExpress, {QString(), Ids("IDS_23"), Ids("IDS_24")});
-    asgdSdmExpress->ClearNormalCells();
-    ResizeParameterGrid(asgdSdmExpress, 0, updSdmExpressNum->Position());
-    asgdSdmExpress->SetColWidth(0, 2 * digitsWidth(asgdSdmExpress, wordPairMax) + 4);
-
-    asgdParBtn->SetColCount(2);
-    asgdParBtn->SetRowCount(asgdParBtn->FixedRows() + 1);
-    SetHeaders(asgdParBtn, {Ids("IDS_25"), Ids("IDS_26")});
-
-    InitCountEditor(updCatCategoryNum, edtCatCategoryNum, 2, 10, 3);
-    asgdCatCategory->SetColCount(asgdCatCategory->FixedCols() + 1);
-    SetHeaders(asgdCatCategory, {QString(), Ids("IDS_22")});
-    asgdCatCategory->ClearNormalCells();
-    ResizeParameterGrid(asgdCatCategory, 0, 3);
-    asgdCatCategory->SetColWidth(0, 2 * digitsWidth(asgdCatCategory, 10) + 4);
-
-    InitCountEditor(updQstNum, edtQstNum, 0, raise(maxQuestions, 0), 0);
-    SetQuestionRows(0, 0);
-    SetQuestionCount(0);
+    parameterPanel->SetUp(raise(maxSdWordPairs, 1));
+    questionnaire->SetUp(raise(maxQuestions, 0));
 }
 
 void TfrmMain::WarmUpOutput() {

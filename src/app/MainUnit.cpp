@@ -124,7 +124,7 @@ bool TfrmMain::Dispatch(uint32_t msg, intptr_t wParam, intptr_t lParam) {
         return true;
     switch (msg) {
     case WM_CARD_EVENT:
-        OnCardMessage(wParam, lParam);
+        stimulusList->OnCardMessage(wParam, lParam);
         return true;
     case WM_RESULTS_CHANGED:
         OnResultsChanged(wParam, lParam);
@@ -203,8 +203,7 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
 
 void TfrmMain::FormDestroy() {
     destroyed = true;
-    delete frmCard;
-    frmCard = nullptr;
+    stimulusList->DeleteCard();
     delete frmPrjInfo;
     frmPrjInfo = nullptr;
     delete frmShuffle;

@@ -9,9 +9,12 @@
 #include "OnlineCommands.h"
 #include "OutputDevice.h"
 #include "OutputSelection.h"
+#include "ParameterPanel.h"
 #include "Post.h"
+#include "Questionnaire.h"
 #include "ResultCommands.h"
 #include "RunState.h"
+#include "StimulusList.h"
 #include "StimulusPlayback.h"
 #include "TestRunLauncher.h"
 #include "UiServices.h"
@@ -78,7 +81,10 @@ class TfrmMain : public QMainWindow,
                  private OutputDevice::Host,
                  private OnlineCommands::Host,
                  private TestRunLauncher::Host,
-                 private ResultCommands::Host {
+                 private ResultCommands::Host,
+                 private StimulusList::Host,
+                 private ParameterPanel::Host,
+                 private Questionnaire::Host {
     Q_OBJECT
 public:
     // The command line (program name first) names the project to open and "/mme".
@@ -94,7 +100,6 @@ public:
     bool Dispatch(uint32_t msg, intptr_t wParam, intptr_t lParam);
     void OnResultsChanged(intptr_t wParam, intptr_t lParam);
     void OnExecuteMessage(intptr_t wParam, intptr_t lParam);
-    void OnCardMessage(intptr_t wParam, intptr_t lParam); // WM_CARD_EVENT of the stimulus card
 
     // --- shell: start-up, close, settings ------------------------------------------------
     void FormCreate();
@@ -134,16 +139,6 @@ public:
     bool actFileSaveAsPrjExecute();
     void actFileSavePrjUpdate();
     void actFilePrjInfoExecute();
-    void actPrjTrnExecute();
-    void actPrjSdmExecute();
-    void actPrjParExecute();
-    void actPrjCatExecute();
-    void actPrjMemExecute();
-    void actPrjTrnUpdate();
-    void actPrjSdmUpdate();
-    void actPrjParUpdate();
-    void actPrjCatUpdate();
-    void actPrjMemUpdate();
     void tbtnFileNewPrjClick();
     void NewProject(int method);
     void ResetProjectUI();
@@ -168,13 +163,30 @@ public:
     TfrmExecute* TestRunWindow() const { return launcher->ExecuteWindow(); }
 
     // --- project editor services ----------------------------------------------------------
+    // The left panels' owners, for the audition's, the schedule editor's and the clipboard's
+    // reach.
+    StringGrid* StimulusGrid() override { return stimulusList->Grid(); }
+    QMenu* StimulusMenu() const { return stimulusList->Menu(); }
+    bool StimulusPopupIdle() const { return stimulusList->PopupIdle(); }
+    void SaveStimulusUndo() { stimulusList->SaveUndo(); }
+    const std::vector<QString>& StimulusUndo() const { return stimulusList->UndoComments(); }
+    bool StimulusUndoAvailable() const { return stimulusList->UndoAvailable(); }
+    void SetStimulusUndoAvailable(bool available) { stimulusList->SetUndoAvailable(available); }
+    bool StoreStimulusComments() { return stimulusList->StoreStimulusComments(); }
+    bool SaveParameterPanel() { return parameterPanel->SaveParameterPanel(); }
+    void ShowCard(int number, int count) { stimulusList->ShowCard(number, count); }
     bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
-                       uint32_t* frames);
-    bool StoreStimulusComments();
-    bool ShowStimulusList();
-    bool ResizeStimulusGrid(int oldCount, int newCount);
-    bool LoadParameterPanel();
-    bool SaveParameterPanel();
+                       uint32_t* frames) {
+        return stimulusList->ProbeWaveFile(path, channels, bitsPerSample, sampleRate, frames);
+    }
+    // Still reached by tests that set a project up through the model and then have the
+    // panels show it; they forward to the owners.
+    bool ShowStimulusList() { return stimulusList->ShowStimulusList(); }
+    void actStmListListenExecute() { stimulusList->actStmListListenExecute(); }
+    bool LoadParameterPanel() { return parameterPanel->LoadParameterPanel(); }
+    void ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount) {
+        parameterPanel->ResizeParameterGrid(grid, oldCount, newCount);
+    }
     bool StoreScheduleGrid(int tab);
     // The grid stored into the current tab's schedule; false, with the user told which
     // cell does not read and the grid left as it is, when one does not. A grid that does
@@ -189,30 +201,12 @@ public:
     // Trials (mode 0) or presentations (mode 1) of the selection in the order chosen in
     // the rearranging dialog.
     void SortScheduleDialog(int mode);
-    void ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount);
-    bool SetQuestionCount(int count);
-    void SetQuestionRows(int first, int count);
-    bool LoadQuestionGrid();
-    bool SaveQuestionGrid(bool commit);
-    void actQstInsRowExecute();
-    void actQstDelRowExecute();
-    // The text reports of the open project as last stored, and File > Export's commands
-    // that write them.
-    QString BuildParameterText();
-    QString BuildQuestionnaireText();
-    void actFileExportPrmExecute();
-    void actFileExportQstExecute();
-    void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
     void asgdScheduleGetCellColor(int col, int row, QColor& background, QColor& text);
-    void actStmListListenExecute();
     void actSdlListListenExecute();
-    void popStmMenuPopup();
     void popSdlListMenuPopup();
     // The schedule tabs: false refuses a change of tab; Change shows the new tab's schedule.
     bool tabScheduleChanging();
     void tabScheduleChange();
-    // The card follows the stimulus list: number is clamped to 1..count.
-    void ShowCard(int number, int count);
     // True for an integer text, or a real one when it holds the locale's decimal separator.
     static bool IsNumeric(const QString& text);
     // The update handlers of the editors' commands (run with the window's others).
@@ -224,10 +218,6 @@ public:
     void mnuFilePrintSettingClick();
     void actFileExportStmExecute();
     void actFileExportSdlExecute();
-    void actStmListExportWavExecute();
-    // Copies the WAV files of stimuli first..last (1-based) into a folder the user picks,
-    // never over an existing file.
-    void ExportWavFiles(int first, int last);
 
     // --- result viewer and online library ---------------------------------------------------
     ResultCommands& Results() { return *results; }
@@ -310,7 +300,6 @@ public:
     // ===== members =========================================================================
     int32_t stimulusPanelHeight = 0;
     bool projectModified = false;
-    bool stimulusUndoAvailable = false;
     bool scheduleUndoAvailable = false;
     bool scheduleEditing = false;
     QRect copySelection{QPoint(0, 0), QPoint(0, 0)};
@@ -350,7 +339,6 @@ public:
     CommandGroup projectCommands;
 
     // Owned dialogs (children of the main window; FormDestroy frees them in order).
-    TfrmCard* frmCard = nullptr;
     TfrmPrjInfo* frmPrjInfo = nullptr;
     TfrmShuffle* frmShuffle = nullptr;
     TfrmOption* frmOption = nullptr;
@@ -358,7 +346,6 @@ public:
     OnDemand<TfrmVersion> frmVersion;
     OnDemand<TfrmRefer> frmRefer;
 
-    std::vector<QString> stimulusUndo;
     std::vector<std::vector<QString>> scheduleUndo;
     CProject project;
     // The lists' printer, which keeps the print settings between prints; made on first use.
@@ -407,11 +394,6 @@ public:
     PanelStatusBar* stbInformation = nullptr; // panels: method, title, user, comment
 
     // Actions (all made by CreateForm; each engineer connects the ones they handle).
-    QAction* actPrjTrn = nullptr;
-    QAction* actPrjSdm = nullptr;
-    QAction* actPrjPar = nullptr;
-    QAction* actPrjCat = nullptr;
-    QAction* actPrjMem = nullptr;
     QAction* actPrjAdj = nullptr; // invisible, no handler
     QAction* actPrjLmt = nullptr; // invisible, no handler
     QAction* actPrjPst = nullptr; // invisible, no handler
@@ -439,12 +421,6 @@ public:
     QAction* actViewStmNum = nullptr;
     QAction* actViewSdlPrm = nullptr;
     QAction* actOptSetting = nullptr;
-    QAction* actStmListClear = nullptr;
-    QAction* actStmListDelRow = nullptr;
-    QAction* actStmListInsRow = nullptr;
-    QAction* actStmListListen = nullptr;
-    QAction* actStmListSelectAll = nullptr;
-    QAction* actStmListShowCard = nullptr;
     QAction* actStmListUndo = nullptr; // these ten: ConnectClipboardCommands
     QAction* actStmListCut = nullptr;
     QAction* actStmListCopy = nullptr;
@@ -455,7 +431,6 @@ public:
     QAction* actSdlListCopy = nullptr;
     QAction* actSdlListPaste = nullptr;
     QAction* actSdlListBatch = nullptr;
-    QAction* actStmListExportWav = nullptr; // made by CreateEditorControls
     QAction* actSdlAllNew = nullptr;
     QAction* actSdlCopyNew = nullptr;
     QAction* actSdlDelete = nullptr;
@@ -470,8 +445,6 @@ public:
     QAction* actSdlListSortPrs = nullptr;
     QAction* actSdlListSortTrl = nullptr;
     QAction* actSdlListSortTrlRdm = nullptr;
-    QAction* actQstDelRow = nullptr;
-    QAction* actQstInsRow = nullptr;
 
     // Panel containers (CreateForm). Each panel has a QVBoxLayout whose first item is its
     // title bar; the editor adds its controls below it.
@@ -492,9 +465,6 @@ public:
     QToolButton* sbtnSdlClose = nullptr;
 
     // Inside the panels (CreateEditorControls).
-    StringGrid* asgdStimulus = nullptr;
-    CountEdit* edtStmNumber = nullptr;
-    UpDown* updStmNumber = nullptr;
     QTabBar* tabSchedule = nullptr;
     QLineEdit* edtTabName = nullptr;
     StringGrid* asgdSchedule = nullptr;
@@ -502,56 +472,10 @@ public:
     UpDown* updTrlNumber = nullptr;
     CountEdit* edtPrsNumber = nullptr;
     UpDown* updPrsNumber = nullptr;
-    QTabWidget* pgeParameter = nullptr;
-    QWidget* shtPrmExplain = nullptr;
-    QWidget* shtPrmButton = nullptr;
-    QWidget* shtPrmOption = nullptr;
-    QWidget* shtPrmQuestion = nullptr; // never shown
-    QPlainTextEdit* memExplain = nullptr;
-    QStackedWidget* pgePrmButton = nullptr;
-    QWidget* shtTraining = nullptr;
-    QWidget* shtSD = nullptr;
-    QWidget* shtPair = nullptr;
-    QWidget* shtCategory = nullptr;
-    QWidget* shtME = nullptr;
-    StringGrid* asgdTrnBtn = nullptr;
-    CountEdit* edtTrnBtnNum = nullptr;
-    UpDown* updTrnBtnNum = nullptr;
-    CountEdit* edtSdmScale = nullptr;
-    UpDown* updSdmScale = nullptr;
-    StringGrid* asgdSdmExpress = nullptr;
-    CountEdit* edtSdmExpressNum = nullptr;
-    UpDown* updSdmExpressNum = nullptr;
-    StringGrid* asgdParBtn = nullptr;
-    StringGrid* asgdCatCategory = nullptr;
-    CountEdit* edtCatCategoryNum = nullptr;
-    UpDown* updCatCategoryNum = nullptr;
-    StringGrid* asgdQuestion = nullptr;
-    CountEdit* edtQstNum = nullptr;
-    UpDown* updQstNum = nullptr;
-    QScrollArea* sbxOption = nullptr;
-    QGroupBox* grpPlayIndicator = nullptr;
-    QGroupBox* grpJudgeIndicator = nullptr;
-    QGroupBox* grpCorrectIndicator = nullptr;
-    QGroupBox* grpYellowIndicator = nullptr;
-    QGroupBox* grpBtnDirection = nullptr;
-    QRadioButton* rdbPlayON = nullptr;
-    QRadioButton* rdbPlayOFF = nullptr;
-    QRadioButton* rdbJudgeON = nullptr;
-    QRadioButton* rdbJudgeOFF = nullptr;
-    QRadioButton* rdbCorrectON = nullptr;
-    QRadioButton* rdbCorrectOFF = nullptr;
-    QRadioButton* rdbYellowON = nullptr;
-    QRadioButton* rdbYellowOFF = nullptr;
-    QRadioButton* rdbBtnHr = nullptr;
-    QRadioButton* rdbBtnVr = nullptr;
-    QMenu* popStmMenu = nullptr;
-    QMenu* popPrmMenu = nullptr;
     QMenu* popSdlAllMenu = nullptr;
     QMenu* popSdlList = nullptr; // the List submenu of popSdlAllMenu
     QMenu* popSdlTabMenu = nullptr;
     QMenu* popSdlListMenu = nullptr;
-    QMenu* popQstMenu = nullptr;
 
 signals:
     // The window accepted a close; the program ends its loop.
@@ -566,6 +490,27 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The left panels' owners (children of the window, made by CreateEditorControls).
+    std::unique_ptr<StimulusList> stimulusList;
+    std::unique_ptr<ParameterPanel> parameterPanel;
+    std::unique_ptr<Questionnaire> questionnaire;
+    // What the owners need of the window.
+    PanelStatusBar* StatusBar() override { return stbInformation; }
+    bool EditorIdle() const override;
+    bool ControlActive(const QWidget* control) const override;
+    int SequencerState() const override;
+    const DeviceFormatMap& DeviceFormats() const override;
+    bool CheckPlayable(int number) override;
+    void ShowUnplayable(const QString& fileName) override;
+    bool StartStimulusAudition(CStimuli* stimuli, const QString& range) override;
+    void DisablePlayControls() override;
+    QString& SaveDialogPath() override { return saveDialogPath; }
+    void QuestionnaireChanged(int count) override;
+    void AfterLogin(std::function<void()> step) override;
+    bool FullUser() const override;
+    // The left panels' commands follow the keyboard and the run state.
+    void UpdateLeftPanelCommands();
+
     // Build hooks, called by the constructor in this order.
     void CreateForm();
     void CreateEditorControls();
@@ -601,7 +546,6 @@ private:
     // The owners' view of this window (Audition::Host, OutputDevice::Host).
     QWidget* Window() override { return this; }
     bool TestRunOpen() const override { return TestRunWindow() != nullptr; }
-    StringGrid* StimulusGrid() override { return asgdStimulus; }
     StringGrid* ScheduleGrid() override { return asgdSchedule; }
     TfrmOption& Options() override { return *frmOption; }
     bool WarmUpPlayback(int rate) override { return auditionOwner->WarmUp(rate); }

@@ -100,12 +100,10 @@ TfrmCard::TfrmCard(QWidget* owner)
     }
     info->setColumnStretch(1, 1);
     info->setColumnStretch(3, 2);
-    lblFs->setProperty("Tag", 0);
     layout->addWidget(GroupBox1);
 
     auto* playRow = new QHBoxLayout;
     btnListen = Named(new QPushButton(this), "btnListen");
-    btnListen->setProperty("Tag", 0);
     btnStop = Named(new QPushButton(this), "btnStop");
     playRow->addWidget(btnListen);
     playRow->addWidget(btnStop);
@@ -233,7 +231,7 @@ void TfrmCard::SetOwnerBusy(bool busy) {
 }
 
 bool TfrmCard::Playing() const {
-    return btnListen->property("Tag").toInt() == 1;
+    return ownPlayback;
 }
 
 void TfrmCard::Navigate(int next) {
@@ -391,7 +389,7 @@ void TfrmCard::btnListenClick() {
 
 void TfrmCard::Started() {
     Post(0, 1);
-    btnListen->setProperty("Tag", 1);
+    ownPlayback = true;
     btnListen->setEnabled(false);
     btnStop->setEnabled(true);
     SetProgress(0);
@@ -407,7 +405,7 @@ void TfrmCard::Started() {
 }
 
 void TfrmCard::EndPlayback() {
-    btnListen->setProperty("Tag", 0);
+    ownPlayback = false;
     btnListen->setEnabled(true);
     btnStop->setEnabled(false);
     if (!btnChange->isHidden())
@@ -488,7 +486,7 @@ void TfrmCard::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
             break;
         // An empty file has no length to be part of.
         const double frames = waveRead ? static_cast<double>(waveRead->GetMaxFrames()) : 0.0;
-        const double rate = lblFs->property("Tag").toDouble();
+        const double rate = sampleRate;
         SetProgress(frames > 0 ? static_cast<double>(lParam) / 1000.0 * rate / frames * 100.0 : 0.0);
         break;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RightsHolder.h"
 #include "OutputSelection.h"
 #include "Post.h"
+#include "RightsHolder.h"
 #include "StimulusPlayback.h"
 
 #include <QWidget>
@@ -26,8 +26,8 @@ class QtMessageReceiver;
 // change it wants goes to its owner as WM_CARD_EVENT (wParam 1 commit and navigate, lParam
 // low word the number shown, high word the number to show next; wParam 0 playback state,
 // lParam 1 started, 0 ended, -1 error; wParam 2 export the WAV copy of stimulus lParam),
-// and the owner refreshes it with TfrmMain::ShowCard. Made once by the main window, which
-// writes the output state members below and keeps them current.
+// and the owner refreshes it with StimulusList::ShowCard. Made once by the stimulus list;
+// the main window writes the output state members below and keeps them current.
 class TfrmCard : public QWidget, public RightsHolder {
     Q_OBJECT
 public:
@@ -44,6 +44,7 @@ public:
     OutputSelection output;        // where its audition plays, as the main window selected it
     bool changeAllowed = false;    // the user's rights allow changing the stimulus
     void SetChangeAllowed(bool allowed) override { changeAllowed = allowed; }
+    int sampleRate = 0; // of the stimulus shown, in Hz; 0 when its lines are empty
 
     void SetRowCount(int number, int count);
     // Enabling of the navigation, playback and export buttons for stimulus number.
@@ -83,13 +84,13 @@ public:
     QPushButton* btnChange = nullptr;
     QToolButton* sbtnExportWav = nullptr;
     QGroupBox* GroupBox1 = nullptr;
-    QLabel* lblFs = nullptr; // property "Tag": the sample rate in Hz
+    QLabel* lblFs = nullptr;
     QLabel* lblBit = nullptr;
     QLabel* lblTime = nullptr;
     QLabel* lblCh = nullptr;
     QLabel* lblFileCreate = nullptr;
     QLabel* lblFileUpdate = nullptr;
-    QPushButton* btnListen = nullptr; // property "Tag": 1 while the card's own playback runs
+    QPushButton* btnListen = nullptr;
     QPushButton* btnStop = nullptr;
     QWidget* pnlButtons = nullptr;
     QToolButton* sbtnFirst = nullptr;
@@ -122,6 +123,7 @@ private:
     void Relabel();
 
     StimulusPlayback playback;
+    bool ownPlayback = false; // from a start made by the card to the end of that playback
     QtMessageReceiver* receiver = nullptr;
     QString registerFolder; // where the last chosen file lay
 };

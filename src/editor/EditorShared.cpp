@@ -25,15 +25,6 @@ void SetCountQuietly(UpDown* upDown, CountEdit* edit, int value) {
     edit->setText(QString::number(value));
 }
 
-void SaveStimulusUndo(TfrmMain& w) {
-    const StringGrid* grid = w.asgdStimulus;
-    const int rows = std::max(grid->RowCount() - grid->FixedRows(), 0);
-    // The snapshot follows the grid rather than failing when the two disagree.
-    w.stimulusUndo.resize(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r)
-        w.stimulusUndo[static_cast<size_t>(r)] = grid->Cell(grid->FixedCols() + 1, grid->FixedRows() + r);
-}
-
 void SaveScheduleUndo(TfrmMain& w) {
     const StringGrid* grid = w.asgdSchedule;
     const int cols = std::max(grid->ColCount() - grid->FixedCols(), 0);

@@ -21,8 +21,7 @@ QString FileNamePart(const QString& path);
 // sizes the grid itself.
 void SetCountQuietly(UpDown* upDown, CountEdit* edit, int value);
 
-// The one-level snapshots of the two lists' editable columns, taken before an edit.
-void SaveStimulusUndo(TfrmMain& w);
+// The one-level snapshot of the schedule's editable columns, taken before an edit.
 void SaveScheduleUndo(TfrmMain& w);
 
 // The decimal separator of the user's locale, which the editors type and show.
@@ -35,9 +34,8 @@ bool EditorIdle(const TfrmMain& w);
 // window: it has the keyboard, or had it last before the menu bar took it.
 bool ControlActive(const TfrmMain& w, const QWidget* control);
 
-// The playback highlight: the played stimulus's row, and the played schedule cell with its
-// row and column headers, while a list or schedule plays or a test runs.
-bool StimulusRowHighlighted(const TfrmMain& w, int row);
+// The playback highlight: the played schedule cell with its row and column headers, while a
+// list or schedule plays or a test runs.
 bool ScheduleCellHighlighted(const TfrmMain& w, int col, int row);
 
 // Sizes a list's column of row headings to its texts, in bold too: the playing row's

@@ -1,11 +1,14 @@
 // The main window's side of the stimulus card: filling it, taking over what it commits,
 // following its playback, and the stimulus list's command that shows it.
+#include "StimulusList.h"
+
 #include "CardUnit.h"
+#include "Cproject.h"
 #include "DateTime.h"
 #include "EditorShared.h"
-#include "EditorWiring.h"
-#include "MainUnit.h"
+#include "MainWindowTexts.h"
 #include "PanelStatusBar.h"
+#include "RunState.h"
 #include "StringGrid.h"
 #include "WindowTexts.h"
 
@@ -23,10 +26,6 @@ namespace {
 const int kFileCol = 1;
 const int kCommentCol = 2;
 
-int DataRows(const StringGrid* grid) {
-    return grid->RowCount() - grid->FixedRows();
-}
-
 QString DateText(double days) {
     const QDateTime time = tamvik::DaysToDateTime(days);
     return days != 0 && time.isValid() ? QLocale().toString(time, QLocale::ShortFormat) : QString();
@@ -36,17 +35,19 @@ void ClearInformation(TfrmCard& card) {
     for (QLabel* line :
          {card.lblFs, card.lblBit, card.lblTime, card.lblCh, card.lblFileCreate, card.lblFileUpdate})
         line->clear();
-    card.lblFs->setProperty("Tag", 0);
+    card.sampleRate = 0;
 }
 
+} // namespace
+
 // Stimulus n (from 1) taken over from the card, then the card moves to next.
-void CommitCard(TfrmMain& w, int n, int next) {
-    TfrmCard& card = *w.frmCard;
-    StringGrid* grid = w.asgdStimulus;
-    CStimuli* stimuli = w.project.GetStimuli();
-    const int rows = DataRows(grid);
+void StimulusList::CommitCard(int n, int next) {
+    TfrmCard& card = *frmCard;
+    StringGrid* grid = asgdStimulus;
+    CStimuli* stimuli = host.Project().GetStimuli();
+    const int rows = DataRows();
     if (n >= 1 && n <= rows && n <= stimuli->GetCount()) {
-        SaveStimulusUndo(w);
+        SaveUndo();
         CStimulus& stimulus = (*stimuli)[n - 1];
         const QString path = card.edtDataFile->text();
         const QString comment = card.edtComment->text();
@@ -58,10 +59,10 @@ void CommitCard(TfrmMain& w, int n, int next) {
             card.btnListen->setEnabled(false);
             card.btnStop->setEnabled(false);
             card.stbNowStatus->SetSimplePanel(true);
-            card.stbNowStatus->SetSimpleText(TfrmMain::Ids("IDS_403"));
+            card.stbNowStatus->SetSimpleText(MainWindowTexts::Ids("IDS_403"));
             card.stbNowStatus->repaint();
             // A path that names no file registers nothing.
-            if (QFileInfo(path).isFile() && !w.project.SetStimulusFile(n - 1, path, true).isEmpty())
+            if (QFileInfo(path).isFile() && !host.Project().SetStimulusFile(n - 1, path, true).isEmpty())
                 changed = true;
             card.stbNowStatus->SetSimpleText(QString());
             card.stbNowStatus->SetSimplePanel(false);
@@ -74,31 +75,30 @@ void CommitCard(TfrmMain& w, int n, int next) {
         card.btnListen->setEnabled(registered);
         card.btnStop->setEnabled(false);
         if (changed) {
-            w.projectModified = true;
-            w.stimulusUndoAvailable = true;
+            host.SetModified(true);
+            stimulusUndoAvailable = true;
         }
     }
     next = std::clamp(next, 1, std::max(rows, 1));
     if (next != n && next <= rows)
         grid->SetCurrentCell(grid->Col() >= grid->FixedCols() ? grid->Col() : kFileCol, next);
-    w.ShowCard(next, rows);
+    ShowCard(next, rows);
 }
 
-} // namespace
-
-void TfrmMain::OnCardMessage(intptr_t wParam, intptr_t lParam) {
+void StimulusList::OnCardMessage(intptr_t wParam, intptr_t lParam) {
     switch (wParam) {
     case 1:
         if (frmCard)
-            CommitCard(*this, static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF));
+            CommitCard(static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF));
         break;
     case 0:
         if (lParam < -1 || lParam > 1)
             break;
-        audition().DisablePlayControls();
-        Run().cardPlaying = lParam == 1;
+        host.DisablePlayControls();
+        host.Run().cardPlaying = lParam == 1;
         if (lParam == -1)
-            ShowMessage("IDS_319", UiServices::Kind::Error);
+            MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
+        UpdateCommands();
         break;
     case 2:
         // The card's stimulus written out as the list's command does it; the card comes
@@ -114,10 +114,13 @@ void TfrmMain::OnCardMessage(intptr_t wParam, intptr_t lParam) {
     }
 }
 
-void TfrmMain::ShowCard(int number, int count) {
-    if (frmCard == nullptr)
+void StimulusList::ShowCard(int number, int count) {
+    if (frmCard == nullptr) {
+        UpdateCommands();
         return;
+    }
     TfrmCard& card = *frmCard;
+    CProject& project = host.Project();
     CStimuli* stimuli = project.GetStimuli();
     // A count change may leave the card past the end of the list.
     count = std::max(count, 0);
@@ -129,11 +132,13 @@ void TfrmMain::ShowCard(int number, int count) {
         card.lblPrjFileName->clear();
         ClearInformation(card);
         card.SetRowCount(0, 0);
+        UpdateCommands();
         return;
     }
     // While the list grows the grid may be ahead of the project: its new rows are empty.
     const CStimulus stimulus = n <= stimuli->GetCount() ? (*stimuli)[n - 1] : CStimulus();
-    card.setWindowTitle(Ids("IDS_405") + QString::number(n) + QLatin1Char('/') + QString::number(count));
+    card.setWindowTitle(MainWindowTexts::Ids("IDS_405") + QString::number(n) + QLatin1Char('/') +
+                        QString::number(count));
     card.edtDataFile->setText(stimulus.orgFileName);
     card.edtComment->setText(stimulus.comment);
     card.lblPrjFileName->setText(project.GetWorkFolder() + stimulus.fileName);
@@ -152,7 +157,7 @@ void TfrmMain::ShowCard(int number, int count) {
             // Kilohertz as the unit says: 44.1, 48, 22.05.
             card.lblFs->setText(locale.toString(rate / 1000.0, 'f', QLocale::FloatingPointShortest) +
                                 QStringLiteral(" [kHz]"));
-            card.lblFs->setProperty("Tag", rate);
+            card.sampleRate = rate;
             card.lblBit->setText(QString::number(bits) + QStringLiteral(" [bit]"));
             const double seconds = std::floor(double(frames) / rate * 100 + 0.5) * 0.01;
             card.lblTime->setText(locale.toString(seconds, 'f', 2) + QStringLiteral(" [sec]"));
@@ -166,23 +171,51 @@ void TfrmMain::ShowCard(int number, int count) {
         card.btnRegist->hide();
     }
     card.SetRowCount(n, count);
+    UpdateCommands();
 }
 
-void ConnectCard(TfrmMain& w) {
-    QObject::connect(w.actStmListShowCard, &QAction::triggered, &w, [&w] {
-        w.StoreStimulusComments();
-        w.ShowCard(w.asgdStimulus->Row(), DataRows(w.asgdStimulus));
-        // Centred on the window the first time; where the user put it afterwards.
-        if (!w.frmCard->property("placed").toBool()) {
-            w.frmCard->move(w.geometry().center() - w.frmCard->rect().center());
-            w.frmCard->setProperty("placed", true);
+TfrmCard* StimulusList::CreateCard() {
+    frmCard = new TfrmCard(host.Window());
+    // The show-card command is offered while the card is not on the screen.
+    class CardShown : public QObject {
+    public:
+        CardShown(StimulusList* list, TfrmCard* card) : QObject(list), m_list(list) {
+            card->installEventFilter(this);
         }
-        w.frmCard->show();
-        w.frmCard->raise();
-        w.frmCard->activateWindow();
-    });
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+                m_list->UpdateCommands();
+            return false;
+        }
+
+    private:
+        StimulusList* m_list;
+    };
+    new CardShown(this, frmCard);
+    UpdateCommands();
+    return frmCard;
 }
 
-void UpdateCardCommand(TfrmMain& w) {
-    w.actStmListShowCard->setEnabled(w.frmCard != nullptr && !w.frmCard->isVisible());
+void StimulusList::DeleteCard() {
+    delete std::exchange(frmCard, nullptr);
+}
+
+void StimulusList::actStmListShowCardExecute() {
+    StoreStimulusComments();
+    ShowCard(asgdStimulus->Row(), DataRows());
+    // Centred on the window the first time; where the user put it afterwards.
+    if (!cardPlaced) {
+        QWidget* window = host.Window();
+        frmCard->move(window->geometry().center() - frmCard->rect().center());
+        cardPlaced = true;
+    }
+    frmCard->show();
+    frmCard->raise();
+    frmCard->activateWindow();
+}
+
+void StimulusList::ConnectCard() {
+    connect(actStmListShowCard, &QAction::triggered, this, [this] { actStmListShowCardExecute(); });
 }

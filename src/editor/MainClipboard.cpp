@@ -78,7 +78,7 @@ bool WithinCommentColumn(const StringGrid* grid) {
 // ---- copy and cut ---------------------------------------------------------------------
 
 void Copy(TfrmMain& w, bool stimulus) {
-    StringGrid* grid = stimulus ? w.asgdStimulus : w.asgdSchedule;
+    StringGrid* grid = stimulus ? w.StimulusGrid() : w.asgdSchedule;
     const QRect s = grid->Selection();
     w.copySelection = s;
     ClearSourceMarks(w);
@@ -102,14 +102,14 @@ void Copy(TfrmMain& w, bool stimulus) {
 
 void CutStimuli(TfrmMain& w) {
     Copy(w, true);
-    StringGrid* grid = w.asgdStimulus;
-    SaveStimulusUndo(w);
+    StringGrid* grid = w.StimulusGrid();
+    w.SaveStimulusUndo();
     const QRect s = grid->Selection();
     for (int r = std::max(s.top(), grid->FixedRows()); r <= s.bottom(); ++r)
         grid->SetCell(kCommentCol, r, QString());
     w.StoreStimulusComments();
     w.projectModified = true;
-    w.stimulusUndoAvailable = true;
+    w.SetStimulusUndoAvailable(true);
     w.ShowCard(grid->Row(), grid->RowCount() - grid->FixedRows());
 }
 
@@ -236,8 +236,8 @@ void PasteStimuli(TfrmMain& w) {
         return;
     const QStringList rows = SplitRows(ClipboardData()->text());
     const bool own = ClipboardIsOurs() && CopiedLast(w.actStmListCopy);
-    SaveStimulusUndo(w);
-    StringGrid* grid = w.asgdStimulus;
+    w.SaveStimulusUndo();
+    StringGrid* grid = w.StimulusGrid();
     const bool partial = PasteCells(grid, rows, [&](int col, int row, int index, const QString& text) {
         // Only the comment column is ever copied: its cells go into a column of the same
         // header.
@@ -252,7 +252,7 @@ void PasteStimuli(TfrmMain& w) {
     // The card shows the project's comments: they follow the grid at once.
     w.StoreStimulusComments();
     w.projectModified = true;
-    w.stimulusUndoAvailable = true;
+    w.SetStimulusUndoAvailable(true);
     w.ShowCard(grid->Row(), grid->RowCount() - grid->FixedRows());
 }
 
@@ -303,12 +303,12 @@ void UpdateClipboardActions(TfrmMain& w) {
         ClearSourceMarks(w);
     const bool text = ClipboardHasText();
 
-    const StringGrid* stimuli = w.asgdStimulus;
-    const bool stmIdle = PopupIdle(w, w.popStmMenu);
+    const StringGrid* stimuli = w.StimulusGrid();
+    const bool stmIdle = w.StimulusPopupIdle() && EditorIdle(w);
     const bool stmActive = ControlActive(w, stimuli);
     const bool comments = WithinCommentColumn(stimuli);
     const QRect stmSel = stimuli->Selection();
-    w.actStmListUndo->setEnabled(w.stimulusUndoAvailable && stmActive && comments);
+    w.actStmListUndo->setEnabled(w.StimulusUndoAvailable() && stmActive && comments);
     w.actStmListCut->setEnabled(stmActive && stmIdle && comments);
     w.actStmListCopy->setEnabled(stmActive && stmIdle && comments);
     w.actStmListPaste->setEnabled(!CopiedLast(w.actSdlListCopy) && text && stmActive && stmIdle && comments);
@@ -337,7 +337,7 @@ void ConnectClipboardCommands(TfrmMain& w) {
                            MakeAction(w, w.actSdlListCopy, "actSdlListCopy"),
                            MakeAction(w, w.actSdlListPaste, "actSdlListPaste"),
                            MakeAction(w, w.actSdlListBatch, "actSdlListBatch")};
-    AddItems(w.popStmMenu, "popStmList", "", stm);
+    AddItems(w.StimulusMenu(), "popStmList", "", stm);
     AddItems(w.popSdlListMenu, "popSdlList", "", sdl);
     AddItems(w.popSdlList, "popSdlList", "_a", sdl);
 
@@ -361,7 +361,7 @@ void ConnectClipboardCommands(TfrmMain& w) {
         {&ListCommands::paste, QKeySequence(Qt::CTRL | Qt::Key_V)},
     };
     for (const auto& [command, key] : keys) {
-        for (auto [commands, grid] : {std::pair{&stm, w.asgdStimulus}, std::pair{&sdl, w.asgdSchedule}}) {
+        for (auto [commands, grid] : {std::pair{&stm, w.StimulusGrid()}, std::pair{&sdl, w.asgdSchedule}}) {
             QAction* action = commands->*command;
             action->setShortcut(key);
             action->setShortcutContext(Qt::WidgetShortcut);

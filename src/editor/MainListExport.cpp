@@ -27,11 +27,11 @@ struct ListKind {
     const char* sheetName;
 };
 
-ListKind StimulusList(TfrmMain& w) {
-    return {w.asgdStimulus, "IDS_330", "Stimulus List is in press... - Tamvik", "Stimulus"};
+ListKind StimulusListKind(TfrmMain& w) {
+    return {w.StimulusGrid(), "IDS_330", "Stimulus List is in press... - Tamvik", "Stimulus"};
 }
 
-ListKind ScheduleList(TfrmMain& w) {
+ListKind ScheduleListKind(TfrmMain& w) {
     return {w.asgdSchedule, "IDS_336", "Schedule List is in press... - Tamvik", "Schedule"};
 }
 
@@ -80,11 +80,11 @@ void PrintList(TfrmMain& w, const ListKind& list) {
 } // namespace
 
 void TfrmMain::actFilePrintStmExecute() {
-    PrintList(*this, StimulusList(*this));
+    PrintList(*this, StimulusListKind(*this));
 }
 
 void TfrmMain::actFilePrintSdlExecute() {
-    PrintList(*this, ScheduleList(*this));
+    PrintList(*this, ScheduleListKind(*this));
 }
 
 void TfrmMain::mnuFilePrintSettingClick() {
@@ -129,59 +129,13 @@ void ExportList(TfrmMain& w, const ListKind& list, QString& dialogPath) {
 } // namespace
 
 void TfrmMain::actFileExportStmExecute() {
-    ExportList(*this, StimulusList(*this), saveDialogPath);
+    ExportList(*this, StimulusListKind(*this), saveDialogPath);
 }
 
 void TfrmMain::actFileExportSdlExecute() {
     if (!StoreShownSchedule())
         return;
-    ExportList(*this, ScheduleList(*this), saveDialogPath);
-}
-
-void TfrmMain::ExportWavFiles(int first, int last) {
-    const QString folder = UiServices::Get().FolderName(this, Ids("IDS_301"), QDir::currentPath());
-    if (folder.isEmpty())
-        return;
-    CStimuli* stimuli = project.GetStimuli();
-    for (int n = std::max(first, 1); n <= last && n <= stimuli->GetCount(); ++n) {
-        const CStimulus& stimulus = (*stimuli)[n - 1];
-        if (stimulus.fileName.isEmpty())
-            continue;
-        const QString name = FileNamePart(stimulus.orgFileName);
-        const QString target = QDir(folder).filePath(name);
-        // A name from another system's archive never reaches outside the work folder.
-        const bool plainNames = FileNamePart(stimulus.fileName) == stimulus.fileName &&
-                                stimulus.fileName != QLatin1String("..") && !name.isEmpty() &&
-                                name != QLatin1String("..") && name != QLatin1String(".");
-        bool copied = false;
-        {
-            const WaitCursor wait;
-            copied = plainNames && CProject::CopyFileSafely(project.GetWorkFolder() + stimulus.fileName,
-                                                            target, false, true);
-        }
-        if (!copied)
-            UiServices::Get().MessageText(
-                this, Ids("IDS_302") + QStringLiteral("\n") + QDir::toNativeSeparators(target),
-                QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
-    }
-}
-
-void TfrmMain::actStmListExportWavExecute() {
-    const QRect selection = asgdStimulus->Selection();
-    ExportWavFiles(selection.top(), selection.bottom());
-}
-
-void UpdateListExportActions(TfrmMain& w) {
-    // The stimulus grid has the keyboard in the active window, the popup opened while idle,
-    // only file names are selected and each of them names a registered file.
-    const bool active = ControlActive(w, w.asgdStimulus);
-    const QRect selection = w.asgdStimulus->Selection();
-    bool registered = selection.left() == 1 && selection.right() == 1 && selection.top() >= 1;
-    const CStimuli* stimuli = w.project.GetStimuli();
-    for (int row = selection.top(); registered && row <= selection.bottom(); ++row)
-        registered = row <= stimuli->GetCount() && !(*stimuli)[row - 1].fileName.isEmpty();
-    w.actStmListExportWav->setEnabled(active && registered && EditorIdle(w) &&
-                                      w.popStmMenu->property("Tag").toInt() == 0);
+    ExportList(*this, ScheduleListKind(*this), saveDialogPath);
 }
 
 void ConnectListExport(TfrmMain& w) {
@@ -190,5 +144,4 @@ void ConnectListExport(TfrmMain& w) {
     QObject::connect(w.mnuFilePrintSetting, &QAction::triggered, &w, &TfrmMain::mnuFilePrintSettingClick);
     QObject::connect(w.actFileExportStm, &QAction::triggered, &w, &TfrmMain::actFileExportStmExecute);
     QObject::connect(w.actFileExportSdl, &QAction::triggered, &w, &TfrmMain::actFileExportSdlExecute);
-    QObject::connect(w.actStmListExportWav, &QAction::triggered, &w, &TfrmMain::actStmListExportWavExecute);
 }

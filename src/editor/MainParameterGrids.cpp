@@ -1,19 +1,22 @@
 // In-place editing of the parameter panel's grids (training captions, SD word pairs,
 // paired-comparison and category captions). The grids are not in editing mode: a typed
 // key or a double click opens one edit, and the count editors wait while it is open.
+#include "ParameterPanel.h"
+
+#include "CountEditing.h"
 #include "CountEditor.h"
 #include "EditorShared.h"
-#include "EditorWiring.h"
-#include "MainUnit.h"
 #include "ParameterPanelParts.h"
 #include "StringGrid.h"
-#include "WindowFilter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
-#include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,19 +27,15 @@ bool IsDataCell(const StringGrid* grid, int col, int row) {
            row < grid->RowCount() && grid->rowHeight(row) > 0;
 }
 
-// The count editors a parameter-grid edit holds off: a resize under an open editor
-// would commit into a row that is gone.
-std::array<QWidget*, 8> ParameterCountControls(TfrmMain& w) {
-    return {w.updTrnBtnNum,     w.edtTrnBtnNum,     w.updSdmScale,       w.edtSdmScale,
-            w.updSdmExpressNum, w.edtSdmExpressNum, w.updCatCategoryNum, w.edtCatCategoryNum};
-}
-
 // Keys on a grid that is not editing: a key that types opens the editor with it; Enter
 // neither opens one nor reaches the grid; the arrows move as usual. Nothing opens while
 // an audition or a test run has the window.
-class ParameterGridKeys : public WindowFilter {
+class ParameterGridKeys : public QObject {
 public:
-    ParameterGridKeys(TfrmMain& w, StringGrid* grid) : WindowFilter(w, grid), m_grid(grid) {}
+    ParameterGridKeys(QObject* owner, StringGrid* grid, std::function<bool()> idle)
+        : QObject(owner), m_grid(grid), m_idle(std::move(idle)) {
+        grid->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -52,7 +51,7 @@ protected:
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             return true;
-        if (!EditorIdle(m_w) || !IsDataCell(m_grid, m_grid->Col(), m_grid->Row()))
+        if (!m_idle() || !IsDataCell(m_grid, m_grid->Col(), m_grid->Row()))
             return false;
         switch (key->key()) {
         case Qt::Key_Left:
@@ -68,47 +67,92 @@ protected:
 
 private:
     StringGrid* m_grid;
+    std::function<bool()> m_idle;
 };
 
-void ConnectParameterGrid(TfrmMain& w, StringGrid* grid) {
-    new ParameterGridKeys(w, grid);
-    QObject::connect(grid, &StringGrid::cellDoubleClicked, &w, [&w, grid](int col, int row) {
-        if (!grid->IsEditorOpen() && EditorIdle(w) && IsDataCell(grid, col, row))
+} // namespace
+
+void ParameterPanel::ConnectParameterGrid(StringGrid* grid) {
+    new ParameterGridKeys(this, grid, [this] { return host.EditorIdle(); });
+    connect(grid, &StringGrid::cellDoubleClicked, this, [this, grid](int col, int row) {
+        if (!grid->IsEditorOpen() && host.EditorIdle() && IsDataCell(grid, col, row))
             grid->SetEditing(true);
     });
-    // The count editors come back as they were (the user's rights may hold some off).
+    // The count editors a parameter-grid edit holds off (a resize under an open editor
+    // would commit into a row that is gone) come back as they were: the user's rights may
+    // hold some off.
     auto held = std::make_shared<std::vector<std::pair<QWidget*, bool>>>();
-    grid->editStart = [&w, held](int, int, StringGrid::EditStart&) {
+    grid->editStart = [this, held](int, int, StringGrid::EditStart&) {
         held->clear();
-        for (QWidget* control : ParameterCountControls(w)) {
+        for (QWidget* control : CountControls()) {
             held->emplace_back(control, control->isEnabled());
             control->setEnabled(false);
         }
         return true;
     };
-    grid->editEnd = [&w, grid, held](int, int row, bool committed) {
+    grid->editEnd = [this, grid, held](int, int row, bool committed) {
         grid->SetEditing(false);
         for (const auto& [control, enabled] : *held)
             control->setEnabled(enabled);
         held->clear();
         if (committed)
-            w.projectModified = true;
+            host.SetModified(true);
         if (row >= grid->FixedRows() && row < grid->RowCount())
             FitParameterRow(grid, row);
     };
 }
 
-} // namespace
+// The count editors: an arrow click or a typed count with Enter resizes the grid that
+// shows the list at once.
+void ParameterPanel::ConnectCounts() {
+    const auto parameterGrid = [this](UpDown* upDown, CountEdit* edit, StringGrid* grid) {
+        return CountMember{
+            upDown, edit,
+            [this, upDown, grid](int position, int value) {
+                ResizeParameterGrid(grid, position, value);
+                upDown->SetPosition(value);
+            },
+            [this, upDown, grid](bool) { ResizeParameterGrid(grid, upDown->Tag, upDown->Position()); }};
+    };
+    const CountMember members[] = {
+        parameterGrid(updTrnBtnNum, edtTrnBtnNum, asgdTrnBtn),
+        {updSdmScale, edtSdmScale, [this](int, int value) { updSdmScale->SetPosition(value); },
+         [this](bool up) {
+             bool ok = false;
+             const int typed = edtSdmScale->text().toInt(&ok);
+             updSdmScale->SetPosition(ok ? typed : (up ? updSdmScale->Max() : updSdmScale->Min()));
+         },
+         true},
+        parameterGrid(updSdmExpressNum, edtSdmExpressNum, asgdSdmExpress),
+        parameterGrid(updCatCategoryNum, edtCatCategoryNum, asgdCatCategory),
+    };
+    for (const CountMember& m : members) {
+        GuardCountEditor(m.upDown, m.edit);
+        ConnectCountMember(host.Window(), m);
+    }
+}
 
-void ConnectParameterPanel(TfrmMain& w) {
-    for (StringGrid* grid : {w.asgdTrnBtn, w.asgdSdmExpress, w.asgdParBtn, w.asgdCatCategory})
-        ConnectParameterGrid(w, grid);
+void ParameterPanel::ConnectControls() {
+    for (StringGrid* grid : Grids())
+        ConnectParameterGrid(grid);
+    ConnectCounts();
     // Choosing a page of a panel that is not the active one makes it active.
-    QObject::connect(w.pgeParameter, &QTabWidget::tabBarClicked, &w, [&w] {
+    connect(pgeParameter, &QTabWidget::tabBarClicked, this, [this] {
         const QWidget* focus = QApplication::focusWidget();
-        if (focus == nullptr || !w.pnlParameter->isAncestorOf(focus))
-            w.pgeParameter->setFocus();
+        if (focus == nullptr || !pgeParameter->parentWidget()->isAncestorOf(focus))
+            pgeParameter->setFocus();
     });
-    ConnectQuestionnaire(w);
-    ConnectParameterReports(w);
+    connect(memExplain, &QPlainTextEdit::textChanged, this, [this] { host.SetModified(true); });
+    for (QRadioButton* r : {rdbPlayON, rdbPlayOFF, rdbJudgeON, rdbJudgeOFF, rdbCorrectON, rdbCorrectOFF,
+                            rdbYellowON, rdbYellowOFF, rdbBtnHr, rdbBtnVr})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                host.SetModified(true);
+        });
+    connect(actPrjTrn, &QAction::triggered, this, [this] { actPrjTrnExecute(); });
+    connect(actPrjSdm, &QAction::triggered, this, [this] { actPrjSdmExecute(); });
+    connect(actPrjPar, &QAction::triggered, this, [this] { actPrjParExecute(); });
+    connect(actPrjCat, &QAction::triggered, this, [this] { actPrjCatExecute(); });
+    connect(actPrjMem, &QAction::triggered, this, [this] { actPrjMemExecute(); });
+    connect(actFileExportPrm, &QAction::triggered, this, [this] { actFileExportPrmExecute(); });
 }

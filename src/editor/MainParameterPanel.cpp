@@ -1,17 +1,32 @@
 // The parameter panel: the instruction and the method's parameters between the panel and
 // the project, the rows of its grids, and the questionnaire count.
+#include "ParameterPanel.h"
+
 #include "CountEditor.h"
-#include "MainUnit.h"
+#include "Cproject.h"
+#include "EditorControlParts.h"
+#include "EditorShared.h"
+#include "MainWindowTexts.h"
+#include "Named.h"
 #include "OptionIni.h"
 #include "ParameterPanelParts.h"
 #include "StringGrid.h"
 #include "TextTable.h"
 
+#include <QAction>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QToolButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using MainWindowTexts::Ids;
 
 namespace {
 
@@ -51,8 +66,8 @@ void WriteLabels(StringGrid* grid, const std::vector<QString>& labels) {
     }
 }
 
-QString CountName(const TfrmMain& w, const CountEdit* edit) {
-    const auto* label = w.findChild<QLabel*>(edit->objectName() + QStringLiteral("Label"));
+QString CountName(const QWidget* window, const CountEdit* edit) {
+    const auto* label = window->findChild<QLabel*>(edit->objectName() + QStringLiteral("Label"));
     return label ? label->text().replace(QLatin1Char('\n'), QLatin1Char(' ')) : edit->objectName();
 }
 
@@ -60,10 +75,13 @@ QString CountName(const TfrmMain& w, const CountEdit* edit) {
 // maximum cannot be shown and are lost with the next save, and a count changed to fit
 // changes the project: either is said before it happens. A list shorter than the
 // minimum only gains empty entries.
-int SetStoredCount(TfrmMain& w, UpDown* upDown, CountEdit* edit, int stored, bool entries) {
+} // namespace
+
+int ParameterPanel::SetStoredCount(UpDown* upDown, CountEdit* edit, int stored, bool entries) {
+    QWidget* window = host.Window();
     const int kept = std::clamp(stored, upDown->Min(), upDown->Max());
-    const auto say = [&w](const QString& text) {
-        UiServices::Get().MessageText(&w, text, QStringLiteral("Tamvik"), UiServices::Kind::Warning,
+    const auto say = [window](const QString& text) {
+        UiServices::Get().MessageText(window, text, QStringLiteral("Tamvik"), UiServices::Kind::Warning,
                                       UiServices::Buttons::Ok);
     };
     const auto text = [](const char* key) {
@@ -71,14 +89,16 @@ int SetStoredCount(TfrmMain& w, UpDown* upDown, CountEdit* edit, int stored, boo
     };
     if (entries && stored > kept)
         say(text("(message: entries beyond maximum)")
-                .arg(CountName(w, edit), QString::number(stored), QString::number(kept)));
+                .arg(CountName(window, edit), QString::number(stored), QString::number(kept)));
     else if (!entries && stored != kept)
         say(text("(message: count outside range)")
-                .arg(CountName(w, edit), QString::number(stored), QString::number(upDown->Min()),
+                .arg(CountName(window, edit), QString::number(stored), QString::number(upDown->Min()),
                      QString::number(upDown->Max()), QString::number(kept)));
     upDown->SetPosition(kept);
     return kept;
 }
+
+namespace {
 
 void ReadLabels(const StringGrid* grid, std::vector<QString>& labels, int count) {
     labels.resize(static_cast<size_t>(std::max(count, 0)));
@@ -93,7 +113,8 @@ QString ProjectFileNamePart(const QString& path) {
 
 } // namespace
 
-bool TfrmMain::LoadParameterPanel() {
+bool ParameterPanel::LoadParameterPanel() {
+    CProject& project = host.Project();
     CExperimentParameter* parameter = project.GetExperimentParameter();
     if (parameter->GetParameters() == nullptr)
         return false;
@@ -109,7 +130,7 @@ bool TfrmMain::LoadParameterPanel() {
         SelectOnOff(training->correct, rdbCorrectON, rdbCorrectOFF);
         SelectOnOff(training->judge, rdbJudgeON, rdbJudgeOFF);
         SelectOnOff(training->yellow, rdbYellowON, rdbYellowOFF);
-        if (tbtnFileOpenPrj->isHidden()) {
+        if (host.RestrictedUser()) {
             // A restricted user's own indicator choices for this project file.
             QString playChoice, judge, correct, yellow;
             LoadRdbSettings(ProjectFileNamePart(project.GetFileName()), playChoice, judge, correct, yellow);
@@ -118,8 +139,8 @@ bool TfrmMain::LoadParameterPanel() {
             ApplyStoredChoice(correct, rdbCorrectON, rdbCorrectOFF);
             ApplyStoredChoice(yellow, rdbYellowON, rdbYellowOFF);
         }
-        const int count = SetStoredCount(*this, updTrnBtnNum, edtTrnBtnNum,
-                                         static_cast<int>(training->buttonLabels.size()), true);
+        const int count =
+            SetStoredCount(updTrnBtnNum, edtTrnBtnNum, static_cast<int>(training->buttonLabels.size()), true);
         asgdTrnBtn->ClearNormalCells();
         ResizeParameterGrid(asgdTrnBtn, 0, count);
         WriteLabels(asgdTrnBtn, training->buttonLabels);
@@ -130,9 +151,9 @@ bool TfrmMain::LoadParameterPanel() {
         if (!sd)
             return false;
         SelectOnOff(play, rdbPlayON, rdbPlayOFF);
-        SetStoredCount(*this, updSdmScale, edtSdmScale, sd->divisions, false);
-        const int count = SetStoredCount(*this, updSdmExpressNum, edtSdmExpressNum,
-                                         static_cast<int>(sd->scales.size()), true);
+        SetStoredCount(updSdmScale, edtSdmScale, sd->divisions, false);
+        const int count =
+            SetStoredCount(updSdmExpressNum, edtSdmExpressNum, static_cast<int>(sd->scales.size()), true);
         asgdSdmExpress->ClearNormalCells();
         ResizeParameterGrid(asgdSdmExpress, 0, count);
         const int fixedCols = asgdSdmExpress->FixedCols();
@@ -166,7 +187,7 @@ bool TfrmMain::LoadParameterPanel() {
             return false;
         SelectOnOff(play, rdbPlayON, rdbPlayOFF);
         SelectOnOff(category->horizontalButtons, rdbBtnHr, rdbBtnVr);
-        const int count = SetStoredCount(*this, updCatCategoryNum, edtCatCategoryNum,
+        const int count = SetStoredCount(updCatCategoryNum, edtCatCategoryNum,
                                          static_cast<int>(category->buttonLabels.size()), true);
         asgdCatCategory->ClearNormalCells();
         ResizeParameterGrid(asgdCatCategory, 0, count);
@@ -182,7 +203,8 @@ bool TfrmMain::LoadParameterPanel() {
     return true;
 }
 
-bool TfrmMain::SaveParameterPanel() {
+bool ParameterPanel::SaveParameterPanel() {
+    CProject& project = host.Project();
     CExperimentParameter* parameter = project.GetExperimentParameter();
     if (parameter->GetParameters() == nullptr)
         return false;
@@ -243,7 +265,7 @@ bool TfrmMain::SaveParameterPanel() {
     return true;
 }
 
-void TfrmMain::ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount) {
+void ParameterPanel::ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount) {
     if (grid == nullptr || oldCount == newCount || newCount < 0)
         return;
     grid->setUpdatesEnabled(false);
@@ -263,5 +285,5 @@ void TfrmMain::ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount)
     }
     grid->setUpdatesEnabled(true);
     grid->RepaintAll();
-    projectModified = true;
+    host.SetModified(true);
 }

@@ -1,37 +1,35 @@
 // File > Export > Experiment parameters and Questionnaire: the text reports of the open
 // project written to a file the operator chooses.
+#include "ParameterPanel.h"
+
 #include "AtomicFile.h"
-#include "Cexectable.h"
+#include "Cproject.h"
 #include "EditorShared.h"
 #include "FileFilter.h"
-#include "MainUnit.h"
+#include "MainWindowTexts.h"
 #include "ParameterPanelParts.h"
 #include "ParameterReport.h"
 #include "TextTable.h"
+#include "UiServices.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-ReportTexts MainWindowTexts() {
+ReportTexts MainWindowReportTexts() {
     ReportTexts texts;
-    texts.text = [](const char* key) { return TfrmMain::Ids(key); };
+    texts.text = [](const char* key) { return MainWindowTexts::Ids(key); };
     // The list separator that goes with the user's decimal separator.
     texts.listSeparator = DecimalSeparator() == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
     return texts;
 }
 
-// The save dialog shared with the project commands proposes its last name without the
-// extension; the report goes to the chosen file whole or not at all.
-void ExportReport(TfrmMain& w, QString& dialogPath, const std::function<QString()>& build) {
+void ExportReport(QWidget* window, QString& dialogPath, const std::function<QString()>& build) {
     QString start = dialogPath;
     const QFileInfo last(start);
     if (!start.isEmpty() && !last.suffix().isEmpty())
         start = last.dir().filePath(last.completeBaseName());
     const QString chosen = UiServices::Get().SaveFileNameAsking(
-        &w, QString(), start, DialogFilter(TfrmMain::Ids("IDS_540")), QStringLiteral("txt"));
+        window, QString(), start, DialogFilter(MainWindowTexts::Ids("IDS_540")), QStringLiteral("txt"));
     if (chosen.isEmpty())
         return;
     dialogPath = chosen;
@@ -40,31 +38,17 @@ void ExportReport(TfrmMain& w, QString& dialogPath, const std::function<QString(
             TextTable::Instance()
                 .Text(QStringLiteral("TfrmMain"), QStringLiteral("(message: report not written)"))
                 .arg(QDir::toNativeSeparators(chosen));
-        UiServices::Get().MessageText(&w, text, QStringLiteral("Tamvik"), UiServices::Kind::Error,
+        UiServices::Get().MessageText(window, text, QStringLiteral("Tamvik"), UiServices::Kind::Error,
                                       UiServices::Buttons::Ok);
     }
 }
 
-} // namespace
-
-QString TfrmMain::BuildParameterText() {
+QString ParameterPanel::BuildParameterText() {
+    CProject& project = host.Project();
     return BuildParameterReport(project.GetFileName(), *project.GetExperimentParameter(),
-                                *project.GetInstruction(), MainWindowTexts());
+                                *project.GetInstruction(), MainWindowReportTexts());
 }
 
-QString TfrmMain::BuildQuestionnaireText() {
-    return BuildQuestionnaireReport(project.GetFileName(), *project.GetQuestionnaire(), MainWindowTexts());
-}
-
-void TfrmMain::actFileExportPrmExecute() {
-    ExportReport(*this, saveDialogPath, [this] { return BuildParameterText(); });
-}
-
-void TfrmMain::actFileExportQstExecute() {
-    ExportReport(*this, saveDialogPath, [this] { return BuildQuestionnaireText(); });
-}
-
-void ConnectParameterReports(TfrmMain& w) {
-    QObject::connect(w.actFileExportPrm, &QAction::triggered, &w, &TfrmMain::actFileExportPrmExecute);
-    QObject::connect(w.actFileExportQst, &QAction::triggered, &w, &TfrmMain::actFileExportQstExecute);
+void ParameterPanel::actFileExportPrmExecute() {
+    ExportReport(host.Window(), host.SaveDialogPath(), [this] { return BuildParameterText(); });
 }

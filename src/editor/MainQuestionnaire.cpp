@@ -2,54 +2,134 @@
 // popup inserts and deletes items, and the questionnaire run is offered while there are
 // items. The project's questionnaire is the only copy: every command acts on it and then
 // shows it again.
+#include "Questionnaire.h"
+
+#include "CountEditing.h"
 #include "CountEditor.h"
+#include "Cproject.h"
+#include "EditorControlParts.h"
 #include "EditorShared.h"
-#include "EditorWiring.h"
-#include "MainUnit.h"
+#include "MainWindowTexts.h"
 #include "ParameterPanelParts.h"
+#include "ParameterReport.h"
 #include "StringGrid.h"
 #include "TextTable.h"
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLayout>
 #include <QMenu>
+
+using MainWindowTexts::Ids;
 
 namespace {
 
 QString KindText(int kind) {
     switch (kind) {
     case QuestionnaireTermText:
-        return TfrmMain::Ids("IDS_31");
+        return Ids("IDS_31");
     case QuestionnaireTermNumber:
-        return TfrmMain::Ids("IDS_32");
+        return Ids("IDS_32");
     case QuestionnaireTermSelection:
-        return TfrmMain::Ids("IDS_33");
+        return Ids("IDS_33");
     default:
         return {};
     }
 }
 
+} // namespace
+
+Questionnaire::Questionnaire(Host& host, QWidget* page) : QObject(host.Window()), host(host) {
+    QWidget* window = host.Window();
+    actQstInsRow = WindowCommand(window, "actQstInsRow");
+    actQstDelRow = WindowCommand(window, "actQstDelRow");
+    actFileExportQst = WindowCommand(window, "actFileExportQst");
+    page->layout()->addWidget(MakeCountRow(page, "edtQstNum", "updQstNum", edtQstNum, updQstNum));
+    asgdQuestion = MakeEditorGrid(page, "asgdQuestion", 5, 2, 1);
+    page->layout()->addWidget(asgdQuestion);
+    popQstMenu = MakePopupMenu(window, "popQstMenu");
+    MakePopupItem(popQstMenu, "popQstInsRow", actQstInsRow);
+    MakePopupItem(popQstMenu, "popQstDelRow", actQstDelRow);
+
+    connect(actQstInsRow, &QAction::triggered, this, [this] { actQstInsRowExecute(); });
+    connect(actQstDelRow, &QAction::triggered, this, [this] { actQstDelRowExecute(); });
+    connect(actFileExportQst, &QAction::triggered, this, [this] { actFileExportQstExecute(); });
+    asgdQuestion->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(asgdQuestion, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (this->host.EditorIdle())
+            popQstMenu->popup(asgdQuestion->viewport()->mapToGlobal(at));
+    });
+    // The popup notes the sequencer's state as it opens; the commands follow it.
+    connect(popQstMenu, &QMenu::aboutToShow, this, [this] {
+        popupState = this->host.SequencerState();
+        UpdateCommands();
+    });
+    connect(asgdQuestion, &StringGrid::currentCellChanged, this, [this] { UpdateCommands(); });
+    // The type column speaks the language of the window.
+    connect(&TextTable::Instance(), &TextTable::languageChanged, this, [this] {
+        LoadQuestionGrid();
+        popQstMenu->setTitle(EditorCaption(popQstMenu->objectName()));
+    });
+    // The count editor sizes the project's questionnaire directly.
+    ConnectCountMember(window, {updQstNum, edtQstNum,
+                                [this](int position, int value) {
+                                    SaveQuestionGrid(true);
+                                    SetQuestionRows(position, value);
+                                    updQstNum->SetPosition(value);
+                                    SetQuestionCount(value);
+                                    LoadQuestionGrid();
+                                },
+                                [](bool) {}});
+}
+
+QWidget* Questionnaire::CountBox() const {
+    return edtQstNum;
+}
+
+void Questionnaire::SetCountEnabled(bool enabled) {
+    edtQstNum->setEnabled(enabled);
+    updQstNum->setEnabled(enabled);
+}
+
+void Questionnaire::SetCountArrowsEnabled(bool enabled) {
+    updQstNum->setEnabled(enabled);
+}
+
+void Questionnaire::SetUp(int maxQuestions) {
+    updQstNum->SetRange(0, std::max(maxQuestions, 0));
+    SetCountQuietly(updQstNum, edtQstNum, 0);
+    SetQuestionRows(0, 0);
+    SetQuestionCount(0);
+    UpdateCommands();
+}
+
+void Questionnaire::Load() {
+    const int count = host.Project().GetQuestionnaire()->GetTermCount();
+    asgdQuestion->ClearNormalCells();
+    SetQuestionRows(0, count);
+    SetCountQuietly(updQstNum, edtQstNum, count);
+    LoadQuestionGrid();
+}
+
 // The item of the grid's current row; -1 on no data row.
-int CurrentItem(TfrmMain& w) {
-    const StringGrid* grid = w.asgdQuestion;
+int Questionnaire::CurrentItem() const {
+    const StringGrid* grid = asgdQuestion;
     const int item = grid->Row() - grid->FixedRows();
-    return item >= 0 && item < w.project.GetQuestionnaire()->GetTermCount() ? item : -1;
+    return item >= 0 && item < host.Project().GetQuestionnaire()->GetTermCount() ? item : -1;
 }
 
 // The count editor shows the questionnaire's new size.
-void ShowQuestionCount(TfrmMain& w, int count) {
-    w.updQstNum->SetPosition(count);
-    w.edtQstNum->setText(QString::number(w.updQstNum->Position()));
+void Questionnaire::ShowQuestionCount(int count) {
+    updQstNum->SetPosition(count);
+    edtQstNum->setText(QString::number(updQstNum->Position()));
 }
 
-} // namespace
-
-bool TfrmMain::SetQuestionCount(int count) {
-    project.GetQuestionnaire()->SetTermCount(count);
+bool Questionnaire::SetQuestionCount(int count) {
+    host.Project().GetQuestionnaire()->SetTermCount(count);
     return true;
 }
 
-void TfrmMain::SetQuestionRows(int, int count) {
+void Questionnaire::SetQuestionRows(int, int count) {
     StringGrid* grid = asgdQuestion;
     const int fixedRows = grid->FixedRows();
     // No item keeps one data row of no height, as the parameter grids do.
@@ -57,9 +137,9 @@ void TfrmMain::SetQuestionRows(int, int count) {
     grid->SetRowHeight(fixedRows, count > 0 ? grid->verticalHeader()->defaultSectionSize() : 0);
 }
 
-bool TfrmMain::LoadQuestionGrid() {
+bool Questionnaire::LoadQuestionGrid() {
     StringGrid* grid = asgdQuestion;
-    const CQuestionnaire* questionnaire = project.GetQuestionnaire();
+    const CQuestionnaire* questionnaire = host.Project().GetQuestionnaire();
     const int count = questionnaire->GetTermCount();
     SetQuestionRows(0, count);
     grid->ClearNormalCells();
@@ -74,62 +154,60 @@ bool TfrmMain::LoadQuestionGrid() {
         if (term->kind == QuestionnaireTermSelection)
             grid->SetCell(first + 3, row, QString::number(term->choices.size()));
     }
+    host.QuestionnaireChanged(count);
+    UpdateCommands();
     return true;
 }
 
 // The grid is a view of the project's questionnaire; there is nothing of its own to store.
-bool TfrmMain::SaveQuestionGrid(bool) {
+bool Questionnaire::SaveQuestionGrid(bool) {
     return true;
 }
 
-void TfrmMain::actQstInsRowExecute() {
-    CQuestionnaire* questionnaire = project.GetQuestionnaire();
-    const int item = CurrentItem(*this);
+void Questionnaire::actQstInsRowExecute() {
+    CQuestionnaire* questionnaire = host.Project().GetQuestionnaire();
+    const int item = CurrentItem();
     const int count = questionnaire->GetTermCount();
     if (item < 0 || !questionnaire->InsertTerm(item, QuestionnaireTermText))
         return;
     SetQuestionRows(count, count + 1);
-    ShowQuestionCount(*this, count + 1);
+    ShowQuestionCount(count + 1);
     LoadQuestionGrid();
     asgdQuestion->SetCurrentCell(asgdQuestion->FixedCols(), asgdQuestion->FixedRows() + item);
-    projectModified = true;
+    host.SetModified(true);
 }
 
-void TfrmMain::actQstDelRowExecute() {
-    CQuestionnaire* questionnaire = project.GetQuestionnaire();
+void Questionnaire::actQstDelRowExecute() {
+    CQuestionnaire* questionnaire = host.Project().GetQuestionnaire();
     const int count = questionnaire->GetTermCount();
-    const int item = CurrentItem(*this);
+    const int item = CurrentItem();
     if (!questionnaire->DeleteTerm(item))
         return;
     SetQuestionRows(count, count - 1);
-    ShowQuestionCount(*this, count - 1);
+    ShowQuestionCount(count - 1);
     LoadQuestionGrid();
     // The item that took its place, or the new last one, is current.
     if (count > 1)
         asgdQuestion->SetCurrentCell(asgdQuestion->FixedCols(),
                                      asgdQuestion->FixedRows() + std::min(item, count - 2));
-    projectModified = true;
+    host.SetModified(true);
 }
 
-void UpdateQuestionActions(TfrmMain& w) {
-    const int count = w.project.GetQuestionnaire()->GetTermCount();
-    const bool offered = w.popQstMenu->property("Tag").toInt() == 0 && w.ActiveControl() == w.asgdQuestion &&
-                         w.asgdQuestion->isVisible() && count > 0;
+void Questionnaire::UpdateCommands() {
+    const int count = host.Project().GetQuestionnaire()->GetTermCount();
+    const bool offered =
+        popupState == 0 && host.ActiveControl() == asgdQuestion && asgdQuestion->isVisible() && count > 0;
     // An item more than the count editor can show would be out of its reach.
-    w.actQstInsRow->setEnabled(offered && CurrentItem(w) >= 0 && count < w.updQstNum->Max());
-    w.actQstDelRow->setEnabled(offered && CurrentItem(w) >= 0);
-    w.actExecQst->setEnabled(count > 0 && w.TestRunWindow() == nullptr);
+    actQstInsRow->setEnabled(offered && CurrentItem() >= 0 && count < updQstNum->Max());
+    actQstDelRow->setEnabled(offered && CurrentItem() >= 0);
 }
 
-void ConnectQuestionnaire(TfrmMain& w) {
-    QObject::connect(w.actQstInsRow, &QAction::triggered, &w, &TfrmMain::actQstInsRowExecute);
-    QObject::connect(w.actQstDelRow, &QAction::triggered, &w, &TfrmMain::actQstDelRowExecute);
-    w.asgdQuestion->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(w.asgdQuestion, &QWidget::customContextMenuRequested, &w, [&w](const QPoint& at) {
-        if (EditorIdle(w))
-            w.popQstMenu->popup(w.asgdQuestion->viewport()->mapToGlobal(at));
-    });
-    QObject::connect(w.popQstMenu, &QMenu::aboutToShow, &w, [&w] { UpdateQuestionActions(w); });
-    // The type column speaks the language of the window.
-    QObject::connect(&TextTable::Instance(), &TextTable::languageChanged, &w, [&w] { w.LoadQuestionGrid(); });
+QString Questionnaire::BuildQuestionnaireText() {
+    CProject& project = host.Project();
+    return BuildQuestionnaireReport(project.GetFileName(), *project.GetQuestionnaire(),
+                                    MainWindowReportTexts());
+}
+
+void Questionnaire::actFileExportQstExecute() {
+    ExportReport(host.Window(), host.SaveDialogPath(), [this] { return BuildQuestionnaireText(); });
 }

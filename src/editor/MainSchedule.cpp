@@ -459,8 +459,8 @@ void TfrmMain::asgdScheduleGetCellColor(int col, int row, QColor& background, QC
 }
 
 void TfrmMain::actSdlListListenExecute() {
-    if (ControlActive(*this, asgdStimulus)) {
-        actStmListListenExecute();
+    if (::ControlActive(*this, stimulusList->Grid())) {
+        stimulusList->actStmListListenExecute();
         return;
     }
     const int tab = tabSchedule->currentIndex();

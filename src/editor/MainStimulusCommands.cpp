@@ -1,18 +1,26 @@
 // The stimulus list's commands: WAV files dropped from the desktop, insert, delete,
 // clear and select all, the in-place comment edit, the drag of a stimulus number towards
-// the schedule, the card following the list, and the enabling of the list's commands.
+// the schedule, the list's count editor, and the WAV copies of stimuli.
+#include "StimulusList.h"
+
+#include "CardUnit.h"
+#include "CountEditing.h"
 #include "CountEditor.h"
+#include "Cproject.h"
 #include "EditorShared.h"
-#include "EditorWiring.h"
-#include "MainUnit.h"
+#include "MainWindowTexts.h"
 #include "PanelStatusBar.h"
+#include "RunState.h"
 #include "StringGrid.h"
-#include "WindowFilter.h"
+#include "UiServices.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,15 +35,13 @@ namespace {
 const int kFileCol = 1;
 const int kCommentCol = 2;
 
-int DataRows(const StringGrid* grid) {
-    return grid->RowCount() - grid->FixedRows();
-}
+} // namespace
 
 // The progress box of a stimulus copy: shown only once a copy has taken longer than the
 // window's "copyProgressDelayMs" (400 ms unless set), so short copies flash nothing.
-class CopyProgressBox {
+class StimulusList::CopyProgressBox {
 public:
-    explicit CopyProgressBox(TfrmMain& w) : m_w(w) {}
+    explicit CopyProgressBox(QWidget* window) : m_window(window) {}
 
     bool Report(qint64 copied, qint64 total) {
         if (copied == 0) {
@@ -43,10 +49,10 @@ public:
             m_dialog.reset();
             return true;
         }
-        const QVariant delay = m_w.property("copyProgressDelayMs");
+        const QVariant delay = m_window->property("copyProgressDelayMs");
         const qint64 after = delay.isValid() ? delay.toLongLong() : 400;
         if (!m_dialog && copied < total && m_timer.elapsed() >= after) {
-            m_dialog = std::make_unique<QProgressDialog>(&m_w);
+            m_dialog = std::make_unique<QProgressDialog>(m_window);
             m_dialog->setObjectName(QStringLiteral("dlgCopyProgress"));
             m_dialog->setWindowTitle(CProject::CopyProgressTitle);
             m_dialog->setLabelText(CProject::CopyProgressTitle);
@@ -74,7 +80,7 @@ public:
     bool cancelled = false;
 
 private:
-    TfrmMain& m_w;
+    QWidget* m_window;
     QElapsedTimer m_timer;
     std::unique_ptr<QProgressDialog> m_dialog;
 };
@@ -82,20 +88,21 @@ private:
 // WAV files dropped on (col, row) of the list: each playable file goes into the first
 // row from the drop row on whose file cell is empty; the list grows, after one question,
 // up to the count editor's maximum.
-void DropWaveFiles(TfrmMain& w, int col, int row, const QStringList& paths,
-                   const std::shared_ptr<CopyProgressBox>& progress) {
-    StringGrid* grid = w.asgdStimulus;
+void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
+    StringGrid* grid = asgdStimulus;
     if (!grid->viewport()->acceptDrops())
         return;
-    SaveStimulusUndo(w);
-    w.activateWindow();
-    w.raise();
+    SaveUndo();
+    QWidget* window = host.Window();
+    window->activateWindow();
+    window->raise();
+    CProject& project = host.Project();
     int start = col >= 1 && row >= 1 ? row : grid->Row();
     start = std::max(start, grid->FixedRows());
     bool asked = false;
-    progress->cancelled = false;
+    copyProgress->cancelled = false;
     {
-        StatusText status(w.stbInformation, TfrmMain::Ids("IDS_276"));
+        StatusText status(host.StatusBar(), MainWindowTexts::Ids("IDS_276"));
         // The list and the counter are drawn as the files go in, a few times a second: a
         // repaint per file would cost a long drop of short files more than the copies.
         QElapsedTimer sinceShown;
@@ -105,55 +112,59 @@ void DropWaveFiles(TfrmMain& w, int col, int row, const QStringList& paths,
             const QString& path = paths.at(i - 1);
             if (QFileInfo(path).suffix().toLower() != QLatin1String("wav"))
                 continue;
-            if (!w.ProbeWaveFile(path, nullptr, nullptr, nullptr, nullptr)) {
-                w.audition().ShowUnplayable(FileNamePart(path));
+            if (!ProbeWaveFile(path, nullptr, nullptr, nullptr, nullptr)) {
+                host.ShowUnplayable(FileNamePart(path));
                 continue;
             }
-            const int rows = DataRows(grid);
+            const int rows = DataRows();
             int target = start;
             while (target <= rows && !grid->Cell(kFileCol, target).isEmpty())
                 ++target;
             if (target > rows) {
-                const int max = w.updStmNumber->Max();
+                const int max = updStmNumber->Max();
                 if (target > max)
                     continue; // past the maximum: not registered, nothing said
                 if (!asked) {
-                    if (w.ShowMessage("IDS_278", UiServices::Kind::Confirmation,
-                                      UiServices::Buttons::YesNo) != UiServices::Answer::Yes)
+                    if (MainWindowTexts::ShowMessage(window, "IDS_278", UiServices::Kind::Confirmation,
+                                                     UiServices::Buttons::YesNo) != UiServices::Answer::Yes)
                         return; // the status text and cursor go back; the card is not refreshed
                     asked = true;
                 }
-                w.updStmNumber->SetPosition(target);
-                w.project.SetStimulusCount(target);
-                w.ResizeStimulusGrid(rows, target);
+                updStmNumber->SetPosition(target);
+                project.SetStimulusCount(target);
+                ResizeStimulusGrid(rows, target);
             }
             grid->SetCell(kFileCol, target, FileNamePart(path));
-            w.projectModified = true;
-            w.stimulusUndoAvailable = true;
-            status.Set(TfrmMain::Ids("IDS_279") + QString::number(i) + QLatin1Char('/') +
+            host.SetModified(true);
+            stimulusUndoAvailable = true;
+            status.Set(MainWindowTexts::Ids("IDS_279") + QString::number(i) + QLatin1Char('/') +
                        QString::number(count));
-            if (w.project.SetStimulusFile(target - 1, path, true).isEmpty())
+            if (project.SetStimulusFile(target - 1, path, true).isEmpty())
                 grid->SetCell(kFileCol, target, QString());
             if (sinceShown.elapsed() >= 40) {
                 grid->viewport()->repaint();
-                w.stbInformation->repaint();
+                host.StatusBar()->repaint();
                 sinceShown.restart();
             }
-            if (progress->cancelled)
+            if (copyProgress->cancelled)
                 break; // a cancelled copy ends the drop
         }
     }
-    w.ShowCard(grid->Row(), DataRows(grid));
+    ShowCard(grid->Row(), DataRows());
 }
 
+namespace {
+
 // The drag of a stimulus number out of the file column.
-class StimulusGridEvents : public WindowFilter {
+class StimulusGridEvents : public QObject {
 public:
-    explicit StimulusGridEvents(TfrmMain& w) : WindowFilter(w, w.asgdStimulus->viewport()) {}
+    StimulusGridEvents(QObject* owner, StringGrid* grid) : QObject(owner), m_grid(grid) {
+        grid->viewport()->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        StringGrid* grid = m_w.asgdStimulus;
+        StringGrid* grid = m_grid;
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -189,126 +200,143 @@ protected:
     }
 
 private:
+    StringGrid* m_grid;
     int m_dragRow = -1;
     QPoint m_pressedAt;
 };
 
 // A key on a comment cell turns the switch on, so the grid opens its editor with it; the
 // arrow keys only move.
-class CommentKeys : public WindowFilter {
+class CommentKeys : public QObject {
 public:
-    explicit CommentKeys(TfrmMain& w) : WindowFilter(w, w.asgdStimulus) {}
+    CommentKeys(QObject* owner, StringGrid* grid, std::function<bool()> idle)
+        : QObject(owner), m_grid(grid), m_idle(std::move(idle)) {
+        grid->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::KeyPress)
             return false;
-        StringGrid* grid = m_w.asgdStimulus;
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool arrow =
             key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-        if (!arrow && !grid->Editing() && grid->Col() == kCommentCol && EditorIdle(m_w))
-            grid->SetEditing(true);
+        if (!arrow && !m_grid->Editing() && m_grid->Col() == kCommentCol && m_idle())
+            m_grid->SetEditing(true);
         return false;
     }
+
+private:
+    StringGrid* m_grid;
+    std::function<bool()> m_idle;
 };
+
+} // namespace
 
 // The comment editor: the snapshot is taken as it opens and the stimulus count stays put
 // while it is open; a line feed (Ctrl+Enter) never goes into a comment, and Esc closes the
 // editor with the text the cell had. The editing switch goes off when the edit ends.
-void ConnectCommentEditing(TfrmMain& w) {
-    StringGrid* grid = w.asgdStimulus;
-    grid->editStart = [&w](int col, int row, StringGrid::EditStart& start) {
-        if (col != kCommentCol || !EditorIdle(w))
+void StimulusList::ConnectCommentEditing() {
+    StringGrid* grid = asgdStimulus;
+    grid->editStart = [this](int col, int row, StringGrid::EditStart& start) {
+        if (col != kCommentCol || !host.EditorIdle())
             return false;
-        SaveStimulusUndo(w);
-        w.updStmNumber->setEnabled(false);
-        w.edtStmNumber->setEnabled(false);
-        start.keyFilter = [&w, row](QLineEdit& editor, QKeyEvent& key) {
+        SaveUndo();
+        SetCountEnabled(false);
+        start.keyFilter = [this, row](QLineEdit& editor, QKeyEvent& key) {
             const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
             if (enter && (key.modifiers() & Qt::ControlModifier))
                 return StringGrid::KeyAction::Drop;
             if (key.key() == Qt::Key_Escape) {
-                const size_t index = static_cast<size_t>(row - w.asgdStimulus->FixedRows());
-                if (index < w.stimulusUndo.size())
-                    editor.setText(w.stimulusUndo[index]);
+                const size_t index = static_cast<size_t>(row - asgdStimulus->FixedRows());
+                if (index < stimulusUndo.size())
+                    editor.setText(stimulusUndo[index]);
                 return StringGrid::KeyAction::Commit;
             }
             return StringGrid::KeyAction::Pass;
         };
         return true;
     };
-    grid->editEnd = [&w](int, int, bool) {
-        w.asgdStimulus->SetEditing(false);
-        w.updStmNumber->setEnabled(true);
-        w.edtStmNumber->setEnabled(true);
+    grid->editEnd = [this](int, int, bool) {
+        asgdStimulus->SetEditing(false);
+        SetCountEnabled(true);
     };
-    new CommentKeys(w);
+    new CommentKeys(this, grid, [this] { return host.EditorIdle(); });
     // A double click on a comment asks the service who the user is; the rights it brings
     // back decide whether the editor opens, once the reply is in.
-    QObject::connect(grid, &StringGrid::cellDoubleClicked, &w, [&w, grid](int col, int row) {
-        if (col != kCommentCol || row < grid->FixedRows() || !EditorIdle(w) || grid->Editing())
+    connect(grid, &StringGrid::cellDoubleClicked, this, [this, grid](int col, int row) {
+        if (col != kCommentCol || row < grid->FixedRows() || !host.EditorIdle() || grid->Editing())
             return;
-        w.AuthenticateUser();
-        w.Online().AfterLogin([&w, grid, col, row] {
-            if (!w.Online().FullUser() || !EditorIdle(w) || row >= grid->RowCount())
+        host.AuthenticateUser();
+        host.AfterLogin([this, grid, col, row] {
+            if (!host.FullUser() || !host.EditorIdle() || row >= grid->RowCount())
                 return;
             grid->SetEditing(true);
             grid->setCurrentIndex(grid->model()->index(row, col));
             grid->edit(grid->model()->index(row, col));
         });
     });
+    // A comment edited in place reaches the project at once.
+    connect(grid, &StringGrid::cellEdited, this, [this](int col, int row) {
+        CStimuli* stimuli = host.Project().GetStimuli();
+        if (col != kCommentCol || row < 1 || row > stimuli->GetCount())
+            return;
+        (*stimuli)[row - 1].comment = asgdStimulus->Cell(col, row);
+        host.SetModified(true);
+        stimulusUndoAvailable = true;
+    });
 }
 
-void InsertRow(TfrmMain& w) {
-    const int position = w.updStmNumber->Position();
+void StimulusList::InsertRow() {
+    const int position = updStmNumber->Position();
     // The list never grows past what its count editor can show.
-    if (position >= w.updStmNumber->Max())
+    if (position >= updStmNumber->Max())
         return;
-    const int index = w.asgdStimulus->Row() - w.asgdStimulus->FixedRows();
-    w.StoreStimulusComments();
-    if (!w.project.GetStimuli()->Insert(index))
+    const int index = asgdStimulus->Row() - asgdStimulus->FixedRows();
+    StoreStimulusComments();
+    if (!host.Project().GetStimuli()->Insert(index))
         return;
-    w.ResizeStimulusGrid(position, position + 1);
-    w.updStmNumber->SetPosition(position + 1);
-    w.ShowStimulusList();
-    w.projectModified = true;
-    w.stimulusUndoAvailable = false;
+    ResizeStimulusGrid(position, position + 1);
+    updStmNumber->SetPosition(position + 1);
+    ShowStimulusList();
+    host.SetModified(true);
+    stimulusUndoAvailable = false;
 }
 
-void DeleteRow(TfrmMain& w) {
-    if (w.project.GetStimuli()->GetCount() <= 1) {
-        w.ShowMessage("IDS_317", UiServices::Kind::Warning);
+void StimulusList::DeleteRow() {
+    if (host.Project().GetStimuli()->GetCount() <= 1) {
+        MainWindowTexts::ShowMessage(host.Window(), "IDS_317", UiServices::Kind::Warning);
         return;
     }
-    const int position = w.updStmNumber->Position();
-    const int index = w.asgdStimulus->Row() - w.asgdStimulus->FixedRows();
-    w.StoreStimulusComments();
-    if (!w.project.GetStimuli()->Delete(index))
+    const int position = updStmNumber->Position();
+    const int index = asgdStimulus->Row() - asgdStimulus->FixedRows();
+    StoreStimulusComments();
+    if (!host.Project().GetStimuli()->Delete(index))
         return;
-    w.ResizeStimulusGrid(position, position - 1);
-    w.updStmNumber->SetPosition(position - 1);
-    w.ShowStimulusList();
-    w.projectModified = true;
-    w.stimulusUndoAvailable = false;
+    ResizeStimulusGrid(position, position - 1);
+    updStmNumber->SetPosition(position - 1);
+    ShowStimulusList();
+    host.SetModified(true);
+    stimulusUndoAvailable = false;
 }
 
-void ClearSelection(TfrmMain& w) {
-    StringGrid* grid = w.asgdStimulus;
+void StimulusList::ClearSelection() {
+    StringGrid* grid = asgdStimulus;
     const QRect selection = grid->Selection();
-    SaveStimulusUndo(w);
-    w.stimulusUndoAvailable = true;
+    SaveUndo();
+    stimulusUndoAvailable = true;
     {
-        StatusText status(w.stbInformation, TfrmMain::Ids("IDS_415"));
-        CStimuli* stimuli = w.project.GetStimuli();
+        StatusText status(host.StatusBar(), MainWindowTexts::Ids("IDS_415"));
+        CProject& project = host.Project();
+        CStimuli* stimuli = project.GetStimuli();
         for (int r = selection.top(); r <= selection.bottom(); ++r) {
             const int index = r - grid->FixedRows();
             for (int c = selection.left(); c <= selection.right(); ++c) {
                 if (index >= 0 && index < stimuli->GetCount()) {
                     if (c == kFileCol) {
-                        w.project.SetStimulusFile(index, QString(), true);
+                        project.SetStimulusFile(index, QString(), true);
                         (*stimuli)[index].comment = grid->Cell(kCommentCol, r); // the comment survives
-                        w.stimulusUndoAvailable = false;                        // a removal is not undone
+                        stimulusUndoAvailable = false;                          // a removal is not undone
                     } else if (c == kCommentCol) {
                         (*stimuli)[index].comment.clear();
                     }
@@ -318,80 +346,130 @@ void ClearSelection(TfrmMain& w) {
             }
         }
     }
-    w.projectModified = true;
-    w.ShowCard(grid->Row(), DataRows(grid));
+    host.SetModified(true);
+    ShowCard(grid->Row(), DataRows());
 }
 
-void SelectAll(TfrmMain& w) {
-    StringGrid* grid = w.asgdStimulus;
-    if (DataRows(grid) > 0)
+void StimulusList::SelectAll() {
+    StringGrid* grid = asgdStimulus;
+    if (DataRows() > 0)
         grid->SetSelection(QRect(QPoint(grid->FixedCols(), grid->FixedRows()),
                                  QPoint(grid->ColCount() - 1, grid->RowCount() - 1)));
 }
 
-} // namespace
-
-void UpdateStimulusActions(TfrmMain& w) {
-    const bool idle = w.popStmMenu->property("Tag").toInt() == 0 && EditorIdle(w);
-    const bool active = idle && ControlActive(w, w.asgdStimulus);
-    w.actStmListClear->setEnabled(active);
-    w.actStmListSelectAll->setEnabled(active);
-    bool allRegistered = true;
-    const QRect selection = w.asgdStimulus->Selection();
-    CStimuli* stimuli = w.project.GetStimuli();
-    for (int row = selection.top(); row <= selection.bottom(); ++row) {
-        if (row < 1 || row > stimuli->GetCount() || (*stimuli)[row - 1].fileName.isEmpty()) {
-            allRegistered = false;
-            break;
-        }
-    }
-    w.actStmListListen->setEnabled(active && !w.Run().cardPlaying && allRegistered);
-    w.actStmListDelRow->setEnabled(idle && w.asgdStimulus->Row() >= w.asgdStimulus->FixedRows() &&
-                                   stimuli->GetCount() >= 2);
-    w.actStmListInsRow->setEnabled(idle && w.asgdStimulus->Row() >= w.asgdStimulus->FixedRows() &&
-                                   w.updStmNumber->Position() < w.updStmNumber->Max());
+// The count editor: an arrow click or a typed count with Enter resizes the list and the
+// project's stimuli at once; the card follows.
+void StimulusList::ConnectCount() {
+    GuardCountEditor(updStmNumber, edtStmNumber, [this](int value) { ShowCard(CurrentStimulus(), value); });
+    ConnectCountMember(host.Window(), {updStmNumber, edtStmNumber,
+                                       [this](int position, int value) {
+                                           ResizeStimulusGrid(position, value);
+                                           updStmNumber->SetPosition(value);
+                                           host.Project().SetStimulusCount(value);
+                                           ShowCard(CurrentStimulus(), value);
+                                       },
+                                       [this](bool) {
+                                           const int count = updStmNumber->Position();
+                                           host.Project().SetStimulusCount(count);
+                                           ResizeStimulusGrid(updStmNumber->Tag, count);
+                                           ShowCard(CurrentStimulus(), count);
+                                       }});
 }
 
-void ConnectStimulusList(TfrmMain& w) {
-    StringGrid* grid = w.asgdStimulus;
-    auto progress = std::make_shared<CopyProgressBox>(w);
-    w.project.SetCopyProgress(
-        [progress](qint64 copied, qint64 total) { return progress->Report(copied, total); });
+void StimulusList::ConnectCommands() {
+    StringGrid* grid = asgdStimulus;
+    copyProgress = std::make_shared<CopyProgressBox>(host.Window());
+    host.Project().SetCopyProgress(
+        [progress = copyProgress](qint64 copied, qint64 total) { return progress->Report(copied, total); });
     // WAV files from the desktop go onto a data cell of the file column.
     grid->acceptsDrag = [](const QMimeData& data) { return data.hasUrls(); };
     grid->dragOver = [grid](int col, int row, const QMimeData&) {
         return col == kFileCol && row >= grid->FixedRows();
     };
-    grid->dragDrop = [&w, progress](int col, int row, const QMimeData& data) {
+    grid->dragDrop = [this](int col, int row, const QMimeData& data) {
         QStringList paths;
         for (const QUrl& url : data.urls())
             if (url.isLocalFile())
                 paths << url.toLocalFile();
-        DropWaveFiles(w, col, row, paths, progress);
+        DropWaveFiles(col, row, paths);
     };
-    new StimulusGridEvents(w);
-    ConnectCommentEditing(w);
+    new StimulusGridEvents(this, grid);
+    ConnectCommentEditing();
     // No comment edit starts while something plays.
-    grid->canEditCell = [&w](int col, int) { return col == kCommentCol && EditorIdle(w); };
+    grid->canEditCell = [this](int col, int) { return col == kCommentCol && host.EditorIdle(); };
+    ConnectCount();
 
-    QObject::connect(w.actStmListInsRow, &QAction::triggered, &w, [&w] { InsertRow(w); });
-    QObject::connect(w.actStmListDelRow, &QAction::triggered, &w, [&w] { DeleteRow(w); });
-    QObject::connect(w.actStmListClear, &QAction::triggered, &w, [&w] { ClearSelection(w); });
-    QObject::connect(w.actStmListSelectAll, &QAction::triggered, &w, [&w] { SelectAll(w); });
-    w.actStmListClear->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
-    w.actStmListSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    for (QAction* a : {w.actStmListClear, w.actStmListSelectAll}) {
+    QWidget* window = host.Window();
+    connect(actStmListListen, &QAction::triggered, this, [this] { actStmListListenExecute(); });
+    connect(actStmListInsRow, &QAction::triggered, this, [this] { InsertRow(); });
+    connect(actStmListDelRow, &QAction::triggered, this, [this] { DeleteRow(); });
+    connect(actStmListClear, &QAction::triggered, this, [this] { ClearSelection(); });
+    connect(actStmListSelectAll, &QAction::triggered, this, [this] { SelectAll(); });
+    connect(actStmListExportWav, &QAction::triggered, this, [this] { actStmListExportWavExecute(); });
+    actStmListClear->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    actStmListSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    for (QAction* a : {actStmListClear, actStmListSelectAll}) {
         a->setShortcutContext(Qt::WindowShortcut);
-        w.addAction(a);
+        window->addAction(a);
     }
 
-    QObject::connect(grid, &StringGrid::currentCellChanged, &w, [&w, grid](int, int row) {
+    connect(grid, &StringGrid::currentCellChanged, this, [this, grid](int, int row) {
         if (row >= grid->FixedRows())
-            w.ShowCard(row, DataRows(grid));
+            ShowCard(row, DataRows());
     });
     // A click on a heading moves no current cell; the grid reports it all the same.
-    QObject::connect(grid, &StringGrid::cellClicked, &w, [&w, grid](int col, int row) {
+    connect(grid, &StringGrid::cellClicked, this, [this, grid](int col, int row) {
         if (row < grid->FixedRows() || col < grid->FixedCols())
-            w.ShowCard(grid->Row(), DataRows(grid));
+            ShowCard(grid->Row(), DataRows());
     });
+
+    // The popup opens only while nothing plays; it notes the sequencer's state as it opens.
+    connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (host.EditorIdle())
+            popStmMenu->popup(asgdStimulus->viewport()->mapToGlobal(at));
+    });
+    connect(popStmMenu, &QMenu::aboutToShow, this, [this] { popStmMenuPopup(); });
+
+    // The commands follow the selection (the window tells of the keyboard's moves).
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateCommands(); });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateCommands(); });
+    ConnectCard();
+}
+
+void StimulusList::ExportWavFiles(int first, int last) {
+    QWidget* window = host.Window();
+    const QString folder =
+        UiServices::Get().FolderName(window, MainWindowTexts::Ids("IDS_301"), QDir::currentPath());
+    if (folder.isEmpty())
+        return;
+    CProject& project = host.Project();
+    CStimuli* stimuli = project.GetStimuli();
+    for (int n = std::max(first, 1); n <= last && n <= stimuli->GetCount(); ++n) {
+        const CStimulus& stimulus = (*stimuli)[n - 1];
+        if (stimulus.fileName.isEmpty())
+            continue;
+        const QString name = FileNamePart(stimulus.orgFileName);
+        const QString target = QDir(folder).filePath(name);
+        // A name from another system's archive never reaches outside the work folder.
+        const bool plainNames = FileNamePart(stimulus.fileName) == stimulus.fileName &&
+                                stimulus.fileName != QLatin1String("..") && !name.isEmpty() &&
+                                name != QLatin1String("..") && name != QLatin1String(".");
+        bool copied = false;
+        {
+            const WaitCursor wait;
+            copied = plainNames && CProject::CopyFileSafely(project.GetWorkFolder() + stimulus.fileName,
+                                                            target, false, true);
+        }
+        if (!copied)
+            UiServices::Get().MessageText(
+                window,
+                MainWindowTexts::Ids("IDS_302") + QStringLiteral("\n") + QDir::toNativeSeparators(target),
+                QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
+    }
+}
+
+void StimulusList::actStmListExportWavExecute() {
+    const QRect selection = asgdStimulus->Selection();
+    ExportWavFiles(selection.top(), selection.bottom());
 }

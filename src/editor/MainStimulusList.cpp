@@ -1,26 +1,168 @@
-// The stimulus list: the WAV acceptance rule, the grid's exchange with the project, its
-// playback highlight and its audition command.
+// The stimulus list: its controls, the WAV acceptance rule, the grid's exchange with the
+// project, its playback highlight, its audition command and the enabling of its commands.
+#include "StimulusList.h"
+
 #include "CWaveFileIF.h"
+#include "CardUnit.h"
 #include "Cexectable.h"
+#include "CountEditor.h"
+#include "Cproject.h"
+#include "EditorControlParts.h"
 #include "EditorShared.h"
-#include "MainUnit.h"
+#include "MainWindowTexts.h"
+#include "Named.h"
+#include "RunState.h"
 #include "StimulusPlayback.h"
 #include "StringGrid.h"
+#include "TextTable.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLayout>
 #include <QMenu>
 #include <QPalette>
 
-bool TfrmMain::ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
-                             uint32_t* frames) {
-    return CheckWaveFileForDevice(outputDevice().Selection().deviceFormats, path, channels, bitsPerSample,
-                                  sampleRate, frames);
+using MainWindowTexts::Ids;
+
+StimulusList::StimulusList(Host& host, QFrame* panel) : QObject(host.Window()), host(host) {
+    QWidget* window = host.Window();
+    actStmListClear = WindowCommand(window, "actStmListClear");
+    actStmListDelRow = WindowCommand(window, "actStmListDelRow");
+    actStmListInsRow = WindowCommand(window, "actStmListInsRow");
+    actStmListListen = WindowCommand(window, "actStmListListen");
+    actStmListSelectAll = WindowCommand(window, "actStmListSelectAll");
+    actStmListShowCard = WindowCommand(window, "actStmListShowCard");
+    CreateControls(panel);
+    ConnectCommands();
 }
 
-bool TfrmMain::StoreStimulusComments() {
+StimulusList::~StimulusList() = default;
+
+void StimulusList::CreateControls(QFrame* panel) {
+    // The count editor above the list.
+    auto* pnlStmNumber = Named(new QWidget(panel), "pnlStmNumber");
+    auto* stmNumberLayout = new QHBoxLayout(pnlStmNumber);
+    stmNumberLayout->setContentsMargins(0, 0, 0, 0);
+    stmNumberLayout->addWidget(
+        MakeCountRow(pnlStmNumber, "edtStmNumber", "updStmNumber", edtStmNumber, updStmNumber));
+    panel->layout()->addWidget(pnlStmNumber);
+    asgdStimulus = MakeEditorGrid(panel, "asgdStimulus", 3, 11, 1);
+    for (int row = 1; row < asgdStimulus->RowCount(); ++row)
+        asgdStimulus->SetCell(0, row, Ids("IDS_6") + QString::number(row));
+    asgdStimulus->getCellColor = [this](int col, int row, QColor& background, QColor& text) {
+        asgdStimulusGetCellColor(col, row, background, text);
+    };
+    asgdStimulus->isBoldCell = [this](int, int row) { return StimulusRowHighlighted(row); };
+    asgdStimulus->setContextMenuPolicy(Qt::CustomContextMenu);
+    panel->layout()->addWidget(asgdStimulus);
+
+    popStmMenu = MakePopupMenu(host.Window(), "popStmMenu");
+    MakePopupItem(popStmMenu, "popStmListListen", actStmListListen);
+    MakePopupItem(popStmMenu, "popStmListShowCard", actStmListShowCard);
+    popStmMenu->addSeparator();
+    MakePopupItem(popStmMenu, "popStmListInsRow", actStmListInsRow);
+    MakePopupItem(popStmMenu, "popStmListDelRow", actStmListDelRow);
+    popStmMenu->addSeparator();
+    MakePopupItem(popStmMenu, "popStmListClear", actStmListClear);
+    MakePopupItem(popStmMenu, "popStmListSelectAll", actStmListSelectAll);
+    popStmMenu->addSeparator();
+    actStmListExportWav = Named(new QAction(host.Window()), "actStmListExportWav");
+    MakePopupItem(popStmMenu, "popStmListExportWav", actStmListExportWav);
+}
+
+void StimulusList::SetCountEnabled(bool enabled) {
+    edtStmNumber->setEnabled(enabled);
+    updStmNumber->setEnabled(enabled);
+}
+
+QList<QWidget*> StimulusList::CountControls() const {
+    return {edtStmNumber, updStmNumber};
+}
+
+void StimulusList::SetUp(int maxStimuli) {
+    const int rowHeight = asgdStimulus->fontMetrics().height() + 5;
+    asgdStimulus->SetColCount(asgdStimulus->FixedCols() + 2);
+    host.Project().SetStimulusCount(asgdStimulus->RowCount() - 1);
+    asgdStimulus->SetCell(0, 0, QString());
+    asgdStimulus->SetCell(1, 0, Ids("IDS_4"));
+    asgdStimulus->SetCell(2, 0, Ids("IDS_5"));
+    asgdStimulus->verticalHeader()->setDefaultSectionSize(rowHeight);
+    updStmNumber->SetRange(1, maxStimuli);
+    SetCountQuietly(updStmNumber, edtStmNumber, std::min(10, maxStimuli));
+    const QString widest = Ids("IDS_6") + QString::number(maxStimuli);
+    asgdStimulus->SetColWidth(0, asgdStimulus->fontMetrics().horizontalAdvance(widest) + 4);
+    UpdateCommands();
+}
+
+void StimulusList::Reset(int count) {
+    stimulusUndo.resize(1);
+    asgdStimulus->ClearNormalCells();
+    ResizeStimulusGrid(0, count);
+    host.Project().SetStimulusCount(count);
+    SetCountQuietly(updStmNumber, edtStmNumber, count);
+    ShowCard(asgdStimulus->Row(), count); // the card shows the new, empty list
+}
+
+void StimulusList::Load() {
+    const int stimuli = host.Project().GetStimuli()->GetCount();
+    stimulusUndo.resize(1);
+    asgdStimulus->ClearNormalCells();
+    ResizeStimulusGrid(0, stimuli);
+    SetCountQuietly(updStmNumber, edtStmNumber, stimuli);
+    ShowStimulusList();
+}
+
+void StimulusList::Refresh() {
+    const int count = host.Project().GetStimuli()->GetCount();
+    ResizeStimulusGrid(updStmNumber->Position(), count);
+    SetCountQuietly(updStmNumber, edtStmNumber, count);
+    ShowStimulusList();
+}
+
+void StimulusList::Relabel() {
+    asgdStimulus->SetCell(1, 0, Ids("IDS_4"));
+    asgdStimulus->SetCell(2, 0, Ids("IDS_5"));
+    for (int row = asgdStimulus->FixedRows(); row < asgdStimulus->RowCount(); ++row)
+        asgdStimulus->SetCell(0, row, Ids("IDS_6") + QString::number(row - asgdStimulus->FixedRows() + 1));
+    FitRowHeadings(asgdStimulus);
+    popStmMenu->setTitle(EditorCaption(popStmMenu->objectName()));
+}
+
+void StimulusList::SaveUndo() {
+    const int rows = std::max(DataRows(), 0);
+    // The snapshot follows the grid rather than failing when the two disagree.
+    stimulusUndo.resize(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        stimulusUndo[static_cast<size_t>(r)] =
+            asgdStimulus->Cell(asgdStimulus->FixedCols() + 1, asgdStimulus->FixedRows() + r);
+}
+
+void StimulusList::SetUndoAvailable(bool available) {
+    stimulusUndoAvailable = available;
+}
+
+int StimulusList::DataRows() const {
+    return asgdStimulus->RowCount() - asgdStimulus->FixedRows();
+}
+
+int StimulusList::CurrentStimulus() const {
+    return asgdStimulus->Row() - asgdStimulus->FixedRows() + 1;
+}
+
+bool StimulusList::ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
+                                 uint32_t* frames) {
+    return CheckWaveFileForDevice(host.DeviceFormats(), path, channels, bitsPerSample, sampleRate, frames);
+}
+
+bool StimulusList::StoreStimulusComments() {
     const WaitCursor wait;
-    const int rows = asgdStimulus->RowCount() - asgdStimulus->FixedRows();
+    const int rows = DataRows();
+    CProject& project = host.Project();
     project.SetStimulusCount(rows);
     CStimuli* stimuli = project.GetStimuli();
     for (int n = 1; n <= rows && n <= stimuli->GetCount(); ++n)
@@ -28,9 +170,9 @@ bool TfrmMain::StoreStimulusComments() {
     return true;
 }
 
-bool TfrmMain::ShowStimulusList() {
-    CStimuli* stimuli = project.GetStimuli();
-    if (asgdStimulus->RowCount() - asgdStimulus->FixedRows() != stimuli->GetCount())
+bool StimulusList::ShowStimulusList() {
+    CStimuli* stimuli = host.Project().GetStimuli();
+    if (DataRows() != stimuli->GetCount())
         return false;
     asgdStimulus->setUpdatesEnabled(false);
     for (int n = 1; n <= stimuli->GetCount(); ++n) {
@@ -46,10 +188,10 @@ bool TfrmMain::ShowStimulusList() {
     return true;
 }
 
-bool TfrmMain::ResizeStimulusGrid(int oldCount, int newCount) {
+bool StimulusList::ResizeStimulusGrid(int oldCount, int newCount) {
     if (oldCount == newCount)
         return true;
-    projectModified = true;
+    host.SetModified(true);
     stimulusUndoAvailable = false;
     asgdStimulus->setUpdatesEnabled(false);
     const int fixed = asgdStimulus->FixedRows();
@@ -67,43 +209,71 @@ bool TfrmMain::ResizeStimulusGrid(int oldCount, int newCount) {
         asgdStimulus->SetCurrentCell(currentCol, std::min(currentRow, fixed + newCount - 1));
     asgdStimulus->setUpdatesEnabled(true);
     asgdStimulus->RepaintAll();
+    UpdateCommands();
     return true;
 }
 
-bool StimulusRowHighlighted(const TfrmMain& w, int row) {
-    if (w.Run().playStimulusRow < 0 || row != w.Run().playStimulusRow)
+bool StimulusList::StimulusRowHighlighted(int row) const {
+    const int playRow = host.Run().playStimulusRow;
+    if (playRow < 0 || row != playRow)
         return false;
-    const int state = w.audition().SequencerState();
-    return w.TestRunWindow() != nullptr ||
-           !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded);
+    const int state = host.SequencerState();
+    return host.TestRunOpen() || !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded);
 }
 
-void TfrmMain::asgdStimulusGetCellColor(int, int row, QColor& background, QColor& text) {
-    if (!StimulusRowHighlighted(*this, row))
+void StimulusList::asgdStimulusGetCellColor(int, int row, QColor& background, QColor& text) {
+    if (!StimulusRowHighlighted(row))
         return;
     const QPalette palette = QApplication::palette();
     background = palette.color(QPalette::ToolTipBase);
     text = palette.color(QPalette::ToolTipText);
 }
 
-void TfrmMain::actStmListListenExecute() {
+void StimulusList::actStmListListenExecute() {
     const QRect selection = asgdStimulus->Selection();
     StoreStimulusComments();
-    CStimuli* stimuli = project.GetStimuli();
+    CStimuli* stimuli = host.Project().GetStimuli();
     for (int row = selection.top(); row <= selection.bottom(); ++row) {
         if (row < 1 || row > stimuli->GetCount() || (*stimuli)[row - 1].fileName.isEmpty()) {
-            ShowMessage("IDS_318", UiServices::Kind::Warning);
+            MainWindowTexts::ShowMessage(host.Window(), "IDS_318", UiServices::Kind::Warning);
             return;
         }
-        if (!audition().CheckPlayable(row))
+        if (!host.CheckPlayable(row))
             return;
     }
     const QString range =
         QString::number(selection.top()) + QLatin1Char('-') + QString::number(selection.bottom());
-    if (!audition().PlayList(stimuli, range))
-        ShowMessage("IDS_319", UiServices::Kind::Error);
+    if (!host.StartStimulusAudition(stimuli, range))
+        MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
 }
 
-void TfrmMain::popStmMenuPopup() {
-    popStmMenu->setProperty("Tag", audition().SequencerState());
+void StimulusList::popStmMenuPopup() {
+    popupState = host.SequencerState();
+    UpdateCommands();
+}
+
+void StimulusList::UpdateCommands() {
+    const bool idle = popupState == 0 && host.EditorIdle();
+    const bool active = idle && host.ControlActive(asgdStimulus);
+    actStmListClear->setEnabled(active);
+    actStmListSelectAll->setEnabled(active);
+    bool allRegistered = true;
+    const QRect selection = asgdStimulus->Selection();
+    const CStimuli* stimuli = host.Project().GetStimuli();
+    for (int row = selection.top(); row <= selection.bottom(); ++row) {
+        if (row < 1 || row > stimuli->GetCount() || (*stimuli)[row - 1].fileName.isEmpty()) {
+            allRegistered = false;
+            break;
+        }
+    }
+    actStmListListen->setEnabled(active && !host.Run().cardPlaying && allRegistered);
+    const bool onRow = asgdStimulus->Row() >= asgdStimulus->FixedRows();
+    actStmListDelRow->setEnabled(idle && onRow && stimuli->GetCount() >= 2);
+    actStmListInsRow->setEnabled(idle && onRow && updStmNumber->Position() < updStmNumber->Max());
+    // The WAV copies: only file names are selected and each of them names a registered file.
+    bool files = selection.left() == 1 && selection.right() == 1 && selection.top() >= 1;
+    for (int row = selection.top(); files && row <= selection.bottom(); ++row)
+        files = row <= stimuli->GetCount() && !(*stimuli)[row - 1].fileName.isEmpty();
+    actStmListExportWav->setEnabled(active && files);
+    actStmListShowCard->setEnabled(frmCard != nullptr && !frmCard->isVisible());
 }

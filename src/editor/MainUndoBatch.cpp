@@ -24,15 +24,15 @@ QString AskValue(TfrmMain& w, bool& given) {
 } // namespace
 
 void UndoStimuli(TfrmMain& w) {
-    StringGrid* grid = w.asgdStimulus;
-    if (w.stimulusUndo.size() != static_cast<size_t>(DataRows(grid))) {
+    StringGrid* grid = w.StimulusGrid();
+    if (w.StimulusUndo().size() != static_cast<size_t>(DataRows(grid))) {
         w.ShowMessage("IDS_455", UiServices::Kind::Warning);
         return;
     }
     for (int r = 0; r < DataRows(grid); ++r)
-        grid->SetCell(grid->FixedCols() + 1, grid->FixedRows() + r, w.stimulusUndo[static_cast<size_t>(r)]);
+        grid->SetCell(grid->FixedCols() + 1, grid->FixedRows() + r, w.StimulusUndo()[static_cast<size_t>(r)]);
     w.StoreStimulusComments();
-    w.stimulusUndoAvailable = false;
+    w.SetStimulusUndoAvailable(false);
     // The grid no longer shows what was saved.
     w.projectModified = true;
     w.ShowCard(grid->Row(), DataRows(grid));
@@ -63,10 +63,10 @@ void BatchChangeStimuli(TfrmMain& w) {
     const QString value = AskValue(w, given);
     if (!given || value.isEmpty())
         return;
-    StringGrid* grid = w.asgdStimulus;
-    SaveStimulusUndo(w);
+    StringGrid* grid = w.StimulusGrid();
+    w.SaveStimulusUndo();
     w.projectModified = true;
-    w.stimulusUndoAvailable = true;
+    w.SetStimulusUndoAvailable(true);
     const QRect s = grid->Selection();
     for (int r = std::max(s.top(), grid->FixedRows()); r <= s.bottom(); ++r)
         grid->SetCell(s.left(), r, value);

@@ -2,7 +2,11 @@
 
 #include "StringGrid.h"
 
-class TfrmMain;
+#include <QString>
+#include <functional>
+
+class QWidget;
+struct ReportTexts;
 
 // A parameter grid's row as high as its text and 3 pixels more.
 inline void FitParameterRow(StringGrid* grid, int row) {
@@ -10,6 +14,10 @@ inline void FitParameterRow(StringGrid* grid, int row) {
     grid->SetRowHeight(row, grid->rowHeight(row) + 3);
 }
 
-// The questionnaire page's and the text reports' commands (ConnectParameterPanel calls them).
-void ConnectQuestionnaire(TfrmMain& w);
-void ConnectParameterReports(TfrmMain& w);
+// The main window's texts and list separator for the text reports.
+ReportTexts MainWindowReportTexts();
+
+// File > Export of a text report: the save dialog shared with the project commands
+// proposes its last name without the extension; the report goes to the chosen file whole
+// or not at all.
+void ExportReport(QWidget* window, QString& dialogPath, const std::function<QString()>& build);

@@ -224,7 +224,8 @@ TEST_F(MainStartupTest, StandardIconsAreReadWhenFirstDrawn) {
     ASSERT_TRUE(PumpUntil([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
     EXPECT_EQ(LoadedImagePlugins(), 0);
 
-    const auto* save = w->frmCard->findChild<QToolButton*>(QStringLiteral("sbtnExportWav"));
+    const auto* save = w->findChild<TfrmCard*>(QStringLiteral("frmCard"))
+                           ->findChild<QToolButton*>(QStringLiteral("sbtnExportWav"));
     ASSERT_NE(save, nullptr);
     ASSERT_FALSE(save->icon().isNull());
     const auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
@@ -265,7 +266,7 @@ private:
 // card window and the device list follow right after.
 TEST_F(MainStartupTest, TheOutputIsFoundRightAfterTheFirstPaint) {
     Restart({});
-    EXPECT_EQ(w->frmCard, nullptr);
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard")), nullptr);
     EXPECT_FALSE(Ctl<QAction>(*w, "actASIOSetting")->isEnabled());
     FirstPaintWatcher watcher(*w);
     w->installEventFilter(&watcher);
@@ -274,7 +275,7 @@ TEST_F(MainStartupTest, TheOutputIsFoundRightAfterTheFirstPaint) {
     EXPECT_TRUE(watcher.painted);
     EXPECT_FALSE(watcher.outputReadyAtFirstPaint);
     EXPECT_TRUE(w->outputPrepared);
-    ASSERT_NE(w->frmCard, nullptr);
+    ASSERT_NE(w->findChild<TfrmCard*>(QStringLiteral("frmCard")), nullptr);
     EXPECT_GT(w->frmOption->cboSndDevice->count(), 0);
     EXPECT_EQ(w->frmOption->cboSndDevice->itemText(0), QStringLiteral("default"));
     // The Play tab names the path the list comes from.

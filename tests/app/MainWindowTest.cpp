@@ -76,8 +76,9 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     // used, and then only once.
     EXPECT_NE(w->handle(), 0);
     for (const void* dialog :
-         {static_cast<const void*>(w->frmCard), static_cast<const void*>(w->frmPrjInfo),
-          static_cast<const void*>(w->frmShuffle), static_cast<const void*>(w->frmOption)})
+         {static_cast<const void*>(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))),
+          static_cast<const void*>(w->frmPrjInfo), static_cast<const void*>(w->frmShuffle),
+          static_cast<const void*>(w->frmOption)})
         EXPECT_NE(dialog, nullptr);
     EXPECT_FALSE(w->Results().Built() || w->frmVersion.Built() || w->frmRefer.Built() ||
                  w->Online().DialogsBuilt());
@@ -87,9 +88,9 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     EXPECT_EQ(result->notifyWindow, w->handle());
     EXPECT_EQ(result->parent(), w.get());
     EXPECT_EQ(w->Results().ResultWindow(), result);
-    EXPECT_EQ(w->frmCard->ownerWindow, w->handle());
-    EXPECT_TRUE(w->frmCard->output.useMME);
-    EXPECT_EQ(w->frmCard->sound, w->outputDevice().Sound());
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->ownerWindow, w->handle());
+    EXPECT_TRUE(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output.useMME);
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->sound, w->outputDevice().Sound());
 
     auto* status = Find<PanelStatusBar>("stbInformation");
     ASSERT_EQ(status->PanelCount(), 4);

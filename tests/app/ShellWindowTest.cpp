@@ -479,7 +479,8 @@ TEST_F(ShellWindowTest, WithoutAChosenDeviceTheWaveOutPathPlaysToAlsaDefault) {
     ASSERT_TRUE(w->outputDevice().UsesWaveOut()) << "the tests have no low-latency driver";
     EXPECT_EQ(w->outputDevice().Selection().soundDeviceId, -1);
     EXPECT_EQ(w->frmOption->cboSndDevice->currentIndex(), 0);
-    EXPECT_EQ(w->frmCard->output.soundDeviceId, -1) << "the card plays where the window does";
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output.soundDeviceId, -1)
+        << "the card plays where the window does";
 }
 
 // The dialogs of the project and of the options show every text whole, in either

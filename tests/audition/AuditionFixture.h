@@ -78,10 +78,12 @@ protected:
         w->ShowStimulusList();
     }
 
-    // Auditions stimulus rows first..last with the stimulus list's command.
+    // Auditions stimulus rows first..last with the stimulus list's command. The window of
+    // these tests does not always have the keyboard (a dialog may), where the command is
+    // not offered: it is run as its handler.
     void ListenToStimuli(int first, int last) {
         Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, first), QPoint(2, last)));
-        Trigger("actStmListListen");
+        w->actStmListListenExecute();
     }
 
     int State() const { return w->audition().SequencerState(); }

@@ -109,7 +109,7 @@ TEST_F(WaveOutAuditionTest, TheChosenDeviceReachesTheCardAndTheAudition) {
     const std::vector<uint8_t> first = PatternBytes(4800 * 4, 23);
     const std::vector<uint8_t> second = PatternBytes(4800 * 4, 24);
     MakeProject({{WavLayout::pcm(2, 48000, 16), first}, {WavLayout::pcm(2, 48000, 16), second}});
-    EXPECT_EQ(w->frmCard->output, w->outputDevice().Selection());
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output, w->outputDevice().Selection());
 
     ListenToStimuli(2, 2);
     ASSERT_TRUE(RunToIdle());
@@ -118,9 +118,9 @@ TEST_F(WaveOutAuditionTest, TheChosenDeviceReachesTheCardAndTheAudition) {
     Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(2, 1);
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
     Trigger("actStmListShowCard");
-    ASSERT_TRUE(PumpUntil([&] { return w->frmCard->isVisible(); }));
-    ASSERT_TRUE(w->frmCard->btnListen->isEnabled());
-    w->frmCard->btnListen->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->isVisible(); }));
+    ASSERT_TRUE(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->btnListen->isEnabled());
+    w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->btnListen->click();
     ASSERT_TRUE(PumpUntil([&] { return FileBytes(home->file()) == first && !w->Run().cardPlaying; }, 10000))
         << ShownTexts().join(" | ").toStdString();
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();

@@ -19,7 +19,7 @@ constexpr uint32_t Rate = 192000;
 
 class CardAuditionTest : public AuditionTest {
 protected:
-    TfrmCard* card() const { return w->frmCard; }
+    TfrmCard* card() const { return w->findChild<TfrmCard*>(QStringLiteral("frmCard")); }
 
     // The card shown through the list's command on stimulus number.
     void ShowCard(int number) {

@@ -26,7 +26,7 @@ protected:
     // Auditions play to ALSA's "default", which this configuration makes a silent file.
     void BeforeWindow() override { alsa = std::make_unique<AlsaTestHome>(); }
 
-    TfrmCard* card() const { return w->frmCard; }
+    TfrmCard* card() const { return w->findChild<TfrmCard*>(QStringLiteral("frmCard")); }
 
     QString Wav(const char* name, uint32_t rate, double seconds, uint16_t channels = 1) {
         const QString path = files.file(QString::fromLatin1(name));
@@ -80,7 +80,6 @@ TEST_F(CardTest, ShowsTheStimulusOfTheListRowInBothLanguages) {
     EXPECT_TRUE(card()->btnListen->isEnabled());
     EXPECT_FALSE(card()->btnStop->isEnabled());
     EXPECT_FALSE(card()->pgsCheck->isVisible());
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListShowCard")->isEnabled()) << "the card is shown already";
 
     // The card follows the list's row; a stimulus without a file offers Register.

@@ -315,7 +315,7 @@ TEST_F(ClipboardTest, StimulusCommentsPasteCutBatchAndUndo) {
               (QStringList{"one", "two", "three"}));
     EXPECT_EQ(ShownTexts().size(), 1);
     EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("two")) << "the project follows";
-    EXPECT_TRUE(w->stimulusUndoAvailable);
+    EXPECT_TRUE(w->StimulusUndoAvailable());
 
     // Cut takes the comments out, and the clipboard holds them for a paste elsewhere.
     ui->messages.clear();

@@ -41,7 +41,8 @@ protected:
         QAction* const items[] = {Ctl<QAction>(*w, "actPrjTrn"), Ctl<QAction>(*w, "actPrjSdm"),
                                   Ctl<QAction>(*w, "actPrjPar"), Ctl<QAction>(*w, "actPrjCat"),
                                   Ctl<QAction>(*w, "actPrjMem")};
-        w->projectModified = false;
+        if (w->IsModified())
+            ui->answers.push_front(UiServices::Answer::No); // the changes are not kept
         items[method]->trigger();
         ASSERT_EQ(w->Project().GetMethod(), method);
         w->SetFullUser(true);

@@ -211,21 +211,20 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     EXPECT_TRUE(ui->messages.empty());
 }
 
-TEST_F(ListExportTest, WavCopiesNeverOverwriteAndSkipEmptyRows) {
+TEST_F(ListExportTest, WavCopiesNeverOverwrite) {
     // Only a selection of registered file names offers the command.
     Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 2, 2, 4);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListExportWav")->isEnabled()) << "comments selected too";
     Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 2, 1, 4);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListExportWav")->isEnabled()) << "stimulus 3 has no file";
 
-    // Stimuli 2 to 4 through the card's path: stimulus 3 is skipped without a word.
+    // Stimuli 1 and 2 through the list's command.
+    Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
     ui->fileNames = {out};
-    w->ExportWavFiles(2, 4);
+    Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
-    EXPECT_EQ(Entries(out), (QStringList{"tone2.wav", "tone4.wav"}));
-    EXPECT_EQ(Bytes(out + QStringLiteral("/tone4.wav")), Bytes(Copy(4)));
+    EXPECT_EQ(Entries(out), (QStringList{"tone1.wav", "tone2.wav"}));
+    EXPECT_EQ(Bytes(out + QStringLiteral("/tone2.wav")), Bytes(Copy(2)));
 
     // Again, into a folder holding tone2.wav already: one message, tone4.wav still written.
     const QString second = files.file(QStringLiteral("second"));
@@ -248,15 +247,17 @@ TEST_F(ListExportTest, WavCopiesNeverOverwriteAndSkipEmptyRows) {
     // Cancelling the folder dialog writes nothing.
     ui->messages.clear();
     ui->fileNames.clear();
-    w->ExportWavFiles(1, 5);
+    Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
     EXPECT_TRUE(ui->messages.empty());
+    EXPECT_EQ(Entries(second), (QStringList{"tone1.wav", "tone2.wav"}));
 }
 
 TEST_F(ListExportTest, TheCardsExportButtonWritesItsStimulus) {
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 4);
     Trigger(Ctl<QAction>(*w, "actStmListShowCard"));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->frmCard));
-    QToolButton* button = w->frmCard->findChild<QToolButton*>(QStringLiteral("sbtnExportWav"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))));
+    QToolButton* button = w->findChild<TfrmCard*>(QStringLiteral("frmCard"))
+                              ->findChild<QToolButton*>(QStringLiteral("sbtnExportWav"));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible() && button->isEnabled());
     ui->fileNames = {out};

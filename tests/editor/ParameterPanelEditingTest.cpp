@@ -3,6 +3,7 @@
 // stored lists do not fit the editors; and the questionnaire page's commands.
 #include "EditorFixture.h"
 #include "FindControl.h"
+#include "SaveProject.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -188,7 +189,7 @@ TEST_F(ParameterPanelEditingTest, AnEditHoldsTheCountsOffAndEnterAloneOpensNothi
     ShowPage(Ctl<QWidget>(*w, "shtPrmButton"));
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdTrnBtn");
     ClickCell(grid, 1, 1);
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), grid) << "Enter opens no editor";
     EXPECT_FALSE(grid->IsEditorOpen());
@@ -280,7 +281,7 @@ TEST_F(ParameterPanelEditingTest, StoredCountsOutsideTheEditorsAreClampedAndLoss
         for (int row = 1; row < c.grid->RowCount(); ++row)
             for (int col = c.grid->FixedCols(); col < c.grid->ColCount(); ++col)
                 c.grid->SetCell(col, row, QStringLiteral("old"));
-        w->projectModified = false;
+        SaveProjectAs(*w, *ui, root->file(QStringLiteral("old%1.tmv").arg(&c - cases)));
         const QString path =
             WriteProject(c.method, [&](CProject& p) { c.store(*p.GetExperimentParameter()); });
         Open(path);
@@ -325,7 +326,6 @@ TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnThePro
     });
     NewProject(0);
     Open(path);
-    w->UpdateActions();
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecQst")->isEnabled()) << "a questionnaire with items can be run";
     EXPECT_FALSE(Ctl<QAction>(*w, "actQstInsRow")->isEnabled()) << "only while its grid has the focus";
 
@@ -340,7 +340,7 @@ TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnThePro
     EXPECT_EQ(Column(grid, 4), (QStringList{"", "2"}));
 
     ClickCell(grid, 1, 2);
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     emit Ctl<QMenu>(*w, "popQstMenu")->aboutToShow();
     EXPECT_EQ(Find<QAction>("popQstInsRow")->text(), QStringLiteral("&Insert Row"));
     EXPECT_TRUE(Find<QAction>("popQstInsRow")->isEnabled()) << "the popup offers it";
@@ -366,7 +366,6 @@ TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnThePro
     EXPECT_EQ(Ctl<CountEdit>(*w, "edtQstNum")->text(), QStringLiteral("0"));
     EXPECT_EQ(grid->RowCount(), 2);
     EXPECT_EQ(grid->rowHeight(1), 0) << "no item: one invisible row";
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actQstInsRow")->isEnabled()) << "an empty questionnaire takes no insert";
     EXPECT_FALSE(Ctl<QAction>(*w, "actQstDelRow")->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecQst")->isEnabled());

@@ -507,7 +507,8 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     w->ShowStimulusList();
     w->audition().Sequencer().setPauseEachStimulus(true);
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
-    Ctl<QAction>(*w, "actStmListListen")->trigger();
+    // The window of this fixture is not active, so the command is not offered: run it.
+    w->actStmListListenExecute();
     ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecListHalt; }));
     click(0);
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 1);

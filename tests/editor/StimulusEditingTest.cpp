@@ -2,6 +2,7 @@
 // commands, clearing, select all and the in-place comment edit.
 #include "EditorFixture.h"
 #include "FindControl.h"
+#include "SaveProject.h"
 
 #include "WavWriter.h"
 
@@ -64,7 +65,7 @@ TEST_F(StimulusEditingTest, DroppedFilesFillTheEmptyRowsFromTheDropRowOn) {
     ASSERT_TRUE(Drop({Wav("b.wav")}, 1, 4));
     ASSERT_EQ(FileCell(2), QStringLiteral("a.wav"));
     ASSERT_EQ(FileCell(4), QStringLiteral("b.wav"));
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
 
     ASSERT_TRUE(Drop({Wav("c.wav"), Wav("d.wav"), Wav("e.wav")}, 1, 2));
     EXPECT_EQ(FileCell(3), QStringLiteral("c.wav"));
@@ -185,7 +186,6 @@ TEST_F(StimulusEditingTest, InsertAndDeleteRowsMoveStimuliWithTheirFilesAndComme
     EXPECT_EQ(FileCell(1), QStringLiteral("a.wav"));
 
     TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("1"));
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListDelRow")->isEnabled()) << "the only stimulus stays";
     Ctl<QAction>(*w, "actStmListDelRow")->setEnabled(true); // a stale menu item still refuses
     Ctl<QAction>(*w, "actStmListDelRow")->trigger();
@@ -196,7 +196,6 @@ TEST_F(StimulusEditingTest, InsertAndDeleteRowsMoveStimuliWithTheirFilesAndComme
 TEST_F(StimulusEditingTest, InsertIsRefusedAtTheCountEditorsMaximum) {
     TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("200"));
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 5);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListInsRow")->isEnabled());
     Ctl<QAction>(*w, "actStmListInsRow")->setEnabled(true);
     Ctl<QAction>(*w, "actStmListInsRow")->trigger();
@@ -216,14 +215,14 @@ TEST_F(StimulusEditingTest, ClearRemovesRegistrationsOnlyWhenTheFileColumnIsSele
     Trigger(Ctl<QAction>(*w, "actStmListClear"));
     EXPECT_EQ(FileCell(2), QStringLiteral("b.wav"));
     EXPECT_EQ(Stimulus(2).comment, QString());
-    EXPECT_TRUE(w->stimulusUndoAvailable);
+    EXPECT_TRUE(w->StimulusUndoAvailable());
 
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
     Trigger(Ctl<QAction>(*w, "actStmListClear"));
     EXPECT_EQ(FileCell(1), QString());
     EXPECT_EQ(Stimulus(1).fileName, QString());
     EXPECT_FALSE(QFileInfo::exists(copy));
-    EXPECT_FALSE(w->stimulusUndoAvailable) << "a removed file cannot be undone";
+    EXPECT_FALSE(w->StimulusUndoAvailable()) << "a removed file cannot be undone";
 
     Trigger(Ctl<QAction>(*w, "actStmListSelectAll"));
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Selection(), QRect(QPoint(1, 1), QPoint(2, 10)));
@@ -338,4 +337,28 @@ TEST_F(StimulusEditingTest, AWindowTakenApartWhileACommentIsTypedReachesNothingO
     QTest::keyClicks(nullptr, QStringLiteral("typed"));
     ASSERT_TRUE(Ctl<StringGrid>(*w, "asgdStimulus")->IsEditorOpen());
     w.reset();
+}
+
+// The list's commands are offered the moment the list has the keyboard and the selection
+// allows them, and taken back when the keyboard goes elsewhere: nothing waits for a poll.
+TEST_F(StimulusEditingTest, TheListsCommandsFollowTheKeyboardAndTheSelectionAtOnce) {
+    ASSERT_TRUE(Drop({Wav("a.wav")}, 1, 1));
+    StringGrid* list = Ctl<StringGrid>(*w, "asgdStimulus");
+    const auto offered = [this](const char* name) { return Ctl<QAction>(*w, name)->isEnabled(); };
+    ClickCell(Ctl<StringGrid>(*w, "asgdSchedule"), 2, 1);
+    EXPECT_FALSE(offered("actStmListSelectAll"));
+    EXPECT_FALSE(offered("actStmListClear"));
+
+    ClickCell(list, 1, 1);
+    EXPECT_TRUE(offered("actStmListSelectAll"));
+    EXPECT_TRUE(offered("actStmListClear"));
+    EXPECT_TRUE(offered("actStmListListen")) << "a registered file is selected";
+    EXPECT_TRUE(offered("actStmListExportWav"));
+    ClickCell(list, 1, 2);
+    EXPECT_FALSE(offered("actStmListListen")) << "stimulus 2 has no file";
+    EXPECT_FALSE(offered("actStmListExportWav"));
+
+    ClickCell(Ctl<StringGrid>(*w, "asgdSchedule"), 2, 1);
+    EXPECT_FALSE(offered("actStmListSelectAll")) << "the list no longer has the keyboard";
+    EXPECT_FALSE(offered("actStmListClear"));
 }

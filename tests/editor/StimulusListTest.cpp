@@ -2,6 +2,7 @@
 // audition of selected stimuli.
 #include "FindControl.h"
 #include "MainWindowFixture.h"
+#include "SaveProject.h"
 
 #include "AlsaTestHome.h"
 
@@ -18,6 +19,27 @@
 
 class StimulusListTest : public MainWindowTest {
 protected:
+    // Auditions the list's selection as a user does: Ctrl+H with the list at the keyboard of
+    // the active window.
+    void Listen() {
+        if (!w->isActiveWindow()) {
+            w->show();
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        }
+        StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_H, Qt::ControlModifier);
+    }
+
+    // Types the stimulus count into its edit box over the old one and presses Enter.
+    void TypeCount(const QString& text) {
+        auto* box = Ctl<CountEdit>(*w, "edtStmNumber");
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
     // Auditions play to ALSA's "default", which this configuration makes a silent file.
     void BeforeWindow() override { alsa = std::make_unique<AlsaTestHome>(); }
     std::unique_ptr<AlsaTestHome> alsa;
@@ -112,26 +134,28 @@ TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {
     ASSERT_EQ(grid->RowCount(), 11);
     EXPECT_EQ(grid->Cell(0, 10), QStringLiteral("Stimulus10"));
 
-    w->projectModified = w->stimulusUndoAvailable = false;
-    EXPECT_TRUE(w->ResizeStimulusGrid(10, 10));
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
+    TypeCount(QStringLiteral("10"));
     EXPECT_FALSE(w->IsModified()) << "the same count changes nothing";
-    grid->SetCell(2, 9, QStringLiteral("kept"));
-    grid->SetCell(2, 10, QStringLiteral("dropped"));
-    w->stimulusUndoAvailable = true;
-    EXPECT_TRUE(w->ResizeStimulusGrid(10, 9));
+    w->SetFullUser(true);
+    const auto edit = [grid](int row, const QString& text) {
+        return grid->model()->setData(grid->model()->index(row, 2), text, Qt::EditRole);
+    };
+    ASSERT_TRUE(edit(9, QStringLiteral("kept")));
+    ASSERT_TRUE(edit(10, QStringLiteral("dropped")));
+    EXPECT_TRUE(w->StimulusUndoAvailable()) << "an edit can be undone";
+    TypeCount(QStringLiteral("9"));
     EXPECT_TRUE(w->IsModified());
-    EXPECT_FALSE(w->stimulusUndoAvailable);
-    EXPECT_EQ(w->stimulusUndo.size(), 9u);
-    EXPECT_TRUE(w->ResizeStimulusGrid(9, 12));
+    EXPECT_FALSE(w->StimulusUndoAvailable()) << "not across a change of the count";
+    EXPECT_EQ(w->StimulusUndo().size(), 9u);
+    TypeCount(QStringLiteral("12"));
     EXPECT_EQ(grid->RowCount(), 13);
     EXPECT_EQ(grid->Cell(0, 12), QStringLiteral("Stimulus12"));
     EXPECT_EQ(grid->Cell(2, 10), QString()) << "a row dropped comes back empty";
     EXPECT_EQ(grid->Cell(2, 9), QStringLiteral("kept"));
-
-    EXPECT_FALSE(w->ShowStimulusList()) << "12 rows, 10 stimuli";
-    EXPECT_TRUE(w->StoreStimulusComments());
     ASSERT_EQ(w->Project().GetStimuli()->GetCount(), 12);
     EXPECT_EQ((*w->Project().GetStimuli())[8].comment, QStringLiteral("kept"));
+    EXPECT_EQ((*w->Project().GetStimuli())[9].comment, QString());
 
     const QString wav = Wav("take.wav", WavLayout::pcm(1, 44100, 16), 100);
     ASSERT_FALSE(w->Project().SetStimulusFile(1, wav, false).isEmpty());
@@ -153,13 +177,13 @@ TEST_F(StimulusListTest, AuditionOfSelectedStimuli) {
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
 
     grid->SetSelection(QRect(QPoint(1, 6), QPoint(2, 8)));
-    w->actStmListListenExecute();
+    Listen();
     EXPECT_EQ(ShownTexts(), QStringList{"The sound stimulus file is not appointed."}) << "row 8 has no file";
     EXPECT_EQ(w->audition().Sequencer().state(), ExecIdle);
 
     ui->messages.clear();
     grid->SetSelection(QRect(QPoint(1, 3), QPoint(2, 7)));
-    w->actStmListListenExecute();
+    Listen();
     EXPECT_TRUE(ui->messages.empty());
     EXPECT_EQ(w->audition().Sequencer().stimuliRequest(), w->Project().GetStimuli());
     EXPECT_EQ(w->audition().Sequencer().notifyWindow(), w->handle());
@@ -181,29 +205,28 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
     auto* insert = Find<QAction>("popStmListInsRow");
     Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(1, 1);
     emit Ctl<QMenu>(*w, "popStmMenu")->aboutToShow();
-    EXPECT_EQ(Ctl<QMenu>(*w, "popStmMenu")->property("Tag").toInt(), 0);
     EXPECT_EQ(insert->isEnabled(), Ctl<QAction>(*w, "actStmListInsRow")->isEnabled())
         << "an item shows its command";
 
-    QColor background(Qt::white), text(Qt::black);
+    // The cell colours the grid draws.
+    const auto background = [&](int col, int row) {
+        const QAbstractItemModel* model = Ctl<StringGrid>(*w, "asgdStimulus")->model();
+        return model->data(model->index(row, col), Qt::BackgroundRole).value<QColor>();
+    };
+    const QColor plain = Ctl<StringGrid>(*w, "asgdStimulus")->palette().color(QPalette::Base);
     w->Run().playStimulusRow = 1;
-    w->asgdStimulusGetCellColor(1, 1, background, text);
-    EXPECT_EQ(background, QColor(Qt::white)) << "nothing plays";
+    EXPECT_EQ(background(1, 1), plain) << "nothing plays";
 
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
-    w->actStmListListenExecute();
+    Listen();
     ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecListHalt; }));
     ASSERT_TRUE(DrainPosted());
     emit Ctl<QMenu>(*w, "popStmMenu")->aboutToShow();
-    EXPECT_NE(Ctl<QMenu>(*w, "popStmMenu")->property("Tag").toInt(), 0);
     EXPECT_FALSE(insert->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListInsRow")->isEnabled()) << "the item shows its action's state";
     ASSERT_EQ(w->audition().Sequencer().state(), ExecListHalt) << "held until it is told to go on";
-    w->asgdStimulusGetCellColor(1, 1, background, text);
-    EXPECT_EQ(background, QApplication::palette().color(QPalette::ToolTipBase));
-    QColor other(Qt::white);
-    w->asgdStimulusGetCellColor(1, 2, other, text);
-    EXPECT_EQ(other, QColor(Qt::white)) << "another row";
+    EXPECT_EQ(background(1, 1), QApplication::palette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(background(1, 2), plain) << "another row";
     // The row is shown in bold, its header included.
     const auto bold = [&](int col, int row) {
         return Ctl<StringGrid>(*w, "asgdStimulus")
@@ -232,11 +255,11 @@ TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
     const QModelIndex comment = grid->model()->index(3, 2);
     EXPECT_FALSE(grid->model()->flags(file) & Qt::ItemIsEditable);
     ASSERT_TRUE(grid->model()->flags(comment) & Qt::ItemIsEditable);
-    w->projectModified = false;
+    SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     ASSERT_TRUE(grid->model()->setData(comment, QStringLiteral("bright"), Qt::EditRole));
     EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("bright"));
     EXPECT_TRUE(w->IsModified());
-    EXPECT_TRUE(w->stimulusUndoAvailable);
+    EXPECT_TRUE(w->StimulusUndoAvailable());
 
     w->SetFullUser(false);
     EXPECT_FALSE(grid->model()->flags(comment) & Qt::ItemIsEditable) << "restricted users do not edit";
@@ -262,7 +285,7 @@ TEST_F(StimulusListTest, ThePlayingRowsBoldHeadingIsShownWhole) {
                          .isEmpty());
     w->audition().Sequencer().setPauseEachStimulus(true);
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
-    w->actStmListListenExecute();
+    Listen();
     ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecListHalt; }));
     ASSERT_TRUE(DrainPosted());
     // As the row lights up, and once the texts have been put in either language.

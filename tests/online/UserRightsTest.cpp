@@ -192,8 +192,8 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
             EXPECT_EQ(Find<QMenu>(menu)->menuAction()->isVisible(), full) << menu;
         EXPECT_EQ(w->frmPrjInfo->edtPrjTitle->isEnabled(), full);
         EXPECT_EQ(w->Online().DownloadDialog()->popupDelete->isVisible(), full);
-        EXPECT_EQ(w->frmCard->changeAllowed, full);
-        EXPECT_EQ(w->frmCard->btnChange->isHidden(), !full);
+        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->changeAllowed, full);
+        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->btnChange->isHidden(), !full);
         EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->isEnabled(), full);
         EXPECT_EQ(Ctl<StringGrid>(*w, "asgdTrnBtn")->isEnabled(), full);
         EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Editing(), full);
@@ -208,7 +208,8 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
 // leaves that control as it was, open to a restricted user.
 TEST_F(UserRightsTest, EveryNameOfTheRightsTableResolves) {
     QList<QObject*> windows{w.get()};
-    windows << w->frmPrjInfo << w->Online().DownloadDialog() << w->frmCard;
+    windows << w->frmPrjInfo << w->Online().DownloadDialog()
+            << w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
     for (const RightsRow& row : RightsTable()) {
         QObject* window = nullptr;
         for (QObject* candidate : windows)

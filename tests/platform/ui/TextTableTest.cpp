@@ -67,10 +67,10 @@ TEST_F(TextTableTest, MessageByKeyShowsTheTableTextThroughTheInstalledServices) 
 } // namespace
 
 // Every text key the program's sources ask for (a literal "IDS_n") is in the table with a
-// text in both languages. The window of a key is the one its line names (TfrmMain::Ids),
-// else the window of the function around it or one that function names as a literal, else
-// the file's window; a function's window is its class or the window it takes. Keys made at run time
-// ("IDS_%1") are not seen.
+// text in both languages. The window of a key is the one its line names (TfrmMain::Ids,
+// MainWindowTexts for the main window's parts), else the window of the function around it
+// or one that function names as a literal, else the file's window; a function's window is
+// its class or the window it takes. Keys made at run time ("IDS_%1") are not seen.
 TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
     // Texts that are empty on purpose in one language.
     const std::set<std::pair<QString, QString>> emptyJapanese{
@@ -112,6 +112,9 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
         for (const QString& line : lines) {
             if (const auto m = definition.match(line); fileWindow.isEmpty() && m.hasMatch())
                 fileWindow = m.captured(1);
+            // The parts the main window is composed of speak through its table.
+            if (fileWindow.isEmpty() && line.startsWith(QLatin1String("using MainWindowTexts::")))
+                fileWindow = QStringLiteral("TfrmMain");
         }
         QStringList around; // the windows of the function at hand
         for (int n = 0; n < lines.size(); ++n) {
@@ -131,6 +134,8 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
                     if (m.captured(2) == k)
                         windows = {m.captured(1)};
                 }
+                if (line.contains(QLatin1String("MainWindowTexts::")))
+                    windows = {QStringLiteral("TfrmMain")};
                 ++asked;
                 const QString where = QStringLiteral("%1:%2 %3").arg(path).arg(n + 1).arg(k);
                 if (windows.join(QString()).isEmpty())

@@ -258,7 +258,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000)) << "the log-in after the options";
         ASSERT_EQ(w->outputDevice().Selection().soundDeviceId, device)
             << ShownTexts().join(" | ").toStdString();
-        EXPECT_EQ(w->frmCard->output, w->outputDevice().Selection());
+        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output, w->outputDevice().Selection());
     }
     void TearDown() override {
         ExecuteRunTest::TearDown();

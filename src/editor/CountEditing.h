@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class CountEdit;
+class QWidget;
+class UpDown;
+
+// True for an integer text, or a real one when it holds the locale's decimal separator.
+bool IsNumericCount(const QString& text);
+
+// One count editor of the window: an arrow click or a typed count with Enter resizes what
+// shows the list at once.
+struct CountMember {
+    UpDown* upDown;
+    CountEdit* edit;
+    // A typed count within the range: (position before, value).
+    std::function<void(int, int)> typed;
+    // After an arrow click has moved the position (Tag holds the one before).
+    std::function<void(bool up)> clicked;
+    bool oddOnly = false; // SD scale steps
+};
+
+// Before every change of the position: refused outside the range; otherwise the edit
+// shows the new count, Tag keeps the one before, and changing (if given) hears the value.
+void GuardCountEditor(UpDown* upDown, CountEdit* edit, std::function<void(int)> changing = {});
+
+// Connects the member's Enter and arrow clicks; messages go to window.
+void ConnectCountMember(QWidget* window, const CountMember& m);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class CProject;
+class CountEdit;
+class QAction;
+class QMenu;
+class QWidget;
+class StringGrid;
+class UpDown;
+
+// The questionnaire of the main window: its grid shows the project's items (the project's
+// questionnaire is the only copy), its count editor and popup insert and delete items, and
+// its text report.
+class Questionnaire : public QObject {
+public:
+    struct Host {
+        virtual CProject& Project() = 0;
+        virtual void SetModified(bool modified) = 0;
+        virtual QWidget* Window() = 0;
+        virtual bool EditorIdle() const = 0;
+        virtual int SequencerState() const = 0;
+        // The control the window's keyboard is on, or was on last.
+        virtual QWidget* ActiveControl() const = 0;
+        virtual QString& SaveDialogPath() = 0;
+        // The questionnaire now holds count items (the questionnaire run is offered with some).
+        virtual void QuestionnaireChanged(int count) = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // Builds the grid and the count editor into page.
+    Questionnaire(Host& host, QWidget* page);
+
+    StringGrid* Grid() const { return asgdQuestion; }
+    QMenu* Menu() const { return popQstMenu; }
+    // The count's edit box, which the window's edit popup serves.
+    QWidget* CountBox() const;
+    void SetCountEnabled(bool enabled);
+    // The up-down alone, which an audition holds.
+    void SetCountArrowsEnabled(bool enabled);
+    // The maximum count from the settings, before any project.
+    void SetUp(int maxQuestions);
+    // The project's items into the grid and the count editor.
+    void Load();
+
+    bool SetQuestionCount(int count);
+    void SetQuestionRows(int first, int count);
+    bool LoadQuestionGrid();
+    bool SaveQuestionGrid(bool commit);
+    void actQstInsRowExecute();
+    void actQstDelRowExecute();
+    QString BuildQuestionnaireText();
+    void actFileExportQstExecute();
+    // The commands' enabled state from what they depend on.
+    void UpdateCommands();
+
+private:
+    int CurrentItem() const;
+    void ShowQuestionCount(int count);
+
+    Host& host;
+    StringGrid* asgdQuestion = nullptr;
+    CountEdit* edtQstNum = nullptr;
+    UpDown* updQstNum = nullptr;
+    QMenu* popQstMenu = nullptr;
+    QAction* actQstInsRow = nullptr;
+    QAction* actQstDelRow = nullptr;
+    QAction* actFileExportQst = nullptr;
+    int popupState = 0; // the sequencer's state when the popup last opened
+};

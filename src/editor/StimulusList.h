@@ -1,0 +1,154 @@
+#pragma once
+
+#include "DeviceFormatMap.h"
+#include "Post.h"
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CProject;
+class CStimuli;
+class CountEdit;
+class PanelStatusBar;
+class QAction;
+class QColor;
+class QFrame;
+class QMenu;
+class QWidget;
+class StringGrid;
+class TfrmCard;
+class UpDown;
+struct RunState;
+
+// The stimulus list of the main window: its grid, its count editor, its popup and commands
+// (insert, delete, clear, select all, listen, the card, the WAV copies), the comment
+// snapshot the list's undo goes back to, and the stimulus card that follows the list.
+class StimulusList : public QObject {
+public:
+    // What the list needs of the window around it.
+    struct Host {
+        virtual CProject& Project() = 0;
+        virtual RunState& Run() = 0;
+        virtual void SetModified(bool modified) = 0;
+        virtual QWidget* Window() = 0;
+        virtual PanelStatusBar* StatusBar() = 0;
+        // Neither an audition nor a test run is going on.
+        virtual bool EditorIdle() const = 0;
+        // The control (or its in-place editor) has the keyboard in the active window.
+        virtual bool ControlActive(const QWidget* control) const = 0;
+        virtual int SequencerState() const = 0;
+        virtual bool TestRunOpen() const = 0;
+        virtual const DeviceFormatMap& DeviceFormats() const = 0;
+        // The selected output plays stimulus number, else the user is told.
+        virtual bool CheckPlayable(int number) = 0;
+        virtual void ShowUnplayable(const QString& fileName) = 0;
+        // Starts the audition of the stimuli of range ("first-last"); false when it did not start.
+        virtual bool StartStimulusAudition(CStimuli* stimuli, const QString& range) = 0;
+        // The play controls above the schedule, switched off while the card plays.
+        virtual void DisablePlayControls() = 0;
+        virtual void AuthenticateUser() = 0;
+        // Runs step once the user's rights are known (at once when no log-in is under way).
+        virtual void AfterLogin(std::function<void()> step) = 0;
+        virtual bool FullUser() const = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // Builds the list's controls into panel (below its title) and connects the commands
+    // the window made under their names.
+    StimulusList(Host& host, QFrame* panel);
+    ~StimulusList() override;
+
+    StringGrid* Grid() const { return asgdStimulus; }
+    QMenu* Menu() const { return popStmMenu; }
+    // The count's edit box and up-down, which the audition and the test run hold.
+    void SetCountEnabled(bool enabled);
+    QList<QWidget*> CountControls() const;
+    // The maximum count from the settings; the list's headers and widths before any project.
+    void SetUp(int maxStimuli);
+    // A new project's empty list of count rows.
+    void Reset(int count);
+    // A loaded project's list; the card follows.
+    void Load();
+    // The project's stimuli changed under the list (taken from another project).
+    void Refresh();
+    // The headers and row headings in the language now active.
+    void Relabel();
+    // The card, made once the output is known; null before.
+    TfrmCard* CreateCard();
+    TfrmCard* Card() const { return frmCard; }
+    void DeleteCard();
+
+    // The comment snapshot of the list's undo: taken before an edit, offered while available.
+    void SaveUndo();
+    const std::vector<QString>& UndoComments() const { return stimulusUndo; }
+    bool UndoAvailable() const { return stimulusUndoAvailable; }
+    void SetUndoAvailable(bool available);
+    // The popup was last opened while nothing played.
+    bool PopupIdle() const { return popupState == 0; }
+
+    bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
+                       uint32_t* frames);
+    bool StoreStimulusComments();
+    bool ShowStimulusList();
+    bool ResizeStimulusGrid(int oldCount, int newCount);
+    // The card follows the stimulus list: number is clamped to 1..count.
+    void ShowCard(int number, int count);
+    // WM_CARD_EVENT of the stimulus card.
+    void OnCardMessage(intptr_t wParam, intptr_t lParam);
+    // Copies the WAV files of stimuli first..last (1-based) into a folder the user picks,
+    // never over an existing file.
+    void ExportWavFiles(int first, int last);
+    // The commands' enabled state from what they depend on; the window calls it when the
+    // run state changes.
+    void UpdateCommands();
+    void actStmListListenExecute();
+
+private:
+    void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
+    void CreateControls(QFrame* panel);
+    void ConnectCommands();
+    void ConnectCommentEditing();
+    void ConnectCount();
+    void ConnectCard();
+    bool StimulusRowHighlighted(int row) const;
+    void actStmListExportWavExecute();
+    void actStmListShowCardExecute();
+    void popStmMenuPopup();
+    void InsertRow();
+    void DeleteRow();
+    void ClearSelection();
+    void SelectAll();
+    void DropWaveFiles(int col, int row, const QStringList& paths);
+    void CommitCard(int n, int next);
+    int DataRows() const;
+    int CurrentStimulus() const;
+
+    Host& host;
+    StringGrid* asgdStimulus = nullptr;
+    CountEdit* edtStmNumber = nullptr;
+    UpDown* updStmNumber = nullptr;
+    QMenu* popStmMenu = nullptr;
+    QAction* actStmListClear = nullptr;
+    QAction* actStmListDelRow = nullptr;
+    QAction* actStmListInsRow = nullptr;
+    QAction* actStmListListen = nullptr;
+    QAction* actStmListSelectAll = nullptr;
+    QAction* actStmListShowCard = nullptr;
+    QAction* actStmListExportWav = nullptr;
+    TfrmCard* frmCard = nullptr;
+    bool cardPlaced = false; // the card was centred on the window once
+
+    std::vector<QString> stimulusUndo;
+    bool stimulusUndoAvailable = false;
+    int popupState = 0; // the sequencer's state when the popup last opened
+    class CopyProgressBox;
+    std::shared_ptr<CopyProgressBox> copyProgress;
+};
