@@ -124,11 +124,12 @@ int main(int argc, char** argv) {
     // What the program does once its window is up: choose the output, then ready it for
     // the first play.
     w.FinishStartup();
-    if (w.useMME) {
+    if (w.outputDevice().UsesWaveOut()) {
         std::fprintf(stderr, "the JACK driver did not open\n");
         return 1;
     }
-    w.WarmUpOutput();
+    // The start readies the output from the event loop, as after the first paint.
+    PumpUntil([&] { return w.audition().IsWarm(); }, 10000);
     w.NewProject(0);
     (*w.Project().GetStimuli())[0].fileName = QStringLiteral("S1.wav");
     if (!WriteWav(w.Project().GetWorkFolder() + QStringLiteral("S1.wav"),
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
         Side side;
         side.periods = periodsUntil(0, atCommand);
         side.readyMs = (bench::LastStartedAt() - commandAt) * 1e3;
-        PumpUntil([&] { return w.execTable->state() == ExecIdle && VANTREL_IsWorking() == 0; }, 10000);
+        PumpUntil([&] { return w.audition().Sequencer().state() == ExecIdle && VANTREL_IsWorking() == 0; }, 10000);
         Settle(100);
         return side;
     };

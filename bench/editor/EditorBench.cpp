@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         urls << QUrl::fromLocalFile(path);
         paths << path;
     }
-    w.deviceFormats = {{44100, 2}};
+    w.outputDevice().AssumeFormats({{44100, 2}});
     StringGrid* list = Ctl<StringGrid>(w, "asgdStimulus");
     QMimeData data;
     data.setUrls(urls);
