@@ -228,6 +228,8 @@ void TfrmMain::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
 
 void TfrmMain::HoldBusyCommands(bool busy) {
     idleCommands.Hold(CommandHold::Busy, busy);
+    // The editors' commands follow the run state too.
+    UpdateEditorActions();
 }
 
 void TfrmMain::LockUI() {

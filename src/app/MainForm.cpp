@@ -127,14 +127,8 @@ void TfrmMain::CreateForm() {
     actStmListListen = MakeAction(this, "actStmListListen");
     actStmListSelectAll = MakeAction(this, "actStmListSelectAll");
     actStmListShowCard = MakeAction(this, "actStmListShowCard");
-    actSdlAllNew = MakeAction(this, "actSdlAllNew");
-    actSdlCopyNew = MakeAction(this, "actSdlCopyNew");
-    actSdlDelete = MakeAction(this, "actSdlDelete");
-    actSdlRename = MakeAction(this, "actSdlRename");
-    actSdlListListen = MakeAction(this, "actSdlListListen");
-    actSdlListSortPrs = MakeAction(this, "actSdlListSortPrs");
-    actSdlListSortTrl = MakeAction(this, "actSdlListSortTrl");
-    actSdlListSortTrlRdm = MakeAction(this, "actSdlListSortTrlRdm");
+    // The schedule editor makes its own commands.
+    scheduleEditor = std::make_unique<ScheduleEditor>(static_cast<ScheduleEditor::Host&>(*this));
     actQstDelRow = MakeAction(this, "actQstDelRow");
     actQstInsRow = MakeAction(this, "actQstInsRow");
     for (QAction* a : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
@@ -278,6 +272,7 @@ void TfrmMain::CreateForm() {
     FollowAction(tbtnFilePrint, mnuFilePrint->menuAction());
     FollowAction(proDownloadTbn, projectDownload);
 
+    QAction* actSdlListListen = scheduleEditor->ListenCommand();
     projectCommands = {actExecShow,      actFilePrjInfo,   actSdlListListen, actFileSaveAsPrj,
                        actFilePrintStm,  actFilePrintSdl,  actFileExportStm, actFileExportPrm,
                        actFileExportSdl, actFileExportQst, actFileReferStm,  actFileReferPrm,

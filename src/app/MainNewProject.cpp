@@ -24,7 +24,8 @@ void TfrmMain::NewCommand(int method) {
     if (!ConfirmSaveChanges())
         return;
     NewProject(method);
-    projectModified = stimulusUndoAvailable = scheduleUndoAvailable = false;
+    projectModified = stimulusUndoAvailable = false;
+    UpdateEditorActions();
 }
 
 void TfrmMain::actPrjTrnExecute() {
@@ -85,26 +86,13 @@ void TfrmMain::NewProject(int method) {
     asgdStimulus->ClearNormalCells();
     asgdSchedule->ClearNormalCells();
 
-    const QString scheduleName = Ids("IDS_131") + QStringLiteral("1");
-    {
-        const QSignalBlocker blockTabs(tabSchedule);
-        while (tabSchedule->count() > 0)
-            tabSchedule->removeTab(0);
-        tabSchedule->setCurrentIndex(tabSchedule->addTab(scheduleName));
-    }
-    project.AddSchedule(nullptr)->name = scheduleName;
+    scheduleEditor->NewProjectSchedule(Ids("IDS_131") + QStringLiteral("1"));
 
     ResizeStimulusGrid(0, 10);
     project.SetStimulusCount(10);
 
-    const int presentations = method == 2 ? 2 : 1;
-    SetPresentationRange(method);
-    ResizeScheduleGrid(0, 0, presentations, 10);
-    SetScheduleSize(project.GetScheduleCount() - 1, 10, presentations);
     SetCountEditor(updStmNumber, edtStmNumber, 10);
     ShowCard(asgdStimulus->Row(), 10); // the card shows the new, empty list
-    SetCountEditor(updPrsNumber, edtPrsNumber, presentations);
-    SetCountEditor(updTrlNumber, edtTrlNumber, 10);
 
     memExplain->clear();
     SetCountEditor(updTrnBtnNum, edtTrnBtnNum, 2);
@@ -127,7 +115,7 @@ void TfrmMain::NewProject(int method) {
     LoadQuestionGrid();
 
     SetMethodUI(method);
-    ShowSchedule(tabSchedule->currentIndex());
+    scheduleEditor->ShowSchedule(tabSchedule->currentIndex());
 
     CProjectGeneral* general = project.GetGeneral();
     general->createDate = tamvik::NowDays();
@@ -144,8 +132,6 @@ void TfrmMain::NewProject(int method) {
 
 void TfrmMain::ResetProjectUI() {
     stimulusUndo.resize(1);
-    scheduleUndo.resize(1);
-    scheduleUndo.front().resize(1);
 
     mnuStimulus->setEnabled(true);
     mnuSchedule->setEnabled(true);
@@ -165,17 +151,7 @@ void TfrmMain::ResetProjectUI() {
           static_cast<QWidget*>(updPrsNumber), static_cast<QWidget*>(sptHor), static_cast<QWidget*>(sptVer)})
         w->setEnabled(true);
 
-    // The stimulus and interval columns come with ResizeScheduleGrid.
-    asgdSchedule->UnHideColumnsAll();
-    const int fixed = asgdSchedule->FixedCols();
-    const bool training = project.GetMethod() == 0;
-    asgdSchedule->SetColCount(fixed + (training ? 4 : 3));
-    asgdSchedule->SetCell(0, 0, QString());
-    asgdSchedule->SetCell(fixed, 0, Ids("IDS_7"));
-    asgdSchedule->SetCell(fixed + 1, 0, Ids("IDS_8"));
-    asgdSchedule->SetCell(fixed + 2, 0, Ids("IDS_9"));
-    if (training)
-        asgdSchedule->SetCell(fixed + 3, 0, Ids("IDS_10"));
+    scheduleEditor->ResetColumns(project.GetMethod() == 0);
 }
 
 void TfrmMain::SetMethodUI(int method) {

@@ -303,6 +303,8 @@ void TfrmMain::FocusChanged(QWidget* old, QWidget* now) {
     PaintTitle(pnlStmTitle, Within(now, pnlStimulus));
     PaintTitle(pnlPrmTitle, Within(now, pnlParameter));
     PaintTitle(pnlSdlTitle, Within(now, pnlSchedule));
+    // The editors' commands follow the control that has the keyboard.
+    UpdateEditorActions();
 }
 
 void TfrmMain::FormCanResize(int newWidth) {
@@ -310,15 +312,16 @@ void TfrmMain::FormCanResize(int newWidth) {
         return;
     // The splitter has its new width once the layouts have passed the resize on.
     const int left = std::max(0, newWidth - sptHor->handleWidth() - 4);
-    QMetaObject::invokeMethod(this, [this, left] { SetFirstPanelSize(sptHor, left); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, left] { SetFirstPanelSize(sptHor, left); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::pnlLeftCanResize(int newHeight) {
     if (!isMaximized() || pnlStimulus->isHidden() || newHeight >= pnlStimulus->height())
         return;
     const int stimulus = std::max(0, newHeight - sptVer->handleWidth() - 4);
-    QMetaObject::invokeMethod(this, [this, stimulus] { SetFirstPanelSize(sptVer, stimulus); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, stimulus] { SetFirstPanelSize(sptVer, stimulus); }, Qt::QueuedConnection);
 }
 
 Qt::Alignment TfrmMain::AllGridsGetAlignment(const StringGrid* grid, int col, int row) {

@@ -110,17 +110,6 @@ void TfrmMain::SetCountEditor(UpDown* upDown, CountEdit* edit, int value) {
         edit->setText(QString::number(value));
 }
 
-void TfrmMain::SetPresentationRange(int method) {
-    if (method == 2) {
-        updPrsNumber->SetRange(2, 2);
-    } else {
-        if (maxPresentations < 1)
-            maxPresentations = 1;
-        updPrsNumber->SetRange(1, maxPresentations);
-    }
-    updPrsNumber->update();
-}
-
 void TfrmMain::SetMethodStatus(int method) {
     static const char* const keys[] = {"IDS_132", "IDS_133", "IDS_134", "IDS_135", "IDS_136"};
     stbInformation->SetPanelText(0, method >= 0 && method <= 4 ? Ids(keys[method]) : Ids("IDS_18"));
@@ -248,33 +237,16 @@ bool TfrmMain::LoadProject(const QString& path) {
     SetMethodUI(method);
     SetDeviceTextOfCard();
 
-    {
-        const QSignalBlocker blockTabs(tabSchedule);
-        while (tabSchedule->count() > 0)
-            tabSchedule->removeTab(0);
-        for (int i = 0; i < project.GetScheduleCount(); ++i)
-            tabSchedule->addTab(project.GetSchedule(i)->name);
-        tabSchedule->setCurrentIndex(0);
-    }
-
     const int stimuli = project.GetStimuli()->GetCount();
-    CSchedule* first = project.GetScheduleCount() > 0 ? project.GetSchedule(0) : nullptr;
-    const int trials = first ? first->GetTrialCount() : 0;
-    const int presentations = first ? first->GetStimulusCount() : 0;
     const int questions = project.GetQuestionnaire()->GetTermCount();
     ResizeStimulusGrid(0, stimuli);
-    ResizeScheduleGrid(0, 0, presentations, trials);
     SetQuestionRows(0, questions);
     SetCountEditor(updStmNumber, edtStmNumber, stimuli);
-    SetPresentationRange(method);
-    SetCountEditor(updPrsNumber, edtPrsNumber, presentations);
-    SetCountEditor(updTrlNumber, edtTrlNumber, trials);
     SetCountEditor(updQstNum, edtQstNum, questions);
     ShowStimulusList();
     LoadParameterPanel();
     LoadQuestionGrid();
-    if (first)
-        ShowSchedule(tabSchedule->currentIndex());
+    scheduleEditor->ShowProjectSchedules();
 
     CTerminalInfo* terminals = project.GetTerminalInfo();
     if (terminals->GetTerminalCount() > terminalLimit || terminals->GetTerminalCount() < 1)
@@ -282,18 +254,16 @@ bool TfrmMain::LoadProject(const QString& path) {
     actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
 
     projectModified = deviceChanged;
-    stimulusUndoAvailable = scheduleUndoAvailable = false;
+    stimulusUndoAvailable = false;
     busy.End();
-    if (selfTraining)
-        asgdSchedule->HideColumn(asgdSchedule->ColCount() - 1);
-    else
-        asgdSchedule->UnHideColumn(asgdSchedule->ColCount() - 1);
+    scheduleEditor->FollowSelfTraining();
+    UpdateEditorActions();
     return true;
 }
 
 bool TfrmMain::WriteProject() {
     // A schedule cell that does not read would leave the file with the old schedule.
-    if (!StoreShownSchedule())
+    if (!scheduleEditor->StoreShownSchedule())
         return false;
     StoreStimulusComments();
     SaveParameterPanel();
@@ -329,7 +299,7 @@ bool TfrmMain::WriteProject() {
 
 bool TfrmMain::actFileSavePrjExecute() {
     // No file is asked for while the schedule cannot be stored.
-    if (!StoreShownSchedule())
+    if (!scheduleEditor->StoreShownSchedule())
         return false;
     if (project.GetFileName().isEmpty()) {
         QString proposed = Ids("IDS_0");
@@ -353,7 +323,7 @@ bool TfrmMain::actFileSavePrjExecute() {
 
 bool TfrmMain::actFileSaveAsPrjExecute() {
     // Checked before the project takes the new name that nothing would then be written to.
-    if (!StoreShownSchedule())
+    if (!scheduleEditor->StoreShownSchedule())
         return false;
     // An untitled project keeps the name the dialog had last.
     QString start = DialogStartFolder(FolderOf(saveDialogPath)) + QFileInfo(saveDialogPath).fileName();

@@ -82,7 +82,7 @@ void TfrmMain::FormCreate() {
         waveRead = std::make_unique<CWaveRead>();
 
     stimulusPanelHeight = 0;
-    projectModified = stimulusUndoAvailable = scheduleUndoAvailable = scheduleEditing = false;
+    projectModified = stimulusUndoAvailable = false;
     run.Reset();
     asioChannelOrder.clear();
     asioDriverIndexes.clear();
@@ -103,8 +103,6 @@ void TfrmMain::FormCreate() {
     deviceListener.window = handle();
 
     frmOption = new TfrmOption(this);
-
-    frmShuffle = new TfrmShuffle(this);
 
     frmOption->trbFeedback->setRange(1, 100);
     const int tenths = static_cast<int>(execTable->feedbackSeconds() * 10);
@@ -151,8 +149,9 @@ void TfrmMain::FormCreate() {
     pgeParameter->setTabVisible(pgeParameter->indexOf(shtPrmButton), false);
     pgeParameter->setCurrentWidget(shtPrmExplain);
 
-    projectModified = stimulusUndoAvailable = scheduleUndoAvailable = false;
+    projectModified = stimulusUndoAvailable = false;
     actFileSavePrjUpdate();
+    UpdateEditorActions();
 }
 
 void TfrmMain::PrepareOutput() {
@@ -312,28 +311,11 @@ void TfrmMain::SetUpEditors() {
     const int stimulusCol0 = TextWidth(asgdStimulus, Ids("IDS_6") + QString::number(stimulusMax)) + 4;
     asgdStimulus->SetColWidth(0, stimulusCol0);
 
-    // Schedule.
-    const int fixed = asgdSchedule->FixedCols();
-    asgdSchedule->SetColCount(fixed + 3);
-    asgdSchedule->SetCell(0, 0, QString());
-    asgdSchedule->SetCell(fixed, 0, Ids("IDS_7"));
-    asgdSchedule->SetCell(fixed + 1, 0, Ids("IDS_8"));
-    asgdSchedule->SetCell(fixed + 2, 0, Ids("IDS_9"));
-    const QString firstHeader = Ids("IDS_7");
-    asgdSchedule->horizontalHeader()->setDefaultSectionSize(
-        TextWidth(asgdSchedule, firstHeader.left(firstHeader.indexOf(QLatin1Char('[')))) + 8);
-    asgdSchedule->verticalHeader()->setDefaultSectionSize(rowHeight);
-    asgdSchedule->SetRowHeight(0, 2 * rowHeight);
-    InitCountEditor(updPrsNumber, edtPrsNumber, 1, raise(maxPresentations, 1), 1);
-    const int trialMax = raise(maxTrials, 1);
-    InitCountEditor(updTrlNumber, edtTrlNumber, 1, trialMax, std::min(10, trialMax));
-    asgdSchedule->SetColWidth(0, TextWidth(asgdSchedule, Ids("IDS_11") + QString::number(trialMax)) + 4);
+    scheduleEditor->SetUp(rowHeight);
 
     sptHor->setChildrenCollapsible(true);
     sptVer->setChildrenCollapsible(true);
     stimulusPanelHeight = pnlStimulus->height();
-    edtTabName->setFrame(false);
-    edtTabName->hide();
     if (popStmMenu)
         mnuStimulus->addActions(popStmMenu->actions());
     if (popSdlAllMenu)

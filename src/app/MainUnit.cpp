@@ -80,7 +80,7 @@ TfrmMain::~TfrmMain() {
     // project left to take them), and nothing the controls do reaches this window any more.
     for (StringGrid* grid : findChildren<StringGrid*>())
         grid->CancelEdit();
-    RemoveWindowFilters(*this);
+    RemoveWindowFilters(this);
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
     // The dialogs go with the window's children; a focus they still hold must not reach
@@ -205,8 +205,6 @@ void TfrmMain::FormDestroy() {
     frmCard = nullptr;
     delete frmPrjInfo;
     frmPrjInfo = nullptr;
-    delete frmShuffle;
-    frmShuffle = nullptr;
     delete frmOption;
     frmOption = nullptr;
     frmResult.Reset();
@@ -242,30 +240,8 @@ void TfrmMain::OnResultsChanged(intptr_t wParam, intptr_t lParam) {
 
 void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
     if (wParam == 1 && lParam >= 0) {
-        asgdSchedule->UnHideColumnsAll();
-        const bool modified = projectModified;
-        {
-            // Chosen by the test-run window: the tab's own change handlers stay out of it.
-            const QSignalBlocker blockTabs(tabSchedule);
-            tabSchedule->setCurrentIndex(static_cast<int>(lParam));
-        }
-        const int tab = tabSchedule->currentIndex();
-        if (tab < 0 || tab >= project.GetScheduleCount())
-            return;
-        CSchedule* schedule = project.GetSchedule(tab);
-        ResizeScheduleGrid(updPrsNumber->Position(), updTrlNumber->Position(), schedule->GetStimulusCount(),
-                           schedule->GetTrialCount());
-        for (auto [upDown, value] : {std::pair{updPrsNumber, schedule->GetStimulusCount()},
-                                     std::pair{updTrlNumber, schedule->GetTrialCount()}}) {
-            const auto veto = std::exchange(upDown->onChangingEx, nullptr);
-            upDown->SetPosition(value);
-            upDown->Tag = value;
-            upDown->onChangingEx = veto;
-        }
-        projectModified = modified;
-        ShowSchedule(tab);
-        if (selfTraining)
-            HideAnswerColumns();
+        // Chosen by the test-run window.
+        scheduleEditor->ShowChosenSchedule(static_cast<int>(lParam));
         return;
     }
     if (wParam != -1)
@@ -312,6 +288,7 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
         frmExecute->deleteLater();
         frmExecute = nullptr;
     }
+    UpdateEditorActions();
     setEnabled(true);
     asgdStimulus->RepaintAll();
     asgdSchedule->RepaintAll();

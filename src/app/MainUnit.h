@@ -4,11 +4,13 @@
 #include "AudioDeviceListener.h"
 #include "Cproject.h"
 #include "DeviceFormatMap.h"
+#include "GridClipboard.h"
 #include "MainSettings.h"
 #include "OnDemand.h"
 #include "OutputSelection.h"
 #include "Post.h"
 #include "RunState.h"
+#include "ScheduleEditor.h"
 #include "StimulusPlayback.h"
 #include "UiServices.h"
 
@@ -58,7 +60,6 @@ class TfrmPrjInfo;
 class TfrmPrjUpload;
 class TfrmRefer;
 class TfrmResult;
-class TfrmShuffle;
 class TfrmVersion;
 
 namespace tamvik {
@@ -75,7 +76,7 @@ class ServiceClient;
 // Every control and action named below is a child with that objectName. Menu items and
 // tool buttons that stand for an action follow its enabled and visible state (as set
 // through the action) and trigger it; each may also be switched on its own.
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, private ScheduleEditor::Host, private GridClipboard::Host {
     Q_OBJECT
 public:
     // The command line (program name first) names the project to open and "/mme".
@@ -159,7 +160,7 @@ public:
     bool PlayStimulus(int number);
     // True when stimulus number (1-based) has a file the selected output plays; otherwise
     // the user is told which file the device cannot play.
-    bool CheckPlayable(int number);
+    bool CheckPlayable(int number) override;
     void ShowUnplayable(const QString& fileName);
     void actExecCtrlPlayExecute();
     void actExecCtrlSuspendExecute();
@@ -196,25 +197,11 @@ public:
     // --- project editor services ----------------------------------------------------------
     bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
                        uint32_t* frames);
-    bool StoreStimulusComments();
+    bool StoreStimulusComments() override;
     bool ShowStimulusList();
     bool ResizeStimulusGrid(int oldCount, int newCount);
     bool LoadParameterPanel();
-    bool SaveParameterPanel();
-    bool StoreScheduleGrid(int tab);
-    // The grid stored into the current tab's schedule; false, with the user told which
-    // cell does not read and the grid left as it is, when one does not. A grid that does
-    // not fit its schedule (no tab) is not stored, as before, and stops nobody.
-    bool StoreShownSchedule();
-    bool ShowSchedule(int tab);
-    bool ResizeScheduleGrid(int oldPresentations, int oldTrials, int newPresentations, int newTrials);
-    bool SetScheduleSize(int tab, int trials, int presentations);
-    void HideAnswerColumns();
-    bool ValidateScheduleRange(int schedule, int firstTrial, int lastTrial);
-    void RandomizeTrials();
-    // Trials (mode 0) or presentations (mode 1) of the selection in the order chosen in
-    // the rearranging dialog.
-    void SortScheduleDialog(int mode);
+    bool SaveParameterPanel() override;
     void ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount);
     bool SetQuestionCount(int count);
     void SetQuestionRows(int first, int count);
@@ -229,20 +216,19 @@ public:
     void actFileExportPrmExecute();
     void actFileExportQstExecute();
     void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
-    void asgdScheduleGetCellColor(int col, int row, QColor& background, QColor& text);
-    void actStmListListenExecute();
-    void actSdlListListenExecute();
+    void actStmListListenExecute() override;
     void popStmMenuPopup();
-    void popSdlListMenuPopup();
-    // The schedule tabs: false refuses a change of tab; Change shows the new tab's schedule.
-    bool tabScheduleChanging();
-    void tabScheduleChange();
     // The card follows the stimulus list: number is clamped to 1..count.
-    void ShowCard(int number, int count);
+    void ShowCard(int number, int count) override;
     // True for an integer text, or a real one when it holds the locale's decimal separator.
     static bool IsNumeric(const QString& text);
-    // The update handlers of the editors' commands (run with the window's others).
+    // The update handlers of the editors' commands: run whenever what they depend on
+    // changes (focus, selection, edits, tabs, the project, the run state, the clipboard).
     void UpdateEditorActions();
+    // The schedule panel's editor.
+    ScheduleEditor& Schedule() { return *scheduleEditor; }
+    // Whether the project has changes not yet saved.
+    bool IsModified() const override { return projectModified; }
 
     // --- printing and export of the lists ------------------------------------------------------
     void actFilePrintStmExecute();
@@ -322,7 +308,7 @@ public:
     UiServices::Answer ShowMessage(const char* key, const QString& detail, UiServices::Kind kind);
 
     // The open project, shared by every part of the window.
-    CProject& Project() { return project; }
+    CProject& Project() override { return project; }
     const CProject& Project() const { return project; }
 
     // ===== members =========================================================================
@@ -336,13 +322,9 @@ public:
     int32_t& playStimulusRow = run.playStimulusRow;
     bool projectModified = false;
     bool stimulusUndoAvailable = false;
-    bool scheduleUndoAvailable = false;
-    bool scheduleEditing = false;
     // Grid rectangles: left, top, right, bottom.
     QRect stimulusSelection{QPoint(0, 0), QPoint(0, 0)};
     QRect scheduleSelection{QPoint(0, 0), QPoint(0, 0)};
-    QRect copySelection{QPoint(0, 0), QPoint(0, 0)};
-    QStringList copyHeaderRow; // header texts of the last Copy, for Paste
     // The main settings (Tamvik.ini); each also under its own name, as the editors use them.
     MainSettings settings;
     bool& rememberPanels = settings.rememberPanels;
@@ -380,7 +362,6 @@ public:
     // Owned dialogs (children of the main window; FormDestroy frees them in order).
     TfrmCard* frmCard = nullptr;
     TfrmPrjInfo* frmPrjInfo = nullptr;
-    TfrmShuffle* frmShuffle = nullptr;
     TfrmOption* frmOption = nullptr;
     TfrmExecute* frmExecute = nullptr;
     // Made the first time they are used (see MakeDialogsOnDemand).
@@ -392,7 +373,6 @@ public:
     OnDemand<TfrmPrjDownload> frmPrjDownload;
 
     std::vector<QString> stimulusUndo;
-    std::vector<std::vector<QString>> scheduleUndo;
     CProject project;
     std::unique_ptr<CSound> sound;         // wave-out path only
     std::unique_ptr<CExecTable> execTable; // the sequencer thread
@@ -505,31 +485,7 @@ public:
     QAction* actStmListListen = nullptr;
     QAction* actStmListSelectAll = nullptr;
     QAction* actStmListShowCard = nullptr;
-    QAction* actStmListUndo = nullptr; // these ten: ConnectClipboardCommands
-    QAction* actStmListCut = nullptr;
-    QAction* actStmListCopy = nullptr;
-    QAction* actStmListPaste = nullptr;
-    QAction* actStmListBatch = nullptr;
-    QAction* actSdlListUndo = nullptr;
-    QAction* actSdlListCut = nullptr;
-    QAction* actSdlListCopy = nullptr;
-    QAction* actSdlListPaste = nullptr;
-    QAction* actSdlListBatch = nullptr;
     QAction* actStmListExportWav = nullptr; // made by CreateEditorControls
-    QAction* actSdlAllNew = nullptr;
-    QAction* actSdlCopyNew = nullptr;
-    QAction* actSdlDelete = nullptr;
-    QAction* actSdlRename = nullptr;
-    QAction* actSdlListListen = nullptr;
-    QAction* actSdlListInsRow = nullptr; // these six: CreateEditorControls
-    QAction* actSdlListDelRow = nullptr;
-    QAction* actSdlListInsCol = nullptr;
-    QAction* actSdlListDelCol = nullptr;
-    QAction* actSdlListClear = nullptr;
-    QAction* actSdlListSelectAll = nullptr;
-    QAction* actSdlListSortPrs = nullptr;
-    QAction* actSdlListSortTrl = nullptr;
-    QAction* actSdlListSortTrlRdm = nullptr;
     QAction* actQstDelRow = nullptr;
     QAction* actQstInsRow = nullptr;
 
@@ -551,7 +507,9 @@ public:
     QToolButton* sbtnSchedule = nullptr;
     QToolButton* sbtnSdlClose = nullptr;
 
-    // Inside the panels (CreateEditorControls).
+    // Inside the panels (CreateEditorControls). The schedule panel's controls are the
+    // schedule editor's; the layout, the focus, the audition and the test run still reach
+    // them here.
     StringGrid* asgdStimulus = nullptr;
     CountEdit* edtStmNumber = nullptr;
     UpDown* updStmNumber = nullptr;
@@ -608,9 +566,6 @@ public:
     QMenu* popStmMenu = nullptr;
     QMenu* popPrmMenu = nullptr;
     QMenu* popSdlAllMenu = nullptr;
-    QMenu* popSdlList = nullptr; // the List submenu of popSdlAllMenu
-    QMenu* popSdlTabMenu = nullptr;
-    QMenu* popSdlListMenu = nullptr;
     QMenu* popQstMenu = nullptr;
 
     // Play controls above the schedule grid (CreateAuditionControls).
@@ -648,7 +603,6 @@ private:
     // Holds (true) or releases the commands a test run must not meet.
     void LockForExecution(bool locked);
     void BuildAnswerGrid(TfrmExecute& window, const CSchedule& schedule, bool training);
-    void ConnectScheduleTabs();
     void ConnectLanguage();
     void CreatePanelCommands();
     void ConnectPanelCommands();
@@ -672,8 +626,6 @@ private:
     // Sets a count editor's position and Tag (and its edit's text) without asking the
     // editor's change handler: the caller sizes the grids itself.
     void SetCountEditor(UpDown* upDown, CountEdit* edit, int value);
-    // The presentations editor: 2..2 for paired comparison, else 1..maxPresentations.
-    void SetPresentationRange(int method);
     // The import dialog for one kind of item; the project of the file chosen there, opened,
     // or null when the command ends (cancelled or failed, with its message shown).
     std::unique_ptr<CProject> ReferSource(int kind, const char* captionKey, const char* labelKey,
@@ -681,6 +633,29 @@ private:
     // The open and save dialogs' filter from IDS_344.
     QString ProjectFileFilter() const;
 
+    // ScheduleEditor::Host and GridClipboard::Host.
+    MainSettings& Settings() override { return settings; }
+    RunState& Run() override { return run; }
+    void SetModified(bool modified) override;
+    QWidget* Window() override { return this; }
+    bool WindowIdle() const override;
+    int SequencerState() const override;
+    bool HasKeyboard(const QWidget* control) const override;
+    bool SchedulePlayShown() const override;
+    bool StimulusListActive() const override;
+    bool StartScheduleAudition(CSchedule* schedule, const QString& range) override;
+    void CorrectAnswersChanged(const CSchedule& schedule) override;
+    void EditorStateChanged() override { UpdateEditorActions(); }
+    StringGrid* StimulusGrid() override { return asgdStimulus; }
+    QMenu* StimulusMenu() override { return popStmMenu; }
+    bool StimulusMenuIdle() const override;
+    void SaveStimulusUndo() override;
+    const std::vector<QString>& StimulusUndo() const override { return stimulusUndo; }
+    bool StimulusUndoAvailable() const override { return stimulusUndoAvailable; }
+    void SetStimulusUndoAvailable(bool available) override { stimulusUndoAvailable = available; }
+
+    std::unique_ptr<ScheduleEditor> scheduleEditor;
+    std::unique_ptr<GridClipboard> gridClipboard;
     QStringList commandLine;
     QtMessageReceiver* receiver = nullptr;
     EarlyResizeFilter* resizeForesight = nullptr;

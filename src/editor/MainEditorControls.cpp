@@ -8,6 +8,8 @@
 #include "EditorWiring.h"
 #include "MainUnit.h"
 #include "Named.h"
+#include "PanelControls.h"
+#include "ScheduleEditor.h"
 #include "StringGrid.h"
 #include "TextTable.h"
 
@@ -30,77 +32,6 @@
 
 namespace {
 
-const QString kWindow = QStringLiteral("TfrmMain");
-
-struct OwnCaption {
-    const char* key;
-    const char* ja;
-    const char* en;
-};
-
-// Captions the text tables do not give.
-const OwnCaption kOwnCaptions[] = {
-    {"rdbPlayON", "ON", "ON"},
-    {"rdbPlayOFF", "OFF", "OFF"},
-    {"rdbJudgeON", "ON", "ON"},
-    {"rdbJudgeOFF", "OFF", "OFF"},
-    {"rdbCorrectON", "ON", "ON"},
-    {"rdbCorrectOFF", "OFF", "OFF"},
-    {"rdbYellowON", "ON", "ON"},
-    {"rdbYellowOFF", "OFF", "OFF"},
-    {"rdbBtnHr", "横向き", "Horizontal"},
-    {"rdbBtnVr", "縦向き", "Vertical"},
-    {"grpBtnDirection", "ボタンの配置", "Layout of buttons"},
-    {"shtPrmQuestion", "アンケート", "Questionnaire"},
-    {"edtStmNumber.Label", "刺激数", "No. of\nStimuli"},
-    {"edtTrlNumber.Label", "試行数", "No. of\nTrials"},
-    {"edtPrsNumber.Label", "呈示数", "No. of\nPresentations"},
-    {"edtTrnBtnNum.Label", "ボタン数", "No. of buttons"},
-    {"edtSdmScale.Label", "段階数", "No. of steps"},
-    {"edtSdmExpressNum.Label", "表現語対の数", "No. of word pairs"},
-    {"edtCatCategoryNum.Label", "カテゴリ数", "No. of categories"},
-    {"edtQstNum.Label", "項目数", "No. of items"},
-    {"popSdlTab", "タブ(&T)", "&Tab"},
-    {"popSdlList", "リスト(&L)", "&List"},
-};
-
-QString Caption(const QString& key) {
-    for (const OwnCaption& c : kOwnCaptions) {
-        if (key == QLatin1String(c.key))
-            return QString::fromUtf8(
-                TextTable::Instance().language() == TextTable::Language::Japanese ? c.ja : c.en);
-    }
-    return TextTable::Instance().Text(kWindow, key);
-}
-
-StringGrid* MakeGrid(QWidget* parent, const char* name, int cols, int rows, int fixedCols) {
-    auto* grid = Named(new StringGrid(parent), name);
-    grid->SetFixedCols(fixedCols);
-    grid->SetFixedRows(1);
-    grid->SetColCount(cols);
-    grid->SetRowCount(rows);
-    grid->SetEditing(false);
-    return grid;
-}
-
-// A labelled count editor in a row of its own.
-QWidget* MakeCountRow(QWidget* parent, const char* editName, const char* upDownName, CountEdit*& edit,
-                      UpDown*& upDown) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(Caption(QString::fromLatin1(editName) + QStringLiteral(".Label")), row);
-    label->setObjectName(QString::fromLatin1(editName) + QStringLiteral("Label"));
-    auto* editor = new CountEditor(QString::fromLatin1(editName), QString::fromLatin1(upDownName), row);
-    edit = editor->Edit();
-    upDown = editor->Updown();
-    label->setBuddy(edit);
-    layout->addWidget(label);
-    layout->addWidget(editor);
-    layout->addStretch();
-    return row;
-}
-
 QGroupBox* MakeRadioGroup(QWidget* parent, const char* name, const char* first, QRadioButton*& one,
                           const char* second, QRadioButton*& two) {
     auto* group = Named(new QGroupBox(Caption(QString::fromLatin1(name)), parent), name);
@@ -118,18 +49,6 @@ QWidget* MakePage(QWidget* parent, const char* name) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
     return page;
-}
-
-// A popup item of its own name that stands for an action.
-QAction* MakeItem(QMenu* menu, const char* name, QAction* action) {
-    auto* item = Named(new QAction(menu), name);
-    LinkToAction(item, action);
-    menu->addAction(item);
-    return item;
-}
-
-QMenu* MakeMenu(QWidget* parent, const char* name) {
-    return Named(new QMenu(Caption(QString::fromLatin1(name)), parent), name);
 }
 
 // The captions of the panels' own controls in the language now active.
@@ -150,18 +69,8 @@ void RelabelEditorControls(TfrmMain& w) {
         else if (auto* label = qobject_cast<QLabel*>(control); label && name.endsWith(QLatin1String("Label")))
             label->setText(Caption(name.chopped(5) + QStringLiteral(".Label")));
     }
-    for (QMenu* menu : {w.popStmMenu, w.popPrmMenu, w.popSdlAllMenu, w.popSdlTabMenu, w.popSdlListMenu,
-                        w.popSdlList, w.popQstMenu, w.findChild<QMenu*>(QStringLiteral("popSdlTab"))})
+    for (QMenu* menu : {w.popStmMenu, w.popPrmMenu, w.popQstMenu})
         menu->setTitle(Caption(menu->objectName()));
-    for (QMenu* menu : w.findChildren<QMenu*>()) {
-        const QString name = menu->objectName();
-        if (name.startsWith(QLatin1String("popSdlListIns")) ||
-            name.startsWith(QLatin1String("popSdlListDel")))
-            menu->setTitle(Caption(name.left(13)));
-    }
-    for (QAction* a : {w.actSdlListInsRow, w.actSdlListDelRow, w.actSdlListInsCol, w.actSdlListDelCol,
-                       w.actSdlListClear, w.actSdlListSelectAll})
-        a->setText(Caption(a->objectName()));
 }
 
 } // namespace
@@ -255,35 +164,17 @@ void TfrmMain::CreateEditorControls() {
     pgeParameter->setTabVisible(
         pgeParameter->addTab(shtPrmQuestion, Caption(QStringLiteral("shtPrmQuestion"))), false);
 
-    // Schedule panel: the two count editors, the tabs and the grid.
-    auto* pnlSdlPrm = Named(new QWidget(pnlSchedule), "pnlSdlPrm");
-    auto* sdlPrmLayout = new QHBoxLayout(pnlSdlPrm);
-    sdlPrmLayout->setContentsMargins(0, 0, 0, 0);
-    sdlPrmLayout->addWidget(
-        MakeCountRow(pnlSdlPrm, "edtTrlNumber", "updTrlNumber", edtTrlNumber, updTrlNumber));
-    sdlPrmLayout->addWidget(
-        MakeCountRow(pnlSdlPrm, "edtPrsNumber", "updPrsNumber", edtPrsNumber, updPrsNumber));
-    sdlPrmLayout->addStretch();
-    pnlSchedule->layout()->addWidget(pnlSdlPrm);
-    tabSchedule = Named(new QTabBar(pnlSchedule), "tabSchedule");
-    tabSchedule->setExpanding(false);
-    tabSchedule->setContextMenuPolicy(Qt::CustomContextMenu);
-    edtTabName = Named(new QLineEdit(tabSchedule), "edtTabName");
-    edtTabName->hide();
-    edtTabName->setProperty("Tag", 0); // 1 while a rename is open
-    pnlSchedule->layout()->addWidget(tabSchedule);
-    asgdSchedule = MakeGrid(pnlSchedule, "asgdSchedule", 4, 11, 1);
-    for (int row = 1; row < asgdSchedule->RowCount(); ++row)
-        asgdSchedule->SetCell(0, row, Ids("IDS_11") + QString::number(row));
-    asgdSchedule->getCellColor = [this](int col, int row, QColor& background, QColor& text) {
-        asgdScheduleGetCellColor(col, row, background, text);
-    };
-    asgdSchedule->isBoldCell = [this](int col, int row) { return ScheduleCellHighlighted(*this, col, row); };
-    asgdSchedule->isPasswordCell = [this](int col, int row) {
-        return asgdScheduleIsPasswordCell(*this, col, row);
-    };
-    asgdSchedule->setContextMenuPolicy(Qt::CustomContextMenu);
-    pnlSchedule->layout()->addWidget(asgdSchedule);
+    // Schedule panel.
+    scheduleEditor->CreateControls(pnlSchedule);
+    const ScheduleEditor::Controls& schedule = scheduleEditor->Widgets();
+    asgdSchedule = schedule.asgdSchedule;
+    tabSchedule = schedule.tabSchedule;
+    edtTabName = schedule.edtTabName;
+    edtTrlNumber = schedule.edtTrlNumber;
+    updTrlNumber = schedule.updTrlNumber;
+    edtPrsNumber = schedule.edtPrsNumber;
+    updPrsNumber = schedule.updPrsNumber;
+    popSdlAllMenu = schedule.popSdlAllMenu;
 
     // Popup menus.
     popStmMenu = MakeMenu(this, "popStmMenu");
@@ -299,71 +190,20 @@ void TfrmMain::CreateEditorControls() {
     actStmListExportWav = Named(new QAction(this), "actStmListExportWav");
     MakeItem(popStmMenu, "popStmListExportWav", actStmListExportWav);
 
-    // The grid's and the tab bar's popups, and their copies in the Edit menu whose items
-    // carry the suffix "_a".
-    for (auto [action, name] :
-         {std::pair{&actSdlListInsRow, "actSdlListInsRow"}, std::pair{&actSdlListDelRow, "actSdlListDelRow"},
-          std::pair{&actSdlListInsCol, "actSdlListInsCol"}, std::pair{&actSdlListDelCol, "actSdlListDelCol"},
-          std::pair{&actSdlListClear, "actSdlListClear"},
-          std::pair{&actSdlListSelectAll, "actSdlListSelectAll"}})
-        *action = Named(new QAction(Caption(QString::fromLatin1(name)), this), name);
-    const auto fillList = [this](QMenu* menu, const char* suffix) {
-        const auto name = [suffix](const char* base) { return QByteArray(base) + suffix; };
-        MakeItem(menu, name("popSdlListListen").constData(), actSdlListListen);
-        menu->addSeparator();
-        QMenu* insert = Named(new QMenu(Caption(QStringLiteral("popSdlListIns")), menu),
-                              name("popSdlListIns").constData());
-        MakeItem(insert, name("popSdlListInsRow").constData(), actSdlListInsRow);
-        MakeItem(insert, name("popSdlListInsCol").constData(), actSdlListInsCol);
-        menu->addMenu(insert);
-        QMenu* remove = Named(new QMenu(Caption(QStringLiteral("popSdlListDel")), menu),
-                              name("popSdlListDel").constData());
-        MakeItem(remove, name("popSdlListDelRow").constData(), actSdlListDelRow);
-        MakeItem(remove, name("popSdlListDelCol").constData(), actSdlListDelCol);
-        menu->addMenu(remove);
-        MakeItem(menu, name("popSdlListClear").constData(), actSdlListClear);
-        MakeItem(menu, name("popSdlListSelectAll").constData(), actSdlListSelectAll);
-        menu->addSeparator();
-        MakeItem(menu, name("popSdlListSortTrl").constData(), actSdlListSortTrl);
-        MakeItem(menu, name("popSdlListSortPrs").constData(), actSdlListSortPrs);
-        MakeItem(menu, name("popSdlListSortTrlRdm").constData(), actSdlListSortTrlRdm);
-    };
-    const auto fillTab = [this](QMenu* menu, const char* suffix) {
-        const auto name = [suffix](const char* base) { return QByteArray(base) + suffix; };
-        MakeItem(menu, name("popSdlAllNew").constData(), actSdlAllNew);
-        MakeItem(menu, name("popSdlCopyNew").constData(), actSdlCopyNew);
-        MakeItem(menu, name("popSdlRename").constData(), actSdlRename);
-        MakeItem(menu, name("popSdlDelete").constData(), actSdlDelete);
-    };
-    popSdlListMenu = MakeMenu(this, "popSdlListMenu");
-    fillList(popSdlListMenu, "");
-    popSdlTabMenu = MakeMenu(this, "popSdlTabMenu");
-    fillTab(popSdlTabMenu, "");
-
-    // The Edit menu's schedule items: the tab commands and the List submenu.
-    popSdlAllMenu = MakeMenu(this, "popSdlAllMenu");
-    QMenu* popSdlTab = MakeMenu(popSdlAllMenu, "popSdlTab");
-    fillTab(popSdlTab, "_a");
-    popSdlAllMenu->addMenu(popSdlTab);
-    popSdlList = MakeMenu(popSdlAllMenu, "popSdlList");
-    fillList(popSdlList, "_a");
-    popSdlAllMenu->addMenu(popSdlList);
-
     popPrmMenu = MakeMenu(this, "popPrmMenu");
     popQstMenu = MakeMenu(this, "popQstMenu");
     MakeItem(popQstMenu, "popQstInsRow", actQstInsRow);
     MakeItem(popQstMenu, "popQstDelRow", actQstDelRow);
-    for (QMenu* menu : {popStmMenu, popPrmMenu, popSdlAllMenu, popSdlTabMenu, popSdlListMenu, popQstMenu})
+    for (QMenu* menu : {popStmMenu, popPrmMenu, popQstMenu})
         menu->setProperty("Tag", 0);
-    popSdlListMenu->setProperty("AutoPopup", true);
+
+    // Cut, copy, paste, undo and batch change of both lists.
+    gridClipboard =
+        std::make_unique<GridClipboard>(static_cast<GridClipboard::Host&>(*this), *scheduleEditor);
 }
 
 void TfrmMain::ConnectEditorActions() {
-    // Only the schedule's command carries the shortcut: it runs the stimulus audition
-    // itself while the stimulus grid has the focus, and one key must name one action.
-    actSdlListListen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     connect(actStmListListen, &QAction::triggered, this, &TfrmMain::actStmListListenExecute);
-    connect(actSdlListListen, &QAction::triggered, this, &TfrmMain::actSdlListListenExecute);
 
     // A comment edited in place reaches the project at once.
     connect(asgdStimulus, &StringGrid::cellEdited, this, [this](int col, int row) {
@@ -387,13 +227,8 @@ void TfrmMain::ConnectEditorActions() {
         popStmMenuPopup();
         UpdateEditorActions();
     });
-    for (QMenu* menu : {popSdlListMenu, popSdlList})
-        connect(menu, &QMenu::aboutToShow, this, [this] {
-            popSdlListMenuPopup();
-            UpdateEditorActions();
-        });
     connect(mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditorActions(); });
-    for (QMenu* menu : {popPrmMenu, popSdlAllMenu, popSdlTabMenu, popQstMenu})
+    for (QMenu* menu : {popPrmMenu, popQstMenu})
         connect(menu, &QMenu::aboutToShow, this,
                 [this, menu] { menu->setProperty("Tag", static_cast<int>(execTable->state())); });
 
@@ -403,36 +238,24 @@ void TfrmMain::ConnectEditorActions() {
         if (!busy())
             popStmMenu->popup(asgdStimulus->viewport()->mapToGlobal(at));
     });
-    connect(asgdSchedule, &QWidget::customContextMenuRequested, this, [this, busy](const QPoint& at) {
-        if (!busy() && popSdlListMenu->property("AutoPopup").toBool())
-            popSdlListMenu->popup(asgdSchedule->viewport()->mapToGlobal(at));
-    });
-    connect(tabSchedule, &QWidget::customContextMenuRequested, this, [this, busy](const QPoint& at) {
-        if (!busy())
-            popSdlTabMenu->popup(tabSchedule->mapToGlobal(at));
-    });
 
-    ConnectScheduleTabs();
     connect(&TextTable::Instance(), &TextTable::languageChanged, this,
             [this] { RelabelEditorControls(*this); });
 
     ConnectCountEditors(*this);
     ConnectStimulusList(*this);
-    ConnectScheduleCommands(*this);
-    ConnectScheduleEditing(*this);
-    ConnectClipboardCommands(*this);
+    scheduleEditor->Connect();
+    gridClipboard->Connect();
     ConnectCard(*this);
     ConnectParameterPanel(*this);
-    ConnectScheduleSorting(*this);
     ConnectListExport(*this);
 }
 
 void TfrmMain::UpdateEditorActions() {
     UpdateStimulusActions(*this);
-    UpdateScheduleActions(*this);
-    UpdateClipboardActions(*this);
+    scheduleEditor->UpdateActions();
+    gridClipboard->UpdateActions();
     UpdateCardCommand(*this);
     UpdateQuestionActions(*this);
-    UpdateSortingActions(*this);
     UpdateListExportActions(*this);
 }

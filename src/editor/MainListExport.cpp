@@ -133,7 +133,7 @@ void TfrmMain::actFileExportStmExecute() {
 }
 
 void TfrmMain::actFileExportSdlExecute() {
-    if (!StoreShownSchedule())
+    if (!scheduleEditor->StoreShownSchedule())
         return;
     ExportList(*this, ScheduleList(*this), saveDialogPath);
 }

@@ -74,7 +74,7 @@ void TfrmMain::actExecShowExecute() {
         return;
     }
     // A schedule cell that does not read is named before anything starts.
-    if (!StoreShownSchedule())
+    if (!scheduleEditor->StoreShownSchedule())
         return;
     QString folder, url, id, password;
     LoadOptionSettings(folder, url, id, password, false);
@@ -91,7 +91,7 @@ void TfrmMain::actExecShowExecute() {
 }
 
 void TfrmMain::actExecQstExecute() {
-    if (!StoreShownSchedule())
+    if (!scheduleEditor->StoreShownSchedule())
         return;
     if (!StartExecution(1))
         ShowMessage("IDS_275", UiServices::Kind::Warning);
@@ -123,13 +123,13 @@ bool TfrmMain::StartExecution(int mode) {
     StoreStimulusComments();
     SaveParameterPanel();
     SaveQuestionGrid(true);
-    StoreScheduleGrid(tab);
+    scheduleEditor->StoreScheduleGrid(tab);
 
     QStringList names;
     std::vector<int> indexes;
     for (int i = 0; i < tabSchedule->count() && i < project.GetScheduleCount(); ++i) {
         const int trials = project.GetSchedule(i)->GetTrialCount();
-        if (trials > 0 && ValidateScheduleRange(i, 0, trials - 1)) {
+        if (trials > 0 && scheduleEditor->ValidateScheduleRange(i, 0, trials - 1)) {
             names << tabSchedule->tabText(i);
             indexes.push_back(i);
         }
@@ -205,7 +205,7 @@ bool TfrmMain::StartExecution(int mode) {
     w->popOptionFeedBack->setEnabled(training && w->popOptionFeedBack->isVisible());
     w->btnExecute->setEnabled(false);
     w->setDelayTimes = [this](int value) { SetDelayTimes(value); };
-    w->randomizeTrials = [this] { RandomizeTrials(); };
+    w->randomizeTrials = [this] { scheduleEditor->RandomizeTrials(); };
     if (indexes.empty()) {
         for (QAction* a : {w->popOptionCheck, w->popOptionWait, w->popOptionFeedBack})
             a->setEnabled(false);

@@ -78,9 +78,9 @@ TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
     trial.responseWait = 0.0;
     trial.repeatCount = 1;
     trial.correctAnswer = 1;
-    w->ShowSchedule(0);
+    w->Schedule().ShowSchedule(0);
     Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
-    w->actSdlListListenExecute();
+    w->Schedule().actSdlListListenExecute();
     ASSERT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 
     const auto sounding = [&] { return State() == ExecTrialStimulus && VANTREL_IsWorking() == 1; };
@@ -173,9 +173,9 @@ TEST_F(AuditionTest, StopWhileWaitingForTheOperatorEndsTheRun) {
     trial.startWait = 0.0;
     trial.responseWait = -1.0;
     trial.correctAnswer = 1;
-    w->ShowSchedule(0);
+    w->Schedule().ShowSchedule(0);
     Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
-    w->actSdlListListenExecute();
+    w->Schedule().actSdlListListenExecute();
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecOperatorWait; }, 5000));
     EXPECT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }, 3000))
         << "the window follows the state";
@@ -191,7 +191,7 @@ TEST_F(AuditionTest, StopWhileWaitingForTheOperatorEndsTheRun) {
 TEST_F(AuditionTest, DuringATestRunTheWindowOnlyFollows) {
     MakeProject({Stereo(20000, 13)});
     w->Project().GetSchedule(0)->trials[0].stimuli[0] = 1;
-    w->ShowSchedule(0);
+    w->Schedule().ShowSchedule(0);
     w->frmExecute = new TfrmExecute(w.get());
     const bool openEnabled = Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled();
     PostMessage(w->handle(), WM_EXECTABLE, ExecTrialStimulus, ExecTableLParam(1, 1));

@@ -23,7 +23,7 @@ void ScheduleOfStimulus1(TfrmMain& w) {
     trial.startWait = 1.0;
     trial.responseWait = 0.0;
     trial.correctAnswer = 1;
-    w.ShowSchedule(0);
+    w.Schedule().ShowSchedule(0);
 }
 
 std::vector<uint8_t> FileBytes(const QString& path) {
@@ -108,7 +108,7 @@ TEST_F(WaveOutAuditionTest, ScheduleRunAbortAndResume) {
     MakeProject({{WavLayout::pcm(2, 48000, 16), data}});
     ScheduleOfStimulus1(*w);
     Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
-    w->actSdlListListenExecute();
+    w->Schedule().actSdlListListenExecute();
     // The sequencer's state runs ahead of the window, which follows its posted messages.
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecTimedWait && w->playColumn != -1; }, 3000));
     EXPECT_EQ(w->playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 1) << "the start-time column";

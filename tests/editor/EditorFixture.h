@@ -41,7 +41,9 @@ protected:
         QAction* const items[] = {Ctl<QAction>(*w, "actPrjTrn"), Ctl<QAction>(*w, "actPrjSdm"),
                                   Ctl<QAction>(*w, "actPrjPar"), Ctl<QAction>(*w, "actPrjCat"),
                                   Ctl<QAction>(*w, "actPrjMem")};
-        w->projectModified = false;
+        // Changes of the project before are not kept.
+        if (w->IsModified())
+            ui->answers.push_back(UiServices::Answer::No);
         items[method]->trigger();
         ASSERT_EQ(w->Project().GetMethod(), method);
         w->SetFullUser(true);
@@ -65,9 +67,9 @@ protected:
         QTest::mouseClick(arrows.at(up ? 0 : 1), Qt::LeftButton);
     }
 
-    // Runs the command as its menu item or shortcut would: only when it is offered.
+    // Runs the command as its menu item or shortcut would: only when it is offered, as the
+    // state the window has given it says.
     void Trigger(QAction* action) {
-        w->UpdateActions();
         ASSERT_TRUE(action->isEnabled()) << action->objectName().toStdString() << " is not offered";
         action->trigger();
     }

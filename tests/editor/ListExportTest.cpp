@@ -190,7 +190,7 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     // The schedule prints as shown: the answers a self-training subject must not see stay
     // out, as they stay hidden on screen.
     w->selfTraining = true;
-    w->HideAnswerColumns();
+    w->Schedule().HideAnswerColumns();
     ui->printChoosesSelection = false;
     Trigger(Ctl<QAction>(*w, "actFilePrintSdl"));
     const QString schedule = PdfText(pdf);
