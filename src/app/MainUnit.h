@@ -260,7 +260,8 @@ public:
     // The control that has the keyboard in this window, or had it last: the menu bar,
     // worked from the keys (Alt, F10), takes the keyboard and leaves this as it was.
     QWidget* ActiveControl() const { return activeControl; }
-    QPointer<QWidget> activeControl;
+    // The questionnaire's popup opened while nothing played (or has not opened yet).
+    bool QuestionMenuIdle() const { return questionMenuState == 0; }
     // Holds or releases the commands that wait while an audition or a test run has the
     // window (idleCommands).
     void HoldBusyCommands(bool busy);
@@ -654,6 +655,9 @@ private:
     bool StimulusUndoAvailable() const override { return stimulusUndoAvailable; }
     void SetStimulusUndoAvailable(bool available) override { stimulusUndoAvailable = available; }
 
+    // The control that has the keyboard, or had it last (FocusChanged keeps it).
+    QPointer<QWidget> activeControl;
+    int questionMenuState = 0; // the sequencer's state when the questionnaire's popup opened
     std::unique_ptr<ScheduleEditor> scheduleEditor;
     std::unique_ptr<GridClipboard> gridClipboard;
     QStringList commandLine;

@@ -194,7 +194,7 @@ void TfrmMain::CreateEditorControls() {
     popQstMenu = MakeMenu(this, "popQstMenu");
     MakeItem(popQstMenu, "popQstInsRow", actQstInsRow);
     MakeItem(popQstMenu, "popQstDelRow", actQstDelRow);
-    for (QMenu* menu : {popStmMenu, popPrmMenu, popQstMenu})
+    for (QMenu* menu : {popStmMenu, popPrmMenu})
         menu->setProperty("Tag", 0);
 
     // Cut, copy, paste, undo and batch change of both lists.
@@ -228,9 +228,12 @@ void TfrmMain::ConnectEditorActions() {
         UpdateEditorActions();
     });
     connect(mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditorActions(); });
-    for (QMenu* menu : {popPrmMenu, popQstMenu})
-        connect(menu, &QMenu::aboutToShow, this,
-                [this, menu] { menu->setProperty("Tag", static_cast<int>(execTable->state())); });
+    connect(popPrmMenu, &QMenu::aboutToShow, this,
+            [this] { popPrmMenu->setProperty("Tag", static_cast<int>(execTable->state())); });
+    connect(popQstMenu, &QMenu::aboutToShow, this, [this] {
+        questionMenuState = static_cast<int>(execTable->state());
+        UpdateEditorActions();
+    });
 
     // The grids' popups open only while nothing plays.
     const auto busy = [this] { return execTable->state() != ExecIdle || frmExecute != nullptr; };

@@ -67,7 +67,8 @@ TEST_F(TextTableTest, MessageByKeyShowsTheTableTextThroughTheInstalledServices) 
 } // namespace
 
 // Every text key the program's sources ask for (a literal "IDS_n") is in the table with a
-// text in both languages. The window of a key is the one its line names (TfrmMain::Ids),
+// text in both languages. The window of a key is the one its line names (TfrmMain::Ids;
+// MainWindowTexts names the main window),
 // else the window of the function around it or one that function names as a literal, else
 // the file's window; a function's window is its class or the window it takes. Keys made at run time
 // ("IDS_%1") are not seen.
@@ -117,6 +118,9 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
             for (auto it = key.globalMatch(line); it.hasNext();) {
                 const QString k = it.next().captured(1);
                 QStringList windows = around.isEmpty() ? QStringList{fileWindow} : around;
+                // The main window's table serves every part of the main window.
+                if (line.contains(QLatin1String("MainWindowTexts::")))
+                    windows = {QStringLiteral("TfrmMain")};
                 for (auto q = qualified.globalMatch(line); q.hasNext();) {
                     const auto m = q.next();
                     if (m.captured(2) == k)
