@@ -232,10 +232,8 @@ public:
 
     // --- printing and export of the lists ------------------------------------------------------
     void actFilePrintStmExecute();
-    void actFilePrintSdlExecute();
     void mnuFilePrintSettingClick();
     void actFileExportStmExecute();
-    void actFileExportSdlExecute();
     void actStmListExportWavExecute();
     // Copies the WAV files of stimuli first..last (1-based) into a folder the user picks,
     // never over an existing file.
@@ -646,6 +644,8 @@ private:
     bool StimulusListActive() const override;
     bool StartScheduleAudition(CSchedule* schedule, const QString& range) override;
     void CorrectAnswersChanged(const CSchedule& schedule) override;
+    void PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) override;
+    void ExportListGrid(StringGrid* grid, const char* sheetName) override;
     void EditorStateChanged() override { UpdateEditorActions(); }
     StringGrid* StimulusGrid() override { return asgdStimulus; }
     QMenu* StimulusMenu() override { return popStmMenu; }

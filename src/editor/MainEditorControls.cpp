@@ -248,6 +248,10 @@ void TfrmMain::ConnectEditorActions() {
     ConnectCountEditors(*this);
     ConnectStimulusList(*this);
     scheduleEditor->Connect();
+    connect(actFilePrintSdl, &QAction::triggered, scheduleEditor.get(),
+            &ScheduleEditor::actFilePrintSdlExecute);
+    connect(actFileExportSdl, &QAction::triggered, scheduleEditor.get(),
+            &ScheduleEditor::actFileExportSdlExecute);
     gridClipboard->Connect();
     ConnectCard(*this);
     ConnectParameterPanel(*this);

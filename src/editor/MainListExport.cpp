@@ -31,10 +31,6 @@ ListKind StimulusList(TfrmMain& w) {
     return {w.asgdStimulus, "IDS_330", "Stimulus List is in press... - Tamvik", "Stimulus"};
 }
 
-ListKind ScheduleList(TfrmMain& w) {
-    return {w.asgdSchedule, "IDS_336", "Schedule List is in press... - Tamvik", "Schedule"};
-}
-
 QPrinter& ListPrinter(TfrmMain& w) {
     if (!w.listPrinter)
         w.listPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
@@ -83,10 +79,6 @@ void TfrmMain::actFilePrintStmExecute() {
     PrintList(*this, StimulusList(*this));
 }
 
-void TfrmMain::actFilePrintSdlExecute() {
-    PrintList(*this, ScheduleList(*this));
-}
-
 void TfrmMain::mnuFilePrintSettingClick() {
     UiServices::Get().PrintSetup(this, ListPrinter(*this));
 }
@@ -132,10 +124,12 @@ void TfrmMain::actFileExportStmExecute() {
     ExportList(*this, StimulusList(*this), saveDialogPath);
 }
 
-void TfrmMain::actFileExportSdlExecute() {
-    if (!scheduleEditor->StoreShownSchedule())
-        return;
-    ExportList(*this, ScheduleList(*this), saveDialogPath);
+void TfrmMain::PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) {
+    PrintList(*this, ListKind{grid, titleKey, jobName, ""});
+}
+
+void TfrmMain::ExportListGrid(StringGrid* grid, const char* sheetName) {
+    ExportList(*this, ListKind{grid, "", "", sheetName}, saveDialogPath);
 }
 
 void TfrmMain::ExportWavFiles(int first, int last) {
@@ -186,9 +180,7 @@ void UpdateListExportActions(TfrmMain& w) {
 
 void ConnectListExport(TfrmMain& w) {
     QObject::connect(w.actFilePrintStm, &QAction::triggered, &w, &TfrmMain::actFilePrintStmExecute);
-    QObject::connect(w.actFilePrintSdl, &QAction::triggered, &w, &TfrmMain::actFilePrintSdlExecute);
     QObject::connect(w.mnuFilePrintSetting, &QAction::triggered, &w, &TfrmMain::mnuFilePrintSettingClick);
     QObject::connect(w.actFileExportStm, &QAction::triggered, &w, &TfrmMain::actFileExportStmExecute);
-    QObject::connect(w.actFileExportSdl, &QAction::triggered, &w, &TfrmMain::actFileExportSdlExecute);
     QObject::connect(w.actStmListExportWav, &QAction::triggered, &w, &TfrmMain::actStmListExportWavExecute);
 }

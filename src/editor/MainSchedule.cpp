@@ -492,3 +492,13 @@ void ScheduleEditor::actSdlListListenExecute() {
 void ScheduleEditor::popSdlListMenuPopup() {
     listMenuState = host.SequencerState();
 }
+
+void ScheduleEditor::actFilePrintSdlExecute() {
+    host.PrintListGrid(c.asgdSchedule, "IDS_336", "Schedule List is in press... - Tamvik");
+}
+
+void ScheduleEditor::actFileExportSdlExecute() {
+    if (!StoreShownSchedule())
+        return;
+    host.ExportListGrid(c.asgdSchedule, "Schedule");
+}

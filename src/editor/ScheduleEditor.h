@@ -51,6 +51,10 @@ public:
         // Plays the trials of range ("first-last", grid rows) of schedule; false when the
         // sequencer cannot start.
         virtual bool StartScheduleAudition(CSchedule* schedule, const QString& range) = 0;
+        // The lists' print (with its settings kept between prints) and export (the file
+        // dialog offers the name it held last), shared with the stimulus list.
+        virtual void PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) = 0;
+        virtual void ExportListGrid(StringGrid* grid, const char* sheetName) = 0;
         // The open test-run window's answers follow a new order of trials.
         virtual void CorrectAnswersChanged(const CSchedule& schedule) = 0;
         // Something the editors' commands depend on has changed.
@@ -127,6 +131,9 @@ public:
     bool ScheduleCellHighlighted(int col, int row) const;
     void actSdlListListenExecute();
     void popSdlListMenuPopup();
+    // File > Print > Schedule and File > Export > Schedule.
+    void actFilePrintSdlExecute();
+    void actFileExportSdlExecute();
 
     // --- undo, for the clipboard commands ---------------------------------------------
     // The one-level snapshot of the grid's editable cells, taken before an edit.
