@@ -11,6 +11,10 @@ packages=(
   libjack-jackd2-dev jackd2
   libudev-dev
   libxlsxwriter-dev
+  # Loaded when first used rather than linked, so no link step asks for them: the
+  # spreadsheet export's library, and Qt Network for the module that hands a project to a
+  # running program.
+  libxlsxwriter4 libqt6network6
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth poppler-utils unzip
   openbox x11-utils

@@ -53,9 +53,3 @@ bool TfrmMain::StimulusMenuIdle() const {
 void TfrmMain::SaveStimulusUndo() {
     ::SaveStimulusUndo(*this);
 }
-
-void TfrmMain::SetModified(bool modified) {
-    projectModified = modified;
-    // Save is offered as soon as there is something to save.
-    actFileSavePrjUpdate();
-}

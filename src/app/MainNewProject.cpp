@@ -24,7 +24,8 @@ void TfrmMain::NewCommand(int method) {
     if (!ConfirmSaveChanges())
         return;
     NewProject(method);
-    projectModified = stimulusUndoAvailable = false;
+    stimulusUndoAvailable = false;
+    SetModified(false);
     UpdateEditorActions();
 }
 

@@ -253,7 +253,7 @@ bool TfrmMain::LoadProject(const QString& path) {
         terminals->SetTerminalCount(terminalLimit);
     actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
 
-    projectModified = deviceChanged;
+    SetModified(deviceChanged);
     stimulusUndoAvailable = false;
     busy.End();
     scheduleEditor->FollowSelfTraining();
@@ -293,7 +293,7 @@ bool TfrmMain::WriteProject() {
         return false;
     }
     setWindowTitle(QStringLiteral("Tamvik - ") + project.GetFileName());
-    projectModified = false;
+    SetModified(false);
     return true;
 }
 
@@ -346,6 +346,11 @@ bool TfrmMain::actFileSaveAsPrjExecute() {
     return true;
 }
 
+void TfrmMain::SetModified(bool modified) {
+    projectModified = modified;
+    actFileSavePrjUpdate();
+}
+
 void TfrmMain::actFileSavePrjUpdate() {
     // Hidden in the restricted mode and held while busy: the action knows both.
     actFileSavePrj->setEnabled(projectModified && !frmExecute);
@@ -368,7 +373,7 @@ void TfrmMain::actFilePrjInfoExecute() {
                                std::pair{frmPrjInfo->edtPrjComment, &general->comment}}) {
         if (edit->text() != *value) {
             *value = edit->text();
-            projectModified = true;
+            SetModified(true);
         }
     }
     stbInformation->SetPanelText(1, Ids("IDS_19") + frmPrjInfo->edtPrjTitle->text());

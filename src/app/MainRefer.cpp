@@ -79,7 +79,7 @@ void TfrmMain::actFileReferStmExecute() {
     ResizeStimulusGrid(oldCount, count);
     SetCountEditor(updStmNumber, edtStmNumber, count);
     ShowStimulusList();
-    projectModified = true;
+    SetModified(true);
 }
 
 void TfrmMain::actFileReferPrmExecute() {
@@ -156,7 +156,7 @@ void TfrmMain::actFileReferPrmExecute() {
     // The instruction is the other project's current one, whichever row was chosen.
     project.GetInstruction()->lines = source->GetInstruction()->lines;
     LoadParameterPanel();
-    projectModified = true;
+    SetModified(true);
 }
 
 void TfrmMain::actFileReferSdlExecute() {
@@ -217,5 +217,5 @@ void TfrmMain::actFileReferQstExecute() {
     SetCountEditor(updQstNum, edtQstNum, count);
     SetQuestionCount(count);
     LoadQuestionGrid();
-    projectModified = true;
+    SetModified(true);
 }

@@ -82,7 +82,8 @@ void TfrmMain::FormCreate() {
         waveRead = std::make_unique<CWaveRead>();
 
     stimulusPanelHeight = 0;
-    projectModified = stimulusUndoAvailable = false;
+    stimulusUndoAvailable = false;
+    SetModified(false);
     run.Reset();
     asioChannelOrder.clear();
     asioDriverIndexes.clear();
@@ -149,7 +150,8 @@ void TfrmMain::FormCreate() {
     pgeParameter->setTabVisible(pgeParameter->indexOf(shtPrmButton), false);
     pgeParameter->setCurrentWidget(shtPrmExplain);
 
-    projectModified = stimulusUndoAvailable = false;
+    stimulusUndoAvailable = false;
+    SetModified(false);
     actFileSavePrjUpdate();
     UpdateEditorActions();
 }

@@ -235,7 +235,7 @@ void TfrmMain::OnResultsChanged(intptr_t wParam, intptr_t lParam) {
     }
     actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
     if (!projectModified)
-        projectModified = wParam != 0;
+        SetModified(wParam != 0);
 }
 
 void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
@@ -248,7 +248,7 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
         return;
 
     if (lParam == 1)
-        projectModified = true;
+        SetModified(true);
     const bool hasResults = project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0;
     actExecResult->setEnabled(hasResults);
     LockForExecution(false);

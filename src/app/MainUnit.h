@@ -227,8 +227,6 @@ public:
     void UpdateEditorActions();
     // The schedule panel's editor.
     ScheduleEditor& Schedule() { return *scheduleEditor; }
-    // Whether the project has changes not yet saved.
-    bool IsModified() const override { return projectModified; }
 
     // --- printing and export of the lists ------------------------------------------------------
     void actFilePrintStmExecute();
@@ -309,6 +307,13 @@ public:
     // The open project, shared by every part of the window.
     CProject& Project() override { return project; }
     const CProject& Project() const { return project; }
+    // Whether the project has changes not yet saved (what the Save command follows).
+    bool IsModified() const override { return projectModified; }
+    // Every change of that state goes through here, so the Save command follows at once.
+    void SetModified(bool modified) override;
+    // The main settings as the Options dialog last left them.
+    const MainSettings& Settings() const { return settings; }
+    MainSettings& Settings() override { return settings; }
 
     // ===== members =========================================================================
     int32_t stimulusPanelHeight = 0;
@@ -633,9 +638,7 @@ private:
     QString ProjectFileFilter() const;
 
     // ScheduleEditor::Host and GridClipboard::Host.
-    MainSettings& Settings() override { return settings; }
     RunState& Run() override { return run; }
-    void SetModified(bool modified) override;
     QWidget* Window() override { return this; }
     bool WindowIdle() const override;
     int SequencerState() const override;

@@ -211,15 +211,15 @@ void TfrmMain::ConnectEditorActions() {
         if (col != 2 || row < 1 || row > stimuli->GetCount())
             return;
         (*stimuli)[row - 1].comment = asgdStimulus->Cell(col, row);
-        projectModified = true;
+        SetModified(true);
         stimulusUndoAvailable = true;
     });
-    connect(memExplain, &QPlainTextEdit::textChanged, this, [this] { projectModified = true; });
+    connect(memExplain, &QPlainTextEdit::textChanged, this, [this] { SetModified(true); });
     for (QRadioButton* r : {rdbPlayON, rdbPlayOFF, rdbJudgeON, rdbJudgeOFF, rdbCorrectON, rdbCorrectOFF,
                             rdbYellowON, rdbYellowOFF, rdbBtnHr, rdbBtnVr})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
-                projectModified = true;
+                SetModified(true);
         });
 
     // Each popup notes the sequencer's state when it opens; the commands follow it.

@@ -75,7 +75,7 @@ void TfrmMain::projectUploadClick() {
     }
     // The dialog of an earlier upload is not used again.
     frmPrjUpload.Reset();
-    TfrmPrjUpload* dialog = frmPrjUpload;
+    TfrmPrjUpload* dialog = frmPrjUpload.Get();
     // What is sent stays the training buttons and their count, as the service expects them
     // with every upload, whatever the method.
     dialog->BtnCapComboBox->clear();

@@ -76,6 +76,5 @@ void TfrmMain::SetFullUser(bool full) {
     fullUser = full;
     rightsSet = true;
     // A download window not made yet takes the rights when it is made.
-    ApplyRights(RightsSet::Main,
-                {this, frmPrjInfo, frmPrjDownload.Built() ? frmPrjDownload.Get() : nullptr, frmCard}, full);
+    ApplyRights(RightsSet::Main, {this, frmPrjInfo, frmPrjDownload.IfBuilt(), frmCard}, full);
 }

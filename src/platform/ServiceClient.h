@@ -58,7 +58,7 @@ inline constexpr int kWindowRequestBoundMs = 30000;
 // that talks to the service owns one; it is used by one thread at a time. Cookies are
 // kept for the life of the client; every request opens a new connection. TLS 1.2 or
 // later, with the server's certificate verified against the system store (or the file
-// named by SSL_CERT_FILE). curl_global_init must have run before the first client.
+// named by SSL_CERT_FILE).
 class ServiceClient {
 public:
     ServiceClient();

@@ -8,7 +8,8 @@ namespace tamvik {
 
 // A library the program loads when a feature first needs it instead of at start: each
 // library linked in costs the start its loading and symbol binding, and some features
-// (the answer service, spreadsheet export) are used in few sessions.
+// (spreadsheet export, handing a project to a running program) are used in few sessions.
+// Such a library is not a link dependency, so the install names its package.
 class SharedLibrary {
 public:
     // Opens the first of names that loads; what is opened stays loaded for the process.

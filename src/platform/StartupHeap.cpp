@@ -39,14 +39,6 @@ void ReserveStartupHeap() {
     free(block);
     const std::uintptr_t begin = RoundUp(before);
     const std::uintptr_t end = RoundDown(Break());
-    if (end <= begin || madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) != 0)
-        return;
-    // The heap's free end starts below the advised range, in small pages; a block that is
-    // never freed fills that stretch, so what the program allocates next lies in the range.
-    const std::uintptr_t freeStart = Break() - mallinfo2().keepcost;
-    constexpr std::uintptr_t Header = sizeof(std::size_t); // a block's size field
-    if (freeStart < begin && begin - freeStart >= 4 * Header) {
-        [[maybe_unused]] static void* volatile filler = nullptr;
-        filler = malloc(begin - freeStart - Header);
-    }
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }

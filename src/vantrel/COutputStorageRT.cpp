@@ -64,22 +64,22 @@ COutputStorageRT::~COutputStorageRT() = default;
 
 bool COutputStorageRT::SetType(int type) {
     switch (type) {
-    case 0:
-    case 2:
-    case 3:
-    case 4:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 16:
-    case 18:
-    case 19:
-    case 20:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
+    case kInt16MSB:
+    case kInt32MSB:
+    case kFloat32MSB:
+    case kFloat64MSB:
+    case kInt32MSB16:
+    case kInt32MSB18:
+    case kInt32MSB20:
+    case kInt32MSB24:
+    case kInt16LSB:
+    case kInt32LSB:
+    case kFloat32LSB:
+    case kFloat64LSB:
+    case kInt32LSB16:
+    case kInt32LSB18:
+    case kInt32LSB20:
+    case kInt32LSB24:
         sampleType = type;
         bytesPerSample = BytesPerSample(type);
         return true;

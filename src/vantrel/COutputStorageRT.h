@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SpscRing.h"
+#include "VantrelDriver.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -72,7 +73,7 @@ public:
     int32_t WriteFloat64(const double* source, int32_t count);
 
 private:
-    int sampleType = 18; // Int32LSB until configured
+    int sampleType = kInt32LSB; // until configured
     int bytesPerSample = 4;
 };
 

@@ -12,8 +12,15 @@ namespace vantrel {
 // The public header names what this library posts and takes; both must agree.
 static_assert(WM_ASIO_INPUT_TIME == VANTREL_WM_INPUT_TIME &&
               WM_ASIO_OUTPUT_EVENT == VANTREL_WM_OUTPUT_EVENT && WM_ASIO_REMAIN == VANTREL_WM_REMAIN);
-static_assert(kFloat32LSB == VANTREL_SAMPLE_FLOAT32_LSB && kInt16MSB == VANTREL_SAMPLE_INT16_MSB &&
-              kInt32LSB24 == VANTREL_SAMPLE_INT32_LSB24 && kFloat64MSB == VANTREL_SAMPLE_FLOAT64_MSB);
+static_assert(kInt16MSB == VANTREL_SAMPLE_INT16_MSB && kInt24MSB == VANTREL_SAMPLE_INT24_MSB &&
+              kInt32MSB == VANTREL_SAMPLE_INT32_MSB && kFloat32MSB == VANTREL_SAMPLE_FLOAT32_MSB &&
+              kFloat64MSB == VANTREL_SAMPLE_FLOAT64_MSB && kInt32MSB16 == VANTREL_SAMPLE_INT32_MSB16 &&
+              kInt32MSB18 == VANTREL_SAMPLE_INT32_MSB18 && kInt32MSB20 == VANTREL_SAMPLE_INT32_MSB20 &&
+              kInt32MSB24 == VANTREL_SAMPLE_INT32_MSB24 && kInt16LSB == VANTREL_SAMPLE_INT16_LSB &&
+              kInt24LSB == VANTREL_SAMPLE_INT24_LSB && kInt32LSB == VANTREL_SAMPLE_INT32_LSB &&
+              kFloat32LSB == VANTREL_SAMPLE_FLOAT32_LSB && kFloat64LSB == VANTREL_SAMPLE_FLOAT64_LSB &&
+              kInt32LSB16 == VANTREL_SAMPLE_INT32_LSB16 && kInt32LSB18 == VANTREL_SAMPLE_INT32_LSB18 &&
+              kInt32LSB20 == VANTREL_SAMPLE_INT32_LSB20 && kInt32LSB24 == VANTREL_SAMPLE_INT32_LSB24);
 
 namespace {
 
@@ -549,13 +556,13 @@ int32_t CZELAsioRT::OnAsioMessage(int selector, int value) {
     switch (selector) {
     case kMessageSelectorSupported:
         switch (value) {
-        case 2:
-        case 3:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 10:
+        case kMessageEngineVersion:
+        case kMessageResetRequest:
+        case kMessageResyncRequest:
+        case kMessageLatenciesChanged:
+        case kMessageSupportsTimeInfo:
+        case kMessageSupportsTimeCode:
+        case kMessageSupportsInputMonitor:
             return 1;
         default:
             return 0;

@@ -49,7 +49,7 @@ bool IsFloatSampleType(int type) {
 }
 
 bool IsBigEndianSampleType(int type) {
-    return (type >= kInt16MSB && type <= kFloat64MSB) || (type >= 8 && type <= 11);
+    return (type >= kInt16MSB && type <= kFloat64MSB) || (type >= kInt32MSB16 && type <= kInt32MSB24);
 }
 
 int FormatBytesPerSample(int format) {

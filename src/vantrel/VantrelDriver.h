@@ -110,6 +110,7 @@ enum MessageSelector : int {
     kMessageLatenciesChanged = 6,
     kMessageSupportsTimeInfo = 7,
     kMessageSupportsTimeCode = 8,
+    kMessageSupportsInputMonitor = 10,
 };
 
 // Handed to createBuffers(); context is passed back to every callback.

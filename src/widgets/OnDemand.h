@@ -5,7 +5,8 @@
 
 // A window's dialog made the first time it is used rather than with the window: most
 // dialogs of a session are never opened, and building them all made the start slow.
-// Reads like the dialog pointer it stands for; Built() asks without making it.
+// Making it is always explicit: Get() and -> make it, Built() and IfBuilt() only ask, so a
+// test of whether the dialog exists never makes one.
 template <typename T> class OnDemand {
 public:
     OnDemand() = default;
@@ -20,10 +21,11 @@ public:
             m_object = m_make();
         return m_object;
     }
-    operator T*() { return Get(); }
     T* operator->() { return Get(); }
 
     bool Built() const { return m_object != nullptr; }
+    // The dialog if it has been made, else nullptr.
+    T* IfBuilt() const { return m_object; }
     // Deletes the dialog; the next use makes a fresh one.
     void Reset() {
         delete m_object;

@@ -1,6 +1,7 @@
 // New, Open, Save, Save As and Project information in the main window.
 #include "FindControl.h"
 #include "MainWindowFixture.h"
+#include "UserEdits.h"
 
 #include "CountEditor.h"
 #include "FakeService.h"
@@ -77,9 +78,12 @@ protected:
         bool modified;
     };
     Snapshot Take() const {
-        return {
-            w->windowTitle(), w->Project().GetFileName(), Status()->PanelText(1), w->Project().GetMethod(),
-            TabNames(),       w->projectModified};
+        return {w->windowTitle(),
+                w->Project().GetFileName(),
+                Status()->PanelText(1),
+                w->Project().GetMethod(),
+                TabNames(),
+                w->IsModified()};
     }
     void ExpectUnchanged(const Snapshot& before) const {
         const Snapshot now = Take();
@@ -133,8 +137,8 @@ TEST_F(MainProjectTest, NewProjectOfEachMethod) {
         EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Position(), c.presentations);
         EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Min(), c.minPresentations);
         EXPECT_EQ(Ctl<UpDown>(*w, "updPrsNumber")->Max(), c.maxPresentations);
-        EXPECT_EQ(w->Project().GetTerminalInfo()->GetTerminalCount(), w->terminalCount);
-        EXPECT_FALSE(w->projectModified);
+        EXPECT_EQ(w->Project().GetTerminalInfo()->GetTerminalCount(), w->Settings().terminalCount);
+        EXPECT_FALSE(w->IsModified());
         EXPECT_TRUE(Ctl<QAction>(*w, "actFileSaveAsPrj")->isEnabled());
         EXPECT_TRUE(Ctl<QFrame>(*w, "pnlStimulus")->isEnabled());
         EXPECT_TRUE(Ctl<UpDown>(*w, "updStmNumber")->isEnabled());
@@ -156,7 +160,7 @@ TEST_F(MainProjectTest, NewProjectOfEachMethod) {
 
 TEST_F(MainProjectTest, NewAfterYesAndACancelledSaveAsKeepsTheProject) {
     Find<QAction>("actPrjSdm")->trigger();
-    w->projectModified = true;
+    EditTheProject(*w);
     const Snapshot before = Take();
     ui->answers = {UiServices::Answer::Yes};
     Find<QAction>("actPrjPar")->trigger();
@@ -182,7 +186,7 @@ TEST_F(MainProjectTest, OpenShowsTheProjectFile) {
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->RowCount() -
                   Ctl<StringGrid>(*w, "asgdStimulus")->FixedRows(),
               3);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_TRUE(Ctl<QAction>(*w, "actFilePrjInfo")->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -218,7 +222,7 @@ TEST_F(MainProjectTest, AFailedOpenLeavesTheOpenProjectAsItWas) {
         {"missing file", QByteArray(), false, "No such file or directory"},
     };
     ASSERT_TRUE(w->LoadProject(good));
-    w->projectModified = true;
+    EditTheProject(*w);
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,11 +277,11 @@ TEST_F(MainProjectTest, OpenAfterYesAndACancelledSaveAsDoesNotOpen) {
     const QString path = root->file(QStringLiteral("fixture.tmv"));
     WriteProject(path, Fixture{});
     Find<QAction>("actPrjTrn")->trigger();
-    w->projectModified = true;
+    EditTheProject(*w);
     const Snapshot before = Take();
     ui->answers = {UiServices::Answer::Yes};
     ui->fileNames = {QString(), path}; // Save As cancelled; the open dialog would get path
-    w->actFileOpenPrjExecute();
+    Find<QAction>("actFileOpenPrj")->trigger();
     ExpectUnchanged(before);
     EXPECT_EQ(ui->fileDialogCaptions.size(), 1) << "no open dialog after the unsaved project";
 }
@@ -286,7 +290,8 @@ TEST_F(MainProjectTest, SaveWithoutATitleWritesNothingButKeepsTheChosenName) {
     Find<QAction>("actPrjSdm")->trigger();
     const QString chosen = root->file(QStringLiteral("untitled"));
     ui->fileNames = {chosen};
-    EXPECT_FALSE(w->actFileSavePrjExecute());
+    EditTheProject(*w);
+    Find<QAction>("actFileSavePrj")->trigger();
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Please input a title.")});
     EXPECT_FALSE(QFileInfo::exists(chosen + QStringLiteral(".tmv")));
     EXPECT_EQ(w->Project().GetFileName(), chosen + QStringLiteral(".tmv"));
@@ -294,23 +299,23 @@ TEST_F(MainProjectTest, SaveWithoutATitleWritesNothingButKeepsTheChosenName) {
 
     // The next Save does not ask for a name again.
     w->Project().GetGeneral()->title = QStringLiteral("Now titled");
-    w->projectModified = true;
-    EXPECT_TRUE(w->actFileSavePrjExecute());
+    EditTheProject(*w);
+    Find<QAction>("actFileSavePrj")->trigger();
     EXPECT_EQ(ui->fileDialogCaptions.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(chosen + QStringLiteral(".tmv")));
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik - ") + chosen + QStringLiteral(".tmv"));
     EXPECT_EQ(w->Project().GetGeneral()->updateDates.size(), 1u);
 }
 
 TEST_F(MainProjectTest, SaveAsWritesTheFileAndRemembersItsFolder) {
     Find<QAction>("actPrjCat")->trigger();
-    w->projectModified = true;
+    EditTheProject(*w);
     const QString path = root->file(QStringLiteral("saved as.tmv"));
     ui->fileNames = {path};
-    EXPECT_TRUE(w->actFileSaveAsPrjExecute()) << "no title needed";
+    Find<QAction>("actFileSaveAsPrj")->trigger(); // no title needed
     EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik - ") + path);
     EXPECT_EQ(w->Project().GetGeneral()->updateDates.size(), 1u);
     QString folder;
@@ -342,14 +347,14 @@ TEST_F(MainProjectTest, AFailedSaveSaysWhyAndKeepsNoSaveDate) {
     Find<QAction>("actPrjSdm")->trigger();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        w->projectModified = true;
+        EditTheProject(*w);
         ui->messages.clear();
         ui->fileNames = {c.path};
         Find<QAction>("actFileSaveAsPrj")->trigger();
         EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("It failed in writing the project.\n") + c.path +
                                             QStringLiteral(": ") + QString::fromUtf8(c.cause)});
         EXPECT_TRUE(w->Project().GetGeneral()->updateDates.empty());
-        EXPECT_TRUE(w->projectModified);
+        EXPECT_TRUE(w->IsModified());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_FALSE(Status()->SimplePanel());
     }
@@ -376,7 +381,8 @@ TEST_F(MainProjectTest, FileDialogsStartInTheProjectFolderOrTheLastOneUsed) {
     Find<QAction>("actFileSaveAsPrj")->trigger();
     EXPECT_EQ(ui->fileDialogStarts.last(), library + QLatin1Char('/')) << "Save As";
     w->Project().GetGeneral()->title = QStringLiteral("t");
-    w->actFileSavePrjExecute();
+    EditTheProject(*w);
+    Find<QAction>("actFileSavePrj")->trigger();
     EXPECT_EQ(ui->fileDialogStarts.last(), library + QStringLiteral("/New Project 1")) << "Save";
 
     // A project opened from elsewhere: Open starts in its folder.
@@ -384,8 +390,10 @@ TEST_F(MainProjectTest, FileDialogsStartInTheProjectFolderOrTheLastOneUsed) {
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     WriteProject(elsewhere + QStringLiteral("/p.tmv"), Fixture{});
     ui->fileNames = {elsewhere + QStringLiteral("/p.tmv")};
+    ui->answers = {UiServices::Answer::No}; // the edit made for Save goes
     Find<QAction>("actFileOpenPrj")->trigger();
     ASSERT_EQ(w->Project().GetFileName(), elsewhere + QStringLiteral("/p.tmv"));
+    ui->messages.clear();
     Find<QAction>("actFileOpenPrj")->trigger();
     EXPECT_EQ(ui->fileDialogStarts.last(), elsewhere + QLatin1Char('/'));
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
@@ -401,28 +409,30 @@ TEST_F(MainProjectTest, ProjectInformationEditsTitleUserAndComment) {
         EXPECT_FALSE(info->edtPrjCreate->text().isEmpty());
         info->btnOK->click(); // unchanged texts
     });
-    w->actFilePrjInfoExecute();
-    EXPECT_FALSE(w->projectModified);
+    Find<QAction>("actFilePrjInfo")->trigger();
+    EXPECT_FALSE(w->IsModified());
 
     QTimer::singleShot(0, info, [&] {
         info->edtPrjTitle->setText(QStringLiteral("Listening"));
         info->edtPrjComment->setText(QStringLiteral("Room 2"));
         info->btnOK->click();
     });
-    w->actFilePrjInfoExecute();
-    EXPECT_TRUE(w->projectModified);
+    Find<QAction>("actFilePrjInfo")->trigger();
+    EXPECT_TRUE(w->IsModified());
     EXPECT_EQ(w->Project().GetGeneral()->title, QStringLiteral("Listening"));
     EXPECT_EQ(w->Project().GetGeneral()->comment, QStringLiteral("Room 2"));
     EXPECT_EQ(Status()->PanelText(1), QStringLiteral("Title:Listening"));
     EXPECT_EQ(Status()->PanelText(3), QStringLiteral("Comments:Room 2"));
 
-    w->projectModified = false;
+    ui->fileNames = {root->file(QStringLiteral("info.tmv"))};
+    Find<QAction>("actFileSaveAsPrj")->trigger(); // saved: nothing is changed any more
+    ASSERT_FALSE(w->IsModified());
     QTimer::singleShot(0, info, [&] {
         info->edtPrjUser->setText(QStringLiteral("changed"));
         info->btnCancel->click();
     });
-    w->actFilePrjInfoExecute();
-    EXPECT_FALSE(w->projectModified);
+    Find<QAction>("actFilePrjInfo")->trigger();
+    EXPECT_FALSE(w->IsModified());
     EXPECT_TRUE(w->Project().GetGeneral()->user.isEmpty());
 }
 
@@ -504,7 +514,7 @@ TEST_F(MainProjectTest, TestRunWindowChoosingAScheduleShowsItWithoutMarkingThePr
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdSchedule")->RowCount() -
                   Ctl<StringGrid>(*w, "asgdSchedule")->FixedRows(),
               6);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_FALSE(Ctl<QAction>(*w, "mnuFileSavePrj")->isEnabled());
     EXPECT_FALSE(Ctl<QToolButton>(*w, "tbtnFileSavePrj")->isEnabled());
 }

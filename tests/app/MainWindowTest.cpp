@@ -1,6 +1,7 @@
 // The main window as constructed, its message hub and its close query.
 #include "FindControl.h"
 #include "MainWindowFixture.h"
+#include "UserEdits.h"
 
 #include "CardUnit.h"
 #include "Cexectable.h"
@@ -35,26 +36,27 @@ void PostToWindow(TfrmMain& w, uint32_t msg, intptr_t wParam, intptr_t lParam) {
 
 TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik"));
-    EXPECT_EQ(w->maxStimuli, 200);
-    EXPECT_EQ(w->maxTrials, 200);
-    EXPECT_EQ(w->maxPresentations, 99);
-    EXPECT_EQ(w->maxSdWordPairs, 99);
-    EXPECT_EQ(w->maxQuestions, 99);
+    EXPECT_EQ(w->Settings().maxStimuli, 200);
+    EXPECT_EQ(w->Settings().maxTrials, 200);
+    EXPECT_EQ(w->Settings().maxPresentations, 99);
+    EXPECT_EQ(w->Settings().maxSdWordPairs, 99);
+    EXPECT_EQ(w->Settings().maxQuestions, 99);
     EXPECT_EQ(w->playColumn, -1);
     EXPECT_EQ(w->playRow, -1);
     EXPECT_EQ(w->playStimulusRow, -1);
-    EXPECT_FALSE(w->projectModified);
-    EXPECT_TRUE(w->rememberExecute);
-    EXPECT_TRUE(w->mono2Stereo);
-    EXPECT_TRUE(w->showStimulusPanel && w->showParameterPanel && w->showSchedulePanel);
-    EXPECT_EQ(w->feedbackTenths, 10);
+    EXPECT_FALSE(w->IsModified());
+    EXPECT_TRUE(w->Settings().rememberExecute);
+    EXPECT_TRUE(w->Settings().mono2Stereo);
+    EXPECT_TRUE(w->Settings().showStimulusPanel && w->Settings().showParameterPanel &&
+                w->Settings().showSchedulePanel);
+    EXPECT_EQ(w->Settings().feedbackTenths, 10);
     EXPECT_EQ(w->terminalLimit, 99);
-    EXPECT_EQ(w->terminalCount, 99);
-    EXPECT_EQ(w->udpInterval, 100);
-    EXPECT_EQ(w->broadcastAddress, QStringLiteral("255.255.255.255"));
-    EXPECT_EQ(w->ipPort, 57000);
-    EXPECT_EQ(w->sortMode, 0);
-    EXPECT_EQ(w->delayTimes, 0);
+    EXPECT_EQ(w->Settings().terminalCount, 99);
+    EXPECT_EQ(w->Settings().udpInterval, 100);
+    EXPECT_EQ(w->Settings().broadcastAddress, QStringLiteral("255.255.255.255"));
+    EXPECT_EQ(w->Settings().ipPort, 57000);
+    EXPECT_EQ(w->Settings().sortMode, 0);
+    EXPECT_EQ(w->Settings().delayTimes, 0);
 
     // No driver is registered: the wave-out path, silently.
     EXPECT_TRUE(w->useMME);
@@ -79,7 +81,7 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     EXPECT_FALSE(w->frmResult.Built() || w->frmVersion.Built() || w->frmRefer.Built() ||
                  w->frmCategory.Built() || w->frmPrjUpload.Built() || w->frmPrjDownload.Built());
     EXPECT_EQ(w->frmExecute, nullptr);
-    TfrmResult* result = w->frmResult;
+    TfrmResult* result = w->frmResult.Get();
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->notifyWindow, w->handle());
     EXPECT_EQ(result->parent(), w.get());
@@ -136,17 +138,17 @@ TEST_F(MainWindowTest, ResultsChangedDeletesWhatItNamesAndMarksOnlyOnChange) {
     PostToWindow(*w, WM_RESULTS_CHANGED, 0, 0x10000);
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 0);
     EXPECT_EQ(w->Project().GetResponseCount(), 2);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
 
     PostToWindow(*w, WM_RESULTS_CHANGED, 1, 1);
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
 
     // A set flag is never cleared here.
     PostToWindow(*w, WM_RESULTS_CHANGED, 0, 0);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 }
 
 TEST_F(MainWindowTest, TestRunWindowClosingReenablesTakesTheSortOrderAndFreesIt) {
@@ -170,8 +172,8 @@ TEST_F(MainWindowTest, TestRunWindowClosingReenablesTakesTheSortOrderAndFreesIt)
         Ctl<QAction>(*w, "actExecCtrlStop")->setEnabled(true);
         PostToWindow(*w, WM_EXECUTE_EVENT, -1, c.lParam);
         EXPECT_EQ(w->frmExecute, nullptr);
-        EXPECT_EQ(w->sortMode, c.sortMode);
-        EXPECT_EQ(w->projectModified, c.modified);
+        EXPECT_EQ(w->Settings().sortMode, c.sortMode);
+        EXPECT_EQ(w->IsModified(), c.modified);
         EXPECT_EQ(Ctl<QAction>(*w, "actFileSavePrj")->isEnabled(), c.modified);
         EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
         EXPECT_FALSE(Ctl<QAction>(*w, "actFileSaveAsPrj")->isEnabled())
@@ -181,15 +183,17 @@ TEST_F(MainWindowTest, TestRunWindowClosingReenablesTakesTheSortOrderAndFreesIt)
 }
 
 TEST_F(MainWindowTest, MessagesNobodyHandlesChangeNothing) {
-    w->projectModified = true;
-    const int sortMode = w->sortMode;
+    Find<QAction>("actPrjTrn")->trigger();
+    EditTheProject(*w);
+    const int sortMode = w->Settings().sortMode;
+    const QString title = w->windowTitle();
     for (uint32_t msg : {WM_AUDIO_DEVICE_CHANGED, WM_WAVEREAD_FILLED, WM_ASIO_INPUT_TIME})
         PostToWindow(*w, msg, 1, 1);
     PostToWindow(*w, WM_EXECUTE_EVENT, 2, 0);
     PostToWindow(*w, WM_EXECUTE_EVENT, 1, -1);
-    EXPECT_TRUE(w->projectModified);
-    EXPECT_EQ(w->sortMode, sortMode);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik"));
+    EXPECT_TRUE(w->IsModified());
+    EXPECT_EQ(w->Settings().sortMode, sortMode);
+    EXPECT_EQ(w->windowTitle(), title);
     EXPECT_FALSE(w->Dispatch(WM_WAVEREAD_FILLED, 0, 0));
     EXPECT_FALSE(w->Dispatch(WM_ASIO_INPUT_TIME, 0, 0));
     EXPECT_TRUE(w->Dispatch(WM_AUDIO_DEVICE_CHANGED, 0, 0));
@@ -198,7 +202,7 @@ TEST_F(MainWindowTest, MessagesNobodyHandlesChangeNothing) {
 
 TEST_F(MainWindowTest, SetDelayTimesStoresTheValue) {
     w->SetDelayTimes(7);
-    EXPECT_EQ(w->delayTimes, 7);
+    EXPECT_EQ(w->Settings().delayTimes, 7);
 }
 
 TEST_F(MainWindowTest, ClosingIsRefusedWhileAnAuditionRunsOrATestRunWindowIsOpen) {
@@ -247,9 +251,9 @@ TEST_F(MainWindowTest, UnsavedChangesAnswers) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(w->Project().New());
-        w->Project().SetMethod(1);
-        w->projectModified = true;
+        ui->answers = {UiServices::Answer::No}; // the changes of the case before go
+        Find<QAction>("actPrjSdm")->trigger();
+        EditTheProject(*w);
         ui->messages.clear();
         ui->answers.assign(c.answers.begin(), c.answers.end());
         const QString path = root->file(QStringLiteral("saved%1.tmv").arg(n++));
@@ -260,7 +264,7 @@ TEST_F(MainWindowTest, UnsavedChangesAnswers) {
         EXPECT_EQ(w->close(), c.closes);
         QObject::disconnect(connection);
         EXPECT_EQ(closed, c.closes);
-        EXPECT_EQ(w->projectModified, c.stillModified);
+        EXPECT_EQ(w->IsModified(), c.stillModified);
         ASSERT_FALSE(ui->messages.empty());
         EXPECT_EQ(ui->messages.front().text, QStringLiteral("Project is changed.\r\nSave changes?"));
         EXPECT_EQ(ui->messages.front().buttons, UiServices::Buttons::YesNoCancel);
@@ -269,7 +273,7 @@ TEST_F(MainWindowTest, UnsavedChangesAnswers) {
 }
 
 TEST_F(MainWindowTest, RestrictedModeClosesWithoutAskingAboutChanges) {
-    w->projectModified = true;
+    EditTheProject(*w);
     Ctl<QToolButton>(*w, "tbtnFileSavePrj")->hide();
     Ctl<QAction>(*w, "mnuFileSavePrj")->setVisible(false);
     EXPECT_TRUE(w->close());

@@ -97,9 +97,8 @@ protected:
         WriteSource(source);
         // The open project: SD, one schedule.
         Find<QAction>("actPrjSdm")->trigger();
-        w->projectModified = false;
     }
-    TfrmRefer* dialog() const { return w->frmRefer; }
+    TfrmRefer* dialog() const { return w->frmRefer.Get(); }
     QStringList Tabs() const {
         QStringList names;
         for (int i = 0; i < Ctl<QTabBar>(*w, "tabSchedule")->count(); ++i)
@@ -155,7 +154,7 @@ TEST_F(ReferTest, AScheduleFromAnotherProjectChosenAfterASort) {
     EXPECT_EQ(Ctl<UpDown>(*w, "updTrlNumber")->Position(), 3);
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdSchedule")->RowCount(),
               Ctl<StringGrid>(*w, "asgdSchedule")->FixedRows() + 3);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -188,12 +187,11 @@ TEST_F(ReferTest, ParametersOfAResultWithTheCurrentInstruction) {
     Find<QAction>("actFileReferPrm")->trigger();
     EXPECT_EQ(w->Project().GetExperimentParameter()->GetSD()->divisions, 7);
     EXPECT_EQ(w->Project().GetInstruction()->lines, QStringList{"other instruction"});
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 }
 
 TEST_F(ReferTest, ParametersOfAnotherMethodAreRefused) {
     Find<QAction>("actPrjTrn")->trigger();
-    w->projectModified = false;
     const CExperimentParameter before = *w->Project().GetExperimentParameter();
     ui->answers.push_back(UiServices::Answer::Ok);
     WhileModal(dialog(), [&] {
@@ -203,7 +201,7 @@ TEST_F(ReferTest, ParametersOfAnotherMethodAreRefused) {
     Find<QAction>("actFileReferPrm")->trigger();
     EXPECT_EQ(ShownTexts(), (QStringList{"Is reading executed?", "Type of experiment differs."}));
     EXPECT_TRUE(*w->Project().GetExperimentParameter() == before);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 }
 
 // Every way a command can end early leaves the open project, its tabs, the cursor and the
@@ -243,7 +241,7 @@ TEST_F(ReferTest, AFailedImportChangesNothing) {
         EXPECT_EQ(ShownTexts(), c.shown) << c.what;
         EXPECT_EQ(Tabs(), tabs) << c.what;
         EXPECT_EQ(w->Project().GetScheduleCount(), schedules) << c.what;
-        EXPECT_FALSE(w->projectModified) << c.what;
+        EXPECT_FALSE(w->IsModified()) << c.what;
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.what;
         EXPECT_FALSE(Ctl<PanelStatusBar>(*w, "stbInformation")->SimplePanel()) << c.what;
         QFile::remove(broken);
@@ -270,7 +268,7 @@ TEST_F(ReferTest, AFailedBrowseKeepsTheEarlierListing) {
         QTest::mouseClick(dialog()->btnCancel, Qt::LeftButton);
     });
     Find<QAction>("actFileReferQst")->trigger();
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 }
 
 TEST_F(ReferTest, TheStimulusListReplacesTheOpenOne) {
@@ -305,7 +303,7 @@ TEST_F(ReferTest, TheStimulusListReplacesTheOpenOne) {
     const QDir work(w->Project().GetWorkFolder());
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(QFileInfo::exists(work.filePath((*stimuli)[i].fileName))) << "copy of stimulus " << i;
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 }
 
 TEST_F(ReferTest, TheQuestionnaireAStoredSetAnswered) {

@@ -47,11 +47,11 @@ TEST_F(SettingsTest, OutOfRangeValuesAreCorrectedOnTheNextStart) {
     ini.WriteString(QStringLiteral("EXECUTE"), QStringLiteral("DelayTimes"), QStringLiteral("soon"));
     ASSERT_TRUE(ini.UpdateFile());
     MakeWindow();
-    EXPECT_EQ(w->terminalCount, 99);
-    EXPECT_EQ(w->ipPort, 57000);
-    EXPECT_EQ(w->udpInterval, 100);
-    EXPECT_EQ(w->maxTrials, MainSettings::GridRowLimit);
-    EXPECT_EQ(w->delayTimes, 0) << "a delay that is no number keeps the default";
+    EXPECT_EQ(w->Settings().terminalCount, 99);
+    EXPECT_EQ(w->Settings().ipPort, 57000);
+    EXPECT_EQ(w->Settings().udpInterval, 100);
+    EXPECT_EQ(w->Settings().maxTrials, MainSettings::GridRowLimit);
+    EXPECT_EQ(w->Settings().delayTimes, 0) << "a delay that is no number keeps the default";
 }
 
 TEST_F(SettingsTest, TheLanguageChosenIsTheOneOfTheNextStart) {

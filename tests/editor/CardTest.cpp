@@ -138,7 +138,7 @@ TEST_F(CardTest, NavigationCommitsTheStimulusShownAndMoves) {
     EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("third"));
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(2, 3), QStringLiteral("third"));
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Row(), 4);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 
     // Enter in the comment stores it without moving.
     card()->edtComment->setFocus();

@@ -123,7 +123,7 @@ TEST_F(CountEditorTest, StimulusCountResizesListAndProjectAndDropsWavCopies) {
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->RowCount(), 10);
     EXPECT_EQ(Ctl<CountEdit>(*w, "edtStmNumber")->text(), QStringLiteral("9"));
     EXPECT_EQ(w->frmCard->currentNumber, 9);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 }
 
 TEST_F(CountEditorTest, TrialAndPresentationCountsStoreTheGridFirstAndResizeTheSchedule) {

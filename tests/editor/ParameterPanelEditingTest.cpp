@@ -47,7 +47,7 @@ protected:
             ui->answers = {UiServices::Answer::Yes}; // replace it
 
         Trigger(Ctl<QAction>(*w, "actFileSaveAsPrj"));
-        ASSERT_FALSE(w->projectModified);
+        ASSERT_FALSE(w->IsModified());
     }
 
     void Open(const QString& path) {
@@ -106,7 +106,7 @@ TEST_F(ParameterPanelEditingTest, TrainingEditsReachTheSavedProjectAndComeBackOn
     QTest::mouseClick(Ctl<QRadioButton>(*w, "rdbJudgeOFF"), Qt::LeftButton);
     QTest::mouseClick(Ctl<QRadioButton>(*w, "rdbYellowON"), Qt::LeftButton);
     QTest::mouseClick(Ctl<QRadioButton>(*w, "rdbPlayOFF"), Qt::LeftButton);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 
     const QString path = root->file(QStringLiteral("training.tmv"));
     SaveAs(path);
@@ -131,7 +131,7 @@ TEST_F(ParameterPanelEditingTest, TrainingEditsReachTheSavedProjectAndComeBackOn
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbJudgeOFF")->isChecked());
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbYellowON")->isChecked());
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbPlayOFF")->isChecked());
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_TRUE(ui->messages.empty());
 }
 
@@ -203,7 +203,7 @@ TEST_F(ParameterPanelEditingTest, AnEditHoldsTheCountsOffAndEnterAloneOpensNothi
     PressEnter(QApplication::focusWidget());
     EXPECT_FALSE(grid->IsEditorOpen());
     EXPECT_EQ(grid->Cell(1, 1), QStringLiteral("y"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(Ctl<UpDown>(*w, "updTrnBtnNum")->isEnabled());
     EXPECT_TRUE(Ctl<CountEdit>(*w, "edtTrnBtnNum")->isEnabled());
     EXPECT_FALSE(grid->Editing()) << "the next key starts a new edit, not this one";
@@ -353,7 +353,7 @@ TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnThePro
     EXPECT_EQ(q->GetTerm(2)->itemName, QStringLiteral("hand"));
     EXPECT_EQ(Column(grid, 1), (QStringList{"age", "", "hand"}));
     EXPECT_EQ(Ctl<CountEdit>(*w, "edtQstNum")->text(), QStringLiteral("3")) << "the count follows the items";
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 
     ClickCell(grid, 1, 1);
     Trigger(Ctl<QAction>(*w, "actQstDelRow"));

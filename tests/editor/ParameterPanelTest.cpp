@@ -60,14 +60,14 @@ TEST_F(ParameterPanelTest, EveryMethodRoundTripsAndKeepsWhatThePanelDoesNotShow)
 
         w->projectModified = false;
         ASSERT_TRUE(w->LoadParameterPanel()) << method;
-        EXPECT_TRUE(w->projectModified) << method << ": filling the panel marks the project";
+        EXPECT_TRUE(w->IsModified()) << method << ": filling the panel marks the project";
         EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->toPlainText(),
                   QStringLiteral("Listen.\n\nThen answer."))
             << method;
         parameter->GetParameters()->play = true; // the panel, not the project, holds it now
         w->projectModified = false;
         ASSERT_TRUE(w->SaveParameterPanel()) << method;
-        EXPECT_FALSE(w->projectModified) << method << ": saving into the project does not mark it";
+        EXPECT_FALSE(w->IsModified()) << method << ": saving into the project does not mark it";
         EXPECT_TRUE(*parameter == before) << method;
         EXPECT_EQ(w->Project().GetInstruction()->lines, (QStringList{"Listen.", "", "Then answer."}))
             << method;
@@ -115,7 +115,7 @@ TEST_F(ParameterPanelTest, ResizeParameterGridRows) {
     grid->SetCell(1, 3, QStringLiteral("three"));
     w->projectModified = false;
     w->ResizeParameterGrid(grid, 3, 0);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_EQ(grid->RowCount(), 2) << "one invisible data row stays";
     EXPECT_EQ(grid->rowHeight(1), 0);
     EXPECT_EQ(grid->Cell(1, 1), QString());
@@ -134,17 +134,17 @@ TEST_F(ParameterPanelTest, ResizeParameterGridRows) {
     w->projectModified = false;
     w->ResizeParameterGrid(grid, 4, 4);
     w->ResizeParameterGrid(nullptr, 1, 2);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 }
 
 TEST_F(ParameterPanelTest, EditsOfThePanelMarkTheProjectAndTheQuestionnaireFollowsItsCount) {
     w->NewProject(0);
     w->projectModified = false;
     Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(QStringLiteral("new text"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     w->projectModified = false;
     Ctl<QRadioButton>(*w, "rdbJudgeOFF")->click();
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
 
     EXPECT_TRUE(w->SetQuestionCount(3));
     EXPECT_EQ(w->Project().GetQuestionnaire()->GetTermCount(), 3);

@@ -19,7 +19,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
     w->useSubDB = true;
     w->subDBFile = QStringLiteral("/data/subjects.tmv");
     w->actExecResultExecute();
-    TfrmResult* result = w->frmResult;
+    TfrmResult* result = w->frmResult.Get();
     EXPECT_TRUE(result->isVisible());
     EXPECT_EQ(result->project, &w->Project());
     EXPECT_TRUE(result->textSubjectIds);
@@ -54,14 +54,14 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     w->Project().AddQuestionnaireResults();
     w->projectModified = false;
     w->actExecResultExecute();
-    TfrmResult* result = w->frmResult;
+    TfrmResult* result = w->frmResult.Get();
     EXPECT_EQ(result->notifyWindow, w->handle());
 
     // Nothing deleted: the notice says so and changes nothing.
     result->close();
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 2);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
 
     w->actExecResultExecute();
     result->resultsChanged = true;
@@ -70,7 +70,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
     EXPECT_FALSE(result->deleteAllResponses) << "a later close must not ask again";
 }

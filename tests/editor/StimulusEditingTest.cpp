@@ -73,7 +73,7 @@ TEST_F(StimulusEditingTest, DroppedFilesFillTheEmptyRowsFromTheDropRowOn) {
     EXPECT_EQ(Stimulus(6).orgFileName, files.file("e.wav"));
     EXPECT_TRUE(QFileInfo::exists(w->Project().GetWorkFolder() + Stimulus(6).fileName));
     EXPECT_EQ(FileCell(2), QStringLiteral("a.wav")) << "a registered stimulus is never overwritten";
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(ui->messages.empty());
 
     // Only the file column of data rows takes files.

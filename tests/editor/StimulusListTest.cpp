@@ -113,12 +113,12 @@ TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {
 
     w->projectModified = w->stimulusUndoAvailable = false;
     EXPECT_TRUE(w->ResizeStimulusGrid(10, 10));
-    EXPECT_FALSE(w->projectModified) << "the same count changes nothing";
+    EXPECT_FALSE(w->IsModified()) << "the same count changes nothing";
     grid->SetCell(2, 9, QStringLiteral("kept"));
     grid->SetCell(2, 10, QStringLiteral("dropped"));
     w->stimulusUndoAvailable = true;
     EXPECT_TRUE(w->ResizeStimulusGrid(10, 9));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_FALSE(w->stimulusUndoAvailable);
     EXPECT_EQ(w->stimulusUndo.size(), 9u);
     EXPECT_TRUE(w->ResizeStimulusGrid(9, 12));
@@ -234,7 +234,7 @@ TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
     w->projectModified = false;
     ASSERT_TRUE(grid->model()->setData(comment, QStringLiteral("bright"), Qt::EditRole));
     EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("bright"));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->stimulusUndoAvailable);
 
     w->SetFullUser(false);

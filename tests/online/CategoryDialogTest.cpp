@@ -19,7 +19,7 @@ const char* kThree = "CATEGORY_NAME=Piano,CTGR_LEVEL=2,TMV_NUM=3,USER_NUM=0,CATE
 
 class CategoryDialogTest : public LibraryTest {
 protected:
-    TfrmCategory* dialog() const { return w->frmCategory; }
+    TfrmCategory* dialog() const { return w->frmCategory.Get(); }
     StringGrid* grid() const { return dialog()->categoryListGrid; }
     void Show(std::function<void()> script) { Command("categoryManage", dialog(), std::move(script)); }
     void ClickOk() { QTest::mouseClick(dialog()->okBtn, Qt::LeftButton); }

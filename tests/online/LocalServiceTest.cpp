@@ -197,7 +197,7 @@ protected:
         bool ran = false;
         QTimer::singleShot(0, w.get(), [&] {
             ran = true;
-            TfrmPrjUpload* d = w->frmPrjUpload;
+            TfrmPrjUpload* d = w->frmPrjUpload.Get();
             ASSERT_TRUE(d && d->isVisible());
             script(d);
             if (d->isVisible()) {
@@ -302,7 +302,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     ASSERT_EQ(ShownTexts().value(1), QStringLiteral("The upload of the project file is completed."))
         << ShownTexts().join(" | ").toStdString();
     const QString downloaded = library + QStringLiteral("Listening/first.tmv");
-    TfrmPrjDownload* download = w->frmPrjDownload;
+    TfrmPrjDownload* download = w->frmPrjDownload.Get();
     Command("projectDownload", download, [&] {
         StringGrid* grid = download->ProjectListGrid;
         ASSERT_EQ(grid->RowCount(), 2);
@@ -315,7 +315,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     QAction* results = Find<QAction>("actExecResult");
     ASSERT_TRUE(results->isEnabled());
     results->trigger();
-    TfrmResult* r = w->frmResult;
+    TfrmResult* r = w->frmResult.Get();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
     ASSERT_EQ(r->asgdRstList->RowCount(), 2) << "one result";
     EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nS01"));

@@ -66,7 +66,7 @@ protected:
         });
     }
 
-    TfrmPrjDownload* dialog() const { return w->frmPrjDownload; }
+    TfrmPrjDownload* dialog() const { return w->frmPrjDownload.Get(); }
     StringGrid* grid() const { return dialog()->ProjectListGrid; }
     void Show(std::function<void()> script) { Command("projectDownload", dialog(), std::move(script)); }
     void Close() { dialog()->close(); }
@@ -357,7 +357,8 @@ TEST_F(PrjDownloadTest, AFailedSearchCanBeRepeated) {
     service->QueueReply("getProjectInfo", fake::FakeReply::Status(500));
     w->show();
     Show([&] {
-        EXPECT_EQ(ShownHeadlines(), QStringList{"Unable to connect the server, please double check the URL."});
+        EXPECT_EQ(ShownHeadlines(),
+                  QStringList{"Unable to connect the server, please double check the URL."});
         EXPECT_TRUE(Column(grid(), 2).isEmpty());
         ASSERT_TRUE(dialog()->searchBtn->isEnabled()) << "after the first search of the showing";
         QTest::mouseClick(dialog()->searchBtn, Qt::LeftButton);

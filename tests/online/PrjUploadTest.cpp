@@ -72,7 +72,7 @@ protected:
         Find<QAction>("actFileOpenPrj")->trigger();
         ASSERT_TRUE(w->windowTitle().endsWith(projectPath));
     }
-    TfrmPrjUpload* dialog() const { return w->frmPrjUpload; }
+    TfrmPrjUpload* dialog() const { return w->frmPrjUpload.Get(); }
     void Upload(std::function<void()> script) {
         // The command makes a new dialog: the script finds it once it is shown.
         bool ran = false;

@@ -188,7 +188,7 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
 // leaves that control as it was, open to a restricted user.
 TEST_F(UserRightsTest, EveryNameOfTheRightsTableResolves) {
     QList<QObject*> windows{w.get()};
-    windows << w->frmPrjInfo << w->frmPrjDownload << w->frmCard << w->frmExecute;
+    windows << w->frmPrjInfo << w->frmPrjDownload.Get() << w->frmCard << w->frmExecute;
     for (const RightsRow& row : RightsTable()) {
         QObject* window = nullptr;
         for (QObject* candidate : windows)

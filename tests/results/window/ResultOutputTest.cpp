@@ -349,7 +349,7 @@ TEST_F(ResultOutputTest, DeletingTheCurrentResultAfterASort) {
     EXPECT_FALSE(r->actDelRstList->isEnabled());
 
     r->close();
-    EXPECT_TRUE(PumpUntil([&] { return w->projectModified; }));
+    EXPECT_TRUE(PumpUntil([&] { return w->IsModified(); }));
 }
 
 TEST_F(ResultOutputTest, DeletingTheLastOrTheMiddleRowShowsTheRowThatTakesItsPlace) {
@@ -365,7 +365,7 @@ TEST_F(ResultOutputTest, DeletingTheLastOrTheMiddleRowShowsTheRowThatTakesItsPla
         EXPECT_EQ(w->Project().GetResponse(1)->schedule.name, row == 3 ? "Bravo" : "Charlie");
         EXPECT_EQ(r->asgdRstData->Cell(1, 0), row == 3 ? "SubjectID\r\nP1" : "SubjectID\r\nP2");
         r->close();
-        ASSERT_TRUE(PumpUntil([&] { return w->projectModified; }));
+        ASSERT_TRUE(PumpUntil([&] { return w->IsModified(); }));
         w->projectModified = false;
     }
 }
@@ -397,7 +397,7 @@ TEST_F(ResultOutputTest, DeletingASubjectOfTheShownResult) {
     EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nQ0"));
     EXPECT_EQ(r->asgdRstData->ColCount(), 4);
     r->close();
-    EXPECT_TRUE(PumpUntil([&] { return w->projectModified; }));
+    EXPECT_TRUE(PumpUntil([&] { return w->IsModified(); }));
 }
 
 TEST_F(ResultOutputTest, ASubjectOfAnotherMethodIsKeptWhenItIsTheLastOne) {
@@ -472,7 +472,7 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
     QTest::mouseClick(r->tbtnDelRstAll, Qt::LeftButton);
     EXPECT_FALSE(r->isVisible());
     EXPECT_TRUE(PumpUntil([&] { return w->Project().GetQuestionnaireResultsCount() == 0; }));
-    EXPECT_TRUE(w->projectModified);
+    EXPECT_TRUE(w->IsModified());
     EXPECT_FALSE(Find<QAction>("actExecResult")->isEnabled());
     EXPECT_FALSE(r->deleteAllQuestionnaireResults) << "reported once";
 }
@@ -500,7 +500,7 @@ TEST_F(ResultOutputTest, DeletionsInTheOpenWindowAreAskedAboutBeforeTheProjectGo
     for (const bool openOther : {false, true}) {
         SCOPED_TRACE(openOther);
         OpenResults();
-        ASSERT_FALSE(w->projectModified);
+        ASSERT_FALSE(w->IsModified());
         DeleteFirstResult();
         ui->messages.clear();
         ui->answers.push_back(UiServices::Answer::Cancel);
@@ -513,7 +513,7 @@ TEST_F(ResultOutputTest, DeletionsInTheOpenWindowAreAskedAboutBeforeTheProjectGo
             << ui->messages[0].text.toStdString();
         EXPECT_EQ(w->Project().GetFileName(), root->file("results.tmv"));
         EXPECT_EQ(w->Project().GetResponseCount(), 2);
-        EXPECT_TRUE(w->projectModified);
+        EXPECT_TRUE(w->IsModified());
         EXPECT_TRUE(ui->fileDialogCaptions.isEmpty()) << "nothing else asked after Cancel";
     }
 
@@ -526,12 +526,12 @@ TEST_F(ResultOutputTest, DeletionsInTheOpenWindowAreAskedAboutBeforeTheProjectGo
     Find<QAction>("actFileOpenPrj")->trigger();
     ASSERT_EQ(w->Project().GetFileName(), other);
     ASSERT_TRUE(DrainPosted());
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     Find<QAction>("actExecResult")->trigger();
     ASSERT_TRUE(r->isVisible());
     r->close();
     ASSERT_TRUE(DrainPosted());
-    EXPECT_FALSE(w->projectModified) << "the other project's results were not touched";
+    EXPECT_FALSE(w->IsModified()) << "the other project's results were not touched";
     EXPECT_EQ(w->Project().GetResponseCount(), 3);
 }
 

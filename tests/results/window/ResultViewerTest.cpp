@@ -84,7 +84,7 @@ TEST_F(ResultViewerTest, RowsKeepTheirResultsThroughSortingAndDeletion) {
     EXPECT_FALSE(r->DeleteResultOfRow(0)) << "the header row stands for no result";
 
     r->close();
-    EXPECT_TRUE(PumpUntil([&] { return w->projectModified; })) << "the deletions are reported";
+    EXPECT_TRUE(PumpUntil([&] { return w->IsModified(); })) << "the deletions are reported";
 }
 
 TEST_F(ResultViewerTest, TotalingTheSelectedResultsOfACategoryProject) {
@@ -261,7 +261,7 @@ TEST_F(ResultViewerTest, ClosingWithoutDeletionsReportsNothingChanged) {
     r->close();
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 3);
-    EXPECT_FALSE(w->projectModified);
+    EXPECT_FALSE(w->IsModified());
     EXPECT_FALSE(r->isVisible());
 }
 

@@ -60,7 +60,7 @@ protected:
         QAction* command = Find<QAction>("actExecResult");
         ASSERT_TRUE(command->isEnabled());
         command->trigger();
-        r = w->frmResult;
+        r = w->frmResult.Get();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
     }
 

@@ -379,7 +379,7 @@ TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
     EXPECT_EQ(end.FieldNames(),
               (std::vector<std::string>{"USER_ID", "USER_PWD", "TEST_RUN_SEQ", "TEST_RUN_STATUS"}));
     EXPECT_EQ(end.Field("TEST_RUN_STATUS"), "10");
-    EXPECT_TRUE(w->projectModified) << "WM_EXECUTE_EVENT -1 with lParam 1";
+    EXPECT_TRUE(w->IsModified()) << "WM_EXECUTE_EVENT -1 with lParam 1";
     EXPECT_EQ(w->delayTimes, 40);
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
 }
@@ -422,7 +422,7 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
     x->btnEnd->click();
     ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }));
     EXPECT_EQ(service->Count("saveTestResult"), saves);
-    EXPECT_FALSE(w->projectModified) << "lParam 0";
+    EXPECT_FALSE(w->IsModified()) << "lParam 0";
     EXPECT_EQ(w->delayTimes, 7) << "the previous delay stays";
 }
 

@@ -229,7 +229,7 @@ TEST_F(ExecuteRunTest, CloseWaitsForASlowSaveThenEndsTheRun) {
     ASSERT_FALSE(ends.empty());
     EXPECT_EQ(ends.back().Field("TEST_RUN_STATUS"), "10");
     EXPECT_GT(ends.back().arrival, saves.front().arrival);
-    EXPECT_TRUE(w->projectModified) << "closed with the results saved";
+    EXPECT_TRUE(w->IsModified()) << "closed with the results saved";
 }
 
 class ExecuteWaveOutRunTest : public ExecuteRunTest {

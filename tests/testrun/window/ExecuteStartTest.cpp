@@ -182,7 +182,7 @@ TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
     ASSERT_TRUE(QDir().mkpath(root->file("tests")));
     w->UpdateActions();
     Ctl<QAction>(*w, "actFileSavePrj")->trigger();
-    ASSERT_FALSE(w->projectModified) << ShownTexts().join(" | ").toStdString();
+    ASSERT_FALSE(w->IsModified()) << ShownTexts().join(" | ").toStdString();
     // Shown, as the program has it: the log-in has set the rights.
     w->show();
     ASSERT_TRUE(PumpUntil(

@@ -333,15 +333,16 @@ private:
             connectedAtCycle = cycles.load(std::memory_order_acquire);
     }
 
-    // Connects our ports to the matching ones; returns the connections newly made.
-    int ConnectAll(const std::string& pattern, unsigned long flags, bool inputs) {
+    // Connects our input ports (forInputs) or output ports to the matching ones; returns
+    // the connections newly made.
+    int ConnectAll(const std::string& pattern, unsigned long flags, bool forInputs) {
         const char** names = jack_get_ports(client, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, flags);
         int n = 0;
         while (names != nullptr && names[n] != nullptr)
             ++n;
         int made = 0;
         for (Port& p : ports) {
-            if (p.isInput != inputs)
+            if (p.isInput != forInputs)
                 continue;
             p.peer = p.number < n ? names[p.number] : std::string();
             if (p.peer.empty())
@@ -352,8 +353,8 @@ private:
                 continue;
             const char* own = jack_port_name(p.port);
             // 0: a new connection; EEXIST: made meanwhile by someone else.
-            const int result = inputs ? jack_connect(client, names[p.number], own)
-                                      : jack_connect(client, own, names[p.number]);
+            const int result = forInputs ? jack_connect(client, names[p.number], own)
+                                         : jack_connect(client, own, names[p.number]);
             made += result == 0 ? 1 : 0;
         }
         jack_free(names);
