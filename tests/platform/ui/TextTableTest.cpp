@@ -68,9 +68,9 @@ TEST_F(TextTableTest, MessageByKeyShowsTheTableTextThroughTheInstalledServices) 
 
 // Every text key the program's sources ask for (a literal "IDS_n") is in the table with a
 // text in both languages. The window of a key is the one its line names (TfrmMain::Ids;
-// MainWindowTexts names the main window),
-// else the window of the function around it or one that function names as a literal, else
-// the file's window; a function's window is its class or the window it takes. Keys made at run time
+// MainWindowTexts names the main window), else the window of the function around it or one
+// that function names as a literal, else the file's window (the main window's for a file
+// that asks MainWindowTexts); a function's window is its class or the window it takes. Keys made at run time
 // ("IDS_%1") are not seen.
 TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
     // Texts that are empty on purpose in one language.
@@ -108,6 +108,10 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
             if (const auto m = definition.match(line); fileWindow.isEmpty() && m.hasMatch())
                 fileWindow = m.captured(1);
         }
+        // The parts of the main window ask its table through MainWindowTexts.
+        if (fileWindow.isEmpty() &&
+            lines.join(QLatin1Char('\n')).contains(QLatin1String("MainWindowTexts::")))
+            fileWindow = QStringLiteral("TfrmMain");
         QStringList around; // the windows of the function at hand
         for (int n = 0; n < lines.size(); ++n) {
             const QString& line = lines[n];
