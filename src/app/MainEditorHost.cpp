@@ -2,6 +2,7 @@
 // the keyboard, the stimulus list's part and the sequencer.
 #include "MainUnit.h"
 
+#include "Audition.h"
 #include "Cexectable.h"
 #include "EditorShared.h"
 #include "ExecuteUnit.h"
@@ -14,7 +15,7 @@ bool TfrmMain::WindowIdle() const {
 }
 
 int TfrmMain::SequencerState() const {
-    return static_cast<int>(execTable->state());
+    return audition().SequencerState();
 }
 
 bool TfrmMain::HasKeyboard(const QWidget* control) const {
@@ -24,9 +25,9 @@ bool TfrmMain::HasKeyboard(const QWidget* control) const {
 bool TfrmMain::SchedulePlayShown() const {
     if (frmExecute != nullptr)
         return true;
-    const int state = execTable->state();
+    const int state = audition().SequencerState();
     return !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded ||
-             execTable->scheduleRequest() == nullptr);
+             audition().PlayedSchedule() == nullptr);
 }
 
 bool TfrmMain::StimulusListActive() const {
@@ -34,11 +35,11 @@ bool TfrmMain::StimulusListActive() const {
 }
 
 bool TfrmMain::StartScheduleAudition(CSchedule* schedule, const QString& range) {
-    execTable->setCheckRepetition(false);
-    execTable->setWaitResponses(false);
-    execTable->setFeedbackSeconds(0.0);
-    execTable->setNotifyWindow(handle());
-    return execTable->StartSchedule(schedule, range);
+    return audition().PlaySchedule(schedule, range);
+}
+
+bool TfrmMain::CheckPlayable(int number) {
+    return audition().CheckPlayable(number);
 }
 
 void TfrmMain::CorrectAnswersChanged(const CSchedule& schedule) {

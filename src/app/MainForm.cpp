@@ -104,23 +104,10 @@ void TfrmMain::CreateForm() {
     actExecShow = MakeAction(this, "actExecShow");
     actExecQst = MakeAction(this, "actExecQst");
     actExecResult = MakeAction(this, "actExecResult");
-    actExecCtrlPlay = MakeAction(this, "actExecCtrlPlay");
-    actExecCtrlPlay->setShortcut(Qt::Key_F5);
-    actExecCtrlSuspend = MakeAction(this, "actExecCtrlSuspend");
-    actExecCtrlSuspend->setShortcut(Qt::Key_F6);
-    actExecCtrlStop = MakeAction(this, "actExecCtrlStop");
-    actExecCtrlStop->setShortcut(Qt::Key_F7);
-    actExecCtrlCancelRepeat = MakeAction(this, "actExecCtrlCancelRepeat");
-    actExecCtrlCancelRepeat->setShortcut(Qt::Key_F8);
-    actExecCtrlCancelRepeat->setCheckable(true);
     actViewSdl = MakeAction(this, "actViewSdl");
     actViewSdl->setCheckable(true);
     actViewSdl->setChecked(true);
-    actViewPlayCtrl = MakeAction(this, "actViewPlayCtrl");
-    actViewPlayCtrl->setCheckable(true);
-    actViewPlayCtrl->setChecked(true);
     actOptSetting = MakeAction(this, "actOptSetting");
-    actASIOSetting = MakeAction(this, "actASIOSetting");
     actStmListClear = MakeAction(this, "actStmListClear");
     actStmListDelRow = MakeAction(this, "actStmListDelRow");
     actStmListInsRow = MakeAction(this, "actStmListInsRow");
@@ -188,7 +175,7 @@ void TfrmMain::CreateForm() {
 
     mnuView = MakeMenu(this, "mnuView");
     mnuViewSdl = MakeItem(mnuView, "mnuViewSdl", actViewSdl);
-    mnuViewPlayCtrl = MakeItem(mnuView, "mnuViewPlayCtrl", actViewPlayCtrl);
+    mnuViewPlayCtrl = MakeItem(mnuView, "mnuViewPlayCtrl", auditionOwner->ViewCommand());
     mnuViewLanguage = MakeMenu(mnuView, "mnuViewLanguage");
     for (int tag = 1; tag <= 2; ++tag) {
         QAction* item = mnuViewLanguage->addAction(QString());
@@ -206,7 +193,7 @@ void TfrmMain::CreateForm() {
     mnuMain->addMenu(mnuExec);
 
     mnuOption = MakeMenu(this, "mnuOption");
-    mnuOption->addActions({actOptSetting, actASIOSetting});
+    mnuOption->addActions({actOptSetting, outputOwner->ChannelOrderCommand()});
     mnuMain->addMenu(mnuOption);
 
     mnuHelp = MakeMenu(this, "mnuHelp");
@@ -298,7 +285,7 @@ void TfrmMain::CreateForm() {
                     actFileReferSdl,
                     actFileReferQst,
                     actSdlListListen,
-                    actASIOSetting,
+                    outputOwner->ChannelOrderCommand(),
                     actExecShow,
                     actExecQst,
                     actExecResult,

@@ -120,14 +120,13 @@ void TfrmMain::NewProject(int method) {
 
     CProjectGeneral* general = project.GetGeneral();
     general->createDate = tamvik::NowDays();
-    general->soundDevice = soundDeviceId;
+    general->soundDevice = outputOwner->Selection().soundDeviceId;
     setWindowTitle(QStringLiteral("Tamvik - ") + Ids("IDS_0"));
     SetMethodStatus(method);
     stbInformation->SetPanelText(1, Ids("IDS_19"));
     stbInformation->SetPanelText(2, Ids("IDS_20"));
     stbInformation->SetPanelText(3, Ids("IDS_21"));
     SetDeviceTextOfCard();
-    actASIOSetting->setEnabled(!useMME);
     project.GetTerminalInfo()->SetTerminalCount(terminalCount);
 }
 
@@ -136,11 +135,10 @@ void TfrmMain::ResetProjectUI() {
 
     mnuStimulus->setEnabled(true);
     mnuSchedule->setEnabled(true);
-    for (QAction* a : {actExecResult, actExecQst, actExecCtrlPlay, actExecCtrlSuspend, actExecCtrlStop,
-                       actExecCtrlCancelRepeat})
+    for (QAction* a : {actExecResult, actExecQst})
         a->setEnabled(false);
+    auditionOwner->DisablePlayControls();
     projectCommands.SetEnabled(true);
-    actASIOSetting->setEnabled(!useMME);
     for (QWidget* w :
          {static_cast<QWidget*>(pnlStimulus), static_cast<QWidget*>(sbtnStimulus),
           static_cast<QWidget*>(sbtnStmClose), static_cast<QWidget*>(edtStmNumber),

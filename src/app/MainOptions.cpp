@@ -28,10 +28,10 @@ void TfrmMain::LoadSettings() {
     tamvik::IniFile ini;
     ini.LoadFromFile(path); // a missing file gives the defaults
     settings.Read(ini, terminalLimit);
-    execTable->setCheckRepetition(checkRepetition);
-    execTable->setWaitResponses(waitResponses);
-    execTable->setFeedbackSeconds(feedbackTenths * 0.1);
-    execTable->setPauseEachStimulus(pauseEachStimulus);
+    auditionOwner->Sequencer().setCheckRepetition(checkRepetition);
+    auditionOwner->Sequencer().setWaitResponses(waitResponses);
+    auditionOwner->Sequencer().setFeedbackSeconds(feedbackTenths * 0.1);
+    auditionOwner->Sequencer().setPauseEachStimulus(pauseEachStimulus);
     project.GetTerminalInfo()->SetTerminalCount(terminalCount);
 }
 
@@ -70,12 +70,12 @@ void TfrmMain::actOptSettingExecute() {
     TfrmOption* dialog = frmOption;
     dialog->chkVisible->setChecked(rememberPanels);
     dialog->chkExecute->setChecked(rememberExecute);
-    dialog->chkCheck->setChecked(execTable->checkRepetition());
-    dialog->chkPause->setChecked(execTable->pauseEachStimulus());
-    dialog->chkMono2Stereo->setEnabled(!useMME);
-    dialog->lblASIO->setEnabled(!useMME);
+    dialog->chkCheck->setChecked(auditionOwner->Sequencer().checkRepetition());
+    dialog->chkPause->setChecked(auditionOwner->Sequencer().pauseEachStimulus());
+    dialog->chkMono2Stereo->setEnabled(!outputOwner->UsesWaveOut());
+    dialog->lblASIO->setEnabled(!outputOwner->UsesWaveOut());
     dialog->chkMono2Stereo->setChecked(mono2Stereo);
-    const double feedback = execTable->feedbackSeconds();
+    const double feedback = auditionOwner->Sequencer().feedbackSeconds();
     dialog->trbFeedback->setValue(static_cast<int>(feedback * 10 + 0.5));
     dialog->pnlFeedback->setText(QString::number(feedback, 'f', 1));
     dialog->trbFeedback->setEnabled(project.GetMethod() == 0);
@@ -86,7 +86,8 @@ void TfrmMain::actOptSettingExecute() {
     QComboBox* devices = dialog->cboSndDevice;
     int match = 0;
     for (int i = 0; i < devices->count(); ++i) {
-        if (devices->itemText(i).trimmed().compare(soundDeviceName.trimmed(), Qt::CaseInsensitive) == 0) {
+        if (devices->itemText(i).trimmed().compare(outputOwner->Selection().soundDeviceName.trimmed(),
+                                                   Qt::CaseInsensitive) == 0) {
             match = i;
             break;
         }
@@ -97,18 +98,18 @@ void TfrmMain::actOptSettingExecute() {
     dialog->exec();
     if (dialog->settingsSaved) {
         if (devices->currentIndex() >= 0)
-            ApplyOutputDevice(devices->currentIndex());
+            outputOwner->ApplyOutputDevice(devices->currentIndex());
         rememberPanels = dialog->chkVisible->isChecked();
         rememberExecute = dialog->chkExecute->isChecked();
         feedbackTenths = dialog->trbFeedback->value();
-        execTable->setFeedbackSeconds(feedbackTenths * 0.1);
+        auditionOwner->Sequencer().setFeedbackSeconds(feedbackTenths * 0.1);
         checkRepetition = dialog->chkCheck->isChecked();
-        execTable->setCheckRepetition(checkRepetition);
+        auditionOwner->Sequencer().setCheckRepetition(checkRepetition);
         autoAdjust = dialog->chkAutoAdjust->isChecked();
         pauseEachStimulus = dialog->chkPause->isChecked();
-        execTable->setPauseEachStimulus(pauseEachStimulus);
+        auditionOwner->Sequencer().setPauseEachStimulus(pauseEachStimulus);
         mono2Stereo = dialog->chkMono2Stereo->isChecked();
-        ShareOutputSelection();
+        outputOwner->SetMono2Stereo(mono2Stereo);
         selfTraining = dialog->chkSelfTraining->isChecked();
         const int last = asgdSchedule->ColCount() - 1;
         if (selfTraining)

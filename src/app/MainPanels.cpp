@@ -333,7 +333,7 @@ Qt::Alignment TfrmMain::AllGridsGetAlignment(const StringGrid* grid, int col, in
 void TfrmMain::AllGridsDblClickCell(StringGrid* grid, int col, int row) {
     if (col < grid->FixedCols() || row < grid->FixedRows() || grid->Editing())
         return;
-    if (execTable->state() != ExecIdle || frmExecute || !tbtnFileOpenPrj->isEnabled())
+    if (auditionOwner->IsBusy() || frmExecute || !tbtnFileOpenPrj->isEnabled())
         return;
     // On now, the grid opens its editor for this double click; off again once it closes.
     grid->SetEditing(true);

@@ -117,7 +117,7 @@ void TfrmMain::SetMethodStatus(int method) {
 
 void TfrmMain::SetDeviceTextOfCard() {
     const int device = project.GetGeneral()->soundDevice;
-    if (useMME) {
+    if (outputOwner->UsesWaveOut()) {
         WaveOutCaps caps;
         if (GetWaveOutDeviceCaps(device, &caps))
             frmCard->stbNowStatus->SetPanelText(0, Ids("IDS_140") + caps.productName);
@@ -195,42 +195,12 @@ bool TfrmMain::LoadProject(const QString& path) {
     setWindowTitle(QStringLiteral("Tamvik - ") + path);
 
     CProjectGeneral* general = project.GetGeneral();
-    general->soundDevice = soundDeviceId;
+    general->soundDevice = outputOwner->Selection().soundDeviceId;
     stbInformation->SetPanelText(1, Ids("IDS_19") + general->title);
     stbInformation->SetPanelText(2, Ids("IDS_20") + general->user);
     stbInformation->SetPanelText(3, Ids("IDS_21") + general->comment);
 
-    bool deviceChanged = false;
-    if (useMME) {
-        // -1 is ALSA's "default", where an unknown device falls back to.
-        if (general->soundDevice < -1 || general->soundDevice >= GetWaveOutDeviceCount()) {
-            general->soundDevice = -1;
-            deviceChanged = true;
-        }
-    } else {
-        QStringList names;
-        ListAsioDrivers(&names);
-        bool found = false;
-        if (!general->soundDeviceName.isEmpty() && !names.isEmpty()) {
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                if (names.at(i).compare(general->soundDeviceName, Qt::CaseInsensitive) == 0) {
-                    general->soundDevice = asioDriverIndexes[static_cast<size_t>(i)];
-                    found = true;
-                    break;
-                }
-            }
-        }
-        const bool known = std::find(asioDriverIndexes.begin(), asioDriverIndexes.end(),
-                                     general->soundDevice) != asioDriverIndexes.end();
-        if (!found && !known && !asioDriverIndexes.empty()) {
-            general->soundDevice = asioDriverIndexes.front();
-            deviceChanged = true;
-        }
-        LoadAsioChannelOrder(soundDeviceName);
-        VANTREL_AsioDriverInitialize(soundDeviceId);
-    }
-    ProbeSampleRates();
-    ShareOutputSelection();
+    const bool deviceChanged = outputOwner->MatchProjectDevice(*general);
 
     const int method = project.GetMethod();
     SetMethodStatus(method);

@@ -6,8 +6,6 @@
 #include "CategoryUnit.h"
 #include "Cexectable.h"
 #include "CountEditor.h"
-#include "Csound.h"
-#include "Cwaveread.h"
 #include "OptionIni.h"
 #include "OptionUnit.h"
 #include "PanelStatusBar.h"
@@ -50,7 +48,6 @@ void TfrmMain::ConnectShellActions() {
     connect(actFileSaveAsPrj, &QAction::triggered, this, [this] { actFileSaveAsPrjExecute(); });
     connect(actFilePrjInfo, &QAction::triggered, this, &TfrmMain::actFilePrjInfoExecute);
     connect(mnuFileExit, &QAction::triggered, this, &TfrmMain::mnuFileExitClick);
-    connect(actASIOSetting, &QAction::triggered, this, &TfrmMain::actASIOSettingExecute);
     connect(actOptSetting, &QAction::triggered, this, &TfrmMain::actOptSettingExecute);
     connect(mnuFile, &QMenu::aboutToShow, this, &TfrmMain::UpdateActions);
 }
@@ -63,31 +60,24 @@ void TfrmMain::UpdateActions() {
     actPrjCatUpdate();
     actPrjMemUpdate();
     UpdateEditorActions();
-    actViewPlayCtrlUpdate();
 }
 
 void TfrmMain::FormCreate() {
     // Output path.
-    useMME = false;
+    bool waveOut = false;
     const QStringList& args = commandLine;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args.at(i).toLower() == QLatin1String("/mme")) {
-            useMME = true;
+            waveOut = true;
             break;
         }
     }
-    if (useMME)
-        sound = std::make_unique<CSound>();
-    else
-        waveRead = std::make_unique<CWaveRead>();
+    outputOwner->ChoosePath(waveOut);
 
     stimulusPanelHeight = 0;
     stimulusUndoAvailable = false;
     SetModified(false);
-    run.Reset();
-    asioChannelOrder.clear();
-    asioDriverIndexes.clear();
-    deviceFormats.clear();
+    auditionOwner->Run().Reset();
 
     terminalLimit = 99;
     for (QAction* a :
@@ -95,22 +85,20 @@ void TfrmMain::FormCreate() {
         a->setEnabled(true);
 
     LoadSettings();
+    outputOwner->SetMono2Stereo(mono2Stereo);
     project.RemoveStaleWorkFolders();
-    // The output path is found once the window has been painted (PrepareOutput): until
-    // then its channel order cannot be set.
-    actASIOSetting->setEnabled(false);
 
     frmPrjInfo = new TfrmPrjInfo(this);
-    deviceListener.window = handle();
 
     frmOption = new TfrmOption(this);
 
     frmOption->trbFeedback->setRange(1, 100);
-    const int tenths = static_cast<int>(execTable->feedbackSeconds() * 10);
+    CExecTable& sequencer = auditionOwner->Sequencer();
+    const int tenths = static_cast<int>(sequencer.feedbackSeconds() * 10);
     if (tenths < 1 || tenths > 100)
-        execTable->setFeedbackSeconds(1.0);
-    frmOption->trbFeedback->setValue(static_cast<int>(execTable->feedbackSeconds() * 10));
-    frmOption->pnlFeedback->setText(QString::number(execTable->feedbackSeconds(), 'g', 15));
+        sequencer.setFeedbackSeconds(1.0);
+    frmOption->trbFeedback->setValue(static_cast<int>(sequencer.feedbackSeconds() * 10));
+    frmOption->pnlFeedback->setText(QString::number(sequencer.feedbackSeconds(), 'g', 15));
 
     CTerminalInfo* terminals = project.GetTerminalInfo();
     if (terminals->GetTerminalCount() > terminalLimit || terminals->GetTerminalCount() <= 0)
@@ -133,9 +121,9 @@ void TfrmMain::FormCreate() {
     mnuStimulus->setEnabled(false);
     mnuSchedule->setEnabled(false);
     projectCommands.SetEnabled(false);
-    for (QAction* a : {actExecResult, actExecQst, actExecCtrlPlay, actExecCtrlSuspend, actExecCtrlStop,
-                       actExecCtrlCancelRepeat})
+    for (QAction* a : {actExecResult, actExecQst})
         a->setEnabled(false);
+    auditionOwner->DisablePlayControls();
     for (QWidget* w :
          {static_cast<QWidget*>(pnlStimulus), static_cast<QWidget*>(sbtnStimulus),
           static_cast<QWidget*>(sbtnStmClose), static_cast<QWidget*>(pnlParameter),
@@ -160,49 +148,15 @@ void TfrmMain::PrepareOutput() {
     if (outputPrepared)
         return;
     outputPrepared = true;
-    soundDeviceId = useMME ? -1 : 0; // ALSA's "default" until the stored device is known
-
-    if (!useMME) {
-        VANTREL_SetNotifyFlag(VANTREL_NOTIFY_HOST);
-        asioBlockFrames = 96000;
-        asioChannelFlags.clear();
-        if (ListAsioDrivers(nullptr) == 0) {
-            // No usable driver: the wave-out path, without a word.
-            waveRead->Stop();
-            waveRead.reset();
-            useMME = true;
-            sound = std::make_unique<CSound>();
-            soundDeviceId = -1;
-        } else {
-            soundDeviceId = asioDriverIndexes.front();
-            LoadAsioChannelOrder(soundDeviceName);
-            VANTREL_AsioDriverInitialize(soundDeviceId);
-        }
-    }
-    ProbeSampleRates();
-    // The channel order belongs to the low-latency path only.
-    actASIOSetting->setEnabled(!useMME);
+    outputOwner->Prepare();
 
     frmCard = new TfrmCard(this);
     frmCard->ownerWindow = handle();
-    frmCard->sound = sound.get();       // null on the low-latency path
-    frmCard->waveRead = waveRead.get(); // null on the wave-out path
+    frmCard->sound = outputOwner->Sound();       // null on the low-latency path
+    frmCard->waveRead = outputOwner->WaveRead(); // null on the wave-out path
+    outputOwner->Supply(frmCard, [card = frmCard](const OutputSelection& output) { card->output = output; });
     if (rightsSet)
         ApplyRights(RightsSet::Main, {frmCard}, fullUser);
-
-    LoadAsioSetting(soundDeviceName);
-    FillDeviceList();
-    if (useMME) {
-        if (soundDeviceId != -1) // the default device was probed above
-            ProbeSampleRates();
-    } else {
-        // The stored device is known only now: play through it with its own channel
-        // order and rates, not those of the nameless first device probed above.
-        VANTREL_AsioDriverInitialize(soundDeviceId);
-        LoadAsioChannelOrder(soundDeviceName);
-        ProbeSampleRates();
-    }
-    ShareOutputSelection();
 }
 
 void TfrmMain::FinishStartup() {
@@ -210,7 +164,7 @@ void TfrmMain::FinishStartup() {
         return;
     startupFinished = true;
     PrepareOutput();
-    if (!useMME && ListAsioDrivers(nullptr) == 0) {
+    if (!outputOwner->HasOutput()) {
         ShowMessage("IDS_545", UiServices::Kind::Error);
         QTimer::singleShot(0, this, &QWidget::close);
     } else {
@@ -356,4 +310,14 @@ void TfrmMain::SetUpEditors() {
     InitCountEditor(updQstNum, edtQstNum, 0, raise(maxQuestions, 0), 0);
     SetQuestionRows(0, 0);
     SetQuestionCount(0);
+}
+
+void TfrmMain::WarmUpOutput() {
+    // The output is chosen once the window is up: warm it up right after that.
+    if (!outputPrepared) {
+        connect(this, &TfrmMain::started, this, &TfrmMain::WarmUpOutput,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection | Qt::UniqueConnection));
+        return;
+    }
+    outputOwner->WarmUpOutput();
 }

@@ -9,8 +9,6 @@
 #include "CategoryUnit.h"
 #include "Cexectable.h"
 #include "CountEditor.h"
-#include "Csound.h"
-#include "Cwaveread.h"
 #include "EarlyResizeFilter.h"
 #include "ExecuteUnit.h"
 #include "Messages.h"
@@ -50,14 +48,19 @@ TfrmMain::TfrmMain(QWidget* owner, const QStringList& arguments)
     receiver = new QtMessageReceiver(this, this);
     IdHTTP1 = std::make_unique<tamvik::ServiceClient>();
     IdHTTP1->SetTotalTimeout(tamvik::kWindowRequestBoundMs);
-    execTable = std::make_unique<CExecTable>();
+    auditionOwner = std::make_unique<Audition>(static_cast<Audition::Host&>(*this));
+    outputOwner = std::make_unique<OutputDevice>(static_cast<OutputDevice::Host&>(*this));
+    // Every play of the audition is on the output of the moment.
+    outputOwner->Supply(auditionOwner.get(), [this](const OutputSelection& output) {
+        auditionOwner->SetOutput(output, outputOwner->Sound(), outputOwner->WaveRead());
+    });
+    connect(auditionOwner.get(), &Audition::PhaseChanged, this, &TfrmMain::AuditionPhaseChanged);
 
     CreateForm();
     CreateEditorControls();
-    CreateAuditionControls();
+    auditionOwner->CreateControls(pnlSchedule);
     ConnectShellActions();
     ConnectEditorActions();
-    ConnectAuditionActions();
     ConnectOnlineActions();
     ConnectReferActions();
     ConnectExecutionActions();
@@ -91,7 +94,7 @@ TfrmMain::~TfrmMain() {
     // No message reaches a window being taken apart.
     delete receiver;
     receiver = nullptr;
-    execTable.reset();
+    auditionOwner.reset();
 }
 
 WindowHandle TfrmMain::handle() const {
@@ -125,7 +128,7 @@ bool TfrmMain::event(QEvent* e) {
 }
 
 bool TfrmMain::Dispatch(uint32_t msg, intptr_t wParam, intptr_t lParam) {
-    if (DispatchRunMessage(*this, msg, wParam, lParam))
+    if (DispatchRunMessage(*auditionOwner, msg, wParam, lParam))
         return true;
     switch (msg) {
     case WM_CARD_EVENT:
@@ -138,7 +141,7 @@ bool TfrmMain::Dispatch(uint32_t msg, intptr_t wParam, intptr_t lParam) {
         OnExecuteMessage(wParam, lParam);
         return true;
     case WM_AUDIO_DEVICE_CHANGED:
-        OnDeviceChange(wParam, lParam);
+        outputOwner->OnDeviceChange(wParam, lParam);
         return true;
     default:
         // WM_WAVEREAD_FILLED, WM_ASIO_INPUT_TIME and the rest: nobody here wants them.
@@ -186,7 +189,7 @@ bool TfrmMain::ConfirmSaveChanges() {
 }
 
 void TfrmMain::FormCloseQuery(bool& canClose) {
-    if (execTable->state() != ExecIdle || frmExecute) {
+    if (auditionOwner->IsBusy() || frmExecute) {
         canClose = false;
         return;
     }
@@ -210,14 +213,7 @@ void TfrmMain::FormDestroy() {
     frmResult.Reset();
     frmRefer.Reset();
     frmVersion.Reset();
-    if (useMME) {
-        sound.reset();
-    } else if (waveRead) {
-        waveRead->Stop();
-        waveRead.reset(); // its destructor ends the thread and waits for it
-    }
-    asioChannelFlags.clear();
-    deviceFormats.clear();
+    outputOwner->Close();
 }
 
 void TfrmMain::SetDelayTimes(int32_t value) {
@@ -255,8 +251,7 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
     actFileSavePrj->setEnabled(projectModified);
     actExecResult->setEnabled(hasResults);
     actExecQst->setEnabled(project.GetQuestionnaire()->GetTermCount() > 0);
-    for (QAction* a : {actExecCtrlPlay, actExecCtrlSuspend, actExecCtrlStop, actExecCtrlCancelRepeat})
-        a->setEnabled(false);
+    auditionOwner->DisablePlayControls();
     for (QWidget* w : {static_cast<QWidget*>(sbtnStimulus), static_cast<QWidget*>(sbtnStmClose),
                        static_cast<QWidget*>(sbtnParameter), static_cast<QWidget*>(sbtnPrmClose),
                        static_cast<QWidget*>(sbtnSchedule), static_cast<QWidget*>(sbtnSdlClose)})
@@ -292,8 +287,4 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
     setEnabled(true);
     asgdStimulus->RepaintAll();
     asgdSchedule->RepaintAll();
-}
-
-void TfrmMain::OnDeviceChange(intptr_t, intptr_t) {
-    // The output device changes only through the options and the output settings.
 }

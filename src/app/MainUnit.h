@@ -1,12 +1,13 @@
 #pragma once
 
 #include "ActionLink.h"
-#include "AudioDeviceListener.h"
+#include "Audition.h"
 #include "Cproject.h"
 #include "DeviceFormatMap.h"
 #include "GridClipboard.h"
 #include "MainSettings.h"
 #include "OnDemand.h"
+#include "OutputDevice.h"
 #include "OutputSelection.h"
 #include "Post.h"
 #include "RunState.h"
@@ -24,9 +25,6 @@
 #include <memory>
 #include <vector>
 
-class CExecTable;
-class CSound;
-class CWaveRead;
 class EarlyResizeFilter;
 class CountEdit;
 class PanelStatusBar;
@@ -66,8 +64,9 @@ namespace tamvik {
 class ServiceClient;
 }
 
-// The main window: owner of the open project, the sequencer, the audio objects of the
-// chosen output path, the output-device state and the dialogs made once, and the hub of
+// The main window: owner of the open project, the audition (Audition: the play controls
+// and the sequencer), the output device (OutputDevice: the output path, its players and
+// the selection every player follows) and the dialogs made once, and the hub of
 // the program's window messages (workers, libvantrel.so and the other windows post to
 // handle()). Its member functions live in the folder of the subsystem that needs them:
 // src/app (shell, project commands, audition, output device), src/editor (the panels'
@@ -76,7 +75,11 @@ class ServiceClient;
 // Every control and action named below is a child with that objectName. Menu items and
 // tool buttons that stand for an action follow its enabled and visible state (as set
 // through the action) and trigger it; each may also be switched on its own.
-class TfrmMain : public QMainWindow, private ScheduleEditor::Host, private GridClipboard::Host {
+class TfrmMain : public QMainWindow,
+                 private Audition::Host,
+                 private OutputDevice::Host,
+                 private ScheduleEditor::Host,
+                 private GridClipboard::Host {
     Q_OBJECT
 public:
     // The command line (program name first) names the project to open and "/mme".
@@ -85,19 +88,14 @@ public:
     ~TfrmMain() override;
 
     // The window handle the workers, the library and the other windows post to.
-    WindowHandle handle() const;
+    WindowHandle handle() const override;
 
     // --- message hub -------------------------------------------------------------------
     // Routes the program's window messages to their handlers; false for other messages.
     bool Dispatch(uint32_t msg, intptr_t wParam, intptr_t lParam);
     void OnResultsChanged(intptr_t wParam, intptr_t lParam);
     void OnExecuteMessage(intptr_t wParam, intptr_t lParam);
-    void OnDeviceChange(intptr_t wParam, intptr_t lParam);
     void OnCardMessage(intptr_t wParam, intptr_t lParam); // WM_CARD_EVENT of the stimulus card
-    void OnExecTableMessage(intptr_t wParam, intptr_t lParam);
-    void OnSoundMessage(intptr_t wParam, intptr_t lParam);
-    void OnAsioStatus(intptr_t wParam, intptr_t lParam);
-    void OnAsioBufferDone(intptr_t wParam, intptr_t lParam);
 
     // --- shell: start-up, close, settings ------------------------------------------------
     void FormCreate();
@@ -155,20 +153,13 @@ public:
     void actFileReferSdlExecute();
     void actFileReferQstExecute();
 
-    // --- audition (play controls above the schedule grid) --------------------------------
-    void LockUI();
-    bool PlayStimulus(int number);
-    // True when stimulus number (1-based) has a file the selected output plays; otherwise
-    // the user is told which file the device cannot play.
-    bool CheckPlayable(int number) override;
-    void ShowUnplayable(const QString& fileName);
-    void actExecCtrlPlayExecute();
-    void actExecCtrlSuspendExecute();
-    void actExecCtrlStopExecute();
-    void actExecCtrlCancelRepeatExecute();
-    void tbtnRepeatClick();
-    void actViewPlayCtrlExecute();
-    void actViewPlayCtrlUpdate();
+    // --- audition and output device (owners of their own) ---------------------------------
+    Audition& audition() { return *auditionOwner; }
+    const Audition& audition() const { return *auditionOwner; }
+    OutputDevice& outputDevice() { return *outputOwner; }
+    // What plays: the card's audition and the cells the audition marks.
+    RunState& Run() override { return auditionOwner->Run(); }
+    const RunState& Run() const { return auditionOwner->Run(); }
 
     // --- test start -----------------------------------------------------------------------
     void actExecShowExecute();
@@ -177,22 +168,6 @@ public:
     bool StartExecution(int mode);
     void AuthenticateExecUser();
     void SetFullExecUser(bool full);
-
-    // --- output device -------------------------------------------------------------------
-    void ProbeSampleRates();
-    int32_t ListAsioDrivers(QStringList* list);
-    void FillDeviceList();
-    void LoadAsioChannelOrder(const QString& name);
-    void SaveAsioChannelOrder(const QString& name);
-    void actASIOSettingExecute();
-    // The device of the options dialog's list entry becomes the output device.
-    void ApplyOutputDevice(int index);
-    // The output selection, with the options' mono setting, to the card and the audition.
-    void ShareOutputSelection();
-    // Readies the low-latency output ahead of the first play (memory, threads, the
-    // driver's connections), so that the first audition starts as fast as the ones after
-    // it; nothing on the wave-out path.
-    void WarmUpOutput();
 
     // --- project editor services ----------------------------------------------------------
     bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
@@ -317,18 +292,8 @@ public:
 
     // ===== members =========================================================================
     int32_t stimulusPanelHeight = 0;
-    // The state of the window's auditions; each part also under its own name.
-    RunState run;
-    bool& cardPlaying = run.cardPlaying;
-    bool& suspending = run.suspending;
-    int32_t& playColumn = run.playColumn;
-    int32_t& playRow = run.playRow;
-    int32_t& playStimulusRow = run.playStimulusRow;
     bool projectModified = false;
     bool stimulusUndoAvailable = false;
-    // Grid rectangles: left, top, right, bottom.
-    QRect stimulusSelection{QPoint(0, 0), QPoint(0, 0)};
-    QRect scheduleSelection{QPoint(0, 0), QPoint(0, 0)};
     // The main settings (Tamvik.ini); each also under its own name, as the editors use them.
     MainSettings settings;
     bool& rememberPanels = settings.rememberPanels;
@@ -378,27 +343,8 @@ public:
 
     std::vector<QString> stimulusUndo;
     CProject project;
-    std::unique_ptr<CSound> sound;         // wave-out path only
-    std::unique_ptr<CExecTable> execTable; // the sequencer thread
-    std::unique_ptr<CWaveRead> waveRead;   // low-latency path only
-    std::vector<uint8_t> asioChannelFlags; // empty outside an audition on the low-latency path
     // The lists' printer, which keeps the print settings between prints; made on first use.
     std::shared_ptr<QPrinter> listPrinter;
-    // The output stimuli play on, built from the options and the device probe; each part
-    // also under its own name, as the editors use them. ShareOutputSelection hands it on.
-    OutputSelection output;
-    bool& useMME = output.useMME;
-    int32_t& soundDeviceId = output.soundDeviceId;
-    QString& soundDeviceName = output.soundDeviceName;
-    DeviceFormatMap& deviceFormats = output.deviceFormats;
-    std::vector<int32_t>& asioChannelOrder = output.asioChannelOrder;
-    int32_t& asioBlockFrames = output.asioBlockFrames;
-    // Audition on the selected output.
-    StimulusPlayback playback;
-    std::vector<int32_t> asioDriverIndexes;
-    std::vector<int32_t> waveOutDeviceIds; // device of each entry of the device list (-1 "default")
-    AudioDeviceListener deviceListener;
-
     // The main window's web client (userAuth, getTmvInfo).
     std::unique_ptr<tamvik::ServiceClient> IdHTTP1;
 
@@ -470,19 +416,13 @@ public:
     QAction* actExecShow = nullptr;
     QAction* actExecQst = nullptr;
     QAction* actExecResult = nullptr;
-    QAction* actExecCtrlPlay = nullptr;
-    QAction* actExecCtrlSuspend = nullptr;
-    QAction* actExecCtrlStop = nullptr;
-    QAction* actExecCtrlCancelRepeat = nullptr;
     QAction* actViewSdl = nullptr;
-    QAction* actViewPlayCtrl = nullptr;
     QAction* actViewStm = nullptr;
     QAction* actViewExec = nullptr;
     QAction* actViewTlb = nullptr;
     QAction* actViewStmNum = nullptr;
     QAction* actViewSdlPrm = nullptr;
     QAction* actOptSetting = nullptr;
-    QAction* actASIOSetting = nullptr;
     QAction* actStmListClear = nullptr;
     QAction* actStmListDelRow = nullptr;
     QAction* actStmListInsRow = nullptr;
@@ -572,14 +512,6 @@ public:
     QMenu* popSdlAllMenu = nullptr;
     QMenu* popQstMenu = nullptr;
 
-    // Play controls above the schedule grid (CreateAuditionControls).
-    QWidget* tlbPlayCtrl = nullptr;
-    QWidget* pnlPlayCtrlBase = nullptr;
-    QToolButton* sbtnPlay = nullptr;
-    QToolButton* sbtnSuspend = nullptr;
-    QToolButton* sbtnStop = nullptr;
-    QToolButton* tbtnRepeat = nullptr;
-
 signals:
     // The window accepted a close; the program ends its loop.
     void closed();
@@ -596,10 +528,8 @@ private:
     // Build hooks, called by the constructor in this order.
     void CreateForm();
     void CreateEditorControls();
-    void CreateAuditionControls();
     void ConnectShellActions();
     void ConnectEditorActions();
-    void ConnectAuditionActions();
     void ConnectOnlineActions();
     void ConnectLibraryActions();
     void ConnectReferActions();
@@ -625,7 +555,19 @@ private:
     void NewCommand(int method);
     // The editors' ranges, headers and sizes at start-up, before any project exists.
     void SetUpEditors();
-    void SetDeviceTextOfCard();
+    void SetDeviceTextOfCard() override;
+    // Waits for the end of the start-up, then readies the output (OutputDevice).
+    void WarmUpOutput();
+    // The audition's run entered phase: the other commands hold or come back.
+    void AuditionPhaseChanged(RunPhase phase);
+    // The owners' view of this window (Audition::Host, OutputDevice::Host).
+    QWidget* Window() override { return this; }
+    bool TestRunOpen() const override { return frmExecute != nullptr; }
+    StringGrid* StimulusGrid() override { return asgdStimulus; }
+    StringGrid* ScheduleGrid() override { return asgdSchedule; }
+    TfrmOption& Options() override { return *frmOption; }
+    bool WarmUpPlayback(int rate) override { return auditionOwner->WarmUp(rate); }
+    void ForgetWarmUp() override { auditionOwner->ForgetWarmUp(); }
     void SetMethodStatus(int method);
     // Sets a count editor's position and Tag (and its edit's text) without asking the
     // editor's change handler: the caller sizes the grids itself.
@@ -638,8 +580,6 @@ private:
     QString ProjectFileFilter() const;
 
     // ScheduleEditor::Host and GridClipboard::Host.
-    RunState& Run() override { return run; }
-    QWidget* Window() override { return this; }
     bool WindowIdle() const override;
     int SequencerState() const override;
     bool HasKeyboard(const QWidget* control) const override;
@@ -650,7 +590,7 @@ private:
     void PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) override;
     void ExportListGrid(StringGrid* grid, const char* sheetName) override;
     void EditorStateChanged() override { UpdateEditorActions(); }
-    StringGrid* StimulusGrid() override { return asgdStimulus; }
+    bool CheckPlayable(int number) override;
     QMenu* StimulusMenu() override { return popStmMenu; }
     bool StimulusMenuIdle() const override;
     void SaveStimulusUndo() override;
@@ -664,6 +604,8 @@ private:
     std::unique_ptr<ScheduleEditor> scheduleEditor;
     std::unique_ptr<GridClipboard> gridClipboard;
     QStringList commandLine;
+    std::unique_ptr<Audition> auditionOwner;
+    std::unique_ptr<OutputDevice> outputOwner;
     QtMessageReceiver* receiver = nullptr;
     EarlyResizeFilter* resizeForesight = nullptr;
     bool shownOnce = false;

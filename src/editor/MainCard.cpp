@@ -95,9 +95,8 @@ void TfrmMain::OnCardMessage(intptr_t wParam, intptr_t lParam) {
     case 0:
         if (lParam < -1 || lParam > 1)
             break;
-        for (QAction* a : {actExecCtrlPlay, actExecCtrlSuspend, actExecCtrlStop, actExecCtrlCancelRepeat})
-            a->setEnabled(false);
-        cardPlaying = lParam == 1;
+        audition().DisablePlayControls();
+        Run().cardPlaying = lParam == 1;
         if (lParam == -1)
             ShowMessage("IDS_319", UiServices::Kind::Error);
         break;

@@ -229,14 +229,14 @@ void TfrmMain::ConnectEditorActions() {
     });
     connect(mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditorActions(); });
     connect(popPrmMenu, &QMenu::aboutToShow, this,
-            [this] { popPrmMenu->setProperty("Tag", static_cast<int>(execTable->state())); });
+            [this] { popPrmMenu->setProperty("Tag", audition().SequencerState()); });
     connect(popQstMenu, &QMenu::aboutToShow, this, [this] {
-        questionMenuState = static_cast<int>(execTable->state());
+        questionMenuState = audition().SequencerState();
         UpdateEditorActions();
     });
 
     // The grids' popups open only while nothing plays.
-    const auto busy = [this] { return execTable->state() != ExecIdle || frmExecute != nullptr; };
+    const auto busy = [this] { return audition().IsBusy() || frmExecute != nullptr; };
     connect(asgdStimulus, &QWidget::customContextMenuRequested, this, [this, busy](const QPoint& at) {
         if (!busy())
             popStmMenu->popup(asgdStimulus->viewport()->mapToGlobal(at));

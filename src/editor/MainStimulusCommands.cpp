@@ -106,7 +106,7 @@ void DropWaveFiles(TfrmMain& w, int col, int row, const QStringList& paths,
             if (QFileInfo(path).suffix().toLower() != QLatin1String("wav"))
                 continue;
             if (!w.ProbeWaveFile(path, nullptr, nullptr, nullptr, nullptr)) {
-                w.ShowUnplayable(FileNamePart(path));
+                w.audition().ShowUnplayable(FileNamePart(path));
                 continue;
             }
             const int rows = DataRows(grid);
@@ -339,7 +339,7 @@ void UpdateStimulusActions(TfrmMain& w) {
             break;
         }
     }
-    w.actStmListListen->setEnabled(active && !w.cardPlaying && allRegistered);
+    w.actStmListListen->setEnabled(active && !w.Run().cardPlaying && allRegistered);
     w.actStmListDelRow->setEnabled(idle && w.asgdStimulus->Row() >= w.asgdStimulus->FixedRows() &&
                                    stimuli->GetCount() >= 2);
     w.actStmListInsRow->setEnabled(idle && w.asgdStimulus->Row() >= w.asgdStimulus->FixedRows() &&

@@ -14,7 +14,8 @@
 
 bool TfrmMain::ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
                              uint32_t* frames) {
-    return CheckWaveFileForDevice(deviceFormats, path, channels, bitsPerSample, sampleRate, frames);
+    return CheckWaveFileForDevice(outputDevice().Selection().deviceFormats, path, channels, bitsPerSample,
+                                  sampleRate, frames);
 }
 
 bool TfrmMain::StoreStimulusComments() {
@@ -70,9 +71,9 @@ bool TfrmMain::ResizeStimulusGrid(int oldCount, int newCount) {
 }
 
 bool StimulusRowHighlighted(const TfrmMain& w, int row) {
-    if (w.playStimulusRow < 0 || row != w.playStimulusRow)
+    if (w.Run().playStimulusRow < 0 || row != w.Run().playStimulusRow)
         return false;
-    const int state = w.execTable->state();
+    const int state = w.audition().SequencerState();
     return w.frmExecute != nullptr ||
            !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded);
 }
@@ -94,16 +95,15 @@ void TfrmMain::actStmListListenExecute() {
             ShowMessage("IDS_318", UiServices::Kind::Warning);
             return;
         }
-        if (!CheckPlayable(row))
+        if (!audition().CheckPlayable(row))
             return;
     }
     const QString range =
         QString::number(selection.top()) + QLatin1Char('-') + QString::number(selection.bottom());
-    execTable->setNotifyWindow(handle());
-    if (!execTable->StartStimuli(stimuli, range))
+    if (!audition().PlayList(stimuli, range))
         ShowMessage("IDS_319", UiServices::Kind::Error);
 }
 
 void TfrmMain::popStmMenuPopup() {
-    popStmMenu->setProperty("Tag", static_cast<int>(execTable->state()));
+    popStmMenu->setProperty("Tag", audition().SequencerState());
 }

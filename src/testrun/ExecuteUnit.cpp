@@ -11,6 +11,7 @@
 #include "NumberFormat.h"
 #include "OptionIni.h"
 #include "PanelStatusBar.h"
+#include "PlayControlActions.h"
 #include "QtMessageReceiver.h"
 #include "ServiceClient.h"
 #include "ServiceForm.h"
@@ -208,20 +209,14 @@ void TfrmExecute::CreateForm() {
     stbStatus->SetPanelWidth(1, 50);
     setStatusBar(stbStatus);
 
-    actExecCtrlPlay = MakeAction(this, "actExecCtrlPlay");
-    actExecCtrlPlay->setShortcut(Qt::Key_F5);
-    actExecCtrlSuspend = MakeAction(this, "actExecCtrlSuspend");
-    actExecCtrlSuspend->setShortcut(Qt::Key_F6);
-    actExecCtrlStop = MakeAction(this, "actExecCtrlStop");
-    actExecCtrlStop->setShortcut(Qt::Key_F7);
-    actExecCtrlCancelRepeat = MakeAction(this, "actExecCtrlCancelRepeat");
-    actExecCtrlCancelRepeat->setShortcut(Qt::Key_F8);
+    const PlayControlActions play(this, false);
+    actExecCtrlPlay = play.play;
+    actExecCtrlSuspend = play.suspend;
+    actExecCtrlStop = play.stop;
+    actExecCtrlCancelRepeat = play.cancelRepeat;
     actExecCtrlSoundStop = MakeAction(this, "actExecCtrlSoundStop");
-    for (QAction* a : {actExecCtrlPlay, actExecCtrlSuspend, actExecCtrlStop, actExecCtrlCancelRepeat,
-                       actExecCtrlSoundStop}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
+    actExecCtrlSoundStop->setShortcutContext(Qt::WindowShortcut);
+    addAction(actExecCtrlSoundStop);
 
     popOption = Named(new QMenu(this), "popOption");
     popOptionSort = Named(popOption->addMenu(QString()), "popOptionSort");
@@ -492,27 +487,20 @@ void TfrmExecute::UpdateControls() {
         if (option >= 0)
             sbtnOption->setEnabled(option == 1 && !sbtnOption->isHidden());
     };
-    switch (state) {
-    case ExecIdle:
-    case ExecScheduleEnded:
-        set(false, false, false, true, 1);
+    const RunPhase phase = PhaseOf(state);
+    const PlayControlEnabling on = EnablingOf(phase);
+    switch (phase) {
+    case RunPhase::Idle:
+        set(on.play, on.suspend, on.stop, true, 1);
         break;
-    case ExecScheduleBegin:
-        set(false, true, true, false, 0);
+    case RunPhase::Begin:
+        set(on.play, on.suspend, on.stop, false, 0);
         break;
-    case ExecTrialStimulus:
-    case ExecTimedWait:
-    case ExecScheduleProceed:
-    case ExecTrialResumed:
-    case ExecTrialBegin:
-    case ExecTrialEnd:
-        set(false, true, true, false, -1);
+    case RunPhase::Playing:
+    case RunPhase::Halted:
+        set(on.play, on.suspend, on.stop, false, -1);
         break;
-    case ExecOperatorWait:
-    case ExecTrialPaused:
-        set(true, false, true, false, -1);
-        break;
-    default:
+    case RunPhase::Unchanged:
         break;
     }
 }

@@ -102,8 +102,7 @@ void TfrmMain::LockForExecution(bool locked) {
     // back exactly what the start took (menus and the tool buttons that show them included).
     HoldBusyCommands(locked);
     if (locked) {
-        for (QAction* a : {actExecCtrlPlay, actExecCtrlSuspend, actExecCtrlStop, actExecCtrlCancelRepeat})
-            a->setEnabled(false);
+        audition().DisablePlayControls();
     }
     const bool on = !locked;
     SetEnabled({sbtnStimulus, sbtnStmClose, sbtnSchedule, sbtnSdlClose, sbtnParameter, sbtnPrmClose}, on);
@@ -190,14 +189,13 @@ bool TfrmMain::StartExecution(int mode) {
     w->mainWindow = handle();
     w->edtDelay->setText(QString::number(delayTimes));
     w->project = &project;
-    w->execTable = execTable.get();
-    ShareOutputSelection();
-    w->output = output;
-    w->sound = sound.get();
-    w->waveRead = waveRead.get();
+    w->execTable = &audition().Sequencer();
+    w->sound = outputDevice().Sound();
+    w->waveRead = outputDevice().WaveRead();
+    outputDevice().Supply(w, [w](const OutputSelection& output) { w->output = output; });
     w->textSubjectIds = 1;
-    w->imgCheck->setVisible(execTable->checkRepetition());
-    w->imgWait->setVisible(execTable->waitResponses());
+    w->imgCheck->setVisible(audition().Sequencer().checkRepetition());
+    w->imgWait->setVisible(audition().Sequencer().waitResponses());
     (sortMode == 1   ? w->popOptionSortID
      : sortMode == 2 ? w->popOptionSortIP
                      : w->popOptionSortConnection)
@@ -235,7 +233,8 @@ bool TfrmMain::StartExecution(int mode) {
     w->rdbJudge->setText(rdbJudgeON && rdbJudgeON->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     w->rdbYellow->setText(rdbYellowON && rdbYellowON->isChecked() ? QStringLiteral("1")
                                                                   : QStringLiteral("0"));
-    w->chkCheck->setText(execTable->checkRepetition() ? QStringLiteral("1") : QStringLiteral("0"));
+    w->chkCheck->setText(audition().Sequencer().checkRepetition() ? QStringLiteral("1")
+                                                                  : QStringLiteral("0"));
     const QString archive = project.GetFileName();
     SaveRdbSettings(archive.mid(archive.lastIndexOf(QLatin1Char('/')) + 1), w->rdbPlay->text(),
                     w->rdbJudge->text(), w->rdbCorrect->text(), w->rdbYellow->text());

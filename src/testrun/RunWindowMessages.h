@@ -57,3 +57,49 @@ inline bool ContinueHeldRun(CExecTable& exec) {
         return true;
     }
 }
+
+// What a window's play controls do in a sequencer state: nothing runs, a run is starting,
+// stimuli play, or the run is held (by the operator or a pause). Other states leave the
+// controls as they are.
+enum class RunPhase { Idle, Begin, Playing, Halted, Unchanged };
+
+inline RunPhase PhaseOf(int state) {
+    switch (state) {
+    case ExecIdle:
+    case ExecListEnded:
+    case ExecScheduleEnded:
+        return RunPhase::Idle;
+    case ExecListBegin:
+    case ExecScheduleBegin:
+        return RunPhase::Begin;
+    case ExecListStimulus:
+    case ExecListProceed:
+    case ExecListResumed:
+    case ExecTrialStimulus:
+    case ExecTimedWait:
+    case ExecScheduleProceed:
+    case ExecTrialResumed:
+    case ExecTrialBegin:
+    case ExecTrialEnd:
+        return RunPhase::Playing;
+    case ExecListHalt:
+    case ExecListPaused:
+    case ExecOperatorWait:
+    case ExecTrialPaused:
+        return RunPhase::Halted;
+    default:
+        return RunPhase::Unchanged;
+    }
+}
+
+// Play goes on with a held run; Suspend and Stop need a run under way.
+struct PlayControlEnabling {
+    bool play = false;
+    bool suspend = false;
+    bool stop = false;
+};
+
+inline PlayControlEnabling EnablingOf(RunPhase phase) {
+    return {phase == RunPhase::Halted, phase == RunPhase::Begin || phase == RunPhase::Playing,
+            phase != RunPhase::Idle};
+}

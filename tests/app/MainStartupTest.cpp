@@ -92,7 +92,8 @@ protected:
 
     // Waits for the output to be readied and checks that readying it sounded nothing.
     void ExpectWarmedUpSilently(const char* output) {
-        ASSERT_TRUE(PumpUntil([&] { return w->playback.IsWarm(); }, 10000)) << output << " was not warmed up";
+        ASSERT_TRUE(PumpUntil([&] { return w->audition().Playback().IsWarm(); }, 10000))
+            << output << " was not warmed up";
         EXPECT_NE(VANTREL_IsWorking(), VANTREL_TRUE);
         EXPECT_TRUE(NullPlayed(0, 4).empty()) << "the warm-up of " << output << " sounded";
     }
@@ -133,8 +134,9 @@ protected:
                 expected[i] = samples[i * 2 + size_t(out)];
             EXPECT_EQ(heard, expected) << "output " << out;
         }
-        EXPECT_TRUE(
-            PumpUntil([&] { return w->execTable->state() == ExecIdle && VANTREL_IsWorking() != 1; }, 20000));
+        EXPECT_TRUE(PumpUntil(
+            [&] { return w->audition().Sequencer().state() == ExecIdle && VANTREL_IsWorking() != 1; },
+            20000));
     }
 };
 
@@ -154,12 +156,12 @@ TEST_F(MainStartupTest, OutputPathFollowsTheSwitchAndTheDrivers) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         Restart(c.arguments);
         w->PrepareOutput();
-        EXPECT_EQ(w->useMME, c.useMME);
-        EXPECT_EQ(w->sound != nullptr, c.useMME);
-        EXPECT_EQ(w->waveRead != nullptr, !c.useMME);
+        EXPECT_EQ(w->outputDevice().UsesWaveOut(), c.useMME);
+        EXPECT_EQ(w->outputDevice().Sound() != nullptr, c.useMME);
+        EXPECT_EQ(w->outputDevice().WaveRead() != nullptr, !c.useMME);
         if (!c.useMME) {
-            EXPECT_EQ(w->asioBlockFrames, 96000);
-            EXPECT_EQ(w->asioDriverIndexes, std::vector<int32_t>{0});
+            EXPECT_EQ(w->outputDevice().Selection().asioBlockFrames, 96000);
+            EXPECT_EQ(w->frmOption->cboSndDevice->count(), 1) << "the one driver is listed";
         }
         EXPECT_TRUE(ui->messages.empty());
     }
@@ -205,7 +207,7 @@ TEST_F(MainStartupTest, NoDriverLeftWhenShownEndsTheProgram) {
     RegisterNullDriver();
     Restart({});
     w->PrepareOutput();
-    ASSERT_FALSE(w->useMME);
+    ASSERT_FALSE(w->outputDevice().UsesWaveOut());
     qputenv("VANTREL_DRIVERS", root->file(QStringLiteral("gone.ini")).toLocal8Bit());
     bool closed = false;
     QObject::connect(w.get(), &TfrmMain::closed, [&] { closed = true; });
@@ -285,8 +287,8 @@ TEST_F(MainStartupTest, TheOutputIsFoundRightAfterTheFirstPaint) {
 TEST_F(MainStartupTest, ShownWindowWarmsTheOutputAndTheFirstAuditionPlays) {
     RegisterNullDriver();
     Restart({});
-    ASSERT_FALSE(w->useMME);
-    EXPECT_FALSE(w->playback.IsWarm());
+    ASSERT_FALSE(w->outputDevice().UsesWaveOut());
+    EXPECT_FALSE(w->audition().Playback().IsWarm());
     w->show();
     ASSERT_NO_FATAL_FAILURE(ExpectWarmedUpSilently("the output"));
 
@@ -326,8 +328,8 @@ TEST_F(MainStartupTest, ADeviceChosenInTheOptionsIsWarmedUpAndPlaysTheNextAuditi
     });
     Find<QAction>("actOptSetting")->trigger();
     ASSERT_TRUE(options->settingsSaved) << ShownTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(w->soundDeviceName, QStringLiteral("Second"));
-    EXPECT_FALSE(w->playback.IsWarm()) << "the new driver's connections are not made yet";
+    EXPECT_EQ(w->outputDevice().Selection().soundDeviceName, QStringLiteral("Second"));
+    EXPECT_FALSE(w->audition().Playback().IsWarm()) << "the new driver's connections are not made yet";
     ASSERT_NO_FATAL_FAILURE(ExpectWarmedUpSilently("the chosen device"));
 
     // A stereo stimulus of 16-bit samples, which the 16-bit outputs take as they are.

@@ -41,9 +41,9 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     EXPECT_EQ(w->Settings().maxPresentations, 99);
     EXPECT_EQ(w->Settings().maxSdWordPairs, 99);
     EXPECT_EQ(w->Settings().maxQuestions, 99);
-    EXPECT_EQ(w->playColumn, -1);
-    EXPECT_EQ(w->playRow, -1);
-    EXPECT_EQ(w->playStimulusRow, -1);
+    EXPECT_EQ(w->Run().playColumn, -1);
+    EXPECT_EQ(w->Run().playRow, -1);
+    EXPECT_EQ(w->Run().playStimulusRow, -1);
     EXPECT_FALSE(w->IsModified());
     EXPECT_TRUE(w->Settings().rememberExecute);
     EXPECT_TRUE(w->Settings().mono2Stereo);
@@ -59,14 +59,13 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     EXPECT_EQ(w->Settings().delayTimes, 0);
 
     // No driver is registered: the wave-out path, silently.
-    EXPECT_TRUE(w->useMME);
-    EXPECT_NE(w->sound, nullptr);
-    EXPECT_EQ(w->waveRead, nullptr);
+    EXPECT_TRUE(w->outputDevice().UsesWaveOut());
+    EXPECT_NE(w->outputDevice().Sound(), nullptr);
+    EXPECT_EQ(w->outputDevice().WaveRead(), nullptr);
     EXPECT_TRUE(ui->messages.empty());
 
-    ASSERT_NE(w->execTable, nullptr);
-    EXPECT_EQ(w->execTable->state(), 0);
-    EXPECT_DOUBLE_EQ(w->execTable->feedbackSeconds(), 1.0);
+    EXPECT_EQ(w->audition().Sequencer().state(), 0);
+    EXPECT_DOUBLE_EQ(w->audition().Sequencer().feedbackSeconds(), 1.0);
     EXPECT_EQ(w->frmOption->trbFeedback->minimum(), 1);
     EXPECT_EQ(w->frmOption->trbFeedback->maximum(), 100);
     EXPECT_EQ(w->frmOption->trbFeedback->value(), 10);
@@ -87,9 +86,8 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     EXPECT_EQ(result->parent(), w.get());
     EXPECT_EQ(w->frmResult.Get(), result);
     EXPECT_EQ(w->frmCard->ownerWindow, w->handle());
-    EXPECT_EQ(w->deviceListener.window.load(), w->handle());
     EXPECT_TRUE(w->frmCard->output.useMME);
-    EXPECT_EQ(w->frmCard->sound, w->sound.get());
+    EXPECT_EQ(w->frmCard->sound, w->outputDevice().Sound());
 
     auto* status = Find<PanelStatusBar>("stbInformation");
     ASSERT_EQ(status->PanelCount(), 4);
@@ -209,18 +207,18 @@ TEST_F(MainWindowTest, ClosingIsRefusedWhileAnAuditionRunsOrATestRunWindowIsOpen
     ASSERT_TRUE(w->Project().New());
     CStimuli* stimuli = w->Project().GetStimuli();
     stimuli->SetCount(2);
-    w->execTable->setNotifyWindow(0); // the run goes on without this window's handlers
-    w->execTable->setPauseEachStimulus(true);
-    ASSERT_TRUE(w->execTable->StartStimuli(stimuli, QStringLiteral("1-2")));
-    ASSERT_TRUE(PumpUntil([&] { return w->execTable->state() != 0; }));
+    w->audition().Sequencer().setNotifyWindow(0); // the run goes on without this window's handlers
+    w->audition().Sequencer().setPauseEachStimulus(true);
+    ASSERT_TRUE(w->audition().Sequencer().StartStimuli(stimuli, QStringLiteral("1-2")));
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() != 0; }));
     bool closed = false;
     QObject::connect(w.get(), &TfrmMain::closed, [&] { closed = true; });
     EXPECT_FALSE(w->close());
     EXPECT_FALSE(closed);
     EXPECT_TRUE(ui->messages.empty()) << "refused without a message";
 
-    ASSERT_TRUE(w->execTable->Stop());
-    ASSERT_TRUE(PumpUntil([&] { return w->execTable->state() == 0; }));
+    ASSERT_TRUE(w->audition().Sequencer().Stop());
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == 0; }));
     w->frmExecute = new TfrmExecute(w.get());
     EXPECT_FALSE(w->close());
     delete w->frmExecute;

@@ -476,8 +476,8 @@ TEST_F(ShellWindowTest, DoubleClickEditsDataCellsOnlyWithFullRights) {
 
 TEST_F(ShellWindowTest, WithoutAChosenDeviceTheWaveOutPathPlaysToAlsaDefault) {
     w->show();
-    ASSERT_TRUE(w->useMME) << "the tests have no low-latency driver";
-    EXPECT_EQ(w->soundDeviceId, -1);
+    ASSERT_TRUE(w->outputDevice().UsesWaveOut()) << "the tests have no low-latency driver";
+    EXPECT_EQ(w->outputDevice().Selection().soundDeviceId, -1);
     EXPECT_EQ(w->frmOption->cboSndDevice->currentIndex(), 0);
     EXPECT_EQ(w->frmCard->output.soundDeviceId, -1) << "the card plays where the window does";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cexectable.h"
+#include "ChannelOrderFile.h"
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 #include "Messages.h"
@@ -10,6 +11,7 @@
 #include "WavWriter.h"
 #include "vantrel.h"
 
+#include <QAction>
 #include <QFile>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -79,10 +81,19 @@ protected:
     // Auditions stimulus rows first..last with the stimulus list's command.
     void ListenToStimuli(int first, int last) {
         Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, first), QPoint(2, last)));
-        w->actStmListListenExecute();
+        Trigger("actStmListListen");
     }
 
-    int State() const { return w->execTable->state(); }
+    int State() const { return w->audition().SequencerState(); }
+
+    // The output order stored for device, read when the window starts or the device is
+    // chosen, as the output-order dialog would have stored it.
+    static void StoreChannelOrder(const QString& device, const std::vector<int32_t>& order) {
+        ASSERT_TRUE(WriteChannelOrder(device, order));
+    }
+
+    // Runs a command as the user does.
+    void Trigger(const char* action) { Ctl<QAction>(*w, action)->trigger(); }
 
     // Runs the window until it has handled the sequencer's return to idle.
     bool RunToIdle(int timeoutMs = 20000, const std::function<void()>& each = {}) {

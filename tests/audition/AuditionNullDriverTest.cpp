@@ -7,6 +7,7 @@
 #include "Messages.h"
 
 #include <QAction>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -16,6 +17,22 @@ constexpr uint32_t Rate = 192000;
 std::pair<WavLayout, std::vector<uint8_t>> Stereo(uint32_t frames, uint32_t seed) {
     return {WavLayout::pcm(2, Rate, 16), PatternBytes(size_t(frames) * 4, seed)};
 }
+
+// The first trial plays stimulus 1 and then waits for the operator; the schedule's
+// audition command starts it.
+class OperatorWaitTest : public AuditionTest {
+protected:
+    void ListenToOperatorWaitTrial() {
+        CTrial& trial = w->Project().GetSchedule(0)->trials[0];
+        trial.stimuli[0] = 1;
+        trial.startWait = 0.0;
+        trial.responseWait = -1.0;
+        trial.correctAnswer = 1;
+        w->Schedule().ShowSchedule(0);
+        Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
+        Trigger("actSdlListListen");
+    }
+};
 
 } // namespace
 
@@ -28,8 +45,9 @@ TEST_F(AuditionTest, ListPlayHighlightsEachStimulusAndRestoresTheWindow) {
     std::vector<int> highlighted;
     bool lockedWhilePlaying = false;
     ASSERT_TRUE(RunToIdle(20000, [&] {
-        if (w->playStimulusRow > 0 && (highlighted.empty() || highlighted.back() != w->playStimulusRow))
-            highlighted.push_back(w->playStimulusRow);
+        if (w->Run().playStimulusRow > 0 &&
+            (highlighted.empty() || highlighted.back() != w->Run().playStimulusRow))
+            highlighted.push_back(w->Run().playStimulusRow);
         if (State() == ExecListStimulus)
             lockedWhilePlaying = lockedWhilePlaying || (Ctl<QAction>(*w, "actExecCtrlSuspend")->isEnabled() &&
                                                         Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled() &&
@@ -58,11 +76,12 @@ TEST_F(AuditionTest, ListPlayHighlightsEachStimulusAndRestoresTheWindow) {
 // A mono stimulus goes to the first two channels of the stored order.
 TEST_F(AuditionTest, MonoStimulusPlaysTwiceOnTheOrderedOutputs) {
     const std::vector<uint8_t> data = PatternBytes(40000 * 2, 7);
+    StoreChannelOrder(QStringLiteral("Null Device"), {3, 2, 0, 1, 4, 5, 6, 7});
+    ChooseOutputDevice(QStringLiteral("Null Device"));
     MakeProject({{WavLayout::pcm(1, Rate, 16), data}});
-    w->asioChannelOrder = {3, 2, 0, 1, 4, 5, 6, 7};
     ListenToStimuli(1, 1);
     ASSERT_TRUE(RunToIdle());
-    EXPECT_EQ(w->playback.ChannelMap(), (std::vector<int>{3, 2}));
+    EXPECT_EQ(w->audition().Playback().ChannelMap(), (std::vector<int>{3, 2}));
     EXPECT_EQ(Played(3, 40000 * 2), data);
     EXPECT_EQ(Played(2, 40000 * 2), data);
 }
@@ -80,20 +99,20 @@ TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
     trial.correctAnswer = 1;
     w->Schedule().ShowSchedule(0);
     Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
-    w->Schedule().actSdlListListenExecute();
+    Trigger("actSdlListListen");
     ASSERT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 
     const auto sounding = [&] { return State() == ExecTrialStimulus && VANTREL_IsWorking() == 1; };
     ASSERT_TRUE(PumpUntil(sounding, 5000)) << "the trial's stimulus did not start";
-    EXPECT_EQ(w->playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 2);
-    EXPECT_EQ(w->playRow, 1);
-    EXPECT_EQ(w->playStimulusRow, 1);
+    EXPECT_EQ(w->Run().playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 2);
+    EXPECT_EQ(w->Run().playRow, 1);
+    EXPECT_EQ(w->Run().playStimulusRow, 1);
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecCtrlCancelRepeat")->isEnabled())
         << "cancel repeat belongs to a schedule run";
 
-    w->actExecCtrlSuspendExecute();
+    Trigger("actExecCtrlSuspend");
     EXPECT_EQ(VANTREL_IsWorking(), 0) << "Abort must silence the stimulus at once";
-    EXPECT_FALSE(w->suspending);
+    EXPECT_FALSE(w->Run().suspending);
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialPaused; }, 3000));
     // The stop that Abort caused arrives within a few of the library's 20 ms watchdog ticks.
     EXPECT_TRUE(StaysFalse([&] { return State() != ExecTrialPaused; }, 300))
@@ -102,27 +121,28 @@ TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlSuspend")->isEnabled());
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled());
 
-    w->actExecCtrlPlayExecute();
+    Trigger("actExecCtrlPlay");
     ASSERT_TRUE(PumpUntil(sounding, 5000)) << "the trial did not play again";
-    EXPECT_LE(w->playback.SentFrames(), uint64_t(96000 + 48000)) << "the trial plays again from its start";
+    EXPECT_LE(w->audition().Playback().SentFrames(), uint64_t(96000 + 48000))
+        << "the trial plays again from its start";
 
-    w->actExecCtrlStopExecute();
+    Trigger("actExecCtrlStop");
     EXPECT_EQ(VANTREL_IsWorking(), 0);
     ASSERT_TRUE(RunToIdle(5000));
     EXPECT_NE(std::find(recorder.states.begin(), recorder.states.end(), int(ExecScheduleEnded)),
               recorder.states.end());
-    EXPECT_EQ(w->playColumn, -1);
-    EXPECT_EQ(w->playRow, -1);
+    EXPECT_EQ(w->Run().playColumn, -1);
+    EXPECT_EQ(w->Run().playRow, -1);
     EXPECT_TRUE(Ctl<StringGrid>(*w, "asgdSchedule")->ShowFocus());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
 
 // Continue outside a halt, and Abort or Stop while idle, do nothing and show nothing.
 TEST_F(AuditionTest, PlayControlsDoNothingWhenThereIsNothingToControl) {
-    w->actExecCtrlPlayExecute();
-    w->actExecCtrlSuspendExecute();
-    w->actExecCtrlStopExecute();
-    EXPECT_FALSE(w->suspending);
+    Trigger("actExecCtrlPlay");
+    Trigger("actExecCtrlSuspend");
+    Trigger("actExecCtrlStop");
+    EXPECT_FALSE(w->Run().suspending);
     EXPECT_EQ(State(), ExecIdle);
     EXPECT_TRUE(ShownTexts().isEmpty());
 }
@@ -135,51 +155,66 @@ TEST_F(AuditionTest, EightBitStimulusIsRefusedBeforeTheAuditionStarts) {
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"S1.wav\".")});
     EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
     EXPECT_EQ(VANTREL_IsWorking(), 0);
-    EXPECT_EQ(w->playback.SentFrames(), 0u);
-    EXPECT_FALSE(w->PlayStimulus(1)) << "the play refuses it too";
+    EXPECT_EQ(w->audition().Playback().SentFrames(), 0u);
+    EXPECT_FALSE(w->audition().PlayStimulus(1)) << "the play refuses it too";
 }
 
 TEST_F(AuditionTest, StimulusNumberOutsideTheListFails) {
     MakeProject({Stereo(2000, 1)});
-    EXPECT_FALSE(w->PlayStimulus(0));
-    EXPECT_FALSE(w->PlayStimulus(w->Project().GetStimuli()->GetCount() + 1));
+    EXPECT_FALSE(w->audition().PlayStimulus(0));
+    EXPECT_FALSE(w->audition().PlayStimulus(w->Project().GetStimuli()->GetCount() + 1));
 }
 
-// Cancel repeat toggles the tool button and the sequencer's flag together.
-TEST_F(AuditionTest, CancelRepeatFollowsTheToolButton) {
-    w->actExecCtrlCancelRepeatExecute();
+// Cancel repeat (F8 during a schedule run) toggles the tool button and the sequencer's flag
+// together; the button does the same by itself.
+TEST_F(OperatorWaitTest, CancelRepeatFollowsTheToolButton) {
+    MakeProject({Stereo(20000, 14)});
+    ListenToOperatorWaitTrial();
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlCancelRepeat")->isEnabled(); }, 5000));
+    Trigger("actExecCtrlCancelRepeat");
     EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnRepeat")->isChecked());
-    EXPECT_TRUE(w->execTable->cancelRepeat());
-    Ctl<QToolButton>(*w, "tbtnRepeat")->setChecked(false);
-    w->tbtnRepeatClick();
-    EXPECT_FALSE(w->execTable->cancelRepeat());
+    EXPECT_TRUE(w->audition().Sequencer().cancelRepeat());
+    Ctl<QToolButton>(*w, "tbtnRepeat")->click();
+    EXPECT_FALSE(Ctl<QToolButton>(*w, "tbtnRepeat")->isChecked());
+    EXPECT_FALSE(w->audition().Sequencer().cancelRepeat());
+    Trigger("actExecCtrlStop");
+    ASSERT_TRUE(RunToIdle(5000));
+}
+
+// The play commands answer their keys: F8 cancels the repetition, F7 stops the run.
+TEST_F(OperatorWaitTest, TheKeysWorkThePlayControls) {
+    MakeProject({Stereo(20000, 15)});
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return w->isActiveWindow(); }));
+    ListenToOperatorWaitTrial();
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlCancelRepeat")->isEnabled(); }, 5000));
+    QTest::keyClick(w.get(), Qt::Key_F8);
+    EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnRepeat")->isChecked());
+    EXPECT_TRUE(w->audition().Sequencer().cancelRepeat());
+    QTest::keyClick(w.get(), Qt::Key_F7);
+    ASSERT_TRUE(RunToIdle(5000));
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
 
 TEST_F(AuditionTest, ViewPlayControlShowsAndHidesTheBar) {
     ASSERT_FALSE(Ctl<QWidget>(*w, "tlbPlayCtrl")->isHidden());
-    w->actViewPlayCtrlExecute();
+    Trigger("actViewPlayCtrl");
     EXPECT_TRUE(Ctl<QWidget>(*w, "tlbPlayCtrl")->isHidden());
     EXPECT_FALSE(Ctl<QAction>(*w, "actViewPlayCtrl")->isChecked());
-    w->actViewPlayCtrlExecute();
+    Trigger("actViewPlayCtrl");
     EXPECT_FALSE(Ctl<QWidget>(*w, "tlbPlayCtrl")->isHidden());
     EXPECT_TRUE(Ctl<QAction>(*w, "actViewPlayCtrl")->isChecked());
 }
 
 // Stop while the trial waits for the operator ends the run.
-TEST_F(AuditionTest, StopWhileWaitingForTheOperatorEndsTheRun) {
+TEST_F(OperatorWaitTest, StopWhileWaitingForTheOperatorEndsTheRun) {
     MakeProject({Stereo(20000, 12)});
-    CTrial& trial = w->Project().GetSchedule(0)->trials[0];
-    trial.stimuli[0] = 1;
-    trial.startWait = 0.0;
-    trial.responseWait = -1.0;
-    trial.correctAnswer = 1;
-    w->Schedule().ShowSchedule(0);
-    Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
-    w->Schedule().actSdlListListenExecute();
+    ListenToOperatorWaitTrial();
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecOperatorWait; }, 5000));
     EXPECT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }, 3000))
         << "the window follows the state";
-    w->actExecCtrlStopExecute();
+    Trigger("actExecCtrlStop");
     ASSERT_TRUE(RunToIdle(5000));
     EXPECT_NE(std::find(recorder.states.begin(), recorder.states.end(), int(ExecScheduleEnded)),
               recorder.states.end());
@@ -196,11 +231,11 @@ TEST_F(AuditionTest, DuringATestRunTheWindowOnlyFollows) {
     const bool openEnabled = Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled();
     PostMessage(w->handle(), WM_EXECTABLE, ExecTrialStimulus, ExecTableLParam(1, 1));
     ASSERT_TRUE(DrainPosted());
-    EXPECT_EQ(w->playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 2);
-    EXPECT_EQ(w->playRow, 1);
-    EXPECT_EQ(w->playStimulusRow, 1);
+    EXPECT_EQ(w->Run().playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 2);
+    EXPECT_EQ(w->Run().playRow, 1);
+    EXPECT_EQ(w->Run().playStimulusRow, 1);
     EXPECT_EQ(VANTREL_IsWorking(), 0) << "the main window played during a test run";
-    EXPECT_FALSE(w->playback.IsActive());
+    EXPECT_FALSE(w->audition().Playback().IsActive());
     EXPECT_EQ(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled(), openEnabled);
     EXPECT_TRUE(ShownTexts().isEmpty());
     delete w->frmExecute;

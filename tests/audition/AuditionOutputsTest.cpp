@@ -2,6 +2,7 @@
 // JACK server with the dummy backend.
 #include "AlsaTestHome.h"
 #include "AuditionFixture.h"
+#include "CardUnit.h"
 #include "FindControl.h"
 #include "JackRecorder.h"
 #include "JackServer.h"
@@ -45,10 +46,11 @@ protected:
         home = std::make_unique<AlsaTestHome>();
         MakeWindow();
         w->installEventFilter(&recorder);
-        ASSERT_TRUE(w->useMME) << "no driver: the wave-out path";
-        w->soundDeviceId = AlsaTestHome::deviceIndex(QStringLiteral("tvfile"));
-        ASSERT_GE(w->soundDeviceId, 0);
-        w->ProbeSampleRates();
+        ASSERT_TRUE(w->outputDevice().UsesWaveOut()) << "no driver: the wave-out path";
+        ASSERT_GE(AlsaTestHome::deviceIndex(QStringLiteral("tvfile")), 0);
+        ChooseOutputDevice(QStringLiteral("tvfile"));
+        ASSERT_EQ(w->outputDevice().Selection().soundDeviceId,
+                  AlsaTestHome::deviceIndex(QStringLiteral("tvfile")));
     }
     void TearDown() override {
         w.reset();
@@ -61,10 +63,10 @@ protected:
 } // namespace
 
 TEST_F(WaveOutAuditionTest, RatesAreProbedWithTwoChannels) {
-    ASSERT_FALSE(w->deviceFormats.empty());
-    EXPECT_EQ(w->deviceFormats.count(44100), 1u);
-    EXPECT_EQ(w->deviceFormats.count(48000), 1u);
-    for (auto [rate, channels] : w->deviceFormats)
+    ASSERT_FALSE(w->outputDevice().Selection().deviceFormats.empty());
+    EXPECT_EQ(w->outputDevice().Selection().deviceFormats.count(44100), 1u);
+    EXPECT_EQ(w->outputDevice().Selection().deviceFormats.count(48000), 1u);
+    for (auto [rate, channels] : w->outputDevice().Selection().deviceFormats)
         EXPECT_EQ(channels, 2) << rate;
 }
 
@@ -101,6 +103,29 @@ TEST_F(WaveOutAuditionTest, ListPlayWritesTheStimulusToTheDevice) {
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled());
 }
 
+// The device chosen in the options reaches every player: the card (made at the start) and
+// the audition both write the stimulus to it.
+TEST_F(WaveOutAuditionTest, TheChosenDeviceReachesTheCardAndTheAudition) {
+    const std::vector<uint8_t> first = PatternBytes(4800 * 4, 23);
+    const std::vector<uint8_t> second = PatternBytes(4800 * 4, 24);
+    MakeProject({{WavLayout::pcm(2, 48000, 16), first}, {WavLayout::pcm(2, 48000, 16), second}});
+    EXPECT_EQ(w->frmCard->output, w->outputDevice().Selection());
+
+    ListenToStimuli(2, 2);
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(FileBytes(home->file()), second);
+
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(2, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
+    Trigger("actStmListShowCard");
+    ASSERT_TRUE(PumpUntil([&] { return w->frmCard->isVisible(); }));
+    ASSERT_TRUE(w->frmCard->btnListen->isEnabled());
+    w->frmCard->btnListen->click();
+    ASSERT_TRUE(PumpUntil([&] { return FileBytes(home->file()) == first && !w->Run().cardPlaying; }, 10000))
+        << ShownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+}
+
 // A schedule run halted in its start wait: Abort pauses it, Play resumes the trial from its
 // start, which plays its stimulus to the end.
 TEST_F(WaveOutAuditionTest, ScheduleRunAbortAndResume) {
@@ -108,16 +133,17 @@ TEST_F(WaveOutAuditionTest, ScheduleRunAbortAndResume) {
     MakeProject({{WavLayout::pcm(2, 48000, 16), data}});
     ScheduleOfStimulus1(*w);
     Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
-    w->Schedule().actSdlListListenExecute();
+    Trigger("actSdlListListen");
     // The sequencer's state runs ahead of the window, which follows its posted messages.
-    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTimedWait && w->playColumn != -1; }, 3000));
-    EXPECT_EQ(w->playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 1) << "the start-time column";
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTimedWait && w->Run().playColumn != -1; }, 3000));
+    EXPECT_EQ(w->Run().playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 1)
+        << "the start-time column";
 
-    w->actExecCtrlSuspendExecute();
+    Trigger("actExecCtrlSuspend");
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialPaused; }, 3000));
     EXPECT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }, 3000))
         << "the window follows the state";
-    w->actExecCtrlPlayExecute();
+    Trigger("actExecCtrlPlay");
     ASSERT_TRUE(RunToIdle());
     EXPECT_NE(std::find(recorder.states.begin(), recorder.states.end(), int(ExecTrialResumed)),
               recorder.states.end());
@@ -159,8 +185,8 @@ protected:
 
 // A mono float stimulus reaches both recorder ports bit for bit.
 TEST_F(JackAuditionTest, MonoStimulusReachesBothPorts) {
-    ASSERT_FALSE(w->useMME);
-    ASSERT_EQ(w->deviceFormats.count(48000), 1u);
+    ASSERT_FALSE(w->outputDevice().UsesWaveOut());
+    ASSERT_EQ(w->outputDevice().Selection().deviceFormats.count(48000), 1u);
     std::vector<float> signal(24000);
     for (size_t i = 0; i < signal.size(); ++i)
         signal[i] = 0.5f * float(int(i % 601) + 1) / 601.0f;
@@ -182,8 +208,9 @@ TEST_F(JackAuditionTest, MonoStimulusReachesBothPorts) {
 // A stimulus at a rate the server does not run is refused with its file's name before the
 // sequencer starts, from the stimulus list and from the schedule alike; nothing plays.
 TEST_F(JackAuditionTest, AStimulusAtAnotherRateIsRefusedByName) {
-    ASSERT_FALSE(w->useMME);
-    ASSERT_EQ(w->deviceFormats.count(44100), 0u) << "the server runs at 48 kHz only";
+    ASSERT_FALSE(w->outputDevice().UsesWaveOut());
+    ASSERT_EQ(w->outputDevice().Selection().deviceFormats.count(44100), 0u)
+        << "the server runs at 48 kHz only";
     MakeProject({{WavLayout::pcm(2, 44100, 16), PatternBytes(4410 * 4, 3)}});
     ScheduleOfStimulus1(*w);
     w->show();
@@ -204,8 +231,7 @@ TEST_F(JackAuditionTest, AStimulusAtAnotherRateIsRefusedByName) {
         c.grid->setFocus();
         ASSERT_TRUE(PumpUntil([&] { return c.grid->hasFocus(); })) << c.what;
         c.grid->SetSelection(c.selection);
-        w->UpdateActions();
-        ASSERT_TRUE(c.command->isEnabled()) << c.what;
+        ASSERT_TRUE(PumpUntil([&] { return c.command->isEnabled(); })) << c.what;
         c.command->trigger();
         EXPECT_EQ(ShownTexts(), QStringList{refusal}) << c.what;
     }

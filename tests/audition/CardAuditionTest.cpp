@@ -24,8 +24,7 @@ protected:
     // The card shown through the list's command on stimulus number.
     void ShowCard(int number) {
         Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(2, number);
-        w->UpdateActions();
-        ASSERT_TRUE(Ctl<QAction>(*w, "actStmListShowCard")->isEnabled());
+        ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
         Ctl<QAction>(*w, "actStmListShowCard")->trigger();
         ASSERT_TRUE(PumpUntil([&] { return card()->isVisible(); }));
     }
@@ -33,7 +32,7 @@ protected:
     void Listen() {
         ASSERT_TRUE(card()->btnListen->isEnabled());
         card()->btnListen->click();
-        ASSERT_TRUE(PumpUntil([&] { return w->cardPlaying; }, 5000))
+        ASSERT_TRUE(PumpUntil([&] { return w->Run().cardPlaying; }, 5000))
             << ShownTexts().join(" | ").toStdString();
     }
 
@@ -48,13 +47,14 @@ protected:
 // and the card is idle again once the library reports the end.
 TEST_F(CardAuditionTest, MonoStimulusPlaysOnTheOrderedOutputsAndEnds) {
     const std::vector<uint8_t> data = PatternBytes(40000 * 2, 9);
+    StoreChannelOrder(QStringLiteral("Null Device"), {3, 2, 0, 1, 4, 5, 6, 7});
+    ChooseOutputDevice(QStringLiteral("Null Device"));
     MakeProject({{WavLayout::pcm(1, Rate, 16), data}});
-    card()->output.asioChannelOrder = {3, 2, 0, 1, 4, 5, 6, 7};
     ShowCard(1);
     Listen();
     EXPECT_TRUE(card()->pgsCheck->isVisible());
     EXPECT_TRUE(card()->btnStop->isEnabled());
-    ASSERT_TRUE(PumpUntil([&] { return !w->cardPlaying; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }, 10000));
     EXPECT_EQ(card()->Playback().ChannelMap(), (std::vector<int>{3, 2}));
     EXPECT_EQ(Played(3, 40000 * 2), data);
     EXPECT_EQ(Played(2, 40000 * 2), data);
@@ -75,7 +75,7 @@ TEST_F(CardAuditionTest, ProgressStopAndCloseOfTheCardsOwnPlayback) {
     EXPECT_EQ(card()->pgsCheck->value(), 50);
     card()->btnStop->click();
     EXPECT_EQ(VANTREL_IsWorking(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !w->cardPlaying; }));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
     EXPECT_TRUE(card()->btnListen->isEnabled());
     EXPECT_FALSE(card()->btnStop->isEnabled());
 
@@ -85,7 +85,7 @@ TEST_F(CardAuditionTest, ProgressStopAndCloseOfTheCardsOwnPlayback) {
     Listen();
     card()->close();
     EXPECT_EQ(VANTREL_IsWorking(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !w->cardPlaying; }));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
     EXPECT_FALSE(card()->isVisible());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
@@ -117,5 +117,5 @@ TEST_F(CardAuditionTest, ProgressOfAnEmptyFileStaysAtZero) {
     Listen();
     Report(WM_ASIO_OUTPUT_EVENT, VANTREL_OUTPUT_POSITION, 0, 500);
     EXPECT_EQ(card()->pgsCheck->value(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !w->cardPlaying; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }, 10000));
 }

@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "OptionIni.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -58,7 +59,7 @@ protected:
             shown = true;
             script(dialog);
         });
-        w->actASIOSettingExecute();
+        Trigger("actASIOSetting");
         EXPECT_TRUE(shown) << "the dialog was not shown";
     }
 };
@@ -66,11 +67,15 @@ protected:
 } // namespace
 
 TEST_F(ChannelOrderTest, ProbeFindsTheDriversRatesWithItsOutputs) {
-    ASSERT_FALSE(w->useMME);
-    EXPECT_EQ(w->soundDeviceId, 0);
-    EXPECT_EQ(w->deviceFormats, (DeviceFormatMap{{44100, 4}, {48000, 4}, {96000, 4}}));
+    ASSERT_FALSE(w->outputDevice().UsesWaveOut());
+    EXPECT_EQ(w->outputDevice().Selection().soundDeviceId, 0);
+    EXPECT_EQ(w->outputDevice().Selection().deviceFormats,
+              (DeviceFormatMap{{44100, 4}, {48000, 4}, {96000, 4}}));
+    // The options list both drivers.
+    const QComboBox* devices = w->frmOption->cboSndDevice;
     QStringList names;
-    EXPECT_EQ(w->ListAsioDrivers(&names), 2);
+    for (int i = 0; i < devices->count(); ++i)
+        names << devices->itemText(i);
     EXPECT_EQ(names, (QStringList{QStringLiteral("First Device"), QStringLiteral("Second Device")}));
 }
 
@@ -87,8 +92,8 @@ TEST_F(ChannelOrderTest, DialogStoresTheOrderTheOperatorMade) {
         EXPECT_EQ(d->lstOutputOrder->currentRow(), 0);
         d->btnOK->click();
     });
-    EXPECT_EQ(w->asioChannelOrder, (std::vector<int32_t>{2, 0, 1, 3}));
-    EXPECT_EQ(w->frmCard->output.asioChannelOrder, w->asioChannelOrder);
+    EXPECT_EQ(w->outputDevice().Selection().asioChannelOrder, (std::vector<int32_t>{2, 0, 1, 3}));
+    EXPECT_EQ(w->frmCard->output.asioChannelOrder, w->outputDevice().Selection().asioChannelOrder);
     EXPECT_EQ(ReadAll(OrderFile()),
               Utf16File(QStringLiteral("[Device1]\r\nName=First Device\r\nOrderCount=4\r\n"
                                        "Order1=2\r\nOrder2=0\r\nOrder3=1\r\nOrder4=3\r\n\r\n"
@@ -98,15 +103,18 @@ TEST_F(ChannelOrderTest, DialogStoresTheOrderTheOperatorMade) {
 // A stored order with a repeated and an unknown channel lists each channel once, the
 // stored ones first, and every channel that the order lacks after them.
 TEST_F(ChannelOrderTest, DialogListsStoredOrderThenTheRestWithoutDuplicates) {
-    w->asioChannelOrder = {3, 3, 9, 1};
+    StoreChannelOrder(QStringLiteral("First Device"), {3, 3, 9, 1});
+    const QByteArray stored = ReadAll(OrderFile());
+    ChooseOutputDevice(QStringLiteral("First Device"));
     RunDialog([](TfrmASIOSetting* d) {
         EXPECT_EQ(d->Order(), (std::vector<int>{3, 1, 0, 2}));
         EXPECT_EQ(Texts(d->lstOutputOrder),
                   (QStringList{"4:Null Out 4", "2:Null Out 2", "1:Null Out 1", "3:Null Out 3"}));
         d->btnCancel->click();
     });
-    EXPECT_EQ(w->asioChannelOrder, (std::vector<int32_t>{3, 3, 9, 1})) << "Cancel changes nothing";
-    EXPECT_FALSE(QFile::exists(OrderFile()));
+    EXPECT_EQ(w->outputDevice().Selection().asioChannelOrder, (std::vector<int32_t>{3, 3, 9, 1}))
+        << "Cancel changes nothing";
+    EXPECT_EQ(ReadAll(OrderFile()), stored);
 }
 
 TEST_F(ChannelOrderTest, DragMovesToTheEndOrTheStartAndInitializeRestores) {
@@ -128,7 +136,7 @@ TEST_F(ChannelOrderTest, DragMovesToTheEndOrTheStartAndInitializeRestores) {
         EXPECT_EQ(d->Order(), (std::vector<int>{0, 1, 2, 3}));
         d->btnOK->click();
     });
-    EXPECT_EQ(w->asioChannelOrder, (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(w->outputDevice().Selection().asioChannelOrder, (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 // Names match with ASCII case folded: the first matching section is read and rewritten,
@@ -143,13 +151,10 @@ TEST_F(ChannelOrderTest, OrderFileLoadAndSave) {
                                      "OrderCount=3\r\nOrder1=1\r\nOrder2=-1\r\nOrder3=0\r\n"
                                      "[Device2]\r\nName=First Device\r\nOrderCount=1\r\nOrder1=3\r\n")));
     }
-    w->LoadAsioChannelOrder(QStringLiteral("first DEVICE"));
-    EXPECT_EQ(w->asioChannelOrder, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(ReadChannelOrder(QStringLiteral("first DEVICE")), (std::vector<int32_t>{1, 0}));
 
-    w->asioChannelOrder = {2, 3};
-    w->SaveAsioChannelOrder(QStringLiteral("First Device"));
-    w->asioChannelOrder = {1};
-    w->SaveAsioChannelOrder(QStringLiteral("Other"));
+    ASSERT_TRUE(WriteChannelOrder(QStringLiteral("First Device"), {2, 3}));
+    ASSERT_TRUE(WriteChannelOrder(QStringLiteral("Other"), {1}));
     tamvik::IniFile ini;
     ASSERT_TRUE(ini.LoadFromFile(OrderFile()));
     EXPECT_EQ(ini.ReadString("Device1", "Name", ""), QStringLiteral("FIRST device"));
@@ -160,8 +165,7 @@ TEST_F(ChannelOrderTest, OrderFileLoadAndSave) {
     EXPECT_EQ(ini.ReadSectionValues("Device3"), (QStringList{"Name=Other", "OrderCount=1", "Order1=1"}));
     EXPECT_EQ(ini.ReadInteger("General", "Count", 0), 3);
 
-    w->LoadAsioChannelOrder(QStringLiteral("nobody"));
-    EXPECT_TRUE(w->asioChannelOrder.empty());
+    EXPECT_TRUE(ReadChannelOrder(QStringLiteral("nobody")).empty());
 }
 
 // At start-up the stored device is selected with its own channel order and rates, also
@@ -177,15 +181,11 @@ TEST_F(ChannelOrderTest, StartUpLoadsTheStoredDevicesOrderAndRates) {
                           Case{"Second Device", 1, {1, 0}, {{44100, 2}}}}) {
         w.reset();
         ASSERT_TRUE(SaveAsioSetting(QString::fromLatin1(c.device)));
-        {
-            TfrmMain writer;
-            writer.asioChannelOrder = c.order;
-            writer.SaveAsioChannelOrder(QString::fromLatin1(c.device));
-        }
+        StoreChannelOrder(QString::fromLatin1(c.device), c.order);
         MakeWindow();
-        EXPECT_EQ(w->soundDeviceId, c.id) << c.device;
-        EXPECT_EQ(w->asioChannelOrder, c.order) << c.device;
-        EXPECT_EQ(w->deviceFormats, c.formats) << c.device;
+        EXPECT_EQ(w->outputDevice().Selection().soundDeviceId, c.id) << c.device;
+        EXPECT_EQ(w->outputDevice().Selection().asioChannelOrder, c.order) << c.device;
+        EXPECT_EQ(w->outputDevice().Selection().deviceFormats, c.formats) << c.device;
         EXPECT_EQ(w->frmCard->output.asioChannelOrder, c.order) << c.device;
     }
 }

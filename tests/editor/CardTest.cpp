@@ -232,7 +232,7 @@ TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
 }
 
 TEST_F(CardTest, AuditionOnTheWaveOutPlayerShowsProgressAndEnds) {
-    ASSERT_TRUE(w->useMME) << "no low-latency driver in this test";
+    ASSERT_TRUE(w->outputDevice().UsesWaveOut()) << "no low-latency driver in this test";
     ProjectWithFiles({{1, Wav("one.wav", 44100, 0.5, 2)}});
     ShowCardAt(1);
     Click(card()->btnListen);
@@ -245,7 +245,7 @@ TEST_F(CardTest, AuditionOnTheWaveOutPlayerShowsProgressAndEnds) {
     EXPECT_FALSE(card()->sbtnNext->isEnabled());
     ASSERT_TRUE(PumpUntil([&] { return !card()->Playing(); }, 10000))
         << ShownTexts().join(" | ").toStdString();
-    EXPECT_TRUE(PumpUntil([&] { return !w->cardPlaying; }));
+    EXPECT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
     EXPECT_FALSE(card()->pgsCheck->isVisible());
     EXPECT_TRUE(card()->btnListen->isEnabled());
     EXPECT_FALSE(card()->btnStop->isEnabled());

@@ -346,7 +346,7 @@ TEST_F(ClipboardTest, StimulusCommentsPasteCutBatchAndUndo) {
 // list that had it, as the user left that list.
 TEST_F(ClipboardTest, TheEditMenuFromTheKeyboardOffersTheCommandsOfTheListLeftLast) {
     TrainingProject();
-    w->deviceFormats = {{44100, 2}};
+    w->outputDevice().AssumeFormats({{44100, 2}});
     TestDir files;
     QMimeData wavs;
     for (const char* name : {"a.wav", "b.wav"}) {

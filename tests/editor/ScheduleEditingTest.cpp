@@ -473,7 +473,7 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
 TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain) {
     NewProject(0);
     TestDir wavs;
-    w->deviceFormats = {{44100, 2}};
+    w->outputDevice().AssumeFormats({{44100, 2}});
     const QString wav = wavs.file("tone.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(800)));
     {

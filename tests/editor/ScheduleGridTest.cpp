@@ -68,7 +68,7 @@ protected:
         edit->setText(QString::number(presentations));
         QTest::keyClick(edit, Qt::Key_Return);
         ASSERT_EQ(w->Project().GetSchedule(0)->GetStimulusCount(), presentations);
-        w->deviceFormats = {{44100, 2}}; // the output plays the test stimuli
+        w->outputDevice().AssumeFormats({{44100, 2}}); // the output plays the test stimuli
     }
     StringGrid* grid() const { return Ctl<StringGrid>(*w, "asgdSchedule"); }
 };
@@ -351,26 +351,26 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     grid()->SetSelection(QRect(QPoint(1, 2), QPoint(3, 4)));
     w->Schedule().actSdlListListenExecute();
     ASSERT_EQ(ShownTexts(), QStringList{"There is an illegality in the range which is appointed."});
-    EXPECT_EQ(w->execTable->state(), ExecIdle);
+    EXPECT_EQ(w->audition().Sequencer().state(), ExecIdle);
     EXPECT_EQ(w->Project().GetSchedule(0)->trials[2].stimuli[0], 2) << "the grid was stored first";
 
     ui->messages.clear();
     grid()->SetSelection(QRect(QPoint(1, 4), QPoint(3, 6)));
     w->Schedule().actSdlListListenExecute();
     EXPECT_TRUE(ui->messages.empty());
-    EXPECT_EQ(w->execTable->scheduleRequest(), w->Project().GetSchedule(0));
-    EXPECT_EQ(w->execTable->notifyWindow(), w->handle());
-    EXPECT_FALSE(w->execTable->checkRepetition());
-    EXPECT_FALSE(w->execTable->waitResponses());
-    EXPECT_EQ(w->execTable->feedbackSeconds(), 0.0);
-    std::vector<uint8_t> mask = w->execTable->selectionMask();
+    EXPECT_EQ(w->audition().Sequencer().scheduleRequest(), w->Project().GetSchedule(0));
+    EXPECT_EQ(w->audition().Sequencer().notifyWindow(), w->handle());
+    EXPECT_FALSE(w->audition().Sequencer().checkRepetition());
+    EXPECT_FALSE(w->audition().Sequencer().waitResponses());
+    EXPECT_EQ(w->audition().Sequencer().feedbackSeconds(), 0.0);
+    std::vector<uint8_t> mask = w->audition().Sequencer().selectionMask();
     ASSERT_GE(mask.size(), 7u);
     EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 3) << "trials 4 to 6";
     EXPECT_EQ(mask[3], 1);
     EXPECT_EQ(mask[5], 1);
 
     // The cell played, its row header and its column header are highlighted, nothing else.
-    ASSERT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecOperatorWait; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecOperatorWait; }, 10000));
     ASSERT_TRUE(DrainPosted());
     const QColor info = QApplication::palette().color(QPalette::ToolTipBase);
     for (auto [col, row, lit] : {std::tuple{3, 4, true}, std::tuple{0, 4, true}, std::tuple{3, 0, true},
@@ -389,11 +389,11 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
         TextTable::Instance().setLanguage(language);
     }
     // Busy: a second start is refused with the internal error.
-    ASSERT_EQ(w->execTable->state(), ExecOperatorWait);
+    ASSERT_EQ(w->audition().Sequencer().state(), ExecOperatorWait);
     w->Schedule().actSdlListListenExecute();
     EXPECT_EQ(ShownTexts(), QStringList{"Internal error occurred."});
-    w->execTable->Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecIdle; }, 5000));
+    w->audition().Sequencer().Stop();
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
 }
 
 TEST_F(ScheduleGridTest, SelectAllThenAuditionTakesEveryTrial) {
@@ -411,10 +411,10 @@ TEST_F(ScheduleGridTest, SelectAllThenAuditionTakesEveryTrial) {
     ASSERT_EQ(grid()->Selection().top(), 0) << "Select All takes in the header row";
     Ctl<QAction>(*w, "actSdlListListen")->trigger();
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
-    const std::vector<uint8_t> mask = w->execTable->selectionMask();
+    const std::vector<uint8_t> mask = w->audition().Sequencer().selectionMask();
     EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 10) << "every trial";
-    w->execTable->Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecIdle; }, 5000));
+    w->audition().Sequencer().Stop();
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
 }
 
 TEST(ScheduleOrderTest, SpreadCorrectAnswersWorkedExamples) {
@@ -507,7 +507,7 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     for (int i = 0; i < 2; ++i)
         ASSERT_FALSE(w->Project().SetStimulusFile(i, wav, false).isEmpty());
     w->ShowStimulusList();
-    w->execTable->setPauseEachStimulus(true);
+    w->audition().Sequencer().setPauseEachStimulus(true);
     // The audition is the stimulus list's command, offered while the list has the keyboard.
     w->show();
     w->activateWindow();
@@ -516,12 +516,12 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
     ASSERT_TRUE(Ctl<QAction>(*w, "actStmListListen")->isEnabled());
     Ctl<QAction>(*w, "actStmListListen")->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecListHalt; }));
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecListHalt; }));
     click(0);
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 1);
-    ASSERT_EQ(w->execTable->state(), ExecListHalt);
-    w->execTable->Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecIdle; }, 5000));
+    ASSERT_EQ(w->audition().Sequencer().state(), ExecListHalt);
+    w->audition().Sequencer().Stop();
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
     click(0);
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 0);
     EXPECT_EQ(grid()->Cell(1, 1), QStringLiteral("7"));

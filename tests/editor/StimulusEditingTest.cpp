@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         NewProject(0);
-        w->deviceFormats = {{44100, 2}};
+        w->outputDevice().AssumeFormats({{44100, 2}});
     }
 
     QString Wav(const QString& name, int rate = 44100) {

@@ -88,16 +88,17 @@ TEST_F(StimulusListTest, ProbeWaveFileAcceptsWhatTheDevicePlays) {
         {"not a wave file", text, {{44100, 2}}, false},
     };
     for (const Case& c : cases) {
-        w->deviceFormats = c.device;
         int channels = -7, bits = -7, rate = -7;
         uint32_t frames = 7;
-        EXPECT_EQ(w->ProbeWaveFile(c.path, &channels, &bits, &rate, &frames), c.accepted) << c.what;
+        EXPECT_EQ(CheckWaveFileForDevice(c.device, c.path, &channels, &bits, &rate, &frames), c.accepted)
+            << c.what;
         if (c.accepted) {
             EXPECT_EQ(channels, c.channels) << c.what;
             EXPECT_EQ(bits, c.bits) << c.what;
             EXPECT_EQ(rate, c.rate) << c.what;
             EXPECT_EQ(frames, c.frames) << c.what;
-            EXPECT_TRUE(w->ProbeWaveFile(c.path, nullptr, nullptr, nullptr, nullptr)) << c.what;
+            EXPECT_TRUE(CheckWaveFileForDevice(c.device, c.path, nullptr, nullptr, nullptr, nullptr))
+                << c.what;
         } else {
             EXPECT_EQ(channels, -7) << c.what << ": nothing written on refusal";
             EXPECT_EQ(frames, 7u) << c.what;
@@ -154,18 +155,18 @@ TEST_F(StimulusListTest, AuditionOfSelectedStimuli) {
     grid->SetSelection(QRect(QPoint(1, 6), QPoint(2, 8)));
     w->actStmListListenExecute();
     EXPECT_EQ(ShownTexts(), QStringList{"The sound stimulus file is not appointed."}) << "row 8 has no file";
-    EXPECT_EQ(w->execTable->state(), ExecIdle);
+    EXPECT_EQ(w->audition().Sequencer().state(), ExecIdle);
 
     ui->messages.clear();
     grid->SetSelection(QRect(QPoint(1, 3), QPoint(2, 7)));
     w->actStmListListenExecute();
     EXPECT_TRUE(ui->messages.empty());
-    EXPECT_EQ(w->execTable->stimuliRequest(), w->Project().GetStimuli());
-    EXPECT_EQ(w->execTable->notifyWindow(), w->handle());
-    const std::vector<uint8_t> mask = w->execTable->selectionMask();
+    EXPECT_EQ(w->audition().Sequencer().stimuliRequest(), w->Project().GetStimuli());
+    EXPECT_EQ(w->audition().Sequencer().notifyWindow(), w->handle());
+    const std::vector<uint8_t> mask = w->audition().Sequencer().selectionMask();
     EXPECT_EQ(mask, (std::vector<uint8_t>{0, 0, 1, 1, 1, 1, 1, 0, 0, 0})) << "the text 3-7";
-    w->execTable->Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecIdle; }, 5000));
+    w->audition().Sequencer().Stop();
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
 }
 
 TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHighlighted) {
@@ -176,7 +177,7 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
         ASSERT_FALSE(w->Project()
                          .SetStimulusFile(i, Wav("s.wav", WavLayout::pcm(1, 44100, 16), 200), false)
                          .isEmpty());
-    w->execTable->setPauseEachStimulus(true);
+    w->audition().Sequencer().setPauseEachStimulus(true);
     auto* insert = Find<QAction>("popStmListInsRow");
     Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(1, 1);
     emit Ctl<QMenu>(*w, "popStmMenu")->aboutToShow();
@@ -185,19 +186,19 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
         << "an item shows its command";
 
     QColor background(Qt::white), text(Qt::black);
-    w->playStimulusRow = 1;
+    w->Run().playStimulusRow = 1;
     w->asgdStimulusGetCellColor(1, 1, background, text);
     EXPECT_EQ(background, QColor(Qt::white)) << "nothing plays";
 
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
     w->actStmListListenExecute();
-    ASSERT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecListHalt; }));
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecListHalt; }));
     ASSERT_TRUE(DrainPosted());
     emit Ctl<QMenu>(*w, "popStmMenu")->aboutToShow();
     EXPECT_NE(Ctl<QMenu>(*w, "popStmMenu")->property("Tag").toInt(), 0);
     EXPECT_FALSE(insert->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListInsRow")->isEnabled()) << "the item shows its action's state";
-    ASSERT_EQ(w->execTable->state(), ExecListHalt) << "held until it is told to go on";
+    ASSERT_EQ(w->audition().Sequencer().state(), ExecListHalt) << "held until it is told to go on";
     w->asgdStimulusGetCellColor(1, 1, background, text);
     EXPECT_EQ(background, QApplication::palette().color(QPalette::ToolTipBase));
     QColor other(Qt::white);
@@ -219,8 +220,8 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
         const QStringList cut = TextsThatDoNotFit(Ctl<StringGrid>(*w, "asgdStimulus"));
         EXPECT_TRUE(cut.isEmpty()) << "the bold row shown whole: " << cut.join(" | ").toStdString();
     }
-    w->execTable->Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecIdle; }, 5000));
+    w->audition().Sequencer().Stop();
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
 }
 
 TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
@@ -259,10 +260,10 @@ TEST_F(StimulusListTest, ThePlayingRowsBoldHeadingIsShownWhole) {
         ASSERT_FALSE(w->Project()
                          .SetStimulusFile(i, Wav("s.wav", WavLayout::pcm(1, 44100, 16), 200), false)
                          .isEmpty());
-    w->execTable->setPauseEachStimulus(true);
+    w->audition().Sequencer().setPauseEachStimulus(true);
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
     w->actStmListListenExecute();
-    ASSERT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecListHalt; }));
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecListHalt; }));
     ASSERT_TRUE(DrainPosted());
     // As the row lights up, and once the texts have been put in either language.
     for (const auto language :
@@ -271,6 +272,6 @@ TEST_F(StimulusListTest, ThePlayingRowsBoldHeadingIsShownWhole) {
         EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
         TextTable::Instance().setLanguage(language);
     }
-    w->execTable->Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->execTable->state() == ExecIdle; }, 5000));
+    w->audition().Sequencer().Stop();
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
 }

@@ -149,9 +149,10 @@ protected:
 
     void TearDown() override {
         if (w && w->frmExecute) {
-            w->execTable->Stop();
+            w->audition().Sequencer().Stop();
             PumpUntil([this] {
-                return w->execTable->state() == ExecIdle || w->execTable->state() == ExecScheduleEnded;
+                return w->audition().Sequencer().state() == ExecIdle ||
+                       w->audition().Sequencer().state() == ExecScheduleEnded;
             });
             delete w->frmExecute;
             w->frmExecute = nullptr;

@@ -78,7 +78,8 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
         {"TfrmMain", "IDS_41"}, {"TfrmMain", "IDS_286"}, {"TfrmResult", "IDS_63"}};
     // Files that define no window's functions, with the window whose texts they use.
     const std::vector<std::pair<QString, QString>> windowOfPath{{"/results/totals/", "TfrmResult"},
-                                                                {"/editor/ParameterReport.cpp", "TfrmMain"}};
+                                                                {"/editor/ParameterReport.cpp", "TfrmMain"},
+                                                                {"/app/Audition.cpp", "TfrmMain"}};
     const QRegularExpression definition(QStringLiteral(R"re(^[A-Za-z].*?\b(Tfrm\w+)(::|&))re"));
     const QRegularExpression qualified(QStringLiteral(R"re(\b(Tfrm\w+)::Ids\("(IDS_\w+)")re"));
     const QRegularExpression windowName(QStringLiteral(R"re("(Tfrm\w+)")re"));

@@ -2,15 +2,20 @@
 
 #include "FakeService.h"
 #include "MainUnit.h"
+#include "ModalScript.h"
 #include "OptionIni.h"
+#include "OptionUnit.h"
 #include "ScriptedUiServices.h"
 #include "TestDir.h"
 #include "TextTable.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -45,6 +50,31 @@ protected:
     void MakeWindow() {
         w = std::make_unique<TfrmMain>();
         w->PrepareOutput();
+    }
+
+    // The output device chosen as a user does: the options dialog's device list, then OK.
+    void ChooseOutputDevice(const QString& entry) {
+        TfrmOption* options = w->frmOption;
+        bool found = false;
+        WhileModal(options, [&] {
+            const int index = options->cboSndDevice->findText(entry);
+            found = index >= 0;
+            if (found) {
+                options->cboSndDevice->setCurrentIndex(index);
+                // The dialog keeps only whole settings: a library folder and a service
+                // address, here without a login.
+                if (options->projectFloder->text().isEmpty())
+                    options->projectFloder->setText(root->path());
+                if (options->serviceUrl->text().isEmpty())
+                    options->serviceUrl->setText(QStringLiteral("http://127.0.0.1:9/"));
+                options->btnOK->click();
+            } else {
+                options->btnCancel->click();
+            }
+        });
+        Find<QAction>("actOptSetting")->trigger();
+        ASSERT_TRUE(found) << entry.toStdString() << " is not listed";
+        ASSERT_EQ(w->outputDevice().Selection().soundDeviceName, entry);
     }
 
     // What a test needs in place before the window is made (an ALSA configuration, say).

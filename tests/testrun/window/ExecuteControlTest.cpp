@@ -285,8 +285,8 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
     x->sbtnPlay->click();
     ASSERT_TRUE(PumpUntil(
         [&] {
-            return x->windowState == ExecWindowIdle && w->execTable->state() != ExecTrialStimulus &&
-                   service->Count("endTest") >= 1;
+            return x->windowState == ExecWindowIdle &&
+                   w->audition().Sequencer().state() != ExecTrialStimulus && service->Count("endTest") >= 1;
         },
         60000))
         << ShownTexts().join(" | ").toStdString();
@@ -330,7 +330,7 @@ TEST_F(ExecuteControlTest, FeedbackSecondsAreAskedAndChecked) {
         ui->messages.clear();
         ui->inputs = {QString::fromLatin1(c.input)};
         x->popOptionFeedBack->trigger();
-        EXPECT_DOUBLE_EQ(w->execTable->feedbackSeconds(), c.seconds) << c.input;
+        EXPECT_DOUBLE_EQ(w->audition().Sequencer().feedbackSeconds(), c.seconds) << c.input;
         if (!c.message) {
             EXPECT_TRUE(ShownTexts().isEmpty()) << c.input;
         } else if (std::string(c.message) == "range") {
@@ -350,13 +350,13 @@ TEST_F(ExecuteControlTest, FeedbackSecondsAreAskedAndChecked) {
     EXPECT_EQ(ShownTexts(), QStringList{QString::fromUtf8("秒数を0.1から10.0の範囲で入力してください。")});
     // Options follow the sequencer: the marks and the indicator images.
     x->popOptionCheck->trigger();
-    EXPECT_TRUE(w->execTable->checkRepetition());
+    EXPECT_TRUE(w->audition().Sequencer().checkRepetition());
     EXPECT_FALSE(x->imgCheck->isHidden());
     x->popOptionWait->trigger();
-    EXPECT_TRUE(w->execTable->waitResponses());
+    EXPECT_TRUE(w->audition().Sequencer().waitResponses());
     EXPECT_FALSE(x->imgWait->isHidden());
     x->popOptionCheck->trigger();
-    EXPECT_FALSE(w->execTable->checkRepetition());
+    EXPECT_FALSE(w->audition().Sequencer().checkRepetition());
     EXPECT_TRUE(x->imgCheck->isHidden());
     // The delay takes digits and a point only.
     x->edtDelay->clear();
@@ -490,7 +490,7 @@ TEST_F(ExecuteControlTest, TextsFollowTheLanguage) {
 TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     MakeProject(2, {2, 3});
     SetWaits(0.0, 0.0, 0.1);
-    w->execTable->setFeedbackSeconds(0.2); // the answers are fetched at the feedback
+    w->audition().Sequencer().setFeedbackSeconds(0.2); // the answers are fetched at the feedback
     w->UpdateActions();
     Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);

@@ -55,8 +55,11 @@ inline void CloseTestRunWindow(TfrmMain& w,
                                const std::function<bool(const std::function<bool()>&)>& pumpUntil) {
     if (!w.frmExecute)
         return;
-    w.execTable->Stop();
-    pumpUntil([&w] { return w.execTable->state() == ExecIdle || w.execTable->state() == ExecScheduleEnded; });
+    w.audition().Sequencer().Stop();
+    pumpUntil([&w] {
+        return w.audition().Sequencer().state() == ExecIdle ||
+               w.audition().Sequencer().state() == ExecScheduleEnded;
+    });
     delete w.frmExecute;
     w.frmExecute = nullptr;
 }
@@ -120,9 +123,9 @@ protected:
         Ctl<QRadioButton>(*w, "rdbJudgeOFF")->setChecked(true);
         Ctl<QRadioButton>(*w, "rdbCorrectON")->setChecked(true);
         Ctl<QRadioButton>(*w, "rdbYellowOFF")->setChecked(true);
-        w->execTable->setCheckRepetition(false);
-        w->execTable->setWaitResponses(false);
-        w->execTable->setFeedbackSeconds(0.0);
+        w->audition().Sequencer().setCheckRepetition(false);
+        w->audition().Sequencer().setWaitResponses(false);
+        w->audition().Sequencer().setFeedbackSeconds(0.0);
     }
 
     // Short runs: every wait of the schedule in seconds.

@@ -97,9 +97,9 @@ protected:
         }
         w->OnExecuteMessage(1, 0); // shows schedule 0 with its sizes
         p.SetFileName(root->file("run.tmv"));
-        w->execTable->setCheckRepetition(false);
-        w->execTable->setWaitResponses(false);
-        w->execTable->setFeedbackSeconds(0.2);
+        w->audition().Sequencer().setCheckRepetition(false);
+        w->audition().Sequencer().setWaitResponses(false);
+        w->audition().Sequencer().setFeedbackSeconds(0.2);
     }
 
     // Starts, waits for both subjects, runs every trial and waits for the window's idle.
@@ -181,7 +181,7 @@ protected:
 };
 
 TEST_F(ExecuteRunTest, WholeRunOnTheLowLatencyPath) {
-    ASSERT_FALSE(w->useMME);
+    ASSERT_FALSE(w->outputDevice().UsesWaveOut());
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
     TfrmExecute* x = RunAll();
     ASSERT_NE(x, nullptr);
@@ -241,21 +241,22 @@ protected:
         home = std::make_unique<AlsaTestHome>();
         MakeWindow();
         w->installEventFilter(&recorder);
-        ASSERT_TRUE(w->useMME);
+        ASSERT_TRUE(w->outputDevice().UsesWaveOut());
         // The device is chosen as a user does, in the options dialog; the card and the
         // test run get the same selection.
         const int device = AlsaTestHome::deviceIndex(QStringLiteral("tvfile"));
-        const auto entry = std::find(w->waveOutDeviceIds.begin(), w->waveOutDeviceIds.end(), device);
-        ASSERT_NE(entry, w->waveOutDeviceIds.end());
+        const int entry = w->frmOption->cboSndDevice->findText(QStringLiteral("tvfile"));
+        ASSERT_GE(entry, 0);
         ASSERT_TRUE(QDir().mkpath(root->file("library")));
         TfrmOption* options = w->frmOption;
         WhileModal(options, [&] {
-            options->cboSndDevice->setCurrentIndex(int(entry - w->waveOutDeviceIds.begin()));
+            options->cboSndDevice->setCurrentIndex(entry);
             options->btnOK->click();
         });
         Ctl<QAction>(*w, "actOptSetting")->trigger();
-        ASSERT_EQ(w->soundDeviceId, device) << ShownTexts().join(" | ").toStdString();
-        EXPECT_EQ(w->frmCard->output, w->output);
+        ASSERT_EQ(w->outputDevice().Selection().soundDeviceId, device)
+            << ShownTexts().join(" | ").toStdString();
+        EXPECT_EQ(w->frmCard->output, w->outputDevice().Selection());
     }
     void TearDown() override {
         ExecuteRunTest::TearDown();
@@ -269,7 +270,7 @@ TEST_F(ExecuteWaveOutRunTest, WholeRunOnTheWaveOutPath) {
     MakeRunProject(WavLayout::pcm(2, 48000, 16), 2400);
     TfrmExecute* x = RunAll();
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(x->output, w->output);
+    EXPECT_EQ(x->output, w->outputDevice().Selection());
     ExpectAnswersAndPercentages(x);
     QFile played(home->file());
     ASSERT_TRUE(played.open(QIODevice::ReadOnly));
@@ -280,8 +281,8 @@ TEST_F(ExecuteWaveOutRunTest, WholeRunOnTheWaveOutPath) {
 // fetches them once a second at that wait instead of leaving the run hanging.
 TEST_F(ExecuteRunTest, WaitForResponsesEndsWhenTheAnswersArrive) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
-    w->execTable->setWaitResponses(true);
-    w->execTable->setFeedbackSeconds(0.0);
+    w->audition().Sequencer().setWaitResponses(true);
+    w->audition().Sequencer().setFeedbackSeconds(0.0);
     TfrmExecute* x = RunAll();
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecAfterTrialWait)), 2);
@@ -320,7 +321,7 @@ TEST_F(ExecuteRunTest, RepetitionWaitNeverHangs) {
     for (CTrial& t : w->Project().GetSchedule(0)->trials)
         t.repeatCount = 3;
     w->OnExecuteMessage(1, 0);
-    w->execTable->setCheckRepetition(true);
+    w->audition().Sequencer().setCheckRepetition(true);
     std::unique_ptr<PressRepeatAtTheWait> press;
     QTimer watch;
     watch.setInterval(1);
@@ -468,8 +469,8 @@ TEST_F(ExecuteRunTest, StaleStimulusRequestIsIgnored) {
 // once and the window stops asking, as the answerer poll does.
 TEST_F(ExecuteRunTest, ARefusalWhileWaitingForAnswersStopsTheFetching) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
-    w->execTable->setWaitResponses(true);
-    w->execTable->setFeedbackSeconds(0.0);
+    w->audition().Sequencer().setWaitResponses(true);
+    w->audition().Sequencer().setFeedbackSeconds(0.0);
     TfrmExecute* x = ReadyWithRefusalsFromTheFirstTrial();
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     x->sbtnPlay->click();

@@ -1,0 +1,385 @@
+// Audition in the main window: the sequencer's states, playback of the stimulus it names,
+// the lock of the commands and the play controls.
+#include "Audition.h"
+
+#include "ActionLink.h"
+#include "Cexectable.h"
+#include "Cproject.h"
+#include "Csch.h"
+#include "Csound.h"
+#include "FormParts.h"
+#include "MainWindowTexts.h"
+#include "PlayControlActions.h"
+#include "RunWindowMessages.h"
+#include "StringGrid.h"
+#include "UiServices.h"
+#include "vantrel.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+Audition::Audition(Host& owner) : host(owner), execTable(std::make_unique<CExecTable>()) {
+    QWidget* window = host.Window();
+    commands = std::make_unique<PlayControlActions>(window, true);
+    actViewPlayCtrl = new QAction(window);
+    actViewPlayCtrl->setObjectName(QStringLiteral("actViewPlayCtrl"));
+    actViewPlayCtrl->setCheckable(true);
+    actViewPlayCtrl->setChecked(true);
+    window->addAction(actViewPlayCtrl);
+    // Nothing to play before a project is open.
+    commands->DisableAll();
+}
+
+Audition::~Audition() {
+    // The sequencer's thread ends before the window's message receiver goes.
+    execTable.reset();
+}
+
+void Audition::CreateControls(QWidget* schedulePanel) {
+    tlbPlayCtrl = new QWidget(schedulePanel);
+    tlbPlayCtrl->setObjectName(QStringLiteral("tlbPlayCtrl"));
+    auto* bar = new QHBoxLayout(tlbPlayCtrl);
+    bar->setContentsMargins(2, 0, 2, 0);
+    pnlPlayCtrlBase = new QWidget(tlbPlayCtrl);
+    pnlPlayCtrlBase->setObjectName(QStringLiteral("pnlPlayCtrlBase"));
+    auto* base = new QHBoxLayout(pnlPlayCtrlBase);
+    base->setContentsMargins(0, 0, 0, 0);
+    sbtnPlay = MakeTextToolButton(pnlPlayCtrlBase, "sbtnPlay");
+    sbtnSuspend = MakeTextToolButton(pnlPlayCtrlBase, "sbtnSuspend");
+    sbtnStop = MakeTextToolButton(pnlPlayCtrlBase, "sbtnStop");
+    bar->addWidget(pnlPlayCtrlBase);
+    tbtnRepeat = MakeTextToolButton(tlbPlayCtrl, "tbtnRepeat");
+    tbtnRepeat->setCheckable(true);
+    bar->addStretch();
+    // Above the schedule grid: right below the panel's title bar.
+    if (auto* layout = qobject_cast<QBoxLayout*>(schedulePanel->layout()))
+        layout->insertWidget(1, tlbPlayCtrl);
+
+    QAction* const cancelRepeat = commands->cancelRepeat;
+    LinkToAction(sbtnPlay, commands->play);
+    LinkToAction(sbtnSuspend, commands->suspend);
+    LinkToAction(sbtnStop, commands->stop);
+    for (auto [button, action] :
+         {std::pair{sbtnPlay, commands->play}, std::pair{sbtnSuspend, commands->suspend},
+          std::pair{sbtnStop, commands->stop}})
+        button->setText(action->text());
+    connect(commands->play, &QAction::triggered, this, &Audition::actExecCtrlPlayExecute);
+    connect(commands->suspend, &QAction::triggered, this, &Audition::actExecCtrlSuspendExecute);
+    connect(commands->stop, &QAction::triggered, this, &Audition::actExecCtrlStopExecute);
+    connect(cancelRepeat, &QAction::triggered, this, &Audition::actExecCtrlCancelRepeatExecute);
+    // The repeat button shows the command's state but runs its own click handler.
+    connect(cancelRepeat, &QAction::changed, tbtnRepeat, [this, cancelRepeat] {
+        tbtnRepeat->setEnabled(cancelRepeat->isEnabled());
+        tbtnRepeat->setVisible(cancelRepeat->isVisible());
+        tbtnRepeat->setText(cancelRepeat->text());
+        tbtnRepeat->setToolTip(cancelRepeat->toolTip());
+    });
+    tbtnRepeat->setEnabled(cancelRepeat->isEnabled());
+    connect(tbtnRepeat, &QToolButton::clicked, this, &Audition::tbtnRepeatClick);
+    connect(tbtnRepeat, &QToolButton::toggled, cancelRepeat, [cancelRepeat](bool pressed) {
+        const QSignalBlocker quiet(cancelRepeat);
+        cancelRepeat->setChecked(pressed);
+    });
+    connect(actViewPlayCtrl, &QAction::triggered, this, &Audition::actViewPlayCtrlExecute);
+}
+
+void Audition::Relabel() {
+    // The repeat command has a hint only: its button shows the hint as its caption.
+    commands->cancelRepeat->setText(commands->cancelRepeat->toolTip());
+}
+
+void Audition::ShowError() {
+    MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
+}
+
+void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
+    const int state = static_cast<int>(wParam);
+    const int a = ExecTableA(lParam);
+    const int b = ExecTableB(lParam);
+    const bool playing = !host.TestRunOpen(); // a test-run window plays for itself
+    StringGrid* stimulusGrid = host.StimulusGrid();
+    StringGrid* scheduleGrid = host.ScheduleGrid();
+    const auto failPlay = [this] {
+        ShowError();
+        if (!execTable->Stop())
+            ShowError();
+    };
+    const auto followStimulusRow = [this, stimulusGrid] {
+        if (run.playStimulusRow != -1 && stimulusGrid->Row() != stimulusSelection.height())
+            stimulusGrid->SetCurrentCell(stimulusGrid->Col() < 0 ? 1 : stimulusGrid->Col(),
+                                         run.playStimulusRow);
+        stimulusGrid->RepaintAll();
+    };
+    const auto repaintBoth = [stimulusGrid, scheduleGrid] {
+        stimulusGrid->RepaintAll();
+        scheduleGrid->RepaintAll();
+    };
+    const int fixedCols = scheduleGrid->FixedCols();
+    const int fixedRows = scheduleGrid->FixedRows();
+
+    switch (state) {
+    case ExecListBegin:
+        stimulusGrid->SetShowFocus(false);
+        stimulusSelection = stimulusGrid->Selection();
+        run.playStimulusRow = stimulusSelection.top();
+        followStimulusRow();
+        break;
+    case ExecListStimulus:
+        if (playing && !PlayStimulus(a))
+            failPlay();
+        run.playStimulusRow = a - stimulusGrid->FixedRows() + 1;
+        followStimulusRow();
+        break;
+    case ExecListEnded:
+        stimulusGrid->SetShowFocus(true);
+        stimulusGrid->SetSelection(stimulusSelection);
+        break;
+    case ExecScheduleBegin:
+        stimulusGrid->SetShowFocus(false);
+        stimulusSelection = stimulusGrid->Selection();
+        scheduleGrid->SetShowFocus(false);
+        scheduleSelection = scheduleGrid->Selection();
+        run.playColumn = fixedCols + 2 * b + 1;
+        run.playRow = a - fixedRows + 2;
+        run.playStimulusRow = -1;
+        scheduleGrid->SetCurrentCell(run.playColumn, run.playRow);
+        repaintBoth();
+        break;
+    case ExecTrialStimulus: {
+        // The stimulus starts before the grids follow, which costs the listener no time.
+        if (playing) {
+            const CSchedule* schedule = execTable->scheduleRequest();
+            int number = 0;
+            if (schedule && a >= 1 && a <= schedule->GetTrialCount()) {
+                const CTrial& trial = schedule->trials[size_t(a - 1)];
+                if (b >= 1 && size_t(b) <= trial.stimuli.size())
+                    number = trial.stimuli[size_t(b - 1)];
+            }
+            if (!PlayStimulus(number))
+                failPlay();
+        }
+        run.playColumn = fixedCols + 2 * b;
+        run.playRow = a - fixedRows + 1;
+        bool isNumber = false;
+        run.playStimulusRow = scheduleGrid->Cell(run.playColumn, run.playRow).trimmed().toInt(&isNumber);
+        if (!isNumber)
+            run.playStimulusRow = -1;
+        scheduleGrid->SetCurrentCell(run.playColumn, run.playRow);
+        if (run.playStimulusRow != -1)
+            stimulusGrid->SetCurrentCell(stimulusGrid->Col() < 0 ? 1 : stimulusGrid->Col(),
+                                         run.playStimulusRow);
+        repaintBoth();
+        break;
+    }
+    case ExecTimedWait:
+    case ExecTrialBegin:
+        run.playColumn = fixedCols + 2 * (state == ExecTrialBegin ? 0 : b) + 1;
+        run.playRow = a - fixedRows + 1;
+        run.playStimulusRow = -1;
+        scheduleGrid->SetCurrentCell(run.playColumn, run.playRow);
+        if (state == ExecTimedWait)
+            repaintBoth();
+        else
+            scheduleGrid->RepaintAll();
+        break;
+    case ExecTrialEnd:
+        run.playColumn = run.playRow = run.playStimulusRow = -1;
+        repaintBoth();
+        tbtnRepeat->setChecked(false);
+        execTable->setCancelRepeat(tbtnRepeat->isChecked());
+        break;
+    case ExecScheduleEnded:
+        repaintBoth();
+        stimulusGrid->SetShowFocus(true);
+        stimulusGrid->SetSelection(stimulusSelection);
+        scheduleGrid->SetShowFocus(true);
+        scheduleGrid->SetSelection(scheduleSelection);
+        run.playColumn = run.playRow = run.playStimulusRow = -1;
+        break;
+    default:
+        break;
+    }
+    if (playing)
+        LockUI();
+}
+
+void Audition::LockUI() {
+    const RunPhase phase = PhaseOf(execTable->state());
+    if (phase == RunPhase::Unchanged)
+        return;
+    const PlayControlEnabling on = EnablingOf(phase);
+    commands->SetEnabled(on.play, on.suspend, on.stop,
+                         phase != RunPhase::Idle && execTable->scheduleRequest() != nullptr);
+    emit PhaseChanged(phase);
+}
+
+void Audition::DisablePlayControls() {
+    commands->DisableAll();
+}
+
+bool Audition::PlayList(CStimuli* stimuli, const QString& range) {
+    execTable->setNotifyWindow(host.handle());
+    return execTable->StartStimuli(stimuli, range);
+}
+
+bool Audition::PlaySchedule(CSchedule* schedule, const QString& range) {
+    execTable->setCheckRepetition(false);
+    execTable->setWaitResponses(false);
+    execTable->setFeedbackSeconds(0.0);
+    execTable->setNotifyWindow(host.handle());
+    return execTable->StartSchedule(schedule, range);
+}
+
+bool Audition::IsBusy() const {
+    return execTable->state() != ExecIdle;
+}
+
+int Audition::SequencerState() const {
+    return execTable->state();
+}
+
+const CSchedule* Audition::PlayedSchedule() const {
+    return execTable->scheduleRequest();
+}
+
+void Audition::SetOutput(const OutputSelection& output, CSound* sound, CWaveRead* waveRead) {
+    playback.output = output;
+    playback.sound = sound;
+    playback.waveRead = waveRead;
+}
+
+bool Audition::WarmUp(int rate) {
+    return playback.WarmUp(rate);
+}
+
+bool Audition::IsWarm() const {
+    return playback.IsWarm();
+}
+
+void Audition::ForgetWarmUp() {
+    playback.ForgetWarmUp();
+}
+
+bool Audition::PlayStimulus(int number) {
+    CProject& project = host.Project();
+    CStimuli* stimuli = project.GetStimuli();
+    if (number < 1 || number > stimuli->GetCount())
+        return false;
+    const QString path = project.GetWorkFolder() + (*stimuli)[number - 1].fileName;
+    // The library may still wind down the play before: about a second.
+    playback.busyWaitTries = 101;
+    return playback.Play(path, host.handle());
+}
+
+bool Audition::CheckPlayable(int number) {
+    CProject& project = host.Project();
+    const CStimuli* stimuli = project.GetStimuli();
+    if (number < 1 || number > stimuli->GetCount())
+        return false;
+    const QString& name = (*stimuli)[number - 1].fileName;
+    if (playback.CheckWaveFile(project.GetWorkFolder() + name, nullptr, nullptr, nullptr, nullptr))
+        return true;
+    ShowUnplayable(name);
+    return false;
+}
+
+void Audition::ShowUnplayable(const QString& fileName) {
+    UiServices::Get().MessageText(host.Window(),
+                                  MainWindowTexts::Ids("IDS_41") + QLatin1Char('"') + fileName +
+                                      QLatin1Char('"') + MainWindowTexts::Ids("IDS_42"),
+                                  QStringLiteral("Tamvik"), UiServices::Kind::Warning,
+                                  UiServices::Buttons::Ok);
+}
+
+void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {
+    switch (wParam) {
+    case SoundFinished:
+        execTable->Proceed();
+        break;
+    case SoundRefused: // device or format refused
+        if (!execTable->Stop())
+            ShowError();
+        LockUI();
+        break;
+    default:
+        break;
+    }
+}
+
+void Audition::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
+    switch (VANTREL_MESSAGE_KIND(wParam)) {
+    case 0:
+        if (!execTable->Stop())
+            ShowError();
+        LockUI();
+        break;
+    case VANTREL_OUTPUT_STOPPED:
+        // Only the end of the play started here lets the run go on; the stop of a play
+        // that Abort or Stop already ended does not.
+        if (playback.OnOutputEvent(wParam, lParam) && !run.suspending)
+            execTable->Proceed();
+        break;
+    default:
+        break;
+    }
+}
+
+void Audition::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
+    if (playback.OnBufferDone(wParam, lParam))
+        return;
+    // The library refused the samples: the stimulus was not presented.
+    ShowError();
+    if (!execTable->Stop())
+        ShowError();
+}
+
+void Audition::actExecCtrlPlayExecute() {
+    if (!ContinueHeldRun(*execTable))
+        ShowError();
+}
+
+void Audition::Halt(HaltKind kind) {
+    run.suspending = true;
+    const int state = execTable->state();
+    if (state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded) {
+        run.suspending = false;
+        return;
+    }
+    if ((state == ExecListStimulus || state == ExecTrialStimulus) && !playback.Stop())
+        ShowError();
+    const bool done = kind == HaltKind::Pause ? execTable->Pause() : execTable->Stop();
+    if (!done)
+        ShowError();
+    run.suspending = false;
+}
+
+void Audition::actExecCtrlSuspendExecute() {
+    Halt(HaltKind::Pause);
+}
+
+void Audition::actExecCtrlStopExecute() {
+    Halt(HaltKind::Stop);
+}
+
+void Audition::actExecCtrlCancelRepeatExecute() {
+    tbtnRepeat->setChecked(!tbtnRepeat->isChecked());
+    execTable->setCancelRepeat(tbtnRepeat->isChecked());
+}
+
+void Audition::tbtnRepeatClick() {
+    execTable->setCancelRepeat(tbtnRepeat->isChecked());
+}
+
+void Audition::actViewPlayCtrlExecute() {
+    controlsShown = !controlsShown;
+    tlbPlayCtrl->setVisible(controlsShown);
+    actViewPlayCtrlUpdate();
+}
+
+void Audition::actViewPlayCtrlUpdate() {
+    const QSignalBlocker quiet(actViewPlayCtrl);
+    actViewPlayCtrl->setChecked(controlsShown);
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "OutputSelection.h"
+#include "Post.h"
+#include "RunState.h"
+#include "StimulusPlayback.h"
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class CExecTable;
+class CProject;
+class CSchedule;
+class CStimuli;
+class CSound;
+class CWaveRead;
+class PlayControlActions;
+class QAction;
+class QToolButton;
+class QWidget;
+class StringGrid;
+enum class RunPhase;
+
+// The main window's audition: the play controls above the schedule grid, the sequencer
+// that walks a stimulus list or a schedule selection, and the play of each stimulus it
+// names on the selected output. The grids follow the play; the rest of the window learns
+// of each change of the run's phase through PhaseChanged.
+class Audition : public QObject {
+    Q_OBJECT
+public:
+    // What the audition needs of the window around it.
+    struct Host {
+        virtual CProject& Project() = 0;
+        virtual QWidget* Window() = 0;
+        virtual WindowHandle handle() const = 0;
+        // A test-run window plays the sequencer's stimuli itself and keeps the controls.
+        virtual bool TestRunOpen() const = 0;
+        // The grids that show which stimulus and cell play.
+        virtual StringGrid* StimulusGrid() = 0;
+        virtual StringGrid* ScheduleGrid() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // The commands (children of the host's window) are made here; the controls later, by
+    // CreateControls, once the schedule panel exists.
+    explicit Audition(Host& host);
+    ~Audition() override;
+
+    // The play controls, right below the schedule panel's title bar.
+    void CreateControls(QWidget* schedulePanel);
+    // The repeat command's caption is its hint; the relabel pass names the rest.
+    void Relabel();
+
+    // --- what the other parts of the window use ------------------------------------------
+    // Starts playing stimulus number (1-based) on the selected output.
+    bool PlayStimulus(int number);
+    // True when stimulus number (1-based) has a file the selected output plays; otherwise
+    // the user is told which file the device cannot play.
+    bool CheckPlayable(int number);
+    void ShowUnplayable(const QString& fileName);
+    // Auditions the stimuli of range ("1-3,5") of the list, or the trials of range of the
+    // schedule (without feedback wait, answer wait or repetition check); false when the
+    // sequencer refused.
+    bool PlayList(CStimuli* stimuli, const QString& range);
+    bool PlaySchedule(CSchedule* schedule, const QString& range);
+    // The sequencer is at work (an audition, or the run of a test-run window).
+    bool IsBusy() const;
+    int SequencerState() const;
+    // The schedule the sequencer walks, or null.
+    const CSchedule* PlayedSchedule() const;
+    // The sequencer the test-run window runs on, with the run options of the settings.
+    CExecTable& Sequencer() { return *execTable; }
+    // What plays: the card's audition and the cells the sequencer marks.
+    RunState& Run() { return run; }
+    const RunState& Run() const { return run; }
+    // Where stimuli play; the output device hands it on each change.
+    void SetOutput(const OutputSelection& output, CSound* sound, CWaveRead* waveRead);
+    // The low-latency output readied ahead of the first play (see StimulusPlayback).
+    bool WarmUp(int rate);
+    bool IsWarm() const;
+    void ForgetWarmUp();
+    // The play of the moment (or the last), as the library was given it.
+    const StimulusPlayback& Playback() const { return playback; }
+    // Another window (the card, a test run) has the output: the play commands wait.
+    void DisablePlayControls();
+    // The View menu's command that shows or hides the play controls.
+    QAction* ViewCommand() const { return actViewPlayCtrl; }
+
+    // --- messages of the sequencer and the players (routed by the window) ------------------
+    void OnExecTableMessage(intptr_t wParam, intptr_t lParam);
+    void OnSoundMessage(intptr_t wParam, intptr_t lParam);
+    void OnAsioStatus(intptr_t wParam, intptr_t lParam);
+    void OnAsioBufferDone(intptr_t wParam, intptr_t lParam);
+
+    // --- handlers of the play controls ------------------------------------------------------
+    void LockUI();
+    void actExecCtrlPlayExecute();
+    void actExecCtrlSuspendExecute();
+    void actExecCtrlStopExecute();
+    void actExecCtrlCancelRepeatExecute();
+    void tbtnRepeatClick();
+    void actViewPlayCtrlExecute();
+    void actViewPlayCtrlUpdate();
+
+signals:
+    // The sequencer entered phase (see LockUI): the other commands hold or come back.
+    void PhaseChanged(RunPhase phase);
+
+private:
+    enum class HaltKind { Pause, Stop };
+    void Halt(HaltKind kind);
+    void ShowError();
+
+    Host& host;
+    std::unique_ptr<CExecTable> execTable;
+    StimulusPlayback playback;
+    RunState run;
+    // The grids' selections before a run, given back when it ends.
+    QRect stimulusSelection{QPoint(0, 0), QPoint(0, 0)};
+    QRect scheduleSelection{QPoint(0, 0), QPoint(0, 0)};
+
+    std::unique_ptr<PlayControlActions> commands;
+    QAction* actViewPlayCtrl = nullptr;
+    bool controlsShown = true; // the View menu's choice
+    QWidget* tlbPlayCtrl = nullptr;
+    QWidget* pnlPlayCtrlBase = nullptr;
+    QToolButton* sbtnPlay = nullptr;
+    QToolButton* sbtnSuspend = nullptr;
+    QToolButton* sbtnStop = nullptr;
+    QToolButton* tbtnRepeat = nullptr;
+};

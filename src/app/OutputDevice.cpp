@@ -1,0 +1,334 @@
+// The output device of the main window: driver list, device list, rate probe and the
+// channel order of each low-latency device.
+#include "OutputDevice.h"
+#include "StimulusPlayback.h"
+
+#include "ASIOSettingUnit.h"
+#include "ChannelOrderFile.h"
+#include "Cproject.h"
+#include "Csound.h"
+#include "Cwaveread.h"
+#include "OptionIni.h"
+#include "OptionUnit.h"
+#include "vantrel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int ProbeRates[] = {8000,  11025, 16000, 22050,  32000,  44100,  48000,
+                              64000, 88200, 96000, 128000, 176400, 192000, 384000};
+
+} // namespace
+
+OutputDevice::OutputDevice(Host& owner) : host(owner) {
+    actASIOSetting = new QAction(host.Window());
+    actASIOSetting->setObjectName(QStringLiteral("actASIOSetting"));
+    host.Window()->addAction(actASIOSetting);
+    // The output path is found once the window has been painted (Prepare): until then its
+    // channel order cannot be set.
+    actASIOSetting->setEnabled(false);
+    connect(actASIOSetting, &QAction::triggered, this, &OutputDevice::actASIOSettingExecute);
+    deviceListener.window = host.handle();
+}
+
+OutputDevice::~OutputDevice() {
+    Close();
+}
+
+void OutputDevice::ChoosePath(bool waveOut) {
+    output.useMME = waveOut;
+    if (waveOut)
+        sound = std::make_unique<CSound>();
+    else
+        waveRead = std::make_unique<CWaveRead>();
+    output.asioChannelOrder.clear();
+    asioDriverIndexes.clear();
+    output.deviceFormats.clear();
+}
+
+void OutputDevice::Prepare() {
+    output.soundDeviceId = output.useMME ? -1 : 0; // ALSA's "default" until the stored device is known
+    if (!output.useMME) {
+        VANTREL_SetNotifyFlag(VANTREL_NOTIFY_HOST);
+        output.asioBlockFrames = 96000;
+        if (ListAsioDrivers(nullptr) == 0) {
+            // No usable driver: the wave-out path, without a word.
+            waveRead->Stop();
+            waveRead.reset();
+            output.useMME = true;
+            sound = std::make_unique<CSound>();
+            output.soundDeviceId = -1;
+        } else {
+            output.soundDeviceId = asioDriverIndexes.front();
+            LoadAsioChannelOrder(output.soundDeviceName);
+            VANTREL_AsioDriverInitialize(output.soundDeviceId);
+        }
+    }
+    ProbeSampleRates();
+    // The channel order belongs to the low-latency path only.
+    actASIOSetting->setEnabled(!output.useMME);
+
+    LoadAsioSetting(output.soundDeviceName);
+    FillDeviceList();
+    if (output.useMME) {
+        if (output.soundDeviceId != -1) // the default device was probed above
+            ProbeSampleRates();
+    } else {
+        // The stored device is known only now: play through it with its own channel
+        // order and rates, not those of the nameless first device probed above.
+        VANTREL_AsioDriverInitialize(output.soundDeviceId);
+        LoadAsioChannelOrder(output.soundDeviceName);
+        ProbeSampleRates();
+    }
+    Publish();
+}
+
+bool OutputDevice::HasOutput() {
+    return output.useMME || ListAsioDrivers(nullptr) != 0;
+}
+
+bool OutputDevice::MatchProjectDevice(CProjectGeneral& general) {
+    bool deviceChanged = false;
+    if (output.useMME) {
+        // -1 is ALSA's "default", where an unknown device falls back to.
+        if (general.soundDevice < -1 || general.soundDevice >= GetWaveOutDeviceCount()) {
+            general.soundDevice = -1;
+            deviceChanged = true;
+        }
+    } else {
+        QStringList names;
+        ListAsioDrivers(&names);
+        bool found = false;
+        if (!general.soundDeviceName.isEmpty() && !names.isEmpty()) {
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                if (names.at(i).compare(general.soundDeviceName, Qt::CaseInsensitive) == 0) {
+                    general.soundDevice = asioDriverIndexes[static_cast<size_t>(i)];
+                    found = true;
+                    break;
+                }
+            }
+        }
+        const bool known = std::find(asioDriverIndexes.begin(), asioDriverIndexes.end(),
+                                     general.soundDevice) != asioDriverIndexes.end();
+        if (!found && !known && !asioDriverIndexes.empty()) {
+            general.soundDevice = asioDriverIndexes.front();
+            deviceChanged = true;
+        }
+        LoadAsioChannelOrder(output.soundDeviceName);
+        VANTREL_AsioDriverInitialize(output.soundDeviceId);
+    }
+    ProbeSampleRates();
+    Publish();
+    return deviceChanged;
+}
+
+void OutputDevice::Close() {
+    if (output.useMME) {
+        sound.reset();
+    } else if (waveRead) {
+        waveRead->Stop();
+        waveRead.reset(); // its destructor ends the thread and waits for it
+    }
+    output.deviceFormats.clear();
+}
+
+void OutputDevice::ProbeSampleRates() {
+    output.deviceFormats.clear();
+    if (output.useMME) {
+        const std::vector<int> rates(std::begin(ProbeRates), std::end(ProbeRates));
+        for (int rate : PlayableRates(output.soundDeviceId, rates, 2, 16))
+            output.deviceFormats[rate] = 2;
+        return;
+    }
+    for (int rate : ProbeRates) {
+        int inputs = 0;
+        int outputs = 0;
+        if (VANTREL_CanSample(rate) == 1 && VANTREL_GetNumberOfChannels(&inputs, &outputs) == 1)
+            output.deviceFormats[rate] = outputs;
+    }
+    const QString folder = host.Project().GetWorkFolder();
+    if (folder.isEmpty())
+        return;
+    int rate = 0;
+    const CStimuli* stimuli = host.Project().GetStimuli();
+    if (stimuli->GetCount() > 0 && CheckWaveFile(folder + (*stimuli)[0].fileName, &rate)) {
+        VANTREL_SetSample(VANTREL_CanSample(rate) == 1 ? rate : 44100);
+    } else if (VANTREL_CanSample(44100) == 1) {
+        VANTREL_SetSample(44100);
+    }
+}
+
+int32_t OutputDevice::ListAsioDrivers(QStringList* list) {
+    asioDriverIndexes.clear();
+    if (list)
+        list->clear();
+    const int count = VANTREL_GetNumberOfAsioDrivers();
+    for (int i = 0; i < count; ++i) {
+        if (VANTREL_AsioDriverInitialize(i) != 1)
+            continue;
+        char name[256] = {};
+        VANTREL_GetAsioDriverName(i, name, sizeof name);
+        int inputs = 0;
+        int outputs = 0;
+        if (VANTREL_GetNumberOfChannels(&inputs, &outputs) != 1)
+            continue;
+        asioDriverIndexes.push_back(i);
+        if (list)
+            list->append(QString::fromLocal8Bit(name));
+    }
+    if (count > 1)
+        VANTREL_AsioDriverInitialize(output.soundDeviceId);
+    return static_cast<int32_t>(asioDriverIndexes.size());
+}
+
+void OutputDevice::FillDeviceList() {
+    QComboBox* combo = host.Options().cboSndDevice;
+    combo->clear();
+    QStringList items;
+    if (output.useMME) {
+        // ALSA's "default" comes first: it is what a user who chose nothing hears, where the
+        // first device of the list may well be the silent "null".
+        waveOutDeviceIds.assign(1, -1);
+        items.append(QStringLiteral("default"));
+        const std::vector<WaveOutCaps> devices = ListWaveOutDevices();
+        for (size_t i = 0; i < devices.size(); ++i) {
+            if (devices[i].pcmName == QLatin1String("default")) {
+                items.front() = devices[i].productName;
+                continue;
+            }
+            waveOutDeviceIds.push_back(int32_t(i));
+            items.append(devices[i].productName);
+        }
+        host.Options().lblSndDriver->setText(QStringLiteral("[ALSA]"));
+    } else {
+        if (ListAsioDrivers(&items) == 0)
+            return;
+        host.Options().lblSndDriver->setText(QStringLiteral("[ASIO]"));
+    }
+    combo->addItems(items);
+    int selected = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).trimmed().compare(output.soundDeviceName.trimmed(), Qt::CaseInsensitive) == 0) {
+            selected = int(i);
+            break;
+        }
+    }
+    combo->setCurrentIndex(items.isEmpty() ? -1 : selected);
+    output.soundDeviceId =
+        output.useMME ? waveOutDeviceIds[size_t(selected)] : asioDriverIndexes[size_t(selected)];
+}
+
+void OutputDevice::ApplyOutputDevice(int index) {
+    QComboBox* combo = host.Options().cboSndDevice;
+    if (index < 0 || index >= combo->count())
+        return;
+    output.soundDeviceName = combo->itemText(index);
+    SaveAsioSetting(output.soundDeviceName);
+    if (output.useMME) {
+        if (size_t(index) < waveOutDeviceIds.size())
+            output.soundDeviceId = waveOutDeviceIds[size_t(index)];
+    } else if (size_t(index) < asioDriverIndexes.size()) {
+        output.soundDeviceId = asioDriverIndexes[size_t(index)];
+        LoadAsioChannelOrder(output.soundDeviceName);
+        VANTREL_AsioDriverInitialize(output.soundDeviceId);
+    }
+    ProbeSampleRates();
+    Publish();
+    host.Project().GetGeneral()->soundDevice = output.soundDeviceId;
+    host.SetDeviceTextOfCard();
+    // The driver was loaded anew: ready it again once the options are all applied.
+    host.ForgetWarmUp();
+    QTimer::singleShot(0, this, &OutputDevice::WarmUpOutput);
+}
+
+void OutputDevice::WarmUpOutput() {
+    if (output.useMME)
+        return;
+    // The rate ProbeSampleRates set the device to: the first stimulus's, else 44100, else
+    // the device's only one.
+    int rate = 0;
+    const QString folder = host.Project().GetWorkFolder();
+    const CStimuli* stimuli = host.Project().GetStimuli();
+    int stimulusRate = 0;
+    if (!folder.isEmpty() && stimuli->GetCount() > 0 &&
+        CheckWaveFile(folder + (*stimuli)[0].fileName, &stimulusRate) &&
+        output.deviceFormats.count(stimulusRate) != 0)
+        rate = stimulusRate;
+    else if (output.deviceFormats.count(44100) != 0)
+        rate = 44100;
+    else if (output.deviceFormats.size() == 1)
+        rate = output.deviceFormats.begin()->first;
+    if (rate > 0)
+        host.WarmUpPlayback(rate);
+}
+
+void OutputDevice::LoadAsioChannelOrder(const QString& name) {
+    output.asioChannelOrder = ReadChannelOrder(name);
+}
+
+void OutputDevice::SaveAsioChannelOrder(const QString& name) {
+    WriteChannelOrder(name, output.asioChannelOrder);
+}
+
+void OutputDevice::actASIOSettingExecute() {
+    auto dialog = std::make_unique<TfrmASIOSetting>(host.Window());
+    char name[256] = {};
+    int inputs = 0;
+    int outputs = 0;
+    if (VANTREL_AsioDriverInitialize(output.soundDeviceId) != 1 ||
+        VANTREL_GetAsioDriverName(output.soundDeviceId, name, sizeof name) <= 0 ||
+        VANTREL_GetNumberOfChannels(&inputs, &outputs) != 1)
+        return;
+    const QString driverName = QString::fromLocal8Bit(name);
+    dialog->stxDeviceName->setText(driverName);
+
+    std::vector<OutputChannelLabel> labels;
+    for (int c = 0; c < outputs; ++c) {
+        ChannelInformation info{};
+        if (VANTREL_GetOutputChannelInformation(c, &info) == 1)
+            labels.emplace_back(
+                c, QString::number(c + 1) + QLatin1Char(':') +
+                       QString::fromLocal8Bit(info.name, int(qstrnlen(info.name, sizeof info.name))));
+    }
+    dialog->channelLabels = &labels;
+    dialog->FillOrder(output.asioChannelOrder);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    output.asioChannelOrder = dialog->Order();
+    SaveAsioChannelOrder(driverName);
+    Publish();
+}
+
+void OutputDevice::Publish() {
+    emit OutputChanged(output);
+}
+
+void OutputDevice::Supply(QObject* player, const std::function<void(const OutputSelection&)>& apply) {
+    apply(output);
+    connect(this, &OutputDevice::OutputChanged, player, apply);
+}
+
+void OutputDevice::AssumeFormats(const DeviceFormatMap& formats) {
+    output.deviceFormats = formats;
+    Publish();
+}
+
+void OutputDevice::SetMono2Stereo(bool on) {
+    output.mono2Stereo = on;
+    Publish();
+}
+
+bool OutputDevice::CheckWaveFile(const QString& path, int* rate) const {
+    return CheckWaveFileForDevice(output.deviceFormats, path, nullptr, nullptr, rate, nullptr);
+}
+
+void OutputDevice::OnDeviceChange(intptr_t, intptr_t) {
+    // The output device changes only through the options and the output settings.
+}
