@@ -54,3 +54,8 @@ bool TfrmMain::StimulusMenuIdle() const {
 void TfrmMain::SaveStimulusUndo() {
     ::SaveStimulusUndo(*this);
 }
+
+void TfrmMain::EditorStateChanged() {
+    scheduleEditor->UpdateActions();
+    gridClipboard->UpdateActions();
+}

@@ -26,7 +26,7 @@ void TfrmMain::NewCommand(int method) {
     NewProject(method);
     stimulusUndoAvailable = false;
     SetModified(false);
-    UpdateEditorActions();
+    EditorStateChanged();
 }
 
 void TfrmMain::actPrjTrnExecute() {

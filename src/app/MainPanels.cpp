@@ -304,7 +304,7 @@ void TfrmMain::FocusChanged(QWidget* old, QWidget* now) {
     PaintTitle(pnlPrmTitle, Within(now, pnlParameter));
     PaintTitle(pnlSdlTitle, Within(now, pnlSchedule));
     // The editors' commands follow the control that has the keyboard.
-    UpdateEditorActions();
+    EditorStateChanged();
 }
 
 void TfrmMain::FormCanResize(int newWidth) {

@@ -71,5 +71,5 @@ void TfrmMain::AuditionPhaseChanged(RunPhase phase) {
 void TfrmMain::HoldBusyCommands(bool busy) {
     idleCommands.Hold(CommandHold::Busy, busy);
     // The editors' commands follow the run state too.
-    UpdateEditorActions();
+    EditorStateChanged();
 }

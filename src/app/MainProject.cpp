@@ -227,7 +227,7 @@ bool TfrmMain::LoadProject(const QString& path) {
     stimulusUndoAvailable = false;
     busy.End();
     scheduleEditor->FollowSelfTraining();
-    UpdateEditorActions();
+    EditorStateChanged();
     return true;
 }
 

@@ -141,7 +141,7 @@ void TfrmMain::FormCreate() {
     stimulusUndoAvailable = false;
     SetModified(false);
     actFileSavePrjUpdate();
-    UpdateEditorActions();
+    EditorStateChanged();
 }
 
 void TfrmMain::PrepareOutput() {

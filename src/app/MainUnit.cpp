@@ -283,7 +283,7 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
         frmExecute->deleteLater();
         frmExecute = nullptr;
     }
-    UpdateEditorActions();
+    EditorStateChanged();
     setEnabled(true);
     asgdStimulus->RepaintAll();
     asgdSchedule->RepaintAll();

@@ -197,8 +197,9 @@ public:
     void ShowCard(int number, int count) override;
     // True for an integer text, or a real one when it holds the locale's decimal separator.
     static bool IsNumeric(const QString& text);
-    // The update handlers of the editors' commands: run whenever what they depend on
-    // changes (focus, selection, edits, tabs, the project, the run state, the clipboard).
+    // The update handlers of the editors' commands, run as the Edit menu or a popup opens.
+    // The schedule's and the clipboard's own also follow focus, selection, edits, tabs,
+    // the project, the run state and the clipboard as they change (EditorStateChanged).
     void UpdateEditorActions();
     // The schedule panel's editor.
     ScheduleEditor& Schedule() { return *scheduleEditor; }
@@ -589,7 +590,8 @@ private:
     void CorrectAnswersChanged(const CSchedule& schedule) override;
     void PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) override;
     void ExportListGrid(StringGrid* grid, const char* sheetName) override;
-    void EditorStateChanged() override { UpdateEditorActions(); }
+    // The schedule's and the clipboard's commands follow what they depend on at once.
+    void EditorStateChanged() override;
     bool CheckPlayable(int number) override;
     QMenu* StimulusMenu() override { return popStmMenu; }
     bool StimulusMenuIdle() const override;
