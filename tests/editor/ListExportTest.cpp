@@ -237,6 +237,7 @@ TEST_F(ListExportTest, WavCopiesNeverOverwriteAndSkipEmptyRows) {
     Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
     ui->fileNames = {second};
     EXPECT_TRUE(Find<QAction>("popStmListExportWav")->isVisible());
+    w->UpdateActions();
     Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
