@@ -49,7 +49,7 @@ int Child(int argc, char** argv) {
     std::fflush(stdout);
     if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
         // What follows the first paint: the devices and the command line's project.
-        while (!window->startupFinished)
+        while (!window->IsStarted())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         std::fprintf(stderr,
                      "application %.1f  window built %.1f  show %.1f  exposed %.1f  then ready %.1f\n",

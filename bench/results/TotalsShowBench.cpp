@@ -57,10 +57,14 @@ int main(int argc, char** argv) {
     window.resize(1024, 768);
     window.show();
     QApplication::processEvents();
-    StringGrid* list = window.asgdRstList;
+    StringGrid* list = window.findChild<StringGrid*>("asgdRstList");
     list->SetSelection(QRect(QPoint(list->FixedCols(), list->FixedRows()),
                              QPoint(list->ColCount() - 1, list->RowCount() - 1)));
     const ResultFormat format = window.Format();
+    // The totals part of the window, reached as its totaling command reaches it.
+    ResultTotals& totals = *window.findChild<ResultTotals*>();
+    QWidget* panel = window.findChild<QWidget*>("pnlTotalData");
+    StringGrid* grid = totals.Grid();
 
     std::vector<SelectedResult> selected;
     for (int i = 0; i < project.GetResponseCount(); ++i)
@@ -68,13 +72,13 @@ int main(int argc, char** argv) {
 
     // A user who totals again has scrolled the last totals: the grid keeps its fixed cells
     // in view from then on.
-    if (!window.BuildTotalData(Method, true))
+    if (!totals.BuildTotalData(Method, true))
         return 1;
-    window.ShowTotalData(Method, false);
-    window.pnlTotalData->show();
+    totals.ShowTotalData(Method, false);
+    panel->show();
     QApplication::processEvents();
     if (std::getenv("NOSCROLL") == nullptr)
-        window.asgdTtlData->scrollToBottom();
+        grid->scrollToBottom();
     QApplication::processEvents();
 
     int cols = 0;
@@ -87,15 +91,15 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
         },
         [&] {
-            if (!window.BuildTotalData(Method, true))
+            if (!totals.BuildTotalData(Method, true))
                 return false;
-            window.ShowTotalData(Method, false);
-            window.pnlTotalData->show();
+            totals.ShowTotalData(Method, false);
+            panel->show();
             QApplication::processEvents();
-            window.asgdTtlData->viewport()->repaint();
-            cols = window.asgdTtlData->ColCount();
-            rows = window.asgdTtlData->RowCount();
-            return window.asgdTtlData->isVisible();
+            grid->viewport()->repaint();
+            cols = grid->ColCount();
+            rows = grid->RowCount();
+            return grid->isVisible();
         },
         [] {},
         [&] {

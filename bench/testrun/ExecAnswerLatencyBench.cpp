@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window did not start\n");
         return 1;
     }
-    x->userSearchTimer->stop();
+    x->findChild<QTimer*>("userSearchTimer")->stop();
     QTimer fetch;
     fetch.setInterval(1000);
     QObject::connect(&fetch, &QTimer::timeout, x, [x] { x->answerRequest(); });
@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
     std::printf("%.3f\n", worst / 1050.0);
     std::fprintf(stderr, "worst answer latency %.1f ms (goal 1050 ms)\n", worst);
     fetch.stop();
-    w.execTable->Stop();
-    delete w.frmExecute;
-    w.frmExecute = nullptr;
+    w.audition().Sequencer().Stop();
+    delete w.TestRunWindow();
     return 0;
 }

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     fake::FakeService service;
     service.SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=");
     TfrmMain w;
-    if (w.useMME) {
+    if (w.outputDevice().UsesWaveOut()) {
         std::fprintf(stderr, "the JACK driver did not open\n");
         return 1;
     }
@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
         QThread::msleep(50);
         mark.recorder = rig.recorder.get();
         mark.frames = -1;
-        QTimer::singleShot(0, x, [x] { x->execDlg->btnOK->click(); });
+        QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
         x->btnExecute->click();
-        x->sbtnPlay->click();
+        x->findChild<QToolButton*>("sbtnPlay")->click();
         if (!BenchPumpUntil([&] { return rig.recorder->FirstNonZero(0) >= 0 && mark.frames >= 0; }, 10000))
             return 1;
         const double onset = double(rig.recorder->FirstNonZero(0) - mark.frames) / period;
@@ -92,12 +92,11 @@ int main(int argc, char** argv) {
         worst = std::max(worst, beyond);
         std::fprintf(stderr, "pass %d: onset %.2f periods, beyond the connection %.2f\n", pass + 1, onset,
                      beyond);
-        BenchPumpUntil([&] { return x->windowState == ExecWindowIdle && VANTREL_IsWorking() == 0; }, 10000);
+        BenchPumpUntil([&] { return x->WindowState() == ExecWindowIdle && VANTREL_IsWorking() == 0; }, 10000);
         QThread::msleep(300);
     }
     std::printf("%.3f\n", worst / 3.0);
-    w.execTable->Stop();
-    delete w.frmExecute;
-    w.frmExecute = nullptr;
+    w.audition().Sequencer().Stop();
+    delete w.TestRunWindow();
     return 0;
 }

@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
     std::printf("%.3f\n", p99 / 16.0);
     std::fprintf(stderr, "p99 lateness %.2f ms over %zu probes, worst %.2f ms (goal 16 ms)\n", p99,
                  late.size(), late.empty() ? 0.0 : late.back());
-    w.execTable->Stop();
-    delete w.frmExecute;
-    w.frmExecute = nullptr;
+    w.audition().Sequencer().Stop();
+    delete w.TestRunWindow();
     return 0;
 }

@@ -103,7 +103,10 @@ TfrmExecute* OpenWindow(TfrmMain& w, fake::FakeService& service, const QTemporar
     w.OnExecuteMessage(1, 0);
     p.SetFileName(root.filePath("bench.tmv"));
     Ctl<QAction>(w, "actExecShow")->trigger();
-    return w.frmExecute;
+    // The start's look-ups run on the window's worker; the window is there once they are in.
+    while (w.IsWaiting())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return w.TestRunWindow();
 }
 
 } // namespace
@@ -156,22 +159,22 @@ int main(int argc, char** argv) {
     }
     int passes = 0;
     while (Clock::now() - begin < std::chrono::seconds(15)) {
-        QTimer::singleShot(0, x, [x] { x->execDlg->btnOK->click(); });
+        QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
         x->btnExecute->click();
-        if (!BenchPumpUntil([&] { return x->windowState == ExecWindowReady; }, 20000)) {
+        if (!BenchPumpUntil([&] { return x->WindowState() == ExecWindowReady; }, 20000)) {
             std::fprintf(stderr, "the pass was not announced\n");
             return 1;
         }
-        x->sbtnStop->click();
-        if (!BenchPumpUntil([&] { return x->btnExecute->isEnabled() && x->windowState == ExecWindowIdle; },
+        x->findChild<QToolButton*>("sbtnStop")->click();
+        if (!BenchPumpUntil([&] { return x->btnExecute->isEnabled() && x->WindowState() == ExecWindowIdle; },
                             20000)) {
             std::fprintf(stderr, "the pass did not stop\n");
             return 1;
         }
         ++passes;
     }
-    x->btnEnd->click();
-    if (!BenchPumpUntil([&] { return w.frmExecute == nullptr; }, 20000)) {
+    x->findChild<QPushButton*>("btnEnd")->click();
+    if (!BenchPumpUntil([&] { return w.TestRunWindow() == nullptr; }, 20000)) {
         std::fprintf(stderr, "the window did not close\n");
         return 1;
     }

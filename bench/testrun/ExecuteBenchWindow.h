@@ -66,5 +66,8 @@ inline TfrmExecute* BenchOpenWindow(TfrmMain& w, fake::FakeService& service, con
     w.OnExecuteMessage(1, 0);
     w.Project().SetFileName(root.filePath("bench.tmv"));
     Ctl<QAction>(w, "actExecShow")->trigger();
-    return w.frmExecute;
+    // The start's look-ups run on the window's worker; the window is there once they are in.
+    while (w.IsWaiting())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return w.TestRunWindow();
 }

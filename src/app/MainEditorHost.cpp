@@ -23,7 +23,7 @@ bool TfrmMain::HasKeyboard(const QWidget* control) const {
 }
 
 bool TfrmMain::SchedulePlayShown() const {
-    if (frmExecute != nullptr)
+    if (TestRunWindow() != nullptr)
         return true;
     const int state = audition().SequencerState();
     return !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded ||
@@ -43,8 +43,8 @@ bool TfrmMain::CheckPlayable(int number) {
 }
 
 void TfrmMain::CorrectAnswersChanged(const CSchedule& schedule) {
-    if (frmExecute)
-        frmExecute->WriteCorrectAnswers(schedule);
+    if (TestRunWindow())
+        TestRunWindow()->WriteCorrectAnswers(schedule);
 }
 
 bool TfrmMain::StimulusMenuIdle() const {

@@ -10,7 +10,7 @@
 
 void TfrmMain::OpenCopyDataPath(const QString& path) {
     // Busy with an audition or a test run: the hand-over is dropped.
-    if (auditionOwner->IsBusy() || frmExecute)
+    if (auditionOwner->IsBusy() || TestRunWindow())
         return;
     const QFileInfo file(path);
     if (!file.isAbsolute() || !file.isFile() || file.suffix().toLower() != QLatin1String("tmv"))

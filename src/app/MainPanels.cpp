@@ -275,7 +275,7 @@ void TfrmMain::ClosePanel(QAction* view) {
 
 void TfrmMain::mnuViewClick() {
     UpdatePanelCommands();
-    mnuViewLanguage->setEnabled(frmExecute == nullptr && !(frmResult.Built() && frmResult->isVisible()));
+    mnuViewLanguage->setEnabled(TestRunWindow() == nullptr && !results->IsShown());
 }
 
 void TfrmMain::mnuVersionClick() {
@@ -333,7 +333,7 @@ Qt::Alignment TfrmMain::AllGridsGetAlignment(const StringGrid* grid, int col, in
 void TfrmMain::AllGridsDblClickCell(StringGrid* grid, int col, int row) {
     if (col < grid->FixedCols() || row < grid->FixedRows() || grid->Editing())
         return;
-    if (auditionOwner->IsBusy() || frmExecute || !tbtnFileOpenPrj->isEnabled())
+    if (auditionOwner->IsBusy() || TestRunWindow() || !tbtnFileOpenPrj->isEnabled())
         return;
     // On now, the grid opens its editor for this double click; off again once it closes.
     grid->SetEditing(true);

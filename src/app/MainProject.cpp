@@ -323,7 +323,7 @@ void TfrmMain::SetModified(bool modified) {
 
 void TfrmMain::actFileSavePrjUpdate() {
     // Hidden in the restricted mode and held while busy: the action knows both.
-    actFileSavePrj->setEnabled(projectModified && !frmExecute);
+    actFileSavePrj->setEnabled(projectModified && !TestRunWindow());
 }
 
 void TfrmMain::actFilePrjInfoExecute() {

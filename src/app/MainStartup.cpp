@@ -3,21 +3,16 @@
 #include "MainUnit.h"
 
 #include "CardUnit.h"
-#include "CategoryUnit.h"
 #include "Cexectable.h"
 #include "CountEditor.h"
 #include "OptionIni.h"
 #include "OptionUnit.h"
 #include "PanelStatusBar.h"
-#include "PrjDownloadUnit.h"
 #include "PrjInfoUnit.h"
-#include "PrjUploadUnit.h"
 #include "ReferUnit.h"
-#include "ResultUnit.h"
 #include "ShuffleUnit.h"
 #include "StringGrid.h"
 #include "TextTable.h"
-#include "UserRights.h"
 #include "VersionUnit.h"
 #include "vantrel.h"
 
@@ -107,7 +102,6 @@ void TfrmMain::FormCreate() {
     frmOption->pgeOption->setCurrentWidget(frmOption->shtGeneral);
 
     MakeDialogsOnDemand();
-    frmExecute = nullptr;
 
     // Sizes derived from the window's size follow when it is shown (ArrangeShownLayout).
     SetUpEditors();
@@ -155,8 +149,7 @@ void TfrmMain::PrepareOutput() {
     frmCard->sound = outputOwner->Sound();       // null on the low-latency path
     frmCard->waveRead = outputOwner->WaveRead(); // null on the wave-out path
     outputOwner->Supply(frmCard, [card = frmCard](const OutputSelection& output) { card->output = output; });
-    if (rightsSet)
-        ApplyRights(RightsSet::Main, {frmCard}, fullUser);
+    online->ApplyRightsTo(frmCard);
 }
 
 void TfrmMain::FinishStartup() {
@@ -167,7 +160,13 @@ void TfrmMain::FinishStartup() {
     if (!outputOwner->HasOutput()) {
         ShowMessage("IDS_545", UiServices::Kind::Error);
         QTimer::singleShot(0, this, &QWidget::close);
-    } else {
+        startupDone = true;
+        emit started();
+        return;
+    }
+    // The project opens with the rights the log-in decides (a restricted user's open asks
+    // the service), so it waits for the log-in's reply; the window serves the user meanwhile.
+    online->AfterLogin([this] {
         const QStringList& args = commandLine;
         for (qsizetype i = 1; i < args.size(); ++i) {
             const QFileInfo file(args.at(i));
@@ -177,23 +176,12 @@ void TfrmMain::FinishStartup() {
                 break;
             }
         }
-    }
-    emit started();
+        startupDone = true;
+        emit started();
+    });
 }
 
 void TfrmMain::MakeDialogsOnDemand() {
-    frmResult.SetMaker([this] {
-        auto* dialog = new TfrmResult(this);
-        dialog->notifyWindow = handle();
-        return dialog;
-    });
-    frmCategory.SetMaker([this] { return new TfrmCategory(this); });
-    frmPrjUpload.SetMaker([this] { return new TfrmPrjUpload(this); });
-    frmPrjDownload.SetMaker([this] {
-        auto* dialog = new TfrmPrjDownload(this);
-        ApplyRights(RightsSet::Main, {dialog}, fullUser);
-        return dialog;
-    });
     frmRefer.SetMaker([this] { return new TfrmRefer(this); });
     frmVersion.SetMaker([this] { return new TfrmVersion(this); });
 }

@@ -1,24 +1,20 @@
-// The main window's life: construction and destruction, the message hub, the close query
-// and the handlers of the result window's and the test-run window's notices.
+// The main window's life: construction and destruction, the message hub (which hands the
+// result window's and the test-run window's notices to their owners) and the close query.
 #include "MainUnit.h"
 
 #include "MainWindowTexts.h"
 #include "RunWindowMessages.h"
 
+#include "AsyncServiceClient.h"
 #include "CardUnit.h"
-#include "CategoryUnit.h"
 #include "Cexectable.h"
 #include "CountEditor.h"
 #include "EarlyResizeFilter.h"
-#include "ExecuteUnit.h"
 #include "Messages.h"
 #include "OptionUnit.h"
-#include "PrjDownloadUnit.h"
 #include "PrjInfoUnit.h"
-#include "PrjUploadUnit.h"
 #include "QtMessageReceiver.h"
 #include "ReferUnit.h"
-#include "ResultUnit.h"
 #include "ServiceClient.h"
 #include "ShuffleUnit.h"
 #include "StringGrid.h"
@@ -59,11 +55,10 @@ TfrmMain::TfrmMain(QWidget* owner, const QStringList& arguments)
     CreateForm();
     CreateEditorControls();
     auditionOwner->CreateControls(pnlSchedule);
+    MakeOwners();
     ConnectShellActions();
     ConnectEditorActions();
-    ConnectOnlineActions();
     ConnectReferActions();
-    ConnectExecutionActions();
 
     // The update handlers run while the program is idle.
     auto* updateTimer = new QTimer(this);
@@ -165,6 +160,8 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
         return;
     }
     e->accept();
+    // A log-in still on its way has no window to tell.
+    online->Abandon();
     FormClose();
     emit closed();
 }
@@ -189,13 +186,17 @@ bool TfrmMain::ConfirmSaveChanges() {
 }
 
 void TfrmMain::FormCloseQuery(bool& canClose) {
-    if (auditionOwner->IsBusy() || frmExecute) {
+    // A start that still waits for the service is dropped: the close asks its question
+    // with nothing starting behind it.
+    launcher->CancelStart();
+    if (auditionOwner->IsBusy() || TestRunWindow()) {
         canClose = false;
         return;
     }
     if (!SaveSettings())
         ShowMessage("IDS_439", UiServices::Kind::Error);
-    if (tbtnFileSavePrj->isHidden() && !mnuFileSavePrj->isVisible()) {
+    // A restricted user cannot save: nothing to ask.
+    if (online->Restricted()) {
         canClose = true;
         return;
     }
@@ -210,7 +211,7 @@ void TfrmMain::FormDestroy() {
     frmPrjInfo = nullptr;
     delete frmOption;
     frmOption = nullptr;
-    frmResult.Reset();
+    results->Destroy();
     frmRefer.Reset();
     frmVersion.Reset();
     outputOwner->Close();
@@ -218,73 +219,4 @@ void TfrmMain::FormDestroy() {
 
 void TfrmMain::SetDelayTimes(int32_t value) {
     delayTimes = value;
-}
-
-void TfrmMain::OnResultsChanged(intptr_t wParam, intptr_t lParam) {
-    if (lParam & 0xFFFF) {
-        while (project.GetResponseCount() > 0)
-            project.DeleteResponse(0);
-    }
-    if ((lParam >> 16) & 0xFFFF) {
-        while (project.GetQuestionnaireResultsCount() > 0)
-            project.DeleteQuestionnaireResults(0);
-    }
-    actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
-    if (!projectModified)
-        SetModified(wParam != 0);
-}
-
-void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
-    if (wParam == 1 && lParam >= 0) {
-        // Chosen by the test-run window.
-        scheduleEditor->ShowChosenSchedule(static_cast<int>(lParam));
-        return;
-    }
-    if (wParam != -1)
-        return;
-
-    if (lParam == 1)
-        SetModified(true);
-    const bool hasResults = project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0;
-    actExecResult->setEnabled(hasResults);
-    LockForExecution(false);
-    actFileSavePrj->setEnabled(projectModified);
-    actExecResult->setEnabled(hasResults);
-    actExecQst->setEnabled(project.GetQuestionnaire()->GetTermCount() > 0);
-    auditionOwner->DisablePlayControls();
-    for (QWidget* w : {static_cast<QWidget*>(sbtnStimulus), static_cast<QWidget*>(sbtnStmClose),
-                       static_cast<QWidget*>(sbtnParameter), static_cast<QWidget*>(sbtnPrmClose),
-                       static_cast<QWidget*>(sbtnSchedule), static_cast<QWidget*>(sbtnSdlClose)})
-        w->setEnabled(true);
-    for (QWidget* w : {static_cast<QWidget*>(edtStmNumber), static_cast<QWidget*>(updStmNumber),
-                       static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
-                       static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber),
-                       static_cast<QWidget*>(edtTrnBtnNum), static_cast<QWidget*>(updTrnBtnNum),
-                       static_cast<QWidget*>(edtSdmScale), static_cast<QWidget*>(updSdmScale),
-                       static_cast<QWidget*>(edtSdmExpressNum), static_cast<QWidget*>(updSdmExpressNum),
-                       static_cast<QWidget*>(edtCatCategoryNum), static_cast<QWidget*>(updCatCategoryNum),
-                       static_cast<QWidget*>(edtQstNum), static_cast<QWidget*>(updQstNum),
-                       static_cast<QWidget*>(memExplain), static_cast<QWidget*>(sbxOption),
-                       static_cast<QWidget*>(proDownloadTbn)}) {
-        if (w)
-            w->setEnabled(true);
-    }
-
-    AuthenticateUser();
-
-    if (frmExecute) {
-        if (frmExecute->popOptionSortID->isChecked())
-            sortMode = 1;
-        else if (frmExecute->popOptionSortIP->isChecked())
-            sortMode = 2;
-        else
-            sortMode = 0;
-        // Later: the window may still be inside the handler that asked for its close.
-        frmExecute->deleteLater();
-        frmExecute = nullptr;
-    }
-    EditorStateChanged();
-    setEnabled(true);
-    asgdStimulus->RepaintAll();
-    asgdSchedule->RepaintAll();
 }

@@ -7,12 +7,15 @@
 #include "GridClipboard.h"
 #include "MainSettings.h"
 #include "OnDemand.h"
+#include "OnlineCommands.h"
 #include "OutputDevice.h"
 #include "OutputSelection.h"
 #include "Post.h"
+#include "ResultCommands.h"
 #include "RunState.h"
 #include "ScheduleEditor.h"
 #include "StimulusPlayback.h"
+#include "TestRunLauncher.h"
 #include "UiServices.h"
 
 #include <QMainWindow>
@@ -50,19 +53,16 @@ class StringGrid;
 class UpDown;
 
 class TfrmCard;
-class TfrmCategory;
 class TfrmExecute;
 class TfrmOption;
-class TfrmPrjDownload;
 class TfrmPrjInfo;
-class TfrmPrjUpload;
 class TfrmRefer;
-class TfrmResult;
 class TfrmVersion;
 
 namespace tamvik {
+class AsyncServiceClient;
 class ServiceClient;
-}
+} // namespace tamvik
 
 // The main window: owner of the open project, the audition (Audition: the play controls
 // and the sequencer), the output device (OutputDevice: the output path, its players and
@@ -78,6 +78,9 @@ class ServiceClient;
 class TfrmMain : public QMainWindow,
                  private Audition::Host,
                  private OutputDevice::Host,
+                 private OnlineCommands::Host,
+                 private TestRunLauncher::Host,
+                 private ResultCommands::Host,
                  private ScheduleEditor::Host,
                  private GridClipboard::Host {
     Q_OBJECT
@@ -162,12 +165,9 @@ public:
     const RunState& Run() const { return auditionOwner->Run(); }
 
     // --- test start -----------------------------------------------------------------------
-    void actExecShowExecute();
-    void actExecQstExecute();
-    // True when the test-run window was shown; mode 0 experiment, 1 questionnaire.
-    bool StartExecution(int mode);
-    void AuthenticateExecUser();
-    void SetFullExecUser(bool full);
+    TestRunLauncher& Launcher() { return *launcher; }
+    // The test-run window, from its making in a start until it has closed; null otherwise.
+    TfrmExecute* TestRunWindow() const { return launcher->ExecuteWindow(); }
 
     // --- project editor services ----------------------------------------------------------
     bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
@@ -214,18 +214,20 @@ public:
     void ExportWavFiles(int first, int last);
 
     // --- result viewer and online library ---------------------------------------------------
-    void actExecResultExecute();
-    void AuthenticateUser();
+    ResultCommands& Results() { return *results; }
+    OnlineCommands& Online() { return *online; }
+    void AuthenticateUser() override;
     void SetFullUser(bool full);
-    bool fullUser = false;        // the rights last set, for windows made later
-    bool rightsSet = false;       // fullUser holds a decision
-    QString loginAnnounced;       // the account whose login the status bar told of last
     bool outputPrepared = false;  // PrepareOutput has run
     bool startupFinished = false; // FinishStartup has run
     bool startupQueued = false;   // FinishStartup waits for the event loop
-    void categoryManageClick();
-    void projectDownloadClick();
-    void projectUploadClick();
+    // The start is through: the log-in has answered and the command line's project is open.
+    bool IsStarted() const { return startupDone; }
+    // The window waits for a reply of the service (the log-in, a test start's look-ups).
+    bool IsWaiting() const { return waits > 0; }
+    // The longest one of the window's short requests to the service may take.
+    void SetRequestBound(int ms);
+    int RequestBound() const { return requestBound; }
 
     // Runs the update handlers of the actions (a timer runs them while the window lives).
     void UpdateActions();
@@ -288,7 +290,6 @@ public:
     // Every change of that state goes through here, so the Save command follows at once.
     void SetModified(bool modified) override;
     // The main settings as the Options dialog last left them.
-    const MainSettings& Settings() const { return settings; }
     MainSettings& Settings() override { return settings; }
 
     // ===== members =========================================================================
@@ -333,20 +334,15 @@ public:
     TfrmCard* frmCard = nullptr;
     TfrmPrjInfo* frmPrjInfo = nullptr;
     TfrmOption* frmOption = nullptr;
-    TfrmExecute* frmExecute = nullptr;
     // Made the first time they are used (see MakeDialogsOnDemand).
-    OnDemand<TfrmResult> frmResult;
     OnDemand<TfrmVersion> frmVersion;
     OnDemand<TfrmRefer> frmRefer;
-    OnDemand<TfrmCategory> frmCategory;
-    OnDemand<TfrmPrjUpload> frmPrjUpload;
-    OnDemand<TfrmPrjDownload> frmPrjDownload;
 
     std::vector<QString> stimulusUndo;
     CProject project;
     // The lists' printer, which keeps the print settings between prints; made on first use.
     std::shared_ptr<QPrinter> listPrinter;
-    // The main window's web client (userAuth, getTmvInfo).
+    // The main window's blocking web client: the project load's getTmvInfo.
     std::unique_ptr<tamvik::ServiceClient> IdHTTP1;
 
     // ===== controls (objectName = member name) ================================================
@@ -531,13 +527,9 @@ private:
     void CreateEditorControls();
     void ConnectShellActions();
     void ConnectEditorActions();
-    void ConnectOnlineActions();
-    void ConnectLibraryActions();
     void ConnectReferActions();
-    void ConnectExecutionActions();
-    // Holds (true) or releases the commands a test run must not meet.
-    void LockForExecution(bool locked);
-    void BuildAnswerGrid(TfrmExecute& window, const CSchedule& schedule, bool training);
+    // The owners of the online commands, the test start and the result command.
+    void MakeOwners();
     void ConnectLanguage();
     void CreatePanelCommands();
     void ConnectPanelCommands();
@@ -549,7 +541,7 @@ private:
     bool ConfirmSaveChanges();
     // Closes an open result window and takes in its report at once, before the project
     // is asked about or replaced.
-    void CloseResultWindow();
+    void CloseResultWindow() { results->CloseResultWindow(); }
     // Commits the editors, stamps the save time and writes the archive; the time is taken
     // back when the write fails.
     bool WriteProject();
@@ -563,7 +555,7 @@ private:
     void AuditionPhaseChanged(RunPhase phase);
     // The owners' view of this window (Audition::Host, OutputDevice::Host).
     QWidget* Window() override { return this; }
-    bool TestRunOpen() const override { return frmExecute != nullptr; }
+    bool TestRunOpen() const override { return TestRunWindow() != nullptr; }
     StringGrid* StimulusGrid() override { return asgdStimulus; }
     StringGrid* ScheduleGrid() override { return asgdSchedule; }
     TfrmOption& Options() override { return *frmOption; }
@@ -593,6 +585,8 @@ private:
     // The schedule's and the clipboard's commands follow what they depend on at once.
     void EditorStateChanged() override;
     bool CheckPlayable(int number) override;
+    bool StoreShownSchedule() override { return scheduleEditor->StoreShownSchedule(); }
+    void RandomizeTrials() override { scheduleEditor->RandomizeTrials(); }
     QMenu* StimulusMenu() override { return popStmMenu; }
     bool StimulusMenuIdle() const override;
     void SaveStimulusUndo() override;
@@ -613,4 +607,32 @@ private:
     bool shownOnce = false;
     bool destroyed = false;
     QString saveDialogPath; // what the save dialog held last
+
+    // What the owners ask of the window (MainOwnerHosts.cpp).
+    QList<QObject*> RightsWindows() override;
+    void ShowStatusMessage(const QString& text, int timeoutMs) override;
+    void ShowWaiting(bool waiting, bool hold) override;
+    UploadTexts PanelTextsForUpload(int method) override;
+    bool RestrictedUser() const override { return online->Restricted(); }
+    void CommitEdits() override;
+    std::vector<std::pair<int, QString>> RunnableSchedules() override;
+    int ShownSchedule() const override;
+    void ShowRunSchedule(int tab) override;
+    std::vector<std::vector<QString>> ShownScheduleRows() override;
+    CExecTable& ExecTable() override { return auditionOwner->Sequencer(); }
+    void SupplyOutput(TfrmExecute* window) override;
+    Indicators IndicatorChoices() override;
+    void HideOtherWindows() override;
+    void LockPanels(bool locked) override;
+    void TestRunClosed() override;
+
+    // The window's service worker: the log-in and the test start's look-ups.
+    std::unique_ptr<tamvik::AsyncServiceClient> webClient;
+    int requestBound = 0;
+    std::unique_ptr<OnlineCommands> online;
+    std::unique_ptr<ResultCommands> results;
+    std::unique_ptr<TestRunLauncher> launcher;
+    int waits = 0; // replies the window waits for
+    int holds = 0; // of which hold the commands
+    bool startupDone = false;
 };

@@ -94,7 +94,7 @@ QChar DecimalSeparator() {
 }
 
 bool EditorIdle(const TfrmMain& w) {
-    return !w.audition().IsBusy() && w.frmExecute == nullptr;
+    return !w.audition().IsBusy() && w.TestRunWindow() == nullptr;
 }
 
 bool ControlActive(const TfrmMain& w, const QWidget* control) {

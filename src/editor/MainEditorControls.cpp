@@ -236,7 +236,7 @@ void TfrmMain::ConnectEditorActions() {
     });
 
     // The grids' popups open only while nothing plays.
-    const auto busy = [this] { return audition().IsBusy() || frmExecute != nullptr; };
+    const auto busy = [this] { return audition().IsBusy() || TestRunWindow() != nullptr; };
     connect(asgdStimulus, &QWidget::customContextMenuRequested, this, [this, busy](const QPoint& at) {
         if (!busy())
             popStmMenu->popup(asgdStimulus->viewport()->mapToGlobal(at));

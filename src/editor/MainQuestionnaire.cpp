@@ -118,7 +118,7 @@ void UpdateQuestionActions(TfrmMain& w) {
     // An item more than the count editor can show would be out of its reach.
     w.actQstInsRow->setEnabled(offered && CurrentItem(w) >= 0 && count < w.updQstNum->Max());
     w.actQstDelRow->setEnabled(offered && CurrentItem(w) >= 0);
-    w.actExecQst->setEnabled(count > 0 && w.frmExecute == nullptr);
+    w.actExecQst->setEnabled(count > 0 && w.TestRunWindow() == nullptr);
 }
 
 void ConnectQuestionnaire(TfrmMain& w) {

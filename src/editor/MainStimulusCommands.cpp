@@ -245,12 +245,18 @@ void ConnectCommentEditing(TfrmMain& w) {
     };
     new CommentKeys(w);
     // A double click on a comment asks the service who the user is; the rights it brings
-    // back decide whether the editor opens.
+    // back decide whether the editor opens, once the reply is in.
     QObject::connect(grid, &StringGrid::cellDoubleClicked, &w, [&w, grid](int col, int row) {
         if (col != kCommentCol || row < grid->FixedRows() || !EditorIdle(w) || grid->Editing())
             return;
-        grid->SetEditing(true);
         w.AuthenticateUser();
+        w.Online().AfterLogin([&w, grid, col, row] {
+            if (!w.Online().FullUser() || !EditorIdle(w) || row >= grid->RowCount())
+                return;
+            grid->SetEditing(true);
+            grid->setCurrentIndex(grid->model()->index(row, col));
+            grid->edit(grid->model()->index(row, col));
+        });
     });
 }
 

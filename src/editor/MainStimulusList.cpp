@@ -74,7 +74,7 @@ bool StimulusRowHighlighted(const TfrmMain& w, int row) {
     if (w.Run().playStimulusRow < 0 || row != w.Run().playStimulusRow)
         return false;
     const int state = w.audition().SequencerState();
-    return w.frmExecute != nullptr ||
+    return w.TestRunWindow() != nullptr ||
            !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded);
 }
 

@@ -48,10 +48,9 @@ bool BreaksCategoryList(const QString& name) {
 
 } // namespace
 
-TfrmCategory::TfrmCategory(QWidget* owner)
-    : QDialog(owner), IdHTTP1(std::make_unique<tamvik::ServiceClient>()) {
+TfrmCategory::TfrmCategory(QWidget* owner) : QDialog(owner), transfer(new DialogTransfer(this)) {
     setObjectName(QStringLiteral("frmCategory"));
-    IdHTTP1->SetTotalTimeout(tamvik::kWindowRequestBoundMs);
+    connection.boundMs = tamvik::kWindowRequestBoundMs;
     resize(720, 480);
     auto* layout = new QVBoxLayout(this);
     auto* searchRow = new QHBoxLayout;
@@ -109,8 +108,8 @@ TfrmCategory::TfrmCategory(QWidget* owner)
         return Qt::AlignLeft | Qt::AlignVCenter;
     };
 
-    connect(searchBtn, &QPushButton::clicked, this, &TfrmCategory::searchBtnClick);
-    connect(okBtn, &QPushButton::clicked, this, &TfrmCategory::okBtnClick);
+    connect(searchBtn, &QPushButton::clicked, this, [this] { RunCommand(&TfrmCategory::searchBtnClick); });
+    connect(okBtn, &QPushButton::clicked, this, [this] { RunCommand(&TfrmCategory::okBtnClick); });
     connect(cancelBtn, &QPushButton::clicked, this, &TfrmCategory::reject);
     connect(N4, &QAction::triggered, this, &TfrmCategory::N4Click);
     connect(N5, &QAction::triggered, this, &TfrmCategory::N5Click);
@@ -137,7 +136,30 @@ void TfrmCategory::showEvent(QShowEvent* event) {
     FormShow();
 }
 
+bool TfrmCategory::IsWaiting() const {
+    return transfer->Busy();
+}
+
+void TfrmCategory::RunCommand(void (TfrmCategory::*command)()) {
+    (this->*command)();
+    if (closeAfterTransfer) {
+        closeAfterTransfer = false;
+        reject();
+    }
+}
+
+void TfrmCategory::reject() {
+    // Cancel, Escape and a close stop the request under way; the dialog closes once the
+    // command that sent it has returned.
+    if (transfer->Cancel()) {
+        closeAfterTransfer = true;
+        return;
+    }
+    QDialog::reject();
+}
+
 void TfrmCategory::done(int result) {
+    transfer->EndShowing();
     DropFocus(this);
     QDialog::done(result);
 }
@@ -148,14 +170,11 @@ void TfrmCategory::Message(const char* key, int kind) {
 
 void TfrmCategory::FormShow() {
     okBtn->setEnabled(true);
-    login = LoadLibraryLogin();
-    serviceUrl = login.serviceUrl;
-    userId = login.userId;
-    userPassword = login.userPassword;
+    connection = LibraryConnection::Load(kTimeoutMs, tamvik::kWindowRequestBoundMs);
     searchCategoryEdit->clear();
     ctgrLevelCob->setCurrentIndex(-1);
     ctgrLevelCob->setEditText(QString());
-    if (userId.isEmpty() || userPassword.isEmpty()) {
+    if (!connection.HasLogin()) {
         Message("IDS_12", static_cast<int>(UiServices::Kind::Warning));
         okBtn->setEnabled(false);
         return;
@@ -169,10 +188,11 @@ void TfrmCategory::FormShow() {
     categoryListGrid->HideColumn(ColDeleted);
     for (int col = ColName; col <= ColUsers; ++col)
         categoryListGrid->SetCell(col, 0, TableText(kWindow, QStringLiteral("IDS_%1").arg(col)));
-    settingUp = true;
-    searchBtnClick();
-    settingUp = false;
-    categoryListGridSet();
+    // Every category is listed once the dialog is up.
+    transfer->SetUpAfterShowing([this] {
+        RunCommand(&TfrmCategory::searchBtnClick);
+        categoryListGridSet();
+    });
 }
 
 void TfrmCategory::categoryListGridSet() {
@@ -205,18 +225,23 @@ bool TfrmCategory::FillFromReply(const QString& reply) {
     return true;
 }
 
+bool TfrmCategory::Post(const QString& operation, const QStringList& lines, QString& reply) {
+    QString detail;
+    bool cancelled = false;
+    if (PostLibraryForm(*transfer, connection, operation, lines, reply, &detail, {cancelBtn}, &cancelled))
+        return true;
+    if (!cancelled) // a cancel is no failure
+        UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_5"), detail, UiServices::Kind::Error);
+    return false;
+}
+
 void TfrmCategory::searchBtnClick() {
-    PrepareLibraryClient(*IdHTTP1, kTimeoutMs);
-    QStringList lines = CredentialLines(login);
+    QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("CATEGORY_NAME"), searchCategoryEdit->text())
           << FormLine(QStringLiteral("CTGR_LEVEL"), ctgrLevelCob->currentText().trimmed());
     QString reply;
-    if (!PostLibraryForm(this, *IdHTTP1, login, QStringLiteral("searchCategoryList"), lines, reply,
-                         !settingUp)) {
-        UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_5"), ServiceFailureDetail(*IdHTTP1),
-                                  UiServices::Kind::Error);
+    if (!Post(QStringLiteral("searchCategoryList"), lines, reply))
         return;
-    }
     FillFromReply(reply);
     categoryListGridSet();
 }
@@ -269,16 +294,11 @@ void TfrmCategory::okBtnClick() {
         grid->SetRowCount(1);
         return;
     }
-    QStringList lines = CredentialLines(login);
+    QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("LIST_CATEGORY"), value);
-    IdHTTP1->SetConnectTimeout(kTimeoutMs);
-    IdHTTP1->SetReadTimeout(kTimeoutMs);
     QString reply;
-    if (!PostLibraryForm(this, *IdHTTP1, login, QStringLiteral("updateCategoryList"), lines, reply)) {
-        UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_5"), ServiceFailureDetail(*IdHTTP1),
-                                  UiServices::Kind::Error);
+    if (!Post(QStringLiteral("updateCategoryList"), lines, reply))
         return;
-    }
     if (!FillFromReply(reply))
         return;
     categoryListGridSet();

@@ -3,8 +3,8 @@
 #include "LibraryRequest.h"
 
 #include <QDialog>
-#include <memory>
 
+class DialogTransfer;
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -22,6 +22,19 @@ public:
     explicit TfrmCategory(QWidget* owner);
     ~TfrmCategory() override;
 
+    // A request or the look-up of the showing is under way.
+    bool IsWaiting() const;
+    // The longest one of the dialog's requests may take.
+    int RequestBoundMs() const { return connection.boundMs; }
+
+public slots:
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     void FormShow();
     void searchBtnClick();
     void okBtnClick();
@@ -43,26 +56,18 @@ public:
     // The level editor of the grid, open while a level is being chosen.
     QComboBox* ctgrLevelEditor = nullptr;
 
-    std::unique_ptr<tamvik::ServiceClient> IdHTTP1;
-
-    QString serviceUrl;
-    QString userId;
-    QString userPassword;
-
-public slots:
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
     // Replaces the data rows by the records of a list reply; false when a record fails the
     // reply check (IDS_12 shown, earlier rows kept).
     bool FillFromReply(const QString& reply);
+    // Posts through the transfer; false (after IDS_5, unless cancelled) when no reply arrived.
+    bool Post(const QString& operation, const QStringList& lines, QString& reply);
     void OpenLevelEditor(int row);
     QList<int> SelectedDataRows() const;
     void Message(const char* key, int kind);
-    LibraryLogin login;
-    // The first search runs while the dialog is being shown.
-    bool settingUp = false;
+    // Runs a command; a close asked for while it waited on the service is carried out afterwards.
+    void RunCommand(void (TfrmCategory::*command)());
+
+    DialogTransfer* transfer = nullptr;
+    LibraryConnection connection;
+    bool closeAfterTransfer = false;
 };

@@ -1,48 +1,58 @@
 #pragma once
 
-#include "ServiceClient.h"
+#include "AsyncServiceClient.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QWidget;
 
-// Keeps a library dialog alive while one of its requests runs on the window's thread:
-// the client's waits pump the event loop, so the window repaints, its progress bar moves
-// and a click on a cancel control abandons the request. While the request runs, the
-// dialog's other controls take no input, so none of its commands starts under it; a
-// close of the dialog cancels the request and is carried out once the command is over.
+// The service requests of one library dialog. They run on a worker thread of the dialog's
+// own, one at a time in the order sent, so the dialog's thread never waits on the network.
+// A command that sends one waits for its reply with the dialog's event loop running: the
+// dialog repaints, moves its progress bar and shows a busy cursor; only its cancel controls,
+// Escape and a close take input meanwhile, so none of its commands starts under another.
 class DialogTransfer : public QObject {
     Q_OBJECT
 public:
-    // cancelControls are the widgets that stay usable (their own handlers call Cancel); a
-    // transfer that has them lets Escape through to the dialog as well.
-    DialogTransfer(QWidget* dialog, tamvik::ServiceClient& client, QList<QWidget*> cancelControls = {});
+    using Request = tamvik::AsyncServiceClient::Request;
+    using Progress = std::function<void(const tamvik::ServiceProgress&)>;
+
+    explicit DialogTransfer(QWidget* dialog);
+    // Ends every wait (its request counts as cancelled), so no command is left waiting on a
+    // reply that can no longer come.
     ~DialogTransfer() override;
 
-    // The client's progress reports go to progress while the transfer lives.
-    void OnProgress(std::function<void(const tamvik::ServiceProgress&)> progress);
+    // Sends request and hands back its reply once it has come. cancelControls stay usable
+    // (their handlers call Cancel); progress, when given, gets the client's progress
+    // reports on the dialog's thread while the request runs.
+    tamvik::ServiceResult Run(Request request, const QList<QWidget*>& cancelControls = {},
+                              Progress progress = {});
+    // Stops the request under way: its command goes on with a Cancelled reply. False when
+    // no request is under way.
+    bool Cancel();
+    // A request is under way.
+    bool Waiting() const { return !m_waits.empty(); }
 
-    void Cancel() { m_cancelled = true; }
-    bool Cancelled() const { return m_cancelled; }
-
-    // The transfer of dialog that runs now, or null.
-    static DialogTransfer* Running(const QWidget* dialog);
-    // Cancels the transfer of dialog that runs now; false when none runs.
-    static bool CancelRunning(const QWidget* dialog);
+    // Runs setUp (the look-ups of a showing) once the dialog is up, from its event loop,
+    // where Cancel, Escape and a close can stop its requests. A showing that ends before
+    // it has started drops it (EndShowing, from the dialog's done).
+    void SetUpAfterShowing(std::function<void()> setUp);
+    void EndShowing() { m_settingUp = false; }
+    // The look-ups of the showing or a command's request are under way.
+    bool Busy() const { return m_settingUp || Waiting(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool Pump();
-
+    struct Wait;
     QWidget* m_dialog;
-    tamvik::ServiceClient& m_client;
-    QList<QWidget*> m_cancelControls;
-    QElapsedTimer m_sincePump;
-    bool m_cancelled = false;
-    DialogTransfer* m_outer = nullptr;
+    tamvik::AsyncServiceClient* m_client;
+    std::vector<std::shared_ptr<Wait>> m_waits; // innermost last
+    bool m_settingUp = false;
+    int m_showing = 0; // counts the showings, so a set-up queued for an earlier one is dropped
 };

@@ -2,31 +2,39 @@
 
 #include "ServiceClient.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
+class DialogTransfer;
 class QWidget;
 
-// What every library dialog reads from Option.ini when it is shown.
-struct LibraryLogin {
+// How a library dialog reaches the service: the settings of Option.ini as they stood when
+// the dialog was shown, and the time-outs of its requests. A value: each request carries a
+// copy to the worker that sends it.
+struct LibraryConnection {
     QString projectFolder;
     QString serviceUrl; // the stored address followed by "W0001/"
     QString userId;
     QString userPassword;
+    QString proxyHost; // empty: no proxy
+    int proxyPort = 0;
+    int timeoutMs = 30000; // connect and read time-outs
+    int boundMs = 0;       // the longest one whole exchange may take; 0 sets no bound
+
+    // Reads Option.ini; a proxy port that is not a number leaves the connection without one.
+    static LibraryConnection Load(int timeoutMs, int boundMs = 0);
+
+    bool HasLogin() const { return !userId.isEmpty() && !userPassword.isEmpty(); }
+    // USER_ID and USER_PWD, the first lines of every library request.
+    QStringList CredentialLines() const;
+    // The proxy and the time-outs, before a request.
+    void Prepare(tamvik::ServiceClient& client) const;
 };
-LibraryLogin LoadLibraryLogin();
 
-// The proxy of Option.ini and both time-outs, before a dialog's requests.
-void PrepareLibraryClient(tamvik::ServiceClient& client, int timeoutMs);
-
-// USER_ID and USER_PWD, the first lines of every library request.
-QStringList CredentialLines(const LibraryLogin& login);
-
-// Posts lines to serviceUrl + operation; true when a reply arrived, whose text is then in
-// reply. A command's request keeps the dialog responsive (DialogTransfer), and its
-// cancelControls (and Escape) stop it; the look-ups of a dialog's set-up (responsive false)
-// run before the dialog takes any input.
-bool PostLibraryForm(QWidget* dialog, tamvik::ServiceClient& client, const LibraryLogin& login,
-                     const QString& operation, const QStringList& lines, QString& reply,
-                     bool responsive = true, const QList<QWidget*>& cancelControls = {});
+// Posts lines to the connection's address + operation through the dialog's transfer and
+// waits for the reply (the dialog stays responsive meanwhile; cancelControls, Escape and a
+// close stop the request). True when a reply arrived, whose text is then in reply; false
+// with detail ("<url>: <cause>") for the message otherwise, or when cancelled, set.
+bool PostLibraryForm(DialogTransfer& transfer, const LibraryConnection& connection, const QString& operation,
+                     const QStringList& lines, QString& reply, QString* detail = nullptr,
+                     const QList<QWidget*>& cancelControls = {}, bool* cancelled = nullptr);

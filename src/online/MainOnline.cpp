@@ -1,18 +1,21 @@
 // The main window's login and the switch of its commands between full rights and the
 // restricted mode.
-#include "CardUnit.h"
-#include "MainUnit.h"
+#include "OnlineCommands.h"
+
+#include "AsyncServiceClient.h"
+#include "CategoryUnit.h"
+#include "MainWindowTexts.h"
 #include "OptionIni.h"
-#include "PanelStatusBar.h"
 #include "PrjDownloadUnit.h"
-#include "PrjInfoUnit.h"
+#include "PrjUploadUnit.h"
 #include "ReplyRecord.h"
-#include "ServiceClient.h"
 #include "ServiceForm.h"
 #include "TextTable.h"
 #include "UserRights.h"
 
 #include <QAction>
+#include <QToolButton>
+#include <utility>
 
 namespace {
 
@@ -25,30 +28,72 @@ bool NoCredential(const QString& value) {
 
 } // namespace
 
-void TfrmMain::ConnectOnlineActions() {
-    connect(actExecResult, &QAction::triggered, this, &TfrmMain::actExecResultExecute);
-    ConnectLibraryActions();
+OnlineCommands::OnlineCommands(Host& host, tamvik::AsyncServiceClient& client, QAction* categoryManage,
+                               QAction* projectDownload, QAction* projectUpload, QToolButton* proDownloadTbn)
+    : host(host), client(client) {
+    QWidget* window = host.Window();
+    frmCategory.SetMaker([window] { return new TfrmCategory(window); });
+    frmPrjUpload.SetMaker([window] { return new TfrmPrjUpload(window); });
+    frmPrjDownload.SetMaker([this, window] {
+        auto* dialog = new TfrmPrjDownload(window);
+        ApplyRights(RightsSet::Main, {dialog}, fullUser);
+        return dialog;
+    });
+    QObject::connect(categoryManage, &QAction::triggered, window, [this] { categoryManageClick(); });
+    QObject::connect(projectDownload, &QAction::triggered, window, [this] { projectDownloadClick(); });
+    QObject::connect(proDownloadTbn, &QToolButton::clicked, window, [this] { projectDownloadClick(); });
+    QObject::connect(projectUpload, &QAction::triggered, window, [this] { projectUploadClick(); });
 }
 
-void TfrmMain::AuthenticateUser() {
+OnlineCommands::~OnlineCommands() = default;
+
+void OnlineCommands::AuthenticateUser() {
     QString folder, url, userId, password;
     LoadOptionSettings(folder, url, userId, password, false);
-    // A port that is not a number leaves the client without a proxy.
-    ApplyProxySettings(*IdHTTP1);
+    // A later log-in decides; the reply of an earlier one has nothing to add.
+    const uint64_t sentIn = ++generation;
     if (NoCredential(userId) || NoCredential(password)) {
         loginAnnounced.clear();
         SetFullUser(false);
+        EndLogin();
         return;
     }
-    IdHTTP1->SetConnectTimeout(30000);
-    IdHTTP1->SetReadTimeout(30000);
+    // A port that is not a number leaves the client without a proxy.
+    client.Configure([](tamvik::ServiceClient& worker) {
+        ApplyProxySettings(worker);
+        worker.SetConnectTimeout(30000);
+        worker.SetReadTimeout(30000);
+    });
+    if (!loginPending) {
+        loginPending = true;
+        // Until the first decision the commands the rights switch are held: a restricted
+        // user never gets them while the service takes its time.
+        loginHolds = !rightsSet;
+        host.ShowWaiting(true, loginHolds);
+    }
     const QStringList lines{FormLine(QStringLiteral("USER_ID"), userId),
                             FormLine(QStringLiteral("USER_PWD"), password)};
-    QString reply;
-    if (!PostServiceForm(*IdHTTP1, url + QStringLiteral("userAuth"), lines, reply).ok()) {
+    const QString address = url + QStringLiteral("userAuth");
+    client.PostForm(address, EncodeFormBody(lines),
+                    [this, sentIn, userId, url, address](const tamvik::ServiceResult& result) {
+                        if (sentIn != generation)
+                            return;
+                        LoginReplied(result.ok(), result.ok() ? ServiceReplyText(result.body) : QString(),
+                                     address + QStringLiteral(": ") + result.error, userId, url);
+                    });
+}
+
+void OnlineCommands::LoginReplied(bool sent, const QString& reply, const QString& detail,
+                                  const QString& userId, const QString& url) {
+    // The waiting ends before anything is shown, so a message box finds the window usable.
+    const bool held = loginHolds;
+    loginPending = loginHolds = false;
+    host.ShowWaiting(false, held);
+    if (!sent) {
         loginAnnounced.clear();
         SetFullUser(false);
-        ShowMessage("IDS_546", ServiceFailureDetail(*IdHTTP1), UiServices::Kind::Error);
+        MainWindowTexts::ShowMessage(host.Window(), "IDS_546", detail, UiServices::Kind::Error);
+        EndLogin();
         return;
     }
     const ReplyRecord record = ParseKeyValueText(reply);
@@ -63,18 +108,54 @@ void TfrmMain::AuthenticateUser() {
     } else if (account != loginAnnounced) {
         loginAnnounced = account;
         const QString service = url.endsWith(QStringLiteral("W0001/")) ? url.chopped(6) : url;
-        stbInformation->showMessage(
-            TextTable::Instance()
-                .Text(QStringLiteral("TfrmMain"), QStringLiteral("(status: logged in)"))
-                .arg(userId, service),
-            kLoginStatusMs);
+        host.ShowStatusMessage(TextTable::Instance()
+                                   .Text(QStringLiteral("TfrmMain"), QStringLiteral("(status: logged in)"))
+                                   .arg(userId, service),
+                               kLoginStatusMs);
+    }
+    EndLogin();
+}
+
+void OnlineCommands::EndLogin() {
+    if (loginPending) {
+        // A log-in without credentials replaces one still waiting.
+        host.ShowWaiting(false, loginHolds);
+        loginPending = loginHolds = false;
+    }
+    // A step may start another log-in; its steps wait for that one.
+    while (!loginPending && !afterLogin.empty()) {
+        const std::function<void()> step = std::move(afterLogin.front());
+        afterLogin.erase(afterLogin.begin());
+        step();
     }
 }
 
-void TfrmMain::SetFullUser(bool full) {
+void OnlineCommands::AfterLogin(std::function<void()> step) {
+    afterLogin.push_back(std::move(step));
+    if (!loginPending)
+        EndLogin();
+}
+
+void OnlineCommands::Abandon() {
+    ++generation;
+    afterLogin.clear();
+    if (loginPending) {
+        host.ShowWaiting(false, loginHolds);
+        loginPending = loginHolds = false;
+    }
+}
+
+void OnlineCommands::SetFullUser(bool full) {
     // The rights table says what is switched, in which window, and how.
     fullUser = full;
     rightsSet = true;
     // A download window not made yet takes the rights when it is made.
-    ApplyRights(RightsSet::Main, {this, frmPrjInfo, frmPrjDownload.IfBuilt(), frmCard}, full);
+    QList<QObject*> windows = host.RightsWindows();
+    windows << frmPrjDownload.IfBuilt();
+    ApplyRights(RightsSet::Main, windows, full);
+}
+
+void OnlineCommands::ApplyRightsTo(QObject* window) {
+    if (rightsSet)
+        ApplyRights(RightsSet::Main, {window}, fullUser);
 }

@@ -1,5 +1,6 @@
 #include "OptionUnit.h"
 #include "DialogParts.h"
+#include "DialogTransfer.h"
 #include "FormParts.h"
 
 #include "OptionIni.h"
@@ -44,8 +45,7 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name) {
 
 } // namespace
 
-TfrmOption::TfrmOption(QWidget* owner) : QDialog(owner), IdHTTP1(std::make_unique<tamvik::ServiceClient>()) {
-    IdHTTP1->SetTotalTimeout(tamvik::kWindowRequestBoundMs);
+TfrmOption::TfrmOption(QWidget* owner) : QDialog(owner), transfer(new DialogTransfer(this)) {
     setObjectName(QStringLiteral("frmOption"));
     auto* layout = new QVBoxLayout(this);
     pgeOption = Named(new QTabWidget(this), "pgeOption");
@@ -142,6 +142,14 @@ TfrmOption::TfrmOption(QWidget* owner) : QDialog(owner), IdHTTP1(std::make_uniqu
 
 TfrmOption::~TfrmOption() = default;
 
+bool TfrmOption::IsWaiting() const {
+    return transfer->Waiting();
+}
+
+int TfrmOption::RequestBoundMs() {
+    return tamvik::kWindowRequestBoundMs;
+}
+
 void TfrmOption::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
@@ -197,32 +205,43 @@ void TfrmOption::btnOKClick() {
             serviceUrl->setText(url + QLatin1Char('/'));
 
         QString proxyFlag = QStringLiteral("0");
+        QString proxyHost;
+        int proxyPort = 0;
         if (shiyoChkbox->isChecked()) {
             bool ok = false;
-            const int port = portEdit->text().toInt(&ok);
+            proxyPort = portEdit->text().toInt(&ok);
             // A port that is not a number fails like a connection.
             if (!ok)
                 return warn("IDS_11", portEdit->text() + QStringLiteral(": not a port number"));
-            IdHTTP1->SetProxy(addressEdit->text(), port);
+            proxyHost = addressEdit->text();
             proxyFlag = QStringLiteral("1");
-        } else {
-            IdHTTP1->SetProxy(QString(), 0);
         }
-        IdHTTP1->SetConnectTimeout(60000);
-        IdHTTP1->SetReadTimeout(30000);
-        const QStringList lines{FormLine(QStringLiteral("USER_ID"), userId->text()),
-                                FormLine(QStringLiteral("USER_PWD"), userPassWord->text())};
-        QString reply;
-        if (!PostServiceForm(*IdHTTP1, serviceUrl->text() + QStringLiteral("W0001/userAuth"), lines, reply)
-                 .ok())
-            return warn("IDS_11", ServiceFailureDetail(*IdHTTP1));
+        const QString authUrl = serviceUrl->text() + QStringLiteral("W0001/userAuth");
+        const QByteArray body = EncodeFormBody({FormLine(QStringLiteral("USER_ID"), userId->text()),
+                                                FormLine(QStringLiteral("USER_PWD"), userPassWord->text())});
+        const tamvik::ServiceResult result = transfer->Run(
+            [authUrl, body, proxyHost, proxyPort](tamvik::ServiceClient& client) {
+                client.SetProxy(proxyHost, proxyPort);
+                client.SetConnectTimeout(60000);
+                client.SetReadTimeout(30000);
+                client.SetTotalTimeout(RequestBoundMs());
+                return client.PostForm(authUrl, body);
+            },
+            {btnCancel});
+        if (result.status == tamvik::ServiceResult::Status::Cancelled)
+            return; // stopped by the user: nothing to say, nothing stored
+        if (!result.ok())
+            return warn("IDS_11", authUrl + QStringLiteral(": ") + result.error);
+        const QString reply = ServiceReplyText(result.body);
         if (reply.isEmpty() || ReplyTestA(ParseKeyValueText(reply)))
             return warn("IDS_12");
         settingsSaved = close = Store(proxyFlag);
     }();
     closeAllowed = true;
-    if (close)
+    if (close || closeAfterCheck) {
+        closeAfterCheck = false;
         QDialog::reject();
+    }
 }
 
 bool TfrmOption::Store(const QString& proxyFlag) {
@@ -244,6 +263,10 @@ void TfrmOption::FormCloseQuery(bool& canClose) {
 }
 
 void TfrmOption::reject() {
+    if (transfer->Cancel()) {
+        closeAfterCheck = true;
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (canClose)
@@ -253,10 +276,12 @@ void TfrmOption::reject() {
 void TfrmOption::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     FormCloseQuery(canClose);
-    if (canClose)
+    if (canClose) {
         QDialog::closeEvent(event);
-    else
-        event->ignore();
+        return;
+    }
+    reject(); // stops OK's check when one is under way
+    event->ignore();
 }
 
 void TfrmOption::projectBtnClick() {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QDialog>
-#include <memory>
 
+class DialogTransfer;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -12,10 +12,6 @@ class QPushButton;
 class QSlider;
 class QTabWidget;
 class QWidget;
-
-namespace tamvik {
-class ServiceClient;
-}
 
 // The options dialog: the service login of the environment tab, which OK checks with the
 // service and stores in Option.ini, and the general, execution and playback tabs, which
@@ -29,13 +25,6 @@ public:
     // Set by OK once the settings are stored; cleared at every showing. The dialog ends
     // with the cancel result either way, so the caller reads this flag.
     bool settingsSaved = false;
-
-    void FormShow();
-    void btnOKClick();
-    void FormCloseQuery(bool& canClose);
-    void projectBtnClick();
-    void shiyoChkboxClick();
-    void trbFeedbackChange();
 
     QTabWidget* pgeOption = nullptr;
     QWidget* shtGeneral = nullptr;
@@ -68,8 +57,10 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    // The dialog's own web client.
-    std::unique_ptr<tamvik::ServiceClient> IdHTTP1;
+    // OK's check with the service is under way.
+    bool IsWaiting() const;
+    // The longest OK's check with the service may take.
+    static int RequestBoundMs();
 
 public slots:
     void reject() override;
@@ -80,9 +71,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FormShow();
+    void btnOKClick();
+    void FormCloseQuery(bool& canClose);
+    void projectBtnClick();
+    void shiyoChkboxClick();
+    void trbFeedbackChange();
+
     // Stores the environment tab in Option.ini; false (after saying why) when it could not.
     bool Store(const QString& proxyFlag);
 
+    // OK's check with the service, on a worker of the dialog's own.
+    DialogTransfer* transfer = nullptr;
     // False while OK is being handled: the dialog does not close under it.
     bool closeAllowed = true;
+    // Cancel, Escape or a close stopped OK's check: the dialog closes once OK has returned.
+    bool closeAfterCheck = false;
 };

@@ -34,7 +34,7 @@ void TfrmPrjDownload::popupDeleteClick() {
     QString seqs;
     for (int row : rows)
         seqs += ProjectListGrid->Cell(ColSeq, row) + QLatin1Char(',');
-    QStringList lines = CredentialLines(login);
+    QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("CATEGORY_SEQ"), ChosenCategoryId())
           << FormLine(QStringLiteral("DIFFICULTY"), DifficultyComboBox->currentText())
           << FormLine(QStringLiteral("PROJECT_TITLE"), TitleEdit->text())
@@ -63,11 +63,11 @@ void TfrmPrjDownload::Synchronise(bool oneCategory) {
         Message("IDS_11", static_cast<int>(UiServices::Kind::Warning));
         return;
     }
-    if (!QFileInfo(projectFolder).isDir()) {
+    if (!QFileInfo(connection.projectFolder).isDir()) {
         Message("IDS_13", static_cast<int>(UiServices::Kind::Error));
         return;
     }
-    QStringList lines = CredentialLines(login);
+    QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("OP_KBN"), 1);
     if (oneCategory)
         lines << FormLine(QStringLiteral("CATEGORY_SEQ"), ChosenCategoryId());

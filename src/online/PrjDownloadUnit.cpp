@@ -74,9 +74,7 @@ QString HistoryPath() {
 
 } // namespace
 
-TfrmPrjDownload::TfrmPrjDownload(QWidget* owner)
-    : QDialog(owner), IdHTTP1(std::make_unique<tamvik::ServiceClient>()),
-      IdHTTP2(std::make_unique<tamvik::ServiceClient>()) {
+TfrmPrjDownload::TfrmPrjDownload(QWidget* owner) : QDialog(owner), transfer(new DialogTransfer(this)) {
     setObjectName(QStringLiteral("frmPrjDownload"));
     resize(960, 560);
     auto* layout = new QVBoxLayout(this);
@@ -165,7 +163,7 @@ TfrmPrjDownload::TfrmPrjDownload(QWidget* owner)
     connect(popupCopy, &QAction::triggered, this, &TfrmPrjDownload::popupCopyClick);
     connect(rightPopupMenu, &QMenu::aboutToShow, this, &TfrmPrjDownload::rightPopupMenuPopup);
     connect(cbScenario, &QComboBox::activated, this, &TfrmPrjDownload::cbScenarioChange);
-    connect(btnCancelTransfer, &QPushButton::clicked, this, [this] { DialogTransfer::CancelRunning(this); });
+    connect(btnCancelTransfer, &QPushButton::clicked, this, [this] { transfer->Cancel(); });
     connect(ProjectListGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         // A right click on another row takes the selection along, unless rows were chosen.
         const QModelIndex index = ProjectListGrid->indexAt(at);
@@ -207,9 +205,13 @@ void TfrmPrjDownload::RunCommand(void (TfrmPrjDownload::*command)()) {
     }
 }
 
+bool TfrmPrjDownload::IsWaiting() const {
+    return transfer->Busy();
+}
+
 void TfrmPrjDownload::reject() {
     // A close while a request runs stops the request first; the dialog closes once it has returned.
-    if (DialogTransfer::CancelRunning(this)) {
+    if (transfer->Cancel()) {
         closeAfterTransfer = true;
         return;
     }
@@ -217,6 +219,7 @@ void TfrmPrjDownload::reject() {
 }
 
 void TfrmPrjDownload::done(int result) {
+    transfer->EndShowing();
     if (!openRequested)
         openFileEdit->clear();
     cbScenario->clear();
@@ -231,44 +234,42 @@ void TfrmPrjDownload::SetButtonsEnabled(bool enabled) {
 
 bool TfrmPrjDownload::PostList(const QString& operation, const QStringList& lines, QString& reply) {
     // Escape and a close stop a command's request as the cancel button stops a download.
-    if (PostLibraryForm(this, *IdHTTP1, login, operation, lines, reply, !settingUp, {btnCancelTransfer}) &&
+    QString detail;
+    bool cancelled = false;
+    if (PostLibraryForm(*transfer, connection, operation, lines, reply, &detail, {btnCancelTransfer},
+                        &cancelled) &&
         !closeAfterTransfer)
         return true;
-    if (!closeAfterTransfer) // a cancel is no failure
-        Message("IDS_1", static_cast<int>(UiServices::Kind::Error), ServiceFailureDetail(*IdHTTP1));
+    if (!cancelled && !closeAfterTransfer) // a cancel is no failure
+        Message("IDS_1", static_cast<int>(UiServices::Kind::Error), detail);
     return false;
 }
 
 void TfrmPrjDownload::FormShow() {
-    settingUp = true;
-    const std::unique_ptr<bool, void (*)(bool*)> setUpEnds(&settingUp, [](bool* flag) { *flag = false; });
     SetButtonsEnabled(true);
     openRequested = false;
-    login = LoadLibraryLogin();
-    projectFolder = login.projectFolder;
-    serviceUrl = login.serviceUrl;
-    userId = login.userId;
-    userPassword = login.userPassword;
+    connection = LibraryConnection::Load(kTimeoutMs);
     TitleEdit->clear();
     DifficultyComboBox->setCurrentIndex(-1);
     DifficultyComboBox->setEditText(QString());
-    if (userId.isEmpty() || userPassword.isEmpty()) {
+    if (!connection.HasLogin()) {
         Message("IDS_12", static_cast<int>(UiServices::Kind::Error));
         SetButtonsEnabled(false);
         return;
     }
-    PrepareLibraryClient(*IdHTTP1, kTimeoutMs);
-    PrepareLibraryClient(*IdHTTP2, kTimeoutMs);
     ResetWithEmptyItem(cbScenario);
     ResetWithEmptyItem(cbTimes);
+    transfer->SetUpAfterShowing([this] { RunCommand(&TfrmPrjDownload::SetUp); });
+}
 
+void TfrmPrjDownload::SetUp() {
     QString reply;
     const auto fail = [this](const char* key) {
         if (key)
             Message(key, static_cast<int>(UiServices::Kind::Error));
         SetButtonsEnabled(false);
     };
-    if (!PostList(QStringLiteral("searchScenarioList"), CredentialLines(login), reply))
+    if (!PostList(QStringLiteral("searchScenarioList"), connection.CredentialLines(), reply))
         return fail(nullptr);
     ReplyRecordList records;
     ParseRecordListText(reply, records);
@@ -281,7 +282,7 @@ void TfrmPrjDownload::FormShow() {
         cbScenario->addItem(scenario.SCENARIO_NAME, QVariant::fromValue(scenario));
     }
 
-    QStringList lines = CredentialLines(login);
+    QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("CATEGORY_NAME"), QString())
           << FormLine(QStringLiteral("CTGR_LEVEL"), QString());
     if (!PostList(QStringLiteral("searchCategoryList"), lines, reply))
@@ -340,7 +341,7 @@ bool TfrmPrjDownload::FillProjectRows(const QString& reply, bool sizeRule) {
         ++row;
         const QString category = ReplyValue(record, QStringLiteral("CATEGORY_NAME"));
         const QString name = ReplyValue(record, QStringLiteral("PROJECT_NAME"));
-        const QFileInfo local(LibraryFilePath(projectFolder, category, name));
+        const QFileInfo local(LibraryFilePath(connection.projectFolder, category, name));
         bool marked = false;
         if (!local.filePath().isEmpty() && local.isFile() && local.isReadable()) {
             marked = sizeRule
@@ -365,7 +366,7 @@ void TfrmPrjDownload::SearchProjects() {
         !parentWidget() || TextTable::Instance().language() == TextTable::Language::Japanese;
     QStringList lines{
         FormLine(QStringLiteral("LANGUAGE_KBN"), japanese ? QStringLiteral("jp") : QStringLiteral("en"))};
-    lines << CredentialLines(login) << FormLine(QStringLiteral("OP_KBN"), 1)
+    lines << connection.CredentialLines() << FormLine(QStringLiteral("OP_KBN"), 1)
           << FormLine(QStringLiteral("CATEGORY_SEQ"), ChosenCategoryId())
           << FormLine(QStringLiteral("DIFFICULTY"), DifficultyComboBox->currentText())
           << FormLine(QStringLiteral("PROJECT_TITLE"), TitleEdit->text())
@@ -404,26 +405,48 @@ void TfrmPrjDownload::ShowProgress(bool shown) {
 
 DownloadOutcome TfrmPrjDownload::DownloadOne(const QString& projectSeq, const QString& category,
                                              const QString& project, int base, int step, QString& error) {
-    const QString target = LibraryFilePath(projectFolder, category, project);
+    const QString target = LibraryFilePath(connection.projectFolder, category, project);
     if (target.isEmpty()) {
         error =
             category + QLatin1Char('/') + project + QStringLiteral(": a name that no library file may have");
         return DownloadOutcome::Failed;
     }
-    const QString folder = LibraryCategoryFolder(projectFolder, category);
+    const QString folder = LibraryCategoryFolder(connection.projectFolder, category);
     if (!MakeCategoryFolder(folder)) {
         error = folder + QStringLiteral(": the folder cannot be made");
         return DownloadOutcome::Failed;
     }
-    QStringList lines = CredentialLines(login);
+    QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("OP_KBN"), 2) << FormLine(QStringLiteral("PROJECT_SEQ"), projectSeq);
-    DialogTransfer transfer(this, *IdHTTP2, {btnCancelTransfer});
-    transfer.OnProgress([this, base, step](const tamvik::ServiceProgress& p) {
-        if (p.downloadTotal > 0)
-            ProgressBar1->setValue(base + static_cast<int>(step * p.downloaded / p.downloadTotal));
-    });
-    return DownloadProjectFile(*IdHTTP2, serviceUrl + QStringLiteral("getProjectInfo"), lines, target,
-                               &error);
+    const QString url = connection.serviceUrl + QStringLiteral("getProjectInfo");
+    // The file is written on the transfer's worker as it arrives; the outcome comes back as
+    // the request's status, with what failed as its error.
+    const tamvik::ServiceResult result = transfer->Run(
+        [connection = connection, url, lines, target](tamvik::ServiceClient& client) {
+            connection.Prepare(client);
+            tamvik::ServiceResult outcome;
+            switch (DownloadProjectFile(client, url, lines, target, &outcome.error)) {
+            case DownloadOutcome::Saved:
+                outcome.status = tamvik::ServiceResult::Status::Ok;
+                break;
+            case DownloadOutcome::Cancelled:
+                outcome.status = tamvik::ServiceResult::Status::Cancelled;
+                break;
+            case DownloadOutcome::Failed:
+                outcome.status = tamvik::ServiceResult::Status::Failed;
+                break;
+            }
+            return outcome;
+        },
+        {btnCancelTransfer},
+        [this, base, step](const tamvik::ServiceProgress& p) {
+            if (p.downloadTotal > 0)
+                ProgressBar1->setValue(base + static_cast<int>(step * p.downloaded / p.downloadTotal));
+        });
+    error = result.error;
+    return result.ok()                                                 ? DownloadOutcome::Saved
+           : result.status == tamvik::ServiceResult::Status::Cancelled ? DownloadOutcome::Cancelled
+                                                                       : DownloadOutcome::Failed;
 }
 
 bool TfrmPrjDownload::DownloadSelectedProjects(bool showMessage) {
@@ -432,7 +455,7 @@ bool TfrmPrjDownload::DownloadSelectedProjects(bool showMessage) {
         Message("IDS_9", static_cast<int>(UiServices::Kind::Warning));
         return false;
     }
-    if (!QFileInfo(projectFolder).isDir()) {
+    if (!QFileInfo(connection.projectFolder).isDir()) {
         Message("IDS_13", static_cast<int>(UiServices::Kind::Error));
         return false;
     }
@@ -473,8 +496,9 @@ void TfrmPrjDownload::popupOpenClick() {
     }
     const int row = rows.first();
     const QString category = ProjectListGrid->Cell(ColCategory, row);
-    const QString path = LibraryFilePath(projectFolder, category, ProjectListGrid->Cell(ColName, row));
-    if (!path.isEmpty() && QFileInfo(LibraryCategoryFolder(projectFolder, category)).isDir() &&
+    const QString path =
+        LibraryFilePath(connection.projectFolder, category, ProjectListGrid->Cell(ColName, row));
+    if (!path.isEmpty() && QFileInfo(LibraryCategoryFolder(connection.projectFolder, category)).isDir() &&
         ProjectListGrid->Cell(ColMark, row) == Mark()) {
         openFileEdit->setText(path);
         openRequested = true;
@@ -487,7 +511,7 @@ void TfrmPrjDownload::popupOpenClick() {
 void TfrmPrjDownload::ProjectListGridDblClickCell(int row, int) {
     if (row < 1)
         return;
-    if (!QFileInfo(projectFolder).isDir()) {
+    if (!QFileInfo(connection.projectFolder).isDir()) {
         Message("IDS_13", static_cast<int>(UiServices::Kind::Error));
         return;
     }

@@ -4,8 +4,8 @@
 #include "LibraryRequest.h"
 
 #include <QDialog>
-#include <memory>
 
+class DialogTransfer;
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -34,6 +34,41 @@ public:
         QString EXPERIMENT_NUMBER;
     };
 
+    // The project the operator chose to open, when the dialog has closed; else empty.
+    QLineEdit* openFileEdit = nullptr;
+    // Deletes a project from the library; offered with full rights only (the main
+    // window's rights switch shows or hides it).
+    QAction* popupDelete = nullptr;
+
+    // A request or the look-ups of the showing are under way.
+    bool IsWaiting() const;
+
+public slots:
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLineEdit* TitleEdit = nullptr;
+    QComboBox* DifficultyComboBox = nullptr;
+    QComboBox* CategoryComboBox = nullptr;
+    QComboBox* CategoryIdComboBox = nullptr;
+    QComboBox* cbScenario = nullptr;
+    QComboBox* cbTimes = nullptr;
+    QPushButton* searchBtn = nullptr;
+    QPushButton* AllsyncBtn = nullptr;
+    QPushButton* CategorySyncBtn = nullptr;
+    StringGrid* ProjectListGrid = nullptr;
+    QMenu* rightPopupMenu = nullptr;
+    QAction* popupDownload = nullptr;
+    QAction* popupOpen = nullptr;
+    QAction* popupCopy = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    // Stops the running download; shown with the progress bar.
+    QPushButton* btnCancelTransfer = nullptr;
+
     void FormShow();
     void SearchProjects();
     void searchBtnClick();
@@ -54,44 +89,10 @@ public:
     void AllsyncBtnClick();
     void CategorySyncBtnClick();
 
-    QLineEdit* TitleEdit = nullptr;
-    QComboBox* DifficultyComboBox = nullptr;
-    QComboBox* CategoryComboBox = nullptr;
-    QComboBox* CategoryIdComboBox = nullptr;
-    QComboBox* cbScenario = nullptr;
-    QComboBox* cbTimes = nullptr;
-    QPushButton* searchBtn = nullptr;
-    QPushButton* AllsyncBtn = nullptr;
-    QPushButton* CategorySyncBtn = nullptr;
-    StringGrid* ProjectListGrid = nullptr;
-    QMenu* rightPopupMenu = nullptr;
-    QAction* popupDownload = nullptr;
-    QAction* popupOpen = nullptr;
-    // Deletes a project from the library; offered with full rights only.
-    QAction* popupDelete = nullptr;
-    QAction* popupCopy = nullptr;
-    QLineEdit* openFileEdit = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    // Stops the running download; shown with the progress bar.
-    QPushButton* btnCancelTransfer = nullptr;
-
-    std::unique_ptr<tamvik::ServiceClient> IdHTTP1;
-    std::unique_ptr<tamvik::ServiceClient> IdHTTP2;
-
-    QString projectFolder;
-    QString serviceUrl;
-    QString userId;
-    QString userPassword;
-
-public slots:
-    void reject() override;
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    // Posts on IdHTTP1; false (after IDS_1) when no reply arrived.
+    // The look-ups that fill the lists and the first search, run from the event loop once
+    // the dialog is shown.
+    void SetUp();
+    // Posts through the transfer; false (after IDS_1, unless cancelled) when no reply arrived.
     bool PostList(const QString& operation, const QStringList& lines, QString& reply);
     // Fills the data rows from a project list; false when a record fails the reply check
     // (IDS_12 shown, the dialog closed). sizeRule: the search's mark (size compared) or the
@@ -115,11 +116,10 @@ private:
     // Runs a command; a close asked for while it transferred is carried out afterwards.
     void RunCommand(void (TfrmPrjDownload::*command)());
 
-    LibraryLogin login;
+    DialogTransfer* transfer = nullptr;
+    LibraryConnection connection;
     bool openRequested = false;
     bool closeAfterTransfer = false;
-    // The look-ups of a showing run before the dialog takes any input.
-    bool settingUp = false;
 };
 
 Q_DECLARE_METATYPE(TfrmPrjDownload::_SCENARIO)

@@ -41,9 +41,7 @@ void DeleteParameterFile() {
 
 } // namespace
 
-TfrmPrjUpload::TfrmPrjUpload(QWidget* owner)
-    : QDialog(owner), IdHTTP1(std::make_unique<tamvik::ServiceClient>()),
-      IdHTTP2(std::make_unique<tamvik::ServiceClient>()) {
+TfrmPrjUpload::TfrmPrjUpload(QWidget* owner) : QDialog(owner), transfer(new DialogTransfer(this)) {
     setObjectName(QStringLiteral("frmPrjUpload"));
     resize(560, 320);
     auto* layout = new QVBoxLayout(this);
@@ -85,10 +83,7 @@ TfrmPrjUpload::TfrmPrjUpload(QWidget* owner)
 
     connect(OkBtn, &QPushButton::clicked, this, [this] {
         OkBtnClick();
-        if (closeAfterTransfer) {
-            closeAfterTransfer = false;
-            reject();
-        }
+        CloseIfAsked();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmPrjUpload::reject);
     connect(CategoryComboBox, &QComboBox::activated, this, &TfrmPrjUpload::CategoryComboBoxChange);
@@ -114,16 +109,29 @@ void TfrmPrjUpload::Message(const char* key, int kind) {
     UiServices::Get().Message(this, kWindow, QString::fromLatin1(key), static_cast<UiServices::Kind>(kind));
 }
 
+bool TfrmPrjUpload::IsWaiting() const {
+    return transfer->Busy();
+}
+
 void TfrmPrjUpload::reject() {
-    // Cancel during the upload stops it; the dialog closes once the post has returned.
-    if (DialogTransfer::CancelRunning(this)) {
+    // Cancel, Escape and a close stop the request under way; the dialog closes once the
+    // command that sent it has returned.
+    if (transfer->Cancel()) {
         closeAfterTransfer = true;
         return;
     }
     QDialog::reject();
 }
 
+void TfrmPrjUpload::CloseIfAsked() {
+    if (closeAfterTransfer) {
+        closeAfterTransfer = false;
+        reject();
+    }
+}
+
 void TfrmPrjUpload::done(int result) {
+    transfer->EndShowing();
     DeleteParameterFile();
     DropFocus(this);
     QDialog::done(result);
@@ -132,28 +140,36 @@ void TfrmPrjUpload::done(int result) {
 void TfrmPrjUpload::FormShow() {
     DeleteParameterFile();
     OkBtn->setEnabled(true);
-    login = LoadLibraryLogin();
-    projectFolder = login.projectFolder;
-    serviceUrl = login.serviceUrl;
-    userId = login.userId;
-    userPassword = login.userPassword;
-    if (userId.isEmpty() || userPassword.isEmpty()) {
+    connection = LibraryConnection::Load(kTimeoutMs);
+    if (!connection.HasLogin()) {
         Message("IDS_10", static_cast<int>(UiServices::Kind::Error));
         OkBtn->setEnabled(false);
         return;
     }
-    PrepareLibraryClient(*IdHTTP1, kTimeoutMs);
-    PrepareLibraryClient(*IdHTTP2, kTimeoutMs);
+    transfer->SetUpAfterShowing([this] {
+        SetUp();
+        CloseIfAsked();
+    });
+}
 
+bool TfrmPrjUpload::Post(const QString& operation, const QStringList& lines, QString& reply) {
+    QString detail;
+    bool cancelled = false;
+    if (PostLibraryForm(*transfer, connection, operation, lines, reply, &detail, {CancelBtn}, &cancelled) &&
+        !closeAfterTransfer)
+        return true;
+    if (!cancelled && !closeAfterTransfer) // a cancel is no failure
+        UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_1"), detail, UiServices::Kind::Error);
+    return false;
+}
+
+void TfrmPrjUpload::SetUp() {
     QString reply;
-    QStringList lines = CredentialLines(login);
+    QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("CATEGORY_NAME"), QString())
           << FormLine(QStringLiteral("CTGR_LEVEL"), QString());
-    if (!PostLibraryForm(this, *IdHTTP1, login, QStringLiteral("searchCategoryList"), lines, reply, false)) {
-        UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_1"), ServiceFailureDetail(*IdHTTP1),
-                                  UiServices::Kind::Error);
+    if (!Post(QStringLiteral("searchCategoryList"), lines, reply))
         return;
-    }
     for (QComboBox* box : {CategoryComboBox, DiffiComboBox, CategoryIdComboBox})
         box->clear();
     ReplyRecordList records;
@@ -169,11 +185,9 @@ void TfrmPrjUpload::FormShow() {
         DiffiComboBox->addItem(ReplyValue(record, QStringLiteral("CTGR_LEVEL")));
     }
 
-    if (!PostLibraryForm(this, *IdHTTP1, login, QStringLiteral("getMasterInfo"), CredentialLines(login),
-                         reply, false)) {
-        UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_1"), ServiceFailureDetail(*IdHTTP1),
-                                  UiServices::Kind::Error);
-        CloseFromEventLoop(this);
+    if (!Post(QStringLiteral("getMasterInfo"), connection.CredentialLines(), reply)) {
+        if (!closeAfterTransfer)
+            QDialog::reject();
         return;
     }
     ContentIdComboBox->clear();
@@ -190,16 +204,15 @@ void TfrmPrjUpload::FormShow() {
     uwagakiComboBox->setCurrentIndex(0);
     uwagakiRecords.clear();
 
-    lines = CredentialLines(login);
+    lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("TMV_TITLE"), ReplacePlusForService(ProjectTitleLbl->text()))
           << FormLine(QStringLiteral("CTGR_LEVEL"), QString())
           << FormLine(QStringLiteral("CATEGORY_SEQ"), QString())
           << FormLine(QStringLiteral("TAG1_ID"), QString())
           << FormLine(QStringLiteral("TMV_NAME"), ReplacePlusForService(ProjectFileLbl->text()));
-    if (!PostLibraryForm(this, *IdHTTP1, login, QStringLiteral("getTmvTitleInfo"), lines, reply, false)) {
-        UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_1"), ServiceFailureDetail(*IdHTTP1),
-                                  UiServices::Kind::Error);
-        CloseFromEventLoop(this);
+    if (!Post(QStringLiteral("getTmvTitleInfo"), lines, reply)) {
+        if (!closeAfterTransfer)
+            QDialog::reject();
         return;
     }
     ParseRecordListText(reply, titleInfoList);
@@ -281,7 +294,7 @@ void TfrmPrjUpload::OkBtnClick() {
         OkBtn->setEnabled(true);
     };
     const int candidate = uwagakiComboBox->currentIndex();
-    QStringList lines = CredentialLines(login);
+    QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("TMV_TITLE"), title) << FormLine(QStringLiteral("TMV_SEQ"), QString())
           << FormLine(QStringLiteral("CATEGORY_SEQ"),
                       CategoryIdComboBox->itemText(CategoryComboBox->currentIndex()))
@@ -291,7 +304,7 @@ void TfrmPrjUpload::OkBtnClick() {
     QString reply;
     // The look-up may take as long as the post (its time-out is the same): Cancel and
     // Escape stop it, and a stopped look-up uploads nothing.
-    if (!PostLibraryForm(this, *IdHTTP1, login, QStringLiteral("getTmvInfo"), lines, reply, true,
+    if (!PostLibraryForm(*transfer, connection, QStringLiteral("getTmvInfo"), lines, reply, nullptr,
                          {CancelBtn}) ||
         closeAfterTransfer)
         return failed();
@@ -316,8 +329,8 @@ bool TfrmPrjUpload::WriteParameterFile(const QString& opKind, const QString& tmv
         captions += QStringLiteral("BTN_ID:%1,BTN_CAP_NAME:").arg(i + 1) + BtnCapComboBox->itemText(i) +
                     QLatin1Char(';');
     const std::pair<const char*, QString> keys[] = {
-        {"USER_ID", userId},
-        {"USER_PWD", userPassword},
+        {"USER_ID", connection.userId},
+        {"USER_PWD", connection.userPassword},
         {"OP_KBN", opKind},
         {"TMV_SEQ", tmvSeq},
         {"PROJECT_TITLE", EscapeEquals(ProjectTitleLbl->text())},
@@ -366,12 +379,16 @@ int TfrmPrjUpload::ProjectFileUpolad(const QString& opKind, const QString& tmvSe
          QStringLiteral("application/octet-stream")},
         {QStringLiteral("PROJECT_INFO"), ParameterFilePath(), ParameterFilePath(), QString()},
     };
-    tamvik::ServiceResult result;
-    {
-        DialogTransfer transfer(this, *IdHTTP2, {CancelBtn});
-        bool uploading = false;
-        bool downloading = false;
-        transfer.OnProgress([&](const tamvik::ServiceProgress& p) {
+    bool uploading = false;
+    bool downloading = false;
+    const QString url = connection.serviceUrl + QStringLiteral("setProjectInfo");
+    const tamvik::ServiceResult result = transfer->Run(
+        [connection = connection, url, parts](tamvik::ServiceClient& client) {
+            connection.Prepare(client);
+            return client.PostMultipart(url, parts);
+        },
+        {CancelBtn},
+        [&](const tamvik::ServiceProgress& p) {
             if (!uploading && p.uploadTotal > 0) {
                 uploading = true;
                 IdHTTP2WorkBegin(p.uploadTotal);
@@ -385,8 +402,6 @@ int TfrmPrjUpload::ProjectFileUpolad(const QString& opKind, const QString& tmvSe
             if (downloading)
                 IdHTTP2Work(p.downloaded);
         });
-        result = IdHTTP2->PostMultipart(serviceUrl + QStringLiteral("setProjectInfo"), parts);
-    }
     if (!result.ok())
         return -1;
     if (ReplyTestA(ParseKeyValueText(ServiceReplyText(result.body)))) {

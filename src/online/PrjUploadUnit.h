@@ -4,9 +4,9 @@
 #include "ReplyRecord.h"
 
 #include <QDialog>
-#include <memory>
 #include <vector>
 
+class DialogTransfer;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -26,6 +26,40 @@ public:
     explicit TfrmPrjUpload(QWidget* owner);
     ~TfrmPrjUpload() override;
 
+    // What the Upload command fills in: the project's file, title, description and the
+    // captions of its answer buttons with their count (hidden).
+    QLabel* ProjectFileLbl = nullptr;
+    QLabel* ProjectTitleLbl = nullptr;
+    QComboBox* BtnCapComboBox = nullptr;
+    QLineEdit* ButtonNum = nullptr;
+    QPlainTextEdit* InsEdit = nullptr;
+
+    // The parameter file of the upload, in the settings folder.
+    static QString ParameterFilePath();
+    // A request or the look-ups of the showing are under way.
+    bool IsWaiting() const;
+
+public slots:
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QComboBox* CategoryComboBox = nullptr;
+    QLabel* DifficultyLbl = nullptr;
+    QComboBox* ContentComboBox = nullptr;
+    QComboBox* uwagakiComboBox = nullptr;
+    QCheckBox* chkForceUpdate = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    // Hidden lists that run parallel to the visible ones.
+    QComboBox* CategoryIdComboBox = nullptr;
+    QComboBox* DiffiComboBox = nullptr;
+    QComboBox* ContentIdComboBox = nullptr;
+
     void FormShow();
     void OkBtnClick();
     void CategoryComboBoxChange();
@@ -39,52 +73,22 @@ public:
     // shown), -1 when it could not be sent (no file, no connection, cancelled).
     int ProjectFileUpolad(const QString& opKind, const QString& tmvSeq);
 
-    QLabel* ProjectFileLbl = nullptr;
-    QLabel* ProjectTitleLbl = nullptr;
-    QComboBox* CategoryComboBox = nullptr;
-    QLabel* DifficultyLbl = nullptr;
-    QComboBox* ContentComboBox = nullptr;
-    QComboBox* uwagakiComboBox = nullptr;
-    QCheckBox* chkForceUpdate = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    // Hidden lists that run parallel to the visible ones, and the project's data.
-    QComboBox* CategoryIdComboBox = nullptr;
-    QComboBox* DiffiComboBox = nullptr;
-    QComboBox* ContentIdComboBox = nullptr;
-    QComboBox* BtnCapComboBox = nullptr;
-    QLineEdit* ButtonNum = nullptr;
-    QPlainTextEdit* InsEdit = nullptr;
+    // The look-ups that fill the lists, run from the event loop once the dialog is shown.
+    void SetUp();
+    // Posts through the transfer; false (after IDS_1, unless cancelled) when no reply arrived.
+    bool Post(const QString& operation, const QStringList& lines, QString& reply);
+    bool WriteParameterFile(const QString& opKind, const QString& tmvSeq, qint64 projectSize);
+    void Message(const char* key, int kind);
+    // Closes the dialog when a close was asked for while a request was under way.
+    void CloseIfAsked();
 
-    std::unique_ptr<tamvik::ServiceClient> IdHTTP1;
-    std::unique_ptr<tamvik::ServiceClient> IdHTTP2;
-
-    QString projectFolder;
-    QString serviceUrl;
-    QString userId;
-    QString userPassword;
+    DialogTransfer* transfer = nullptr;
+    LibraryConnection connection;
     // The records of the getTmvTitleInfo reply.
     ReplyRecordList titleInfoList;
     // The record of each overwrite candidate: item k of uwagakiComboBox (k from 1) stands
     // for record uwagakiRecords[k - 1] of titleInfoList.
     std::vector<std::int32_t> uwagakiRecords;
-
-    // The parameter file of the upload, in the settings folder.
-    static QString ParameterFilePath();
-
-public slots:
-    void reject() override;
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool WriteParameterFile(const QString& opKind, const QString& tmvSeq, qint64 projectSize);
-    void Message(const char* key, int kind);
-
-    LibraryLogin login;
     bool closeAfterTransfer = false;
     // Bytes per step of the progress bar, for sizes beyond its range.
     int progressShift = 0;

@@ -5,7 +5,9 @@
 namespace tamvik {
 
 AsyncServiceClient::AsyncServiceClient(QObject* parent) : QObject(parent) {
-    m_client.SetAbortCheck([this] { return m_abandon.load(std::memory_order_relaxed); });
+    m_client.SetAbortCheck([this] {
+        return m_abandon.load(std::memory_order_relaxed) || m_running.load() < m_cancelBelow.load();
+    });
     m_worker = std::thread([this] { Work(); });
 }
 
@@ -45,7 +47,13 @@ void AsyncServiceClient::PostForm(const QString& url, const QByteArray& body, Re
     Send([url, body](ServiceClient& client) { return client.PostForm(url, body); }, std::move(reply));
 }
 
+void AsyncServiceClient::Cancel() {
+    m_cancelBelow = m_nextSerial + 1;
+}
+
 void AsyncServiceClient::Enqueue(Job job) {
+    // Serials start at 1, so nothing is abandoned before the first Cancel.
+    job.serial = ++m_nextSerial;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.push_back(std::move(job));
@@ -65,8 +73,14 @@ void AsyncServiceClient::Work() {
             m_jobs.pop_front();
         }
         ServiceResult result;
+        m_running = job.serial;
         try {
-            result = job.request(m_client);
+            if (job.counted && job.serial < m_cancelBelow.load()) {
+                result.status = ServiceResult::Status::Cancelled;
+                result.error = QStringLiteral("cancelled before it was sent");
+            } else {
+                result = job.request(m_client);
+            }
         } catch (const std::exception& e) {
             result.status = ServiceResult::Status::Failed;
             result.error = QString::fromLocal8Bit(e.what());

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -37,6 +38,10 @@ public:
     void Send(Request request, Reply reply);
     // ServiceClient::PostForm as a queued request.
     void PostForm(const QString& url, const QByteArray& body, Reply reply);
+    // Abandons the request that runs now (the client's abort check ends it within a
+    // fraction of a second) and every request sent before this call that has not started:
+    // their replies still come, in order, with the status Cancelled. Later requests run.
+    void Cancel();
 
     // Requests sent whose replies have not come back yet.
     int Pending() const { return m_pending; }
@@ -46,6 +51,7 @@ private:
         Request request;
         Reply reply;
         bool counted = false; // a request of the window, not a Configure step
+        std::uint64_t serial = 0;
     };
     void Enqueue(Job job);
     void Work();
@@ -57,7 +63,11 @@ private:
     std::deque<Job> m_jobs;
     bool m_stopping = false;
     std::atomic<bool> m_abandon{false};
-    int m_pending = 0; // this object's thread only
+    // Requests are numbered as they are sent; those below m_cancelBelow are abandoned.
+    std::uint64_t m_nextSerial = 0; // this object's thread only
+    std::atomic<std::uint64_t> m_cancelBelow{0};
+    std::atomic<std::uint64_t> m_running{0}; // the serial of the request that runs now
+    int m_pending = 0;                       // this object's thread only
     std::thread m_worker;
 };
 

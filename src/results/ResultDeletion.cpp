@@ -32,14 +32,6 @@ bool OnDataCell(const StringGrid* grid) {
 
 void TfrmResult::BuildCommands() {
     const std::pair<QAction*, void (TfrmResult::*)()> commands[] = {
-        {actExportRstList, &TfrmResult::actExportRstListExecute},
-        {actExportRstData, &TfrmResult::actExportRstDataExecute},
-        {actExportRstTotal, &TfrmResult::actExportRstTotalExecute},
-        {actExportRstStm, &TfrmResult::actExportRstStmExecute},
-        {actExportRstPrm, &TfrmResult::actExportRstPrmExecute},
-        {actExportRstSdl, &TfrmResult::actExportRstSdlExecute},
-        {actExportRstQst, &TfrmResult::actExportRstQstExecute},
-        {popExportForSPSS, &TfrmResult::popExportForSPSSClick},
         {actPrintRstList, &TfrmResult::actPrintRstListExecute},
         {actPrintRstData, &TfrmResult::actPrintRstDataExecute},
         {actPrintRstTotal, &TfrmResult::actPrintRstTotalExecute},
@@ -48,7 +40,6 @@ void TfrmResult::BuildCommands() {
         {actDelRstSub, &TfrmResult::actDelRstSubExecute},
         {actDelRstList, &TfrmResult::actDelRstListExecute},
         {actDelRstAll, &TfrmResult::tbtnDelRstAllClick},
-        {actTotalRst, &TfrmResult::actTotalRstExecute},
         {actPrintSetting, &TfrmResult::tbtnPrintSettingClick},
     };
     for (const auto& [action, handler] : commands)
@@ -60,17 +51,14 @@ void TfrmResult::BuildCommands() {
 }
 
 void TfrmResult::UpdateCommands() {
-    actTotalRstUpdate();
-    const bool experiment = !pnlResult->isHidden();
-    const bool totals = !pnlTotalData->isHidden();
-    actExportRstTotal->setEnabled(totals);
-    actPrintRstTotal->setEnabled(totals);
-    for (QAction* action :
-         {actExportRstStm, actExportRstPrm, actExportRstSdl, actPrintRstStm, actPrintRstSdl})
+    totals->actTotalRstUpdate(focusWidget() == asgdRstList && OnDataCell(asgdRstList));
+    const bool experiment = experimentView;
+    const bool totalsShown = totals->Shown();
+    exports->UpdateCommands(totalsShown);
+    actPrintRstTotal->setEnabled(totalsShown);
+    for (QAction* action : {actPrintRstStm, actPrintRstSdl})
         action->setEnabled(experiment);
-    actExportRstQst->setEnabled(!pnlQuestion->isHidden());
-    actDelRstAll->setEnabled(!totals);
-    popExportForSPSS->setEnabled(project && project->GetMethod() == 1 && CurrentResult() >= 0);
+    actDelRstAll->setEnabled(!totalsShown);
 
     bool subject = false;
     bool result = false;
@@ -78,9 +66,9 @@ void TfrmResult::UpdateCommands() {
         const int col = asgdRstData->Col();
         subject = focusWidget() == asgdRstData && OnDataCell(asgdRstData) &&
                   asgdRstData->ColCount() - asgdRstData->FixedCols() > 1 &&
-                  !asgdRstData->Cell(col, 0).contains(Ids("IDS_180")) && !totals;
+                  !asgdRstData->Cell(col, 0).contains(Ids("IDS_180")) && !totalsShown;
         result = focusWidget() == asgdRstList && OnDataCell(asgdRstList) &&
-                 asgdRstList->RowCount() - asgdRstList->FixedRows() > 1 && !totals;
+                 asgdRstList->RowCount() - asgdRstList->FixedRows() > 1 && !totalsShown;
     } else {
         subject = focusWidget() == asgdQstData && OnDataCell(asgdQstData) &&
                   asgdQstData->ColCount() - asgdQstData->FixedCols() > 1;
@@ -94,7 +82,7 @@ void TfrmResult::UpdateCommands() {
 void TfrmResult::actDelRstSubExecute() {
     if (!project || !AskYes(this, "IDS_172"))
         return;
-    if (!pnlResult->isHidden()) {
+    if (experimentView) {
         // The grid shows the current result, whatever the list's order.
         const int index = m_currentResult;
         const int col = asgdRstData->Col();
@@ -128,7 +116,7 @@ void TfrmResult::actDelRstSubExecute() {
 void TfrmResult::actDelRstListExecute() {
     if (!project || !AskYes(this, "IDS_172"))
         return;
-    if (!pnlResult->isHidden()) {
+    if (experimentView) {
         if (!DeleteResultOfRow(asgdRstList->Row()))
             return;
         const int index = ResultIndexOfRow(asgdRstList->Row());
@@ -152,7 +140,7 @@ void TfrmResult::actDelRstListExecute() {
 void TfrmResult::tbtnDelRstAllClick() {
     if (!project)
         return;
-    const bool experiment = !pnlResult->isHidden();
+    const bool experiment = experimentView;
     const bool otherKind = experiment ? sbtnQuestion->isEnabled() : sbtnExec->isEnabled();
     const char* question =
         experiment ? (otherKind ? "IDS_176" : "IDS_177") : (otherKind ? "IDS_178" : "IDS_179");
@@ -169,7 +157,7 @@ void TfrmResult::tbtnDelRstAllClick() {
         while (project->GetResponseCount() > 0)
             project->DeleteResponse(0);
         resultsChanged = true;
-        FillResultList();
+        lists.FillResultList();
         m_currentResult = -1;
         sbtnExec->setEnabled(false);
         sbtnQuestion->setChecked(true);
@@ -178,7 +166,7 @@ void TfrmResult::tbtnDelRstAllClick() {
         while (project->GetQuestionnaireResultsCount() > 0)
             project->DeleteQuestionnaireResults(0);
         resultsChanged = true;
-        FillQstResultList();
+        lists.FillQstResultList();
         sbtnQuestion->setEnabled(false);
         sbtnExec->setChecked(true);
         sbtnExecClick();

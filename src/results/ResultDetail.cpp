@@ -135,9 +135,9 @@ void TfrmResult::tbtnOtherListVisibleClick() {
     const bool shown = tbtnOtherListVisible->isChecked();
     pnlOtherData->setVisible(shown);
     if (shown) {
-        sbtnLink->setVisible(sbtnLink->property("tag").toInt() != 0);
-        sbtnUnLink->setVisible(sbtnUnLink->property("tag").toInt() != 0);
-        if (sbtnLink->isVisible())
+        sbtnLink->setVisible(scrollLinked);
+        sbtnUnLink->setVisible(!scrollLinked);
+        if (scrollLinked)
             asgdSdlData->verticalScrollBar()->setValue(asgdRstData->verticalScrollBar()->value());
     } else {
         sbtnLink->hide();
@@ -152,15 +152,13 @@ void TfrmResult::pgeOtherListChange() {
 }
 
 void TfrmResult::sbtnLinkClick() {
-    sbtnLink->setProperty("tag", 0);
-    sbtnUnLink->setProperty("tag", 1);
+    scrollLinked = false;
     sbtnLink->hide();
     sbtnUnLink->show();
 }
 
 void TfrmResult::sbtnUnLinkClick() {
-    sbtnLink->setProperty("tag", 1);
-    sbtnUnLink->setProperty("tag", 0);
+    scrollLinked = true;
     sbtnUnLink->hide();
     sbtnLink->show();
     asgdSdlData->verticalScrollBar()->setValue(asgdRstData->verticalScrollBar()->value());
@@ -169,7 +167,7 @@ void TfrmResult::sbtnUnLinkClick() {
 void TfrmResult::FollowScroll(StringGrid* from, StringGrid* to) {
     // Rows of both grids are trials: while linked, each takes the other's top row.
     connect(from->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, to](int value) {
-        if (m_syncingScroll || sbtnLink->property("tag").toInt() == 0)
+        if (m_syncingScroll || !scrollLinked)
             return;
         m_syncingScroll = true;
         to->verticalScrollBar()->setValue(value);

@@ -1,9 +1,13 @@
 #include "ResultGrid.h"
 
+#include "Named.h"
 #include "StringGrid.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
@@ -61,4 +65,24 @@ void RemoveGridColumn(StringGrid* grid, int col) {
         grid->SetColWidth(static_cast<int>(c), widths[c]);
     // The cell that took the removed one's place becomes current.
     grid->SetCurrentCell(std::min(col, grid->ColCount() - 1), row);
+}
+
+QWidget* TitledPanel(QWidget* parent, const char* name, QLabel*& title, QHBoxLayout*& titleRow) {
+    auto* panel = Named(new QWidget(parent), name);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    titleRow = new QHBoxLayout;
+    title = new QLabel(panel);
+    title->setObjectName(QString::fromLatin1(name) + QStringLiteral("Title"));
+    titleRow->addWidget(title, 1);
+    layout->addLayout(titleRow);
+    return panel;
+}
+
+StringGrid* AddResultGrid(QWidget* panel, const char* name) {
+    auto* grid = Named(new StringGrid(panel), name);
+    SetupResultGrid(grid);
+    panel->layout()->addWidget(grid);
+    return grid;
 }

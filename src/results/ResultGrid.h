@@ -2,6 +2,9 @@
 
 #include "ResultTable.h"
 
+class QHBoxLayout;
+class QLabel;
+class QWidget;
 class StringGrid;
 
 // Puts a result table into a grid in one go, with its drawing suspended: cells, fixed
@@ -15,6 +18,13 @@ void ClearResultGrid(StringGrid* grid);
 
 // A read-only grid of the result window: no edits, the window's font.
 void SetupResultGrid(StringGrid* grid);
+
+// A panel of the result window with a title line above its content; the title label is
+// named after the panel ("...Title").
+QWidget* TitledPanel(QWidget* parent, const char* name, QLabel*& title, QHBoxLayout*& titleRow);
+
+// A result grid of the given name at the end of the panel's layout.
+StringGrid* AddResultGrid(QWidget* panel, const char* name);
 
 // Takes a column out of a grid; the other columns keep their texts and widths.
 void RemoveGridColumn(StringGrid* grid, int col);

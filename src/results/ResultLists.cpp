@@ -1,8 +1,10 @@
 // The two lists of the result window and the result each row stands for.
+#include "ResultLists.h"
+
 #include "Cproject.h"
+#include "CurrentRowPainter.h"
 #include "ResultGrid.h"
 #include "ResultPages.h"
-#include "ResultUnit.h"
 #include "StringGrid.h"
 
 #include "NumberFormat.h"
@@ -35,37 +37,72 @@ int IndexOfRow(const StringGrid* list, const std::vector<int>& rowResult, int di
                : -1;
 }
 
+// Both lists: one header row, whole rows chosen, no fixed column.
+void SetupList(StringGrid* list) {
+    list->SetFixedCols(0);
+    list->SetFixedRows(1);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    new CurrentRowPainter(list);
+    // Sorting by the grid itself: a click on a heading sorts by that column, a second
+    // click the other way round; rows keep their data rows and so their results.
+    list->SetUserSort(true);
+}
+
 } // namespace
 
-void TfrmResult::FillResultList() {
-    ShowResultTable(asgdRstList, ResultListTable(*project, Format()));
+StringGrid* ResultLists::BuildResultList(QWidget* panel) {
+    asgdRstList = AddResultGrid(panel, "asgdRstList");
+    SetupList(asgdRstList);
+    for (int col : {1, 3, 4})
+        asgdRstList->SetSortStyle(col, StringGrid::SortStyle::Numeric);
+    asgdRstList->SetSortStyle(5, StringGrid::SortStyle::Date);
+    return asgdRstList;
+}
+
+StringGrid* ResultLists::BuildQstList(QWidget* panel) {
+    asgdQstList = AddResultGrid(panel, "asgdQstList");
+    SetupList(asgdQstList);
+    for (int col : {1, 2})
+        asgdQstList->SetSortStyle(col, StringGrid::SortStyle::Numeric);
+    asgdQstList->SetSortStyle(3, StringGrid::SortStyle::Date);
+    return asgdQstList;
+}
+
+void ResultLists::FillResultList() {
+    CProject* project = host.ShownProject();
+    ShowResultTable(asgdRstList, ResultListTable(*project, host.Format()));
     m_rstRowResult = FillOrder(project->GetResponseCount(), asgdRstList->RowCount());
     SizeListColumns(asgdRstList);
 }
 
-void TfrmResult::FillQstResultList() {
-    ShowResultTable(asgdQstList, QuestionnaireListTable(*project, Format()));
+void ResultLists::FillQstResultList() {
+    CProject* project = host.ShownProject();
+    ShowResultTable(asgdQstList, QuestionnaireListTable(*project, host.Format()));
     m_qstRowResult = FillOrder(project->GetQuestionnaireResultsCount(), asgdQstList->RowCount());
     SizeListColumns(asgdQstList);
 }
 
-int TfrmResult::ResultIndexOfRow(int displayedRow) const {
+int ResultLists::ResultIndexOfRow(int displayedRow) const {
     return IndexOfRow(asgdRstList, m_rstRowResult, displayedRow);
 }
 
-int TfrmResult::QstResultIndexOfRow(int displayedRow) const {
+int ResultLists::QstResultIndexOfRow(int displayedRow) const {
     return IndexOfRow(asgdQstList, m_qstRowResult, displayedRow);
 }
 
-int TfrmResult::RowOfResult(int resultIndex) const {
+int ResultLists::RowOfResult(int resultIndex) const {
     for (int row = asgdRstList->FixedRows(); row < asgdRstList->RowCount(); ++row)
         if (ResultIndexOfRow(row) == resultIndex)
             return row;
     return -1;
 }
 
-std::vector<SelectedResult> TfrmResult::SelectedResults() const {
+std::vector<SelectedResult> ResultLists::SelectedResults() const {
+    CProject* project = host.ShownProject();
     std::vector<SelectedResult> selected;
+    if (!project)
+        return selected;
     const QItemSelectionModel* selection = asgdRstList->selectionModel();
     for (int row = asgdRstList->FixedRows(); row < asgdRstList->RowCount(); ++row) {
         if (!selection->isSelected(asgdRstList->model()->index(row, asgdRstList->FixedCols())))
@@ -77,10 +114,11 @@ std::vector<SelectedResult> TfrmResult::SelectedResults() const {
     return selected;
 }
 
-bool TfrmResult::DeleteRowOfList(StringGrid* list, std::vector<int>& rowResult, int displayedRow,
-                                 const std::function<bool(int)>& deleteResult) {
+bool ResultLists::DeleteRowOfList(StringGrid* list, std::vector<int>& rowResult, int displayedRow,
+                                  bool (*remove)(CProject&, int)) {
+    CProject* project = host.ShownProject();
     const int index = IndexOfRow(list, rowResult, displayedRow);
-    if (index < 0 || !project || !deleteResult(index))
+    if (index < 0 || !project || !remove(*project, index))
         return false;
     // The list keeps its order and its other rows: later results move one place up.
     const int dataRow = list->RealRowIndex(displayedRow);
@@ -94,36 +132,15 @@ bool TfrmResult::DeleteRowOfList(StringGrid* list, std::vector<int>& rowResult, 
     const int row = std::min(displayedRow, list->RowCount() - 1);
     if (row >= list->FixedRows())
         list->SetCurrentCell(col, row);
-    resultsChanged = true;
     return true;
 }
 
-bool TfrmResult::DeleteResultOfRow(int displayedRow) {
-    const int index = ResultIndexOfRow(displayedRow);
-    if (!DeleteRowOfList(asgdRstList, m_rstRowResult, displayedRow,
-                         [this](int i) { return project->DeleteResponse(i); }))
-        return false;
-    if (m_currentResult == index)
-        m_currentResult = -1;
-    else if (m_currentResult > index)
-        --m_currentResult;
-    return true;
+bool ResultLists::DeleteResultOfRow(int displayedRow) {
+    return DeleteRowOfList(asgdRstList, m_rstRowResult, displayedRow,
+                           [](CProject& project, int i) { return project.DeleteResponse(i); });
 }
 
-bool TfrmResult::DeleteQstResultOfRow(int displayedRow) {
+bool ResultLists::DeleteQstResultOfRow(int displayedRow) {
     return DeleteRowOfList(asgdQstList, m_qstRowResult, displayedRow,
-                           [this](int i) { return project->DeleteQuestionnaireResults(i); });
-}
-
-void TfrmResult::SetupLists() {
-    // Sorting by the grid itself: a click on a heading sorts by that column, a second
-    // click the other way round; rows keep their data rows and so their results.
-    asgdRstList->SetUserSort(true);
-    asgdQstList->SetUserSort(true);
-    for (int col : {1, 3, 4})
-        asgdRstList->SetSortStyle(col, StringGrid::SortStyle::Numeric);
-    asgdRstList->SetSortStyle(5, StringGrid::SortStyle::Date);
-    for (int col : {1, 2})
-        asgdQstList->SetSortStyle(col, StringGrid::SortStyle::Numeric);
-    asgdQstList->SetSortStyle(3, StringGrid::SortStyle::Date);
+                           [](CProject& project, int i) { return project.DeleteQuestionnaireResults(i); });
 }

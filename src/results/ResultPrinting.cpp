@@ -70,19 +70,19 @@ void TfrmResult::tbtnPrintSettingClick() {
 }
 
 void TfrmResult::actPrintRstListExecute() {
-    const bool experiment = !pnlResult->isHidden();
+    const bool experiment = experimentView;
     PrintGrid(experiment ? asgdRstList : asgdQstList, QStringLiteral("Result List is in press... - Tamvik"),
               Ids(experiment ? "IDS_165" : "IDS_167"));
 }
 
 void TfrmResult::actPrintRstDataExecute() {
-    const bool experiment = !pnlResult->isHidden();
+    const bool experiment = experimentView;
     PrintGrid(experiment ? asgdRstData : asgdQstData, QStringLiteral("Result Data is in press... - Tamvik"),
               Ids(experiment ? "IDS_169" : "IDS_171"));
 }
 
 void TfrmResult::actPrintRstTotalExecute() {
-    PrintGrid(asgdTtlData, QStringLiteral("Total Data is in press... - Tamvik"), Ids("IDS_194"));
+    PrintGrid(totals->Grid(), QStringLiteral("Total Data is in press... - Tamvik"), Ids("IDS_194"));
 }
 
 void TfrmResult::actPrintRstStmExecute() {

@@ -1,11 +1,13 @@
 // The totaling command of the result window and the totals panel.
+#include "ResultTotaling.h"
+
 #include "BusyStatus.h"
 #include "CountEditor.h"
 #include "Cproject.h"
+#include "Named.h"
 #include "NumberFormat.h"
 #include "ResultGrid.h"
 #include "ResultTexts.h"
-#include "ResultUnit.h"
 #include "RstDlgUnit.h"
 #include "SdTabulation.h"
 #include "StringGrid.h"
@@ -17,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
@@ -39,7 +42,53 @@ void Warn(QWidget* parent, const char* key, UiServices::Kind kind = UiServices::
 
 } // namespace
 
-void TfrmResult::ConnectTotals() {
+ResultTotals::ResultTotals(Host& host, QWidget* window) : QObject(window), host(host) {
+    actTotalRst = Named(new QAction(window), "actTotalRst");
+    window->addAction(actTotalRst);
+    // Enabled by its update handler once the window shows something.
+    actTotalRst->setEnabled(false);
+    connect(actTotalRst, &QAction::triggered, this, &ResultTotals::actTotalRstExecute);
+    optionsDialog = new TfrmRstDlg(window);
+}
+
+void ResultTotals::BuildPanel(QWidget* parent) {
+    QLabel* title = nullptr;
+    QHBoxLayout* titleRow = nullptr;
+    pnlTotalData = TitledPanel(parent, "pnlTotalData", title, titleRow);
+    pnlTotalDataTitle = title;
+    pnlNumber = Named(new QWidget(pnlTotalData), "pnlNumber");
+    auto* numberLayout = new QHBoxLayout(pnlNumber);
+    numberLayout->setContentsMargins(0, 0, 0, 0);
+    lblNumber = Named(new QLabel(pnlNumber), "lblNumber");
+    auto* editor = new CountEditor(QStringLiteral("edtNumber"), QStringLiteral("updNumber"), pnlNumber);
+    edtNumber = editor->Edit();
+    updNumber = editor->Updown();
+    numberLayout->addWidget(lblNumber);
+    numberLayout->addWidget(editor);
+    titleRow->insertWidget(1, pnlNumber);
+    cboSubDBItem = Named(new QComboBox(pnlTotalData), "cboSubDBItem");
+    titleRow->insertWidget(2, cboSubDBItem);
+    lblTrnCaption = Named(new QLabel(pnlTotalData), "lblTrnCaption");
+    titleRow->insertWidget(3, lblTrnCaption);
+    sbtnClose = Named(new QToolButton(pnlTotalData), "sbtnClose");
+    sbtnClose->setAutoRaise(true);
+    sbtnClose->setText(QStringLiteral("\u2715"));
+    titleRow->addWidget(sbtnClose);
+    asgdTtlData = AddResultGrid(pnlTotalData, "asgdTtlData");
+    asgdTtlData->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    pnlTotalData->hide();
+    parent->layout()->addWidget(pnlTotalData);
+    connect(sbtnClose, &QToolButton::clicked, this, &ResultTotals::sbtnCloseClick);
+    ConnectTotals();
+}
+
+void ResultTotals::Relabel() {
+    actTotalRst->setText(Ids("actTotalRst"));
+    actTotalRst->setToolTip(Ids("actTotalRst.Hint"));
+    pnlTotalDataTitle->setText(Ids("pnlTotalData.Title"));
+}
+
+void ResultTotals::ConnectTotals() {
     updNumber->onChangingEx = [this](int value, bool) {
         if (value < updNumber->Min() || value > updNumber->Max())
             return false;
@@ -52,22 +101,22 @@ void TfrmResult::ConnectTotals() {
     SetupSdLook();
 }
 
-void TfrmResult::actTotalRstUpdate() {
-    const bool onList = focusWidget() == asgdRstList && asgdRstList->Col() >= asgdRstList->FixedCols() &&
-                        asgdRstList->Row() >= asgdRstList->FixedRows();
-    actTotalRst->setEnabled(onList && project != nullptr);
+void ResultTotals::actTotalRstUpdate(bool onResultList) {
+    actTotalRst->setEnabled(onResultList && host.ShownProject() != nullptr);
 }
 
-void TfrmResult::actTotalRstExecute() {
+void ResultTotals::actTotalRstExecute() {
+    CProject* project = host.ShownProject();
     if (!project)
         return;
-    const std::vector<SelectedResult> selected = SelectedResults();
+    QWidget* window = host.Window();
+    const std::vector<SelectedResult> selected = host.SelectedResults();
     if (selected.empty())
         return;
     const CSchedule& reference = selected.front().response->schedule;
     for (const SelectedResult& s : selected) {
         if (s.response->schedule.GetStimulusCount() != reference.GetStimulusCount()) {
-            Warn(this, "IDS_183");
+            Warn(window, "IDS_183");
             return;
         }
     }
@@ -75,7 +124,7 @@ void TfrmResult::actTotalRstExecute() {
     if (method == 0) {
         for (const SelectedResult& s : selected) {
             if (s.response->schedule.GetTrialCount() != reference.GetTrialCount()) {
-                Warn(this, "IDS_184");
+                Warn(window, "IDS_184");
                 return;
             }
         }
@@ -88,13 +137,7 @@ void TfrmResult::actTotalRstExecute() {
     // Totals of many results take a while to build and to show; messages end the wait.
     BusyCursor busy;
 
-    // Each row's index names the result it stands for, whatever the order on screen.
-    for (int row = asgdRstList->FixedRows(); row < asgdRstList->RowCount(); ++row) {
-        const int index = ResultIndexOfRow(row);
-        if (index >= 0)
-            asgdRstList->SetCell(
-                0, row, Ids("IDS_73") + QStringLiteral("%1").arg(index + 1, 2, 10, QLatin1Char('0')));
-    }
+    host.NumberResultRows();
 
     if (method == 0) {
         trainingLayout = optionsDialog->rdbTrnType1->isChecked()   ? 0
@@ -102,7 +145,7 @@ void TfrmResult::actTotalRstExecute() {
                                                                    : 2;
         if (!BuildTrainingRatios()) {
             busy.End();
-            Warn(this, "IDS_182", UiServices::Kind::Error);
+            Warn(window, "IDS_182", UiServices::Kind::Error);
             return;
         }
         const int maximum = trainingLayout == 0   ? trainingData.mostTrainings
@@ -119,14 +162,14 @@ void TfrmResult::actTotalRstExecute() {
                          : optionsDialog->rdbSDType2->isChecked() ? 1
                                                                   : 2;
         // The tabulation shows the result of the current row only.
-        const int index = ResultIndexOfRow(asgdRstList->Row());
+        const int index = host.CurrentResult();
         m_totalsMethod = 1;
         if (index >= 0)
             ShowSDTotals(index, trainingLayout);
     } else {
         if (!BuildTotalData(method, optionsDialog->rdbComplete->isChecked())) {
             busy.End();
-            Warn(this, "IDS_182", UiServices::Kind::Error);
+            Warn(window, "IDS_182", UiServices::Kind::Error);
             return;
         }
         m_totalsMethod = method;
@@ -135,39 +178,36 @@ void TfrmResult::actTotalRstExecute() {
     SwitchToTotalsView(method);
 }
 
-void TfrmResult::SwitchToTotalsView(int method) {
-    tbtnOtherListVisible->setEnabled(false);
-    sptVer->hide();
+void ResultTotals::SwitchToTotalsView(int method) {
     pnlNumber->setVisible(method == 0);
-    cboSubDBItem->setVisible(method == 0 && !subjectDbPath.isEmpty());
+    cboSubDBItem->setVisible(method == 0 && !host.SubjectDbPath().isEmpty());
     lblTrnCaption->setVisible(method == 0);
+    totalsShown = true;
     pnlTotalData->show();
-    UpdateCommands();
+    host.ShowTotalsView(true);
 }
 
-void TfrmResult::sbtnCloseClick() {
+void ResultTotals::sbtnCloseClick() {
+    totalsShown = false;
     pnlTotalData->hide();
-    sptVer->show();
-    pnlResultData->show();
-    pnlOtherData->setVisible(tbtnOtherListVisible->isChecked());
-    tbtnOtherListVisible->setEnabled(true);
-    UpdateCommands();
+    host.ShowTotalsView(false);
 }
 
-bool TfrmResult::BuildTotalData(int method, bool completeMatch) {
-    return ::BuildTotalData(SelectedResults(), method, completeMatch, Format(), totalData);
+bool ResultTotals::BuildTotalData(int method, bool completeMatch) {
+    return ::BuildTotalData(host.SelectedResults(), method, completeMatch, host.Format(), totalData);
 }
 
-void TfrmResult::ShowTotalData(int method, bool averageSameSubject) {
-    ShowResultTable(asgdTtlData, ::ShowTotalData(totalData, method, averageSameSubject, Format()));
+void ResultTotals::ShowTotalData(int method, bool averageSameSubject) {
+    ShowResultTable(asgdTtlData, ::ShowTotalData(totalData, method, averageSameSubject, host.Format()));
     asgdTtlData->resizeColumnsToContents();
 }
 
-void TfrmResult::ShowSDTotals(int resultIndex, int layout) {
+void ResultTotals::ShowSDTotals(int resultIndex, int layout) {
+    CProject* project = host.ShownProject();
     if (!project || project->GetMethod() != 1 || resultIndex < 0 ||
         resultIndex >= project->GetResponseCount())
         return;
-    const ResultTable table = ::ShowSDTotals(*project->GetResponse(resultIndex), layout, Format());
+    const ResultTable table = ::ShowSDTotals(*project->GetResponse(resultIndex), layout, host.Format());
     ShowResultTable(asgdTtlData, table);
     for (const RowGroup& group : table.groups)
         asgdTtlData->AddNode(group.row, group.rows);
@@ -178,8 +218,9 @@ void TfrmResult::ShowSDTotals(int resultIndex, int layout) {
     asgdTtlData->scrollToTop();
 }
 
-bool TfrmResult::BuildTrainingRatios() {
-    const ResultFormat format = Format();
+bool ResultTotals::BuildTrainingRatios() {
+    const ResultFormat format = host.Format();
+    const QString subjectDbPath = host.SubjectDbPath();
     try {
         // Read anew at each totaling: a database that can no longer be read gives no
         // attributes, while the list keeps the items it had.
@@ -189,7 +230,7 @@ bool TfrmResult::BuildTrainingRatios() {
             cboSubDBItem->addItems(database.items);
             cboSubDBItem->setCurrentIndex(0);
         }
-        trainingData = ::BuildTrainingRatios(SelectedResults(), database, cboSubDBItem->count(), format);
+        trainingData = ::BuildTrainingRatios(host.SelectedResults(), database, cboSubDBItem->count(), format);
     } catch (const std::exception&) {
         trainingData = TRNSUBDATA{};
         return false;
@@ -197,7 +238,7 @@ bool TfrmResult::BuildTrainingRatios() {
     return true;
 }
 
-SubjectItemChoice TfrmResult::ItemChoice() const {
+SubjectItemChoice ResultTotals::ItemChoice() const {
     SubjectItemChoice choice;
     choice.index = cboSubDBItem->currentIndex();
     choice.text = cboSubDBItem->currentText();
@@ -205,11 +246,12 @@ SubjectItemChoice TfrmResult::ItemChoice() const {
     return choice;
 }
 
-void TfrmResult::ShowTrainingTotals(int layout, int index) {
+void ResultTotals::ShowTrainingTotals(int layout, int index) {
+    CProject* project = host.ShownProject();
     if (!project || project->GetMethod() != 0)
         return;
     const std::optional<ResultTable> table =
-        ::ShowTrainingTotals(trainingData, layout, index, ItemChoice(), Format());
+        ::ShowTrainingTotals(trainingData, layout, index, ItemChoice(), host.Format());
     if (!table)
         return;
     if (table->caption)
@@ -221,22 +263,23 @@ void TfrmResult::ShowTrainingTotals(int layout, int index) {
                                  asgdTtlData->ColWidth(asgdTtlData->ColCount() - 2));
 }
 
-void TfrmResult::updNumberClick() {
+void ResultTotals::updNumberClick() {
     ShowTrainingTotals(trainingLayout, updNumber->Position() - 1);
 }
 
-void TfrmResult::edtNumberEnter() {
+void ResultTotals::edtNumberEnter() {
     const QString text = edtNumber->text();
     int number = 0;
-    if (!IsNumericText(text, Format().decimalSeparator) || !tamvik::ParseInt(text, number)) {
-        Warn(this, "IDS_60");
+    QWidget* window = host.Window();
+    if (!IsNumericText(text, host.Format().decimalSeparator) || !tamvik::ParseInt(text, number)) {
+        Warn(window, "IDS_60");
         edtNumber->undo();
         return;
     }
     if (number < updNumber->Min() || number > updNumber->Max()) {
         const QString message = Ids("IDS_63") + QString::number(updNumber->Min()) + Ids("IDS_61") +
                                 QString::number(updNumber->Max()) + Ids("IDS_62");
-        UiServices::Get().MessageText(this, message, windowTitle(), UiServices::Kind::Warning,
+        UiServices::Get().MessageText(window, message, window->windowTitle(), UiServices::Kind::Warning,
                                       UiServices::Buttons::Ok);
         edtNumber->undo();
         return;
@@ -245,17 +288,17 @@ void TfrmResult::edtNumberEnter() {
     ShowTrainingTotals(trainingLayout, number - 1);
 }
 
-void TfrmResult::SetupSdLook() {
+void ResultTotals::SetupSdLook() {
     // While an SD tabulation is shown, rows whose label begins with the layout's node word
     // head a group that a click folds or unfolds; the labels look like fixed cells.
     auto isNode = [this](int col, int row) {
         if (m_totalsMethod != 1 || col != 1 || row < 1)
             return false;
-        return asgdTtlData->Cell(col, row).startsWith(SDNodeWord(trainingLayout, Format()));
+        return asgdTtlData->Cell(col, row).startsWith(SDNodeWord(trainingLayout, host.Format()));
     };
     asgdTtlData->getAlignment = [this, isNode](int col, int row) -> Qt::Alignment {
         if (m_totalsMethod == 1) {
-            if (asgdTtlData->Cell(col, row).startsWith(SDNodeWord(trainingLayout, Format())) && row > 0)
+            if (asgdTtlData->Cell(col, row).startsWith(SDNodeWord(trainingLayout, host.Format())) && row > 0)
                 return Qt::AlignLeft | Qt::AlignVCenter;
             if (row == 0 || col <= 1)
                 return Qt::AlignCenter;
@@ -270,17 +313,17 @@ void TfrmResult::SetupSdLook() {
             return;
         if (m_totalsMethod == 1) {
             if (isNode(col, row))
-                background = palette().color(QPalette::Button);
+                background = asgdTtlData->palette().color(QPalette::Button);
             else if (col <= 1)
-                background = palette().color(QPalette::Base);
+                background = asgdTtlData->palette().color(QPalette::Base);
         } else if (m_totalsMethod >= 2 && col < asgdTtlData->FixedCols()) {
-            background = palette().color(QPalette::Base);
+            background = asgdTtlData->palette().color(QPalette::Base);
         }
     };
     // The group buttons of column 0 are the grid's own; a click on a group label folds too.
     connect(asgdTtlData, &StringGrid::cellClicked, this, [this](int col, int row) {
         if (m_totalsMethod == 1 && col > 0 &&
-            asgdTtlData->Cell(col, row).startsWith(SDNodeWord(trainingLayout, Format())))
+            asgdTtlData->Cell(col, row).startsWith(SDNodeWord(trainingLayout, host.Format())))
             asgdTtlData->ToggleNode(row);
     });
     // Buttons and labels are no data: they cannot be selected.

@@ -4,7 +4,6 @@
 #include "ActionLink.h"
 #include "CountEditor.h"
 #include "Cproject.h"
-#include "CurrentRowPainter.h"
 #include "Messages.h"
 #include "Named.h"
 #include "ResultGrid.h"
@@ -35,40 +34,10 @@ QString Caption(const QString& key) {
     return TextTable::Instance().Text(QStringLiteral("TfrmResult"), key);
 }
 
-// A panel with a title line above its content.
-QWidget* TitledPanel(QWidget* parent, const char* name, QLabel*& title, QHBoxLayout*& titleRow) {
-    auto* panel = Named(new QWidget(parent), name);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    titleRow = new QHBoxLayout;
-    title = new QLabel(panel);
-    title->setObjectName(QString::fromLatin1(name) + QStringLiteral("Title"));
-    titleRow->addWidget(title, 1);
-    layout->addLayout(titleRow);
-    return panel;
-}
-
-StringGrid* AddGrid(QWidget* panel, const char* name) {
-    auto* grid = Named(new StringGrid(panel), name);
-    SetupResultGrid(grid);
-    panel->layout()->addWidget(grid);
-    return grid;
-}
-
 QLabel* AddLabel(QWidget* parent, QGridLayout* grid, const char* name, int row, int col) {
     auto* label = Named(new QLabel(parent), name);
     grid->addWidget(label, row, col);
     return label;
-}
-
-// Both lists: one header row, whole rows chosen, no fixed column.
-void SetupList(StringGrid* list) {
-    list->SetFixedCols(0);
-    list->SetFixedRows(1);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    new CurrentRowPainter(list);
 }
 
 } // namespace
@@ -77,11 +46,8 @@ TfrmResult::TfrmResult(QWidget* owner) : QMainWindow(owner, Qt::Window) {
     setObjectName(QStringLiteral("frmResult"));
     resize(792, 566);
     BuildLayout();
-    // Creation: the options dialog, the link on, the detail pages shown.
-    optionsDialog = new TfrmRstDlg(this);
+    // Creation: the link on, the detail pages shown.
     sbtnUnLink->hide();
-    sbtnUnLink->setProperty("tag", 0);
-    sbtnLink->setProperty("tag", 1);
     sbtnLink->setEnabled(false);
     sbtnUnLink->setEnabled(false);
     tbtnOtherListVisible->setChecked(true);
@@ -122,23 +88,21 @@ void TfrmResult::BuildLayout() {
         action = Named(new QAction(this), name);
         addAction(action);
     };
-    makeAction(actTotalRst, "actTotalRst");
+    totals = new ResultTotals(*this, this);
     makeAction(actDelRstList, "actDelRstList");
     makeAction(actDelRstSub, "actDelRstSub");
     makeAction(actDelRstAll, "actDelRstAll");
     makeAction(actPrintSetting, "actPrintSetting");
+    exports = new ResultExportCommands(*this, this);
     const std::pair<QAction**, const char*> commands[] = {
-        {&actExportRstList, "actExportRstList"},   {&actExportRstData, "actExportRstData"},
-        {&actExportRstTotal, "actExportRstTotal"}, {&actExportRstStm, "actExportRstStm"},
-        {&actExportRstPrm, "actExportRstPrm"},     {&actExportRstSdl, "actExportRstSdl"},
-        {&actExportRstQst, "actExportRstQst"},     {&actPrintRstList, "actPrintRstList"},
-        {&actPrintRstData, "actPrintRstData"},     {&actPrintRstTotal, "actPrintRstTotal"},
-        {&actPrintRstStm, "actPrintRstStm"},       {&actPrintRstSdl, "actPrintRstSdl"},
+        {&actPrintRstList, "actPrintRstList"},   {&actPrintRstData, "actPrintRstData"},
+        {&actPrintRstTotal, "actPrintRstTotal"}, {&actPrintRstStm, "actPrintRstStm"},
+        {&actPrintRstSdl, "actPrintRstSdl"},
     };
     for (const auto& [action, name] : commands)
         makeAction(*action, name);
     // Enabled by their update handlers once the window shows something.
-    for (QAction* action : {actTotalRst, actDelRstList, actDelRstSub})
+    for (QAction* action : {actDelRstList, actDelRstSub})
         action->setEnabled(false);
 
     tbtnOtherListVisible = Named(new QToolButton(tlbToolBar), "tbtnOtherListVisible");
@@ -147,23 +111,7 @@ void TfrmResult::BuildLayout() {
     tbtnOtherListVisible->setCheckable(true);
     tlbToolBar->addWidget(tbtnOtherListVisible);
     tlbToolBar->addSeparator();
-    popExport = Named(new QMenu(this), "popExport");
     popPrint = Named(new QMenu(this), "popPrint");
-    // Menu items are views of the actions; the SPSS item has no action of its own.
-    auto addItem = [](QMenu* menu, const char* name, QAction* action) {
-        QAction* item = Named(menu->addAction(QString()), name);
-        LinkToAction(item, action);
-        return item;
-    };
-    addItem(popExport, "popExportRstList", actExportRstList);
-    addItem(popExport, "popExportRstData", actExportRstData);
-    addItem(popExport, "popExportRstTotal", actExportRstTotal);
-    popExportForSPSS = Named(popExport->addAction(QString()), "popExportForSPSS");
-    popExportConnectData = Named(popExport->addMenu(QString()), "popExportConnectData");
-    addItem(popExportConnectData, "popExportRstStm", actExportRstStm);
-    addItem(popExportConnectData, "popExportRstPrm", actExportRstPrm);
-    addItem(popExportConnectData, "popExportRstSdl", actExportRstSdl);
-    addItem(popExportConnectData, "popExportRstqst", actExportRstQst);
     popPrint->addAction(actPrintRstList);
     popPrint->addAction(actPrintRstData);
     popPrint->addAction(actPrintRstTotal);
@@ -177,7 +125,7 @@ void TfrmResult::BuildLayout() {
         button = Named(qobject_cast<QToolButton*>(tlbToolBar->widgetForAction(action)), name);
         button->setAutoRaise(true);
     };
-    addCommand(tbtnExport, "tbtnExport", popExport->menuAction());
+    addCommand(tbtnExport, "tbtnExport", exports->Menu()->menuAction());
     tbtnExport->setPopupMode(QToolButton::InstantPopup);
     tlbToolBar->addSeparator();
     addCommand(tbtnPrintSetting, "tbtnPrintSetting", actPrintSetting);
@@ -188,7 +136,7 @@ void TfrmResult::BuildLayout() {
     addCommand(tbtnDelRstList, "tbtnDelRstList", actDelRstList);
     addCommand(tbtnDelRstAll, "tbtnDelRstAll", actDelRstAll);
     tlbToolBar->addSeparator();
-    addCommand(tbtnTotalRst, "tbtnTotalRst", actTotalRst);
+    addCommand(tbtnTotalRst, "tbtnTotalRst", totals->Command());
 
     // Experiment view.
     pnlResult = Named(new QWidget(client), "pnlResult");
@@ -199,15 +147,14 @@ void TfrmResult::BuildLayout() {
     QLabel* title = nullptr;
     QHBoxLayout* titleRow = nullptr;
     pnlResultList = TitledPanel(sptHor, "pnlResultList", title, titleRow);
-    asgdRstList = AddGrid(pnlResultList, "asgdRstList");
-    SetupList(asgdRstList);
+    asgdRstList = lists.BuildResultList(pnlResultList);
     pnlDetailData = Named(new QWidget(sptHor), "pnlDetailData");
     auto* detailLayout = new QVBoxLayout(pnlDetailData);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     sptVer = Named(new QSplitter(Qt::Horizontal, pnlDetailData), "sptVer");
     detailLayout->addWidget(sptVer);
     BuildDetailPages(sptVer);
-    BuildTotalsPanel(pnlDetailData);
+    totals->BuildPanel(pnlDetailData);
     sptHor->setStretchFactor(0, 1);
     sptHor->setStretchFactor(1, 2);
 
@@ -218,20 +165,19 @@ void TfrmResult::BuildLayout() {
     Splitter1 = Named(new QSplitter(Qt::Vertical, pnlQuestion), "Splitter1");
     questionLayout->addWidget(Splitter1);
     pnlQuestionList = TitledPanel(Splitter1, "pnlQuestionList", title, titleRow);
-    asgdQstList = AddGrid(pnlQuestionList, "asgdQstList");
-    SetupList(asgdQstList);
+    asgdQstList = lists.BuildQstList(pnlQuestionList);
     pnlQuestionData = TitledPanel(Splitter1, "pnlQuestionData", title, titleRow);
-    asgdQstData = AddGrid(pnlQuestionData, "asgdQstData");
+    asgdQstData = AddResultGrid(pnlQuestionData, "asgdQstData");
     pnlQuestion->hide();
     layout->addWidget(pnlResult, 1);
     layout->addWidget(pnlQuestion, 1);
 
     popRstEdit = Named(new QMenu(this), "popRstEdit");
-    popRstEdit->addAction(actTotalRst);
+    popRstEdit->addAction(totals->Command());
     popRstEdit->addSeparator();
     popRstEdit->addAction(actDelRstList);
     popRstEdit->addAction(actDelRstSub);
-    for (StringGrid* grid : {asgdRstList, asgdRstData, asgdQstList, asgdQstData, asgdTtlData}) {
+    for (StringGrid* grid : {asgdRstList, asgdRstData, asgdQstList, asgdQstData, totals->Grid()}) {
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this,
                 [this, grid](const QPoint& at) { popRstEdit->popup(grid->viewport()->mapToGlobal(at)); });
@@ -250,8 +196,8 @@ void TfrmResult::BuildLayout() {
         if (index >= 0)
             FillQstResultData(index);
     });
-    ConnectTotals();
-    SetupLists();
+    exports->SetGrids(
+        {asgdRstList, asgdRstData, asgdQstList, asgdQstData, totals->Grid(), asgdStmData, asgdSdlData});
     BuildCommands();
 }
 
@@ -264,7 +210,7 @@ void TfrmResult::BuildDetailPages(QWidget* parent) {
 
     shtStimulus = Named(new QWidget(pgeOtherList), "shtStimulus");
     shtStimulus->setLayout(new QVBoxLayout);
-    asgdStmData = AddGrid(shtStimulus, "asgdStmData");
+    asgdStmData = AddResultGrid(shtStimulus, "asgdStmData");
     pgeOtherList->addTab(shtStimulus, QString());
 
     shtExecPrm = Named(new QScrollArea(pgeOtherList), "shtExecPrm");
@@ -294,7 +240,7 @@ void TfrmResult::BuildDetailPages(QWidget* parent) {
     pnlBtnGrid->setLayout(new QVBoxLayout);
     lblBtnCaption = Named(new QLabel(pnlBtnGrid), "lblBtnCaption");
     pnlBtnGrid->layout()->addWidget(lblBtnCaption);
-    asgdButtons = AddGrid(pnlBtnGrid, "asgdButtons");
+    asgdButtons = AddResultGrid(pnlBtnGrid, "asgdButtons");
     asgdButtons->getAlignment = [this](int col, int row) -> Qt::Alignment {
         return col < asgdButtons->FixedCols() || row < asgdButtons->FixedRows()
                    ? Qt::AlignCenter
@@ -321,7 +267,7 @@ void TfrmResult::BuildDetailPages(QWidget* parent) {
 
     shtSchedule = Named(new QWidget(pgeOtherList), "shtSchedule");
     shtSchedule->setLayout(new QVBoxLayout);
-    asgdSdlData = AddGrid(shtSchedule, "asgdSdlData");
+    asgdSdlData = AddResultGrid(shtSchedule, "asgdSdlData");
     pgeOtherList->addTab(shtSchedule, QString());
     connect(pgeOtherList, &QTabWidget::currentChanged, this, &TfrmResult::pgeOtherListChange);
 
@@ -335,7 +281,7 @@ void TfrmResult::BuildDetailPages(QWidget* parent) {
         button->setAutoRaise(true);
         titleRow->addWidget(button);
     }
-    asgdRstData = AddGrid(pnlResultData, "asgdRstData");
+    asgdRstData = AddResultGrid(pnlResultData, "asgdRstData");
     asgdRstData->getAlignment = [this](int col, int row) -> Qt::Alignment {
         return col < asgdRstData->FixedCols() || row < asgdRstData->FixedRows()
                    ? Qt::AlignCenter
@@ -347,36 +293,6 @@ void TfrmResult::BuildDetailPages(QWidget* parent) {
     FollowScroll(asgdSdlData, asgdRstData);
 }
 
-void TfrmResult::BuildTotalsPanel(QWidget* parent) {
-    QLabel* title = nullptr;
-    QHBoxLayout* titleRow = nullptr;
-    pnlTotalData = TitledPanel(parent, "pnlTotalData", title, titleRow);
-    pnlTotalDataTitle = title;
-    pnlNumber = Named(new QWidget(pnlTotalData), "pnlNumber");
-    auto* numberLayout = new QHBoxLayout(pnlNumber);
-    numberLayout->setContentsMargins(0, 0, 0, 0);
-    lblNumber = Named(new QLabel(pnlNumber), "lblNumber");
-    auto* editor = new CountEditor(QStringLiteral("edtNumber"), QStringLiteral("updNumber"), pnlNumber);
-    edtNumber = editor->Edit();
-    updNumber = editor->Updown();
-    numberLayout->addWidget(lblNumber);
-    numberLayout->addWidget(editor);
-    titleRow->insertWidget(1, pnlNumber);
-    cboSubDBItem = Named(new QComboBox(pnlTotalData), "cboSubDBItem");
-    titleRow->insertWidget(2, cboSubDBItem);
-    lblTrnCaption = Named(new QLabel(pnlTotalData), "lblTrnCaption");
-    titleRow->insertWidget(3, lblTrnCaption);
-    sbtnClose = Named(new QToolButton(pnlTotalData), "sbtnClose");
-    sbtnClose->setAutoRaise(true);
-    sbtnClose->setText(QStringLiteral("\u2715"));
-    titleRow->addWidget(sbtnClose);
-    asgdTtlData = AddGrid(pnlTotalData, "asgdTtlData");
-    asgdTtlData->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    pnlTotalData->hide();
-    parent->layout()->addWidget(pnlTotalData);
-    connect(sbtnClose, &QToolButton::clicked, this, &TfrmResult::sbtnCloseClick);
-}
-
 void TfrmResult::Relabel() {
     setWindowTitle(Caption(QStringLiteral("Caption")));
     for (QToolButton* button :
@@ -384,9 +300,9 @@ void TfrmResult::Relabel() {
         button->setText(Caption(button->objectName()));
     tbtnExport->setText(Caption(QStringLiteral("popExport")));
     tbtnPrint->setText(Caption(QStringLiteral("popPrint")));
-    popExport->setTitle(tbtnExport->text());
     popPrint->setTitle(tbtnPrint->text());
-    for (QAction* action : {actTotalRst, actDelRstList, actDelRstSub}) {
+    totals->Relabel();
+    for (QAction* action : {actDelRstList, actDelRstSub}) {
         action->setText(Caption(action->objectName()));
         action->setToolTip(Caption(action->objectName() + QStringLiteral(".Hint")));
     }
@@ -395,22 +311,9 @@ void TfrmResult::Relabel() {
     for (QAction* action :
          {actPrintRstList, actPrintRstData, actPrintRstTotal, actPrintRstStm, actPrintRstSdl})
         action->setText(Caption(action->objectName()));
-    // The export commands name what the print commands name.
-    const std::pair<QAction*, QString> exports[] = {
-        {actExportRstList, Caption(QStringLiteral("actPrintRstList"))},
-        {actExportRstData, Caption(QStringLiteral("actPrintRstData"))},
-        {actExportRstTotal, Caption(QStringLiteral("actPrintRstTotal"))},
-        {actExportRstStm, Caption(QStringLiteral("actPrintRstStm"))},
-        {actExportRstPrm, Caption(QStringLiteral("popExportRstPrm"))},
-        {actExportRstSdl, Caption(QStringLiteral("actPrintRstSdl"))},
-        {actExportRstQst, Caption(QStringLiteral("popExportRstqst"))},
-    };
-    for (const auto& [action, text] : exports)
-        action->setText(text);
-    popExportForSPSS->setText(Caption(QStringLiteral("popExportForSPSS")));
-    popExportConnectData->setTitle(Caption(QStringLiteral("popExportConnectData")));
+    exports->Relabel();
     popPrintConnectData->setTitle(Caption(QStringLiteral("popPrintConnectData")));
-    for (QWidget* panel : {pnlResultList, pnlResultData, pnlTotalData, pnlQuestionList, pnlQuestionData})
+    for (QWidget* panel : {pnlResultList, pnlResultData, pnlQuestionList, pnlQuestionData})
         panel->findChild<QLabel*>(panel->objectName() + QStringLiteral("Title"))
             ->setText(Caption(panel->objectName() + QStringLiteral(".Title")));
     pgeOtherList->setTabText(pgeOtherList->indexOf(shtStimulus), Caption(QStringLiteral("shtStimulus")));
@@ -464,10 +367,10 @@ void TfrmResult::FormShow() {
     // Both views are filled at every showing, a view without results too: the project
     // may have changed since, and no row or page of an earlier one may stay behind.
     asgdRstList->clearSelection();
-    FillResultList();
+    lists.FillResultList();
     actDelRstSub->setEnabled(false);
     actDelRstList->setEnabled(false);
-    popExportForSPSS->setVisible(project->GetMethod() == 1);
+    exports->ShowSpssExport(project->GetMethod() == 1);
     int last = asgdRstList->RowCount() - 1;
     asgdRstList->SetCurrentCell(0, last);
     int index = ResultIndexOfRow(last);
@@ -476,7 +379,7 @@ void TfrmResult::FormShow() {
     else
         ShowNoResult();
 
-    FillQstResultList();
+    lists.FillQstResultList();
     last = asgdQstList->RowCount() - 1;
     asgdQstList->SetCurrentCell(0, last);
     index = QstResultIndexOfRow(last);
@@ -508,6 +411,7 @@ void TfrmResult::FormActivate() {
 void TfrmResult::sbtnExecClick() {
     if (sbtnExec->isChecked()) {
         sbtnQuestion->setChecked(false);
+        experimentView = true;
         pnlQuestion->hide();
         pnlResult->show();
         tbtnOtherListVisible->setEnabled(true);
@@ -521,6 +425,7 @@ void TfrmResult::sbtnQuestionClick() {
     if (sbtnQuestion->isChecked()) {
         sbtnExec->setChecked(false);
         tbtnOtherListVisible->setEnabled(false);
+        experimentView = false;
         pnlResult->hide();
         pnlQuestion->show();
     }
@@ -544,4 +449,47 @@ void TfrmResult::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     FormCloseQuery(canClose);
     event->accept();
+}
+
+void TfrmResult::NumberResultRows() {
+    // Each row's index names the result it stands for, whatever the order on screen.
+    for (int row = asgdRstList->FixedRows(); row < asgdRstList->RowCount(); ++row) {
+        const int index = ResultIndexOfRow(row);
+        if (index >= 0)
+            asgdRstList->SetCell(0, row,
+                                 Caption(QStringLiteral("IDS_73")) +
+                                     QStringLiteral("%1").arg(index + 1, 2, 10, QLatin1Char('0')));
+    }
+}
+
+void TfrmResult::ShowTotalsView(bool shown) {
+    if (shown) {
+        tbtnOtherListVisible->setEnabled(false);
+        sptVer->hide();
+    } else {
+        sptVer->show();
+        pnlResultData->show();
+        pnlOtherData->setVisible(tbtnOtherListVisible->isChecked());
+        tbtnOtherListVisible->setEnabled(true);
+    }
+    UpdateCommands();
+}
+
+bool TfrmResult::DeleteResultOfRow(int displayedRow) {
+    const int index = ResultIndexOfRow(displayedRow);
+    if (!lists.DeleteResultOfRow(displayedRow))
+        return false;
+    resultsChanged = true;
+    if (m_currentResult == index)
+        m_currentResult = -1;
+    else if (m_currentResult > index)
+        --m_currentResult;
+    return true;
+}
+
+bool TfrmResult::DeleteQstResultOfRow(int displayedRow) {
+    if (!lists.DeleteQstResultOfRow(displayedRow))
+        return false;
+    resultsChanged = true;
+    return true;
 }

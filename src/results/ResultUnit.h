@@ -1,10 +1,11 @@
 #pragma once
 
 #include "Post.h"
+#include "ResultExportCommands.h"
 #include "ResultFormat.h"
+#include "ResultLists.h"
 #include "ResultTable.h"
-#include "TotalData.h"
-#include "TrainingTotals.h"
+#include "ResultTotaling.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -39,13 +40,16 @@ class UpDown;
 //
 // Every list row keeps the index of the result it shows, whatever the user's sorting
 // and the deletions since the list was filled; pages, totals and deletions go through it.
-class TfrmResult : public QMainWindow {
+class TfrmResult : public QMainWindow,
+                   private ResultLists::Host,
+                   private ResultExportCommands::Host,
+                   private ResultTotals::Host {
     Q_OBJECT
 public:
     explicit TfrmResult(QWidget* owner);
     ~TfrmResult() override;
 
-    // --- the window (lists, views, close) -------------------------------------------------
+    // --- what the main window's result command and the message hub use ----------------------
     void FormShow();
     void FormActivate();
     // Posts WM_RESULTS_CHANGED; the close is never refused.
@@ -53,19 +57,48 @@ public:
     // Show the experiment view or the questionnaire view; one of them is always chosen.
     void sbtnExecClick();
     void sbtnQuestionClick();
-    void FillResultList();
-    void FillQstResultList();
+    // Closes the totals panel: the detail pages are shown again.
+    void sbtnCloseClick() { totals->sbtnCloseClick(); }
+
+    // --- the lists ------------------------------------------------------------------------------
     // The result a displayed row of a list stands for; -1 for the header or no row.
-    int ResultIndexOfRow(int displayedRow) const;
-    int QstResultIndexOfRow(int displayedRow) const;
+    int ResultIndexOfRow(int displayedRow) const { return lists.ResultIndexOfRow(displayedRow); }
+    int QstResultIndexOfRow(int displayedRow) const { return lists.QstResultIndexOfRow(displayedRow); }
     // The displayed row of a result; -1 when no row shows it.
-    int RowOfResult(int resultIndex) const;
+    int RowOfResult(int resultIndex) const { return lists.RowOfResult(resultIndex); }
     // Deletes the result a displayed row of the result list stands for from the project
     // and its row from the list; rows of later results keep showing theirs. False for a
     // row that stands for none.
     bool DeleteResultOfRow(int displayedRow);
     // The same for the questionnaire list and its sets.
     bool DeleteQstResultOfRow(int displayedRow);
+    // The result whose pages are shown: the one of the result list's current row.
+    int CurrentResult() const override;
+    // The format of numbers, texts and subject IDs that every table is made with now.
+    ResultFormat Format() const override;
+    // The printer every print goes to; kept between prints.
+    QPrinter& Printer();
+
+    // What was deleted while the window was open, reported at its close.
+    bool resultsChanged = false;
+    bool deleteAllResponses = false;
+    bool deleteAllQuestionnaireResults = false;
+    // Set by the main window: where the close is reported, the project shown (not owned),
+    // the subject database and the subject ID form.
+    WindowHandle notifyWindow = 0;
+    CProject* project = nullptr;
+    QString subjectDbPath;
+    bool textSubjectIds = false;
+    // The view buttons, which the result command enables by the results the project holds.
+    QToolButton* sbtnExec = nullptr;
+    QToolButton* sbtnQuestion = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
     void Relabel();
 
     // --- detail pages and data grids ---------------------------------------------------------
@@ -79,31 +112,6 @@ public:
     void sbtnLinkClick();
     void sbtnUnLinkClick();
 
-    // --- totals -------------------------------------------------------------------------------
-    void actTotalRstExecute();
-    void actTotalRstUpdate();
-    bool BuildTotalData(int method, bool completeMatch);
-    void ShowTotalData(int method, bool averageSameSubject);
-    void ShowSDTotals(int resultIndex, int layout);
-    bool BuildTrainingRatios();
-    void ShowTrainingTotals(int layout, int index);
-    void sbtnCloseClick();
-
-    // --- export: files chosen with the save dialog, written whole or not at all ------------
-    void actExportRstListExecute();
-    void actExportRstDataExecute();
-    void actExportRstTotalExecute();
-    void actExportRstStmExecute();
-    void actExportRstPrmExecute();
-    void actExportRstSdlExecute();
-    void actExportRstQstExecute();
-    void popExportForSPSSClick();
-    // Writes one of the window's grids as a comma-separated file or a workbook, as the
-    // user chooses; a failed write is shown with the file's name. True when written.
-    bool ExportGrid(StringGrid* grid);
-    QString GetParameterText() const;
-    QString GetQuestionnaireText() const;
-
     // --- printing and deletion ------------------------------------------------------------
     void tbtnPrintSettingClick();
     void actPrintRstListExecute();
@@ -112,8 +120,6 @@ public:
     void actPrintRstStmExecute();
     void actPrintRstSdlExecute();
     void PrintGrid(StringGrid* grid, const QString& jobName, const QString& listTitle);
-    // The printer every print goes to; kept between prints.
-    QPrinter& Printer();
     void actDelRstSubExecute();
     void actDelRstListExecute();
     void tbtnDelRstAllClick();
@@ -121,35 +127,17 @@ public:
     // view, the panel shown, the grid with the focus and its current cell.
     void UpdateCommands();
 
-    // The format of numbers, texts and subject IDs that every table is made with now.
-    ResultFormat Format() const;
-    // The result whose pages are shown: the one of the result list's current row.
-    int CurrentResult() const;
-
-    bool resultsChanged = false;
-    bool deleteAllResponses = false;
-    bool deleteAllQuestionnaireResults = false;
-    int trainingLayout = 0;
-    std::vector<TOTALDATA> totalData;
-    TRNSUBDATA trainingData;
-    WindowHandle notifyWindow = 0;
-    CProject* project = nullptr;
-    QString subjectDbPath;
-    bool textSubjectIds = false;
-    TfrmRstDlg* optionsDialog = nullptr;
-
+    // ===== controls (objectName = member name) ==============================================
     QWidget* pnlToolBar = nullptr;
-    QToolButton* sbtnExec = nullptr;
-    QToolButton* sbtnQuestion = nullptr;
     QToolBar* tlbToolBar = nullptr;
     QToolButton* tbtnOtherListVisible = nullptr;
-    QToolButton* tbtnExport = nullptr;
+    QToolButton* tbtnExport = nullptr; // shows the export part's menu
     QToolButton* tbtnPrintSetting = nullptr;
     QToolButton* tbtnPrint = nullptr;
     QToolButton* tbtnDelRstSub = nullptr;
     QToolButton* tbtnDelRstList = nullptr;
     QToolButton* tbtnDelRstAll = nullptr;
-    QToolButton* tbtnTotalRst = nullptr;
+    QToolButton* tbtnTotalRst = nullptr; // shows the totals part's command
 
     QWidget* pnlResult = nullptr; // experiment view
     QSplitter* sptHor = nullptr;
@@ -189,16 +177,6 @@ public:
     QToolButton* sbtnLink = nullptr;
     QToolButton* sbtnUnLink = nullptr;
     StringGrid* asgdRstData = nullptr;
-    QWidget* pnlTotalData = nullptr;
-    QLabel* pnlTotalDataTitle = nullptr;
-    QToolButton* sbtnClose = nullptr;
-    QWidget* pnlNumber = nullptr;
-    QLabel* lblNumber = nullptr;
-    CountEdit* edtNumber = nullptr;
-    UpDown* updNumber = nullptr;
-    QComboBox* cboSubDBItem = nullptr;
-    QLabel* lblTrnCaption = nullptr;
-    StringGrid* asgdTtlData = nullptr;
 
     QWidget* pnlQuestion = nullptr; // questionnaire view
     QSplitter* Splitter1 = nullptr;
@@ -209,72 +187,49 @@ public:
 
     QMenu* popRstEdit = nullptr;
     QMenu* popPrint = nullptr;
-    QMenu* popExport = nullptr;
-    QAction* actTotalRst = nullptr;
     QAction* actDelRstList = nullptr;
     QAction* actDelRstSub = nullptr;
     QAction* actDelRstAll = nullptr;
     QAction* actPrintSetting = nullptr;
-    QAction* popExportForSPSS = nullptr;
-    QMenu* popExportConnectData = nullptr;
     QMenu* popPrintConnectData = nullptr;
-    QAction* actExportRstList = nullptr;
-    QAction* actExportRstData = nullptr;
-    QAction* actExportRstTotal = nullptr;
-    QAction* actExportRstStm = nullptr;
-    QAction* actExportRstPrm = nullptr;
-    QAction* actExportRstSdl = nullptr;
-    QAction* actExportRstQst = nullptr;
     QAction* actPrintRstList = nullptr;
     QAction* actPrintRstData = nullptr;
     QAction* actPrintRstTotal = nullptr;
     QAction* actPrintRstStm = nullptr;
     QAction* actPrintRstSdl = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
     void BuildLayout();
     void BuildDetailPages(QWidget* parent);
-    void BuildTotalsPanel(QWidget* parent);
-    void ConnectTotals();
     void ShowPagesOfResult(int resultIndex);
     // Empty pages and answer grid: the project holds no experiment result.
     void ShowNoResult();
-    void SwitchToTotalsView(int method);
     void FollowScroll(StringGrid* from, StringGrid* to);
-    void updNumberClick();
-    void edtNumberEnter();
-    SubjectItemChoice ItemChoice() const;
     // The selected rows of the result list, as results with their indexes.
-    std::vector<SelectedResult> SelectedResults() const;
-    void SetupSdLook();
+    std::vector<SelectedResult> SelectedResults() const override { return lists.SelectedResults(); }
     void BuildCommands();
-    void SetupLists();
-    // Asks for the file of an export: filter and default extension, the previous name
-    // without its extension proposed; the question before replacing a file. Empty when
-    // cancelled.
-    QString AskExportFile(const QString& filter, const QString& defaultSuffix);
-    // Writes a text file, every line ended with CR LF, or shows which file could not be
-    // written.
-    bool WriteExportText(const QString& path, const QString& text);
-    void ShowWriteFailure(const QString& path, const QString& detail = QString());
-    bool DeleteRowOfList(StringGrid* list, std::vector<int>& rowResult, int displayedRow,
-                         const std::function<bool(int)>& deleteResult);
+    // ResultExportCommands::Host
+    CProject* ShownProject() const override { return project; }
+    bool ShowsExperiment() const override { return experimentView; }
+    QWidget* Window() override { return this; }
+    // ResultTotals::Host
+    void NumberResultRows() override;
+    void ShowTotalsView(bool shown) override;
+    QString SubjectDbPath() const override { return subjectDbPath; }
 
-    // Data row of a list (as filled) -> index of the result it shows.
-    std::vector<int> m_rstRowResult;
-    std::vector<int> m_qstRowResult;
+    // The two lists and the result each row stands for.
+    ResultLists lists{*this};
     // The result whose pages are shown.
     int m_currentResult = -1;
-    // The last file chosen for an export.
-    QString m_savePath;
+    // The export commands and their menu.
+    ResultExportCommands* exports = nullptr;
+    // The totaling command and the totals panel.
+    ResultTotals* totals = nullptr;
     std::unique_ptr<QPrinter> m_printer;
-    int m_totalsMethod = -1;
     bool m_syncingScroll = false;
+    // The view shown: the experiment's results (true) or the questionnaire's.
+    bool experimentView = true;
+    // The answer grid and the schedule page scroll together (sbtnLink shown).
+    bool scrollLinked = true;
     // Focus changes anywhere in the program re-evaluate the totaling command.
     QMetaObject::Connection m_focusWatch;
 };

@@ -5,6 +5,7 @@
 #include "ActionLink.h"
 #include "AnswerGridMath.h"
 #include "Cexectable.h"
+#include "Cproject.h"
 #include "ExecDlgUnit.h"
 #include "Messages.h"
 #include "Named.h"
@@ -24,25 +25,15 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-QString ExecProjectFolder;
-QString ExecServiceUrl;
-QString ExecUserId;
-QString ExecUserPassword;
-QString ExecTestRunSeq;
-int ExecAnswererCount = 0;
 
 namespace {
 
@@ -66,7 +57,6 @@ QLineEdit* HiddenEdit(QWidget* parent, QLayout* layout, const char* name) {
 TfrmExecute::TfrmExecute(QWidget* owner) : QMainWindow(owner, Qt::Window) {
     setObjectName(QStringLiteral("frmExecute"));
     receiver = new QtMessageReceiver(this, this);
-    IdHTTP1 = std::make_unique<tamvik::AsyncServiceClient>();
     IdHTTP2 = std::make_shared<tamvik::ServiceClient>();
     CreateForm();
     ConnectActions();
@@ -76,7 +66,6 @@ TfrmExecute::TfrmExecute(QWidget* owner) : QMainWindow(owner, Qt::Window) {
     // FormCreate.
     imgCheck->setToolTip(Ids("IDS_0"));
     imgWait->setToolTip(Ids("IDS_1"));
-    currentTrial = 0;
     execDlg = new TfrmExecDlg(this);
     scheduleItemIndex = 0;
     suspending = false;
@@ -186,22 +175,9 @@ void TfrmExecute::CreateForm() {
     row2->addWidget(sbtnOption);
     column->addWidget(Panel2);
 
-    // The question grid lies under the answer grid.
-    auto* pages = new QWidget(central);
-    auto* stack = new QStackedLayout(pages);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    pnlQuestion = Named(new QWidget(pages), "pnlQuestion");
-    (new QVBoxLayout(pnlQuestion))->setContentsMargins(0, 0, 0, 0);
-    asgdQuestion = Named(new StringGrid(pnlQuestion), "asgdQuestion");
-    pnlQuestion->layout()->addWidget(asgdQuestion);
-    pnlResponse = Named(new QWidget(pages), "pnlResponse");
-    (new QVBoxLayout(pnlResponse))->setContentsMargins(0, 0, 0, 0);
-    asgdResponse = Named(new StringGrid(pnlResponse), "asgdResponse");
-    pnlResponse->layout()->addWidget(asgdResponse);
-    stack->addWidget(pnlQuestion);
-    stack->addWidget(pnlResponse);
-    stack->setCurrentWidget(pnlResponse);
-    column->addWidget(pages, 1);
+    // The answer grid and the question grid under it.
+    column->addWidget(answers.Pages(), 1);
+    asgdResponse = answers.Grid();
 
     stbStatus = Named(new PanelStatusBar(2, this), "stbStatus");
     // The answerer count is never cut: "Connected Terminal:12" outgrows the usual width.
@@ -259,28 +235,6 @@ void TfrmExecute::CreateForm() {
     userSearchTimer->setInterval(1000);
     completeTimer = new QTimer(this);
     completeTimer->setInterval(1000);
-
-    // The answer grid: labels and captions fixed, nothing editable, no context menu.
-    for (StringGrid* grid : {asgdResponse, asgdQuestion}) {
-        grid->canEditCell = [](int, int) { return false; };
-        grid->getAlignment = [grid](int col, int row) -> Qt::Alignment {
-            if (col < grid->FixedCols() || row < grid->FixedRows())
-                return Qt::AlignCenter;
-            return Qt::AlignRight | Qt::AlignBottom;
-        };
-        grid->setContextMenuPolicy(Qt::PreventContextMenu);
-    }
-    asgdResponse->SetFixedCols(1);
-    asgdResponse->SetFixedRows(2);
-    asgdResponse->setSelectionBehavior(QAbstractItemView::SelectRows);
-    asgdResponse->setSelectionMode(QAbstractItemView::MultiSelection);
-    asgdResponse->getCellColor = [this](int col, int row, QColor& background, QColor& text) {
-        GridCellColor(col, row, background, text);
-    };
-    // Columns are sized by the window: the operator resizes them only for terminals,
-    // which nothing here creates.
-    asgdResponse->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    asgdResponse->installEventFilter(this);
 }
 
 void TfrmExecute::ConnectActions() {
@@ -304,7 +258,7 @@ void TfrmExecute::ConnectActions() {
     connect(cboSchedule, &QComboBox::activated, this, [this] {
         cboScheduleClick();
         // A save that the keep-results question started is waited for first.
-        AfterWaits([this] { cboScheduleChange(); });
+        exchange.AfterWaits([this] { cboScheduleChange(); });
     });
     connect(sbtnOption, &QToolButton::clicked, this, [this] {
         popOptionPopup();
@@ -327,7 +281,7 @@ void TfrmExecute::ConnectActions() {
             return;
         }
         // One fetch at a time: a tick while one is under way asks nothing.
-        if (IdHTTP1->Pending() > 0)
+        if (exchange.Pending() > 0)
             return;
         FetchAnswers(FetchKind::Fetch, [this](FetchOutcome outcome) {
             // A refusal stays a refusal: one box, and no more asking.
@@ -338,7 +292,7 @@ void TfrmExecute::ConnectActions() {
             // The operator may have stopped the run while the answers came.
             if (!completeTimer->isActive() || !execTable || execTable->state() != ExecAfterTrialWait)
                 return;
-            if (IsTrialComplete(currentTrial)) {
+            if (answers.IsTrialComplete(answers.CurrentTrial())) {
                 completeTimer->stop();
                 if (!execTable->Proceed())
                     stbStatus->SetPanelText(1, Ids("IDS_17"));
@@ -370,21 +324,11 @@ void TfrmExecute::Relabel() {
     popOptionSort->setTitle(table.Text(kWindow, popOptionSort->objectName()));
     imgCheck->setToolTip(Ids("IDS_0"));
     imgWait->setToolTip(Ids("IDS_1"));
-    RelabelAnswerGrid();
+    answers.RelabelAnswerGrid();
     SetState(windowState);
     // The answerer count, once shown, in the new language.
     if (!StatusText(0).isEmpty())
-        stbStatus->SetPanelText(0, Ids("IDS_19") + QString::number(GridShape().AnswererCount()));
-}
-
-bool TfrmExecute::eventFilter(QObject* watched, QEvent* e) {
-    // Esc clears the row selection of the answer grid and goes no further.
-    if (watched == asgdResponse && e->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-        ClearRowSelection();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, e);
+        stbStatus->SetPanelText(0, Ids("IDS_19") + QString::number(answers.GridShape().AnswererCount()));
 }
 
 bool TfrmExecute::event(QEvent* e) {
@@ -394,7 +338,7 @@ bool TfrmExecute::event(QEvent* e) {
 bool TfrmExecute::Dispatch(uint32_t msg, intptr_t wParam, intptr_t lParam) {
     // The sequencer's states are handled in order, each after the replies the window
     // waited for at the one before.
-    if (msg == WM_EXECTABLE && HoldRunMessage(wParam, lParam))
+    if (msg == WM_EXECTABLE && exchange.HoldRunMessage(wParam, lParam))
         return true;
     return DispatchRunMessage(*this, msg, wParam, lParam) || msg == WM_EXECUTE_IGNORED;
 }
@@ -404,22 +348,13 @@ void TfrmExecute::Start() {
         return;
     started = true;
     LoadOptionSettings(ExecProjectFolder, ExecServiceUrl, ExecUserId, ExecUserPassword, false);
-    // Option.ini is read here, on the window's thread; the worker's client takes the result.
-    tamvik::ServiceClient proxy;
-    ApplyProxySettings(proxy);
     // Every request of the window is bounded.
-    IdHTTP1->Configure([ms = requestTimeoutMs, host = proxy.GetProxyHost(),
-                        port = proxy.GetProxyPort()](tamvik::ServiceClient& client) {
-        client.SetConnectTimeout(ms);
-        client.SetReadTimeout(ms);
-        client.SetTotalTimeout(ms);
-        client.SetProxy(host, port);
-    });
+    exchange.Configure(tamvik::kWindowRequestBoundMs);
     ExecAnswererCount = 0;
     resultsUnsaved = false;
     questionnaireUnsaved = false;
     resultsSaved = 0;
-    selectedTrials.clear();
+    answers.SetPassTrials({});
     for (QAction* a : {actExecCtrlPlay, actExecCtrlSuspend, actExecCtrlStop, actExecCtrlCancelRepeat,
                        actExecCtrlSoundStop})
         a->setEnabled(false);
@@ -432,7 +367,7 @@ void TfrmExecute::Start() {
         userSearchTimer->start();
         SetState(ExecWaitingAnswerers);
         stbStatus->SetPanelText(0, Ids("IDS_33"));
-        soundStopTag = 0;
+        soundStopAsked = false;
     });
 }
 
@@ -442,7 +377,7 @@ void TfrmExecute::SetState(int state) {
     switch (state) {
     case 0:
         // Once an answerer has joined, the window waits for nobody in particular.
-        key = GridShape().AnswererCount() > 0 ? nullptr : "IDS_48";
+        key = answers.GridShape().AnswererCount() > 0 ? nullptr : "IDS_48";
         break;
     case 2:
     case 6:
@@ -466,8 +401,7 @@ void TfrmExecute::SetState(int state) {
     stbStatus->SetSimplePanel(false);
     stbStatus->SetPanelText(1, key ? Ids(key) : QString());
     const bool show = state == 0 || state == 1 || state == 4 || state == 5 || state > 9;
-    showSelection = show;
-    asgdResponse->SetShowFocus(show);
+    answers.SetShowSelection(show);
 }
 
 void TfrmExecute::UpdateControls() {
@@ -507,13 +441,7 @@ void TfrmExecute::UpdateControls() {
 
 void TfrmExecute::SetHideLastColumn(bool hide) {
     hideLastColumn = hide;
-    const int last = asgdResponse->ColCount() - 1;
-    if (last < 0)
-        return;
-    if (hide)
-        asgdResponse->HideColumn(last);
-    else
-        asgdResponse->UnHideColumn(last);
+    answers.SetHideLastColumn(hide);
 }
 
 void TfrmExecute::closeEvent(QCloseEvent* e) {
@@ -531,10 +459,10 @@ bool TfrmExecute::CanClose() {
     if (closing)
         return false;
     // Asked while the window waits for a reply: the close, questions and all, follows it.
-    if (operatorWaits > 0) {
+    if (exchange.IsWaiting()) {
         if (!closePending) {
             closePending = true;
-            AfterWaits([this] {
+            exchange.AfterWaits([this] {
                 closePending = false;
                 close();
             });
@@ -580,7 +508,7 @@ bool TfrmExecute::CloseAfterResults() {
         }
     }
     closing = true;
-    AfterWaits([this] { FinishClose(); });
+    exchange.AfterWaits([this] { FinishClose(); });
     return false;
 }
 
@@ -595,10 +523,9 @@ void TfrmExecute::FinishClose() {
     userSearchTimer->stop();
     completeTimer->stop();
     // Nothing under way or planned for the window has anything to add once it closes.
-    ++generation;
-    afterWaits.clear();
+    exchange.Abandon();
     const int saved = resultsSaved;
-    EndTest(QStringLiteral("10"), [this, saved](bool ended, bool refused) {
+    exchange.EndTest(QStringLiteral("10"), [this, saved](bool ended, bool refused) {
         closing = false;
         if (ended) {
             // A delay that is not a whole number keeps the main window's previous one.
@@ -626,16 +553,16 @@ void TfrmExecute::btnSaveClick() {
 }
 
 void TfrmExecute::cboScheduleClick() {
-    scheduleTag = 0;
+    scheduleChangeCancelled = false;
     if (!resultsUnsaved)
         return;
     switch (ShowMessage("IDS_46", UiServices::Kind::Confirmation, UiServices::Buttons::YesNoCancel)) {
     case UiServices::Answer::Yes:
         btnSave->click();
         // Results the service did not keep stay in the window, and so does their run.
-        AfterWaits([this] {
+        exchange.AfterWaits([this] {
             if (resultsUnsaved)
-                scheduleTag = 1;
+                scheduleChangeCancelled = true;
         });
         break;
     case UiServices::Answer::No:
@@ -643,7 +570,7 @@ void TfrmExecute::cboScheduleClick() {
         btnSave->setEnabled(false);
         break;
     default:
-        scheduleTag = 1;
+        scheduleChangeCancelled = true;
         break;
     }
 }
@@ -705,9 +632,9 @@ void TfrmExecute::popOptionKillZappaClick() {
 
 void TfrmExecute::SortChange(QAction* item) {
     item->setChecked(true);
-    if (displayOrder.empty())
+    if (!answers.HasDisplayOrder())
         return;
-    RebuildDisplayOrder(item->data().toInt());
+    answers.RebuildDisplayOrder(item->data().toInt(), terminals);
 }
 
 void TfrmExecute::tmrAfterTimer() {
@@ -718,4 +645,40 @@ void TfrmExecute::tmrAfterTimer() {
 void TfrmExecute::tbtnRepeatClick() {
     if (execTable)
         execTable->setCancelRepeat(tbtnRepeat->isChecked());
+}
+
+bool TfrmExecute::PollsAnswerers() const {
+    return userSearchTimer->isActive();
+}
+
+void TfrmExecute::ShowWaiting(bool waiting) {
+    // Execute, the schedule, Save and Close would start another step before this one is
+    // done; the panel gives each its own enabled state back afterwards.
+    if (waiting)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    Panel1->setEnabled(!waiting);
+}
+
+void TfrmExecute::ReplayRunMessage(intptr_t wParam, intptr_t lParam) {
+    OnExecTableMessage(wParam, lParam);
+}
+
+bool TfrmExecute::Training() const {
+    return project && project->GetMethod() == 0;
+}
+
+bool TfrmExecute::RunGoing() const {
+    if (!execTable)
+        return false;
+    const int state = execTable->state();
+    return state != ExecIdle && state != ExecScheduleEnded;
+}
+
+CSchedule* TfrmExecute::ChosenSchedule() const {
+    if (!project || cboSchedule->currentIndex() < 0)
+        return nullptr;
+    const int index = cboSchedule->currentData().toInt();
+    return index >= 0 && index < project->GetScheduleCount() ? project->GetSchedule(index) : nullptr;
 }

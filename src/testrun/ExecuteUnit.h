@@ -1,18 +1,17 @@
 #pragma once
 
-#include "AsyncServiceClient.h"
+#include "ExecuteUnitAnswers.h"
+#include "ExecuteUnitExchange.h"
 #include "OutputSelection.h"
 #include "Post.h"
 #include "ServiceClient.h"
 #include "StimulusPlayback.h"
 #include "UiServices.h"
 
-#include <QColor>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -35,16 +34,6 @@ class QWidget;
 class QtMessageReceiver;
 class StringGrid;
 class TfrmExecDlg;
-struct AnswerGridShape;
-
-// The service settings of the test run, refreshed from Option.ini by every project load
-// and by the test-run window; while ExecTestRunSeq is empty no run request is sent.
-extern QString ExecProjectFolder;
-extern QString ExecServiceUrl; // ends with "W0001/"
-extern QString ExecUserId;
-extern QString ExecUserPassword;
-extern QString ExecTestRunSeq;
-extern int ExecAnswererCount;
 
 // What the window is doing (windowState); 2 to 6 and 8 belong to answer terminals, which
 // nothing here creates.
@@ -73,7 +62,14 @@ struct TERMDATA {
 // The main window makes one per test (StartExecution), fills it, shows it and calls Start;
 // it frees the window when the window posts WM_EXECUTE_EVENT -1. The project, sequencer
 // and audio objects belong to the main window.
-class TfrmExecute : public QMainWindow {
+//
+// The window composes its parts: the exchange with the answer service (the requests, their
+// waits and order) and the answer grid (trials, answerers, the pass). It keeps the run
+// control (play controls, the sequencer's and the players' messages), the top panel and
+// the options.
+class TfrmExecute : public QMainWindow,
+                    private ExecuteServiceExchange::Host,
+                    private ExecuteAnswerGrid::Host {
     Q_OBJECT
 public:
     explicit TfrmExecute(QWidget* owner);
@@ -84,15 +80,108 @@ public:
     // The show-time work (FormShow): settings, timers and the registration. Called once
     // by whoever shows the window, after show().
     void Start();
-
-    // --- set-up, states, options, close ----------------------------------------------------
-    void SetState(int state);
-    void UpdateControls();
-    void SetHideLastColumn(bool hide);
+    // The message hub's messages of the window (the sequencer's, the players').
     bool Dispatch(uint32_t msg, intptr_t wParam, intptr_t lParam);
     // The close protocol. It may wait for the service (saving the results, ending the
     // run): it then answers false and closes the window itself once the replies allow.
     bool CanClose();
+    // The window waits for a reply the operator waits for (everything but the answerer
+    // poll): the cursor shows it, and the buttons of the top panel are held until it is in.
+    bool IsWaiting() const { return exchange.IsWaiting(); }
+    // The answers given so far, fetched from the service into the answer grid.
+    void answerRequest();
+
+    // --- what the window shows ---------------------------------------------------------------
+    int WindowState() const { return windowState; }
+    // The trials of the pass; those of a finished pass that still lack answers.
+    const QStringList& SelectedTrials() const { return answers.PassTrials(); }
+    // A run's answers that the service has not been asked to keep.
+    bool ResultsUnsaved() const { return resultsUnsaved; }
+    // The window asks the service every second for answerers joining.
+    bool PollsAnswerers() const;
+    // A stimulus plays.
+    bool Playing() const { return playback.IsActive(); }
+    QString StatusText(int panel) const;
+    // A text of this window's table in the active language.
+    static QString Ids(const char* key);
+
+    // --- the main window's test start (StartExecution) -----------------------------------------
+    // Shows the experiment's answers or the questionnaire.
+    void sbtnExecClick() { answers.ShowAnswers(true); }
+    void sbtnQuestionClick() { answers.ShowAnswers(false); }
+    // Rows of the schedule's trials (answers cleared), with the training rows and columns.
+    void RebuildTrialRows(const CSchedule& schedule) { answers.RebuildTrialRows(schedule); }
+    // Writes the trials' correct buttons into the last column (after a shuffle).
+    void WriteCorrectAnswers(const CSchedule& schedule) { answers.WriteCorrectAnswers(schedule); }
+    void SetHideLastColumn(bool hide);
+
+    // What the main window's test start fills in before Start; it reaches these members
+    // directly until it becomes the test-run launcher of the main window.
+    bool hideLastColumn = false;
+    WindowHandle mainWindow = 0;
+    int32_t scheduleItemIndex = 0;
+    CProject* project = nullptr;
+    CSound* sound = nullptr;
+    CExecTable* execTable = nullptr;
+    CWaveRead* waveRead = nullptr;
+    // Where stimuli play, as the main window selected it.
+    OutputSelection output;
+    QString testRunList;
+    QString testRunStimList;
+    QString projectSeq;
+    std::vector<QString> stimulusDurations;
+    int32_t textSubjectIds = 0;
+    // The main window's side: its delay setting after a close, and the shuffle of the
+    // shown schedule for a random pass.
+    std::function<void(int)> setDelayTimes;
+    std::function<void()> randomizeTrials;
+    // Controls the test start sets (objectName = member name).
+    QPushButton* btnExecute = nullptr;
+    QComboBox* cboSchedule = nullptr;
+    QLineEdit* ProjectTitle = nullptr;
+    QLineEdit* ProjectFileName = nullptr;
+    QLineEdit* rdbPlay = nullptr;
+    QLineEdit* rdbCorrect = nullptr;
+    QLineEdit* rdbJudge = nullptr;
+    QLineEdit* rdbYellow = nullptr;
+    QLineEdit* chkCheck = nullptr;
+    QLineEdit* edtDelay = nullptr;
+    QLabel* imgWait = nullptr;
+    QLabel* imgCheck = nullptr;
+    QToolButton* sbtnOption = nullptr;
+    StringGrid* asgdResponse = nullptr; // the answer grid's, sized by the test start
+    QMenu* popOptionSort = nullptr;
+    QAction* popOptionSortConnection = nullptr;
+    QAction* popOptionSortID = nullptr;
+    QAction* popOptionSortIP = nullptr;
+    QAction* popOptionCheck = nullptr;
+    QAction* popOptionWait = nullptr;
+    QAction* popOptionFeedBack = nullptr;
+    QAction* popOptionCloseMethod = nullptr;
+    QAction* popOptionKillZappa = nullptr;
+    QAction* popTermCtrlSleepOn = nullptr;
+    QAction* popTermCtrlSleepOff = nullptr;
+    QAction* popTermCtrlSetSubID = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    template <typename Window> friend bool DispatchRunMessage(Window&, uint32_t, intptr_t, intptr_t);
+    using Outcome = std::function<void(bool ok)>;
+
+    void CreateForm();
+    void ConnectActions();
+    void Relabel();
+    UiServices::Answer ShowMessage(const char* key, UiServices::Kind kind = UiServices::Kind::Warning,
+                                   UiServices::Buttons buttons = UiServices::Buttons::Ok);
+    // Shows a message after the handler at hand has returned.
+    void ShowMessageLater(const char* key);
+
+    // --- set-up, states, options, close ----------------------------------------------------
+    void SetState(int state);
+    void UpdateControls();
     void btnSaveClick();
     void cboScheduleClick();
     void popOptionPopup();
@@ -104,28 +193,37 @@ public:
     void SortChange(QAction* item);
     void tmrAfterTimer();
     void tbtnRepeatClick();
-    void sbtnExecClick() {}
-    void sbtnQuestionClick() {}
     void btnRegistIDClick() {}
+    // The close protocol from its questions on, and its end once the service has answered.
+    bool CloseAfterResults();
+    void FinishClose();
 
-    // --- service exchange ------------------------------------------------------------------
-    // Every request runs on IdHTTP1's worker; what follows a reply runs when it is in, and
-    // `done` (where there is one) learns the outcome.
-    using Outcome = std::function<void(bool ok)>;
+    // --- the service's steps of the run ----------------------------------------------------
     void StartTest(Outcome done);
     void BuildTestRunLists(Outcome done);
     void cboScheduleChange();
     void userSearchTimerTimer();
-    void answerRequest();
     void SaveTestResult(Outcome done = nullptr);
-    // The window waits for a reply the operator waits for (everything but the answerer
-    // poll): the cursor shows it, and the buttons of the top panel are held until it is in.
-    bool IsWaiting() const { return operatorWaits > 0; }
+    // The answer poll and the fetch share this: adds answerer columns, and the fetch puts
+    // each answer into its cell.
+    enum class FetchKind { Poll, Fetch };
+    enum class FetchOutcome { Done, Failed, Refused };
+    void FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done = nullptr);
+    FetchOutcome TakeAnswers(FetchKind kind, bool sent, const QString& reply, const QString& error);
+    void InsertAnswererColumn(const QString& answererId);
+    // The poll goes on through an outage of the service, which the status bar shows until
+    // the service answers again.
+    void ShowPollOutage(const QString& error);
+    void EndPollOutage();
+    // A request that failed: its message, then `done` learns it.
+    void Fail(const Outcome& done, const char* key);
+    // Stop once the service has answered its endTest.
+    void StopAfterEndTest(bool ended, bool refused);
 
-    // --- trial selection -------------------------------------------------------------------
+    // --- the pass and the run control ------------------------------------------------------
     void btnExecuteClick();
-
-    // --- run control -----------------------------------------------------------------------
+    // Execute from the chosen trials on: their rows, the clearing, the announcement.
+    void ContinueExecute(const QString& expanded);
     void actExecCtrlPlayExecute();
     void actExecCtrlSuspendExecute();
     void actExecCtrlStopExecute();
@@ -135,200 +233,35 @@ public:
     void OnSoundMessage(intptr_t wParam, intptr_t lParam);
     void OnAsioStatus(intptr_t wParam, intptr_t lParam);
     void OnAsioBufferDone(intptr_t wParam, intptr_t lParam);
-    bool IsTrialComplete(int trial) const;
-    void SetCurrentTrial(int trial);
     bool PlayStimulus(int number);
-
-    // --- answer grid -----------------------------------------------------------------------
-    // Rows of the schedule's trials (answers cleared), with the training rows and columns.
-    void RebuildTrialRows(const CSchedule& schedule);
-    // The answer grid's headings in the active language.
-    void RelabelAnswerGrid();
-    // Writes the trials' correct buttons into the last column (after a shuffle).
-    void WriteCorrectAnswers(const CSchedule& schedule);
-    bool RebuildDisplayOrder(int mode);
-    int DisplayColumnToTerminal(int col) const;
-    int TerminalToDisplayColumn(int terminal) const;
-    AnswerGridShape GridShape() const;
-    bool IsTrialRowSelected(int trial) const;
-    void SelectTrialRow(int trial, bool select = true);
-    void ClearRowSelection();
+    void StopSound(bool* stoppedForGood = nullptr);
+    void EndOfRun();
+    void RestoreIdleControls();
     // The schedule chosen in cboSchedule, or null.
     CSchedule* ChosenSchedule() const;
-    bool Training() const;
 
-    // A text of this window's table in the active language.
-    static QString Ids(const char* key);
-    UiServices::Answer ShowMessage(const char* key, UiServices::Kind kind = UiServices::Kind::Warning,
-                                   UiServices::Buttons buttons = UiServices::Buttons::Ok);
-    QString StatusText(int panel) const;
+    // ExecuteServiceExchange::Host
+    void ShowWaiting(bool waiting) override;
+    void ReplayRunMessage(intptr_t wParam, intptr_t lParam) override;
+    // ExecuteAnswerGrid::Host
+    bool Training() const override;
+    bool RunGoing() const override;
 
-    // ===== members ==========================================================================
+    // ===== state ============================================================================
     bool resultsUnsaved = false;
     bool questionnaireUnsaved = false;
     int32_t resultsSaved = 0;
-    int32_t currentTrial = 0;
     int32_t windowState = ExecWindowIdle;
-    bool hideLastColumn = false;
-    QStringList selectedTrials;
     std::vector<TERMDATA> terminals;
-    TfrmExecDlg* execDlg = nullptr;
-    std::vector<int32_t> displayOrder;
-    WindowHandle mainWindow = 0;
-    int32_t scheduleItemIndex = 0;
-    CProject* project = nullptr;
-    CSound* sound = nullptr;
-    CExecTable* execTable = nullptr;
-    CWaveRead* waveRead = nullptr;
     bool suspending = false;
-    // Where stimuli play, as the main window selected it.
-    OutputSelection output;
-    QString testRunList;
-    QString testRunStimList;
-    QString projectSeq;
-    std::vector<QString> stimulusDurations;
-    int32_t textSubjectIds = 0;
     // Plays the stimuli the sequencer names; holds the per-play channel flags.
     StimulusPlayback playback;
-
-    // The main window's side: its delay setting after a close, and the shuffle of the
-    // shown schedule for a random pass.
-    std::function<void(int)> setDelayTimes;
-    std::function<void()> randomizeTrials;
-
-    // Requests of the window itself; each is bounded by this many milliseconds.
-    int requestTimeoutMs = tamvik::kWindowRequestBoundMs;
-
-    // ===== controls (objectName = member name) ==============================================
-    QWidget* Panel1 = nullptr;
-    QPushButton* btnExecute = nullptr;
-    QComboBox* cboSchedule = nullptr;
-    QPushButton* btnSave = nullptr;
-    QPushButton* btnEnd = nullptr;
-    QLineEdit* ProjectTitle = nullptr;
-    QLineEdit* ProjectFileName = nullptr;
-    QLineEdit* rdbPlay = nullptr;
-    QLineEdit* rdbCorrect = nullptr;
-    QLineEdit* rdbJudge = nullptr;
-    QLineEdit* rdbYellow = nullptr;
-    QLineEdit* chkCheck = nullptr;
-    QWidget* Panel2 = nullptr;
-    QWidget* tlbPlayCtrl = nullptr;
-    QToolButton* sbtnPlay = nullptr;
-    QToolButton* sbtnSuspend = nullptr;
-    QToolButton* sbtnStop = nullptr;
-    QToolButton* tbtnRepeat = nullptr;
-    QToolButton* tbtnSoundPlayStop = nullptr;
-    QLineEdit* edtDelay = nullptr;
-    QLabel* lblDelay = nullptr;
-    QLabel* lblMsecond = nullptr;
-    QLabel* imgWait = nullptr;
-    QLabel* imgCheck = nullptr;
-    QToolButton* sbtnOption = nullptr;
-    QWidget* pnlQuestion = nullptr;
-    StringGrid* asgdQuestion = nullptr;
-    QWidget* pnlResponse = nullptr;
-    StringGrid* asgdResponse = nullptr;
-    PanelStatusBar* stbStatus = nullptr;
-    QAction* actExecCtrlPlay = nullptr;
-    QAction* actExecCtrlSuspend = nullptr;
-    QAction* actExecCtrlStop = nullptr;
-    QAction* actExecCtrlCancelRepeat = nullptr;
-    QAction* actExecCtrlSoundStop = nullptr;
-    QMenu* popOption = nullptr;
-    QMenu* popOptionSort = nullptr;
-    QAction* popOptionSortConnection = nullptr;
-    QAction* popOptionSortID = nullptr;
-    QAction* popOptionSortIP = nullptr;
-    QAction* popOptionCheck = nullptr;
-    QAction* popOptionWait = nullptr;
-    QAction* popOptionFeedBack = nullptr;
-    QAction* popOptionCloseMethod = nullptr;
-    QAction* popOptionKillZappa = nullptr;
-    QMenu* popTermCtrl = nullptr;
-    QAction* popTermCtrlSleepOn = nullptr;
-    QAction* popTermCtrlSleepOff = nullptr;
-    QAction* popTermCtrlSetSubID = nullptr;
-    QLineEdit* medtSetSubID = nullptr;
-    QTimer* tmrChkStatus = nullptr;
-    QTimer* tmrAfter = nullptr;
-    QTimer* userSearchTimer = nullptr;
-    // The window's own requests, one at a time in the order sent, off the window's thread.
-    std::unique_ptr<tamvik::AsyncServiceClient> IdHTTP1;
-    std::shared_ptr<tamvik::ServiceClient> IdHTTP2; // shared with the sequencer's run
-
-protected:
-    bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-
-private:
-    void CreateForm();
-    void ConnectActions();
-    void Relabel();
-    // The answer poll and the fetch share this: adds answerer columns, and the fetch puts
-    // each answer into its cell.
-    enum class FetchKind { Poll, Fetch };
-    enum class FetchOutcome { Done, Failed, Refused };
-    void FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done = nullptr);
-    FetchOutcome TakeAnswers(FetchKind kind, bool sent, const QString& reply, const QString& error);
-    // The poll goes on through an outage of the service, which the status bar shows until
-    // the service answers again.
-    void ShowPollOutage(const QString& error);
-    void EndPollOutage();
-    void InsertAnswererColumn(const QString& answererId);
-    void SetCellIfChanged(int col, int row, const QString& text);
-    // One request through IdHTTP1. `done` gets whether a reply came, its text and the
-    // cause of a failure. A request the operator waits for holds the window's commands
-    // and its run messages until its reply is in; the poll runs in the background.
-    using ServiceReply = std::function<void(bool sent, const QString& reply, const QString& error)>;
-    enum class Waits { Operator, Background };
-    void Post(const QString& operation, const QStringList& lines, ServiceReply done,
-              Waits waits = Waits::Operator);
-    QStringList Credentials() const;
-    // A request that failed: its message, then `done` learns it.
-    void Fail(const Outcome& done, const char* key);
-    // endTest with the status; `done` learns whether the service ended the run and
-    // whether it refused the credentials.
-    void EndTest(const QString& status, std::function<void(bool ended, bool refused)> done);
-    void BeginWait();
-    void EndWait();
-    // Runs `step` once no reply the operator waits for is outstanding (at once when none
-    // is), after the steps asked for before it.
-    void AfterWaits(std::function<void()> step);
-    void RunAfterWaits();
-    // Keeps a sequencer message for later while the window waits; false to handle it now.
-    bool HoldRunMessage(intptr_t wParam, intptr_t lParam);
-    // The close protocol from its questions on, and its end once the service has answered.
-    bool CloseAfterResults();
-    void FinishClose();
-    void PrepareTest(const QStringList& lines);
-    // Execute from the chosen trials on: their rows, the clearing, the announcement.
-    void ContinueExecute(const QString& expanded);
-    void StopSound(bool* stoppedForGood = nullptr);
-    // Stop once the service has answered its endTest.
-    void StopAfterEndTest(bool ended, bool refused);
-    void TrainingPercentages();
-    void EndOfRun();
-    void RestoreIdleControls();
-    // Shows a message after the handler at hand has returned.
-    void ShowMessageLater(const char* key);
-    void GridCellColor(int col, int row, QColor& background, QColor& text);
-
     QtMessageReceiver* receiver = nullptr;
     bool started = false;
-    int stopTag = 0;      // sbtnStop.Tag: the run was ended by Stop
-    int soundStopTag = 0; // tbtnSoundPlayStop.Tag
-    bool showSelection = true;
-    QTimer* completeTimer = nullptr; // fetches at state 16 until the trial is complete
-    int scheduleTag = 0;             // cboSchedule.Tag: the change was cancelled
+    bool stoppedByStop = false;  // the run was ended by Stop
+    bool soundStopAsked = false; // the sound-stop command ended the stimulus
+    bool scheduleChangeCancelled = false;
     bool changingSchedule = false;
-    int operatorWaits = 0;                        // requests the operator waits for
-    std::deque<std::function<void()>> afterWaits; // steps that follow those replies
-    // Sequencer messages that came while the window waited; handled in order afterwards.
-    std::deque<std::pair<intptr_t, intptr_t>> heldRunMessages;
-    bool replaying = false;
-    quint64 generation = 0;     // replies sent in an earlier one are stale
     bool closing = false;       // the close protocol waits for the service
     bool closePending = false;  // a close asked for while the window waited
     bool closeAccepted = false; // the service has answered the close: the window goes
@@ -336,4 +269,39 @@ private:
     bool pollOutage = false;
     QString pollOutageText;   // shown in status panel 1 during the outage
     QString textBeforeOutage; // status panel 1 when the outage began
+
+    // ===== parts ============================================================================
+    // The window's own requests, one at a time in the order sent, off the window's thread.
+    ExecuteServiceExchange exchange{*this};
+    ExecuteAnswerGrid answers{*this, new QWidget(this)};
+    // The sequencer's reports of a run go through this client (shared with the run).
+    std::shared_ptr<tamvik::ServiceClient> IdHTTP2;
+    TfrmExecDlg* execDlg = nullptr;
+
+    // ===== controls (objectName = member name) ==============================================
+    QWidget* Panel1 = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnEnd = nullptr;
+    QWidget* Panel2 = nullptr;
+    QWidget* tlbPlayCtrl = nullptr;
+    QToolButton* sbtnPlay = nullptr;
+    QToolButton* sbtnSuspend = nullptr;
+    QToolButton* sbtnStop = nullptr;
+    QToolButton* tbtnRepeat = nullptr;
+    QToolButton* tbtnSoundPlayStop = nullptr;
+    QLabel* lblDelay = nullptr;
+    QLabel* lblMsecond = nullptr;
+    PanelStatusBar* stbStatus = nullptr;
+    QAction* actExecCtrlPlay = nullptr;
+    QAction* actExecCtrlSuspend = nullptr;
+    QAction* actExecCtrlStop = nullptr;
+    QAction* actExecCtrlCancelRepeat = nullptr;
+    QAction* actExecCtrlSoundStop = nullptr;
+    QMenu* popOption = nullptr;
+    QMenu* popTermCtrl = nullptr;
+    QLineEdit* medtSetSubID = nullptr;
+    QTimer* tmrChkStatus = nullptr;
+    QTimer* tmrAfter = nullptr;
+    QTimer* userSearchTimer = nullptr;
+    QTimer* completeTimer = nullptr; // fetches at state 16 until the trial is complete
 };

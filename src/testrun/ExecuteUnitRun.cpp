@@ -53,7 +53,7 @@ void TfrmExecute::RestoreIdleControls() {
     SetState(ExecWindowIdle);
     edtDelay->setEnabled(true);
     btnExecute->setEnabled(true);
-    btnSave->setEnabled(pnlResponse->isVisible() ? resultsUnsaved : questionnaireUnsaved);
+    btnSave->setEnabled(answers.ShowsAnswers() ? resultsUnsaved : questionnaireUnsaved);
     for (QWidget* w : std::initializer_list<QWidget*>{btnEnd, cboSchedule})
         w->setEnabled(true);
     sbtnOption->setEnabled(!sbtnOption->isHidden());
@@ -63,7 +63,7 @@ void TfrmExecute::RestoreIdleControls() {
 
 void TfrmExecute::btnExecuteClick() {
     userSearchTimer->stop();
-    if (pnlResponse->isHidden())
+    if (!answers.ShowsAnswers())
         return;
     CSchedule* schedule = ChosenSchedule();
     if (!schedule) {
@@ -73,18 +73,13 @@ void TfrmExecute::btnExecuteClick() {
     SetState(ExecWindowIdle);
     // Shown with the dialog only when there are results to lose.
     execDlg->chkClear->setHidden(!resultsUnsaved);
-    const AnswerGridShape shape = GridShape();
-    QStringList offered;
-    for (int n = 1; n <= shape.TrialCount(); ++n) {
-        if (IsTrialRowSelected(n))
-            offered << QString::number(n);
-    }
+    const QStringList offered = answers.SelectedRows();
     execDlg->edtRange->setText(CompressTrialRange(offered.join(QLatin1Char(',')), ListSeparator()));
     if (execDlg->exec() != QDialog::Accepted)
         return;
 
     const int count = schedule->GetTrialCount();
-    ClearRowSelection();
+    answers.ClearRowSelection();
     QString expanded;
     if (execDlg->rdbAll->isChecked()) {
         expanded = ExpandTrialRange(QStringLiteral("1-"), count);
@@ -103,14 +98,14 @@ void TfrmExecute::btnExecuteClick() {
             // The keep-results question comes before any row is cleared; a save it starts
             // and the new registration are waited for before the pass goes on.
             cboScheduleClick();
-            AfterWaits([this, text, count] {
-                if (scheduleTag == 1)
+            exchange.AfterWaits([this, text, count] {
+                if (scheduleChangeCancelled)
                     return;
                 if (randomizeTrials)
                     randomizeTrials();
                 const QString chosen = ExpandTrialRange(QStringLiteral("1-") + text, count);
                 cboScheduleChange();
-                AfterWaits([this, chosen] {
+                exchange.AfterWaits([this, chosen] {
                     if (isVisible() && !closing)
                         ContinueExecute(chosen);
                 });
@@ -124,25 +119,13 @@ void TfrmExecute::btnExecuteClick() {
 }
 
 void TfrmExecute::ContinueExecute(const QString& expanded) {
-    selectedTrials = expanded.isEmpty() ? QStringList() : expanded.split(QLatin1Char(','));
-    for (const QString& trial : selectedTrials)
-        SelectTrialRow(trial.toInt());
-    if (selectedTrials.isEmpty()) {
+    answers.SetPassTrials(expanded.isEmpty() ? QStringList() : expanded.split(QLatin1Char(',')));
+    if (answers.PassTrials().isEmpty()) {
         ShowMessage("IDS_28");
         return;
     }
-    if (!execDlg->chkClear->isHidden() && execDlg->chkClear->isChecked()) {
-        const AnswerGridShape now = GridShape();
-        const int lastCol = now.training ? now.cols - 2 : now.cols - 1;
-        for (const QString& trial : selectedTrials) {
-            for (int col = 1; col <= lastCol; ++col)
-                SetCellIfChanged(col, AnswerGridShape::TrialRow(trial.toInt()), QString());
-        }
-        if (now.training) {
-            for (int col = 1; col <= now.PercentCol(); ++col)
-                SetCellIfChanged(col, now.PercentRow(), QString());
-        }
-    }
+    if (!execDlg->chkClear->isHidden() && execDlg->chkClear->isChecked())
+        answers.ClearPassAnswers();
     for (TERMDATA& t : terminals)
         t.prepared = false;
     for (QWidget* w :
@@ -152,37 +135,34 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
 
     if (ExecTestRunSeq.isEmpty())
         return;
-    QStringList lines = Credentials();
+    QStringList lines = ExecuteServiceExchange::Credentials();
     QString list = QStringLiteral("QUESTION_LIST=");
-    for (int n = 1; n <= GridShape().TrialCount(); ++n) {
-        if (IsTrialRowSelected(n))
-            list += QStringLiteral("QUESTION_NUM=%1,QUSETION_STATUS=1;").arg(n);
-    }
+    for (const QString& n : answers.SelectedRows())
+        list += QStringLiteral("QUESTION_NUM=%1,QUSETION_STATUS=1;").arg(n);
     lines << FormLine(QStringLiteral("TEST_RUN_SEQ"), ExecTestRunSeq) << QStringLiteral("TEST_RUN_STATUS=1")
           << FormLine(QStringLiteral("TEST_DELAY_TIME"), edtDelay->text()) << list;
     stbStatus->SetPanelText(1, Ids("IDS_52"));
-    showSelection = false;
-    asgdResponse->SetShowFocus(false);
-    Post(QStringLiteral("prepareTest"), lines, [this](bool sent, const QString& reply, const QString&) {
-        if (!sent || ReplyTestA(ParseKeyValueText(reply))) {
-            ShowMessage(sent ? "IDS_55" : "IDS_17");
-            // The pass was not announced: the window is idle again.
-            RestoreIdleControls();
-            return;
-        }
-        actExecCtrlPlay->setEnabled(true);
-        actExecCtrlSuspend->setEnabled(false);
-        actExecCtrlStop->setEnabled(true);
-        windowState = ExecWindowReady;
-    });
+    answers.SetShowSelection(false);
+    exchange.Post(QStringLiteral("prepareTest"), lines,
+                  [this](bool sent, const QString& reply, const QString&) {
+                      if (!sent || ReplyTestA(ParseKeyValueText(reply))) {
+                          ShowMessage(sent ? "IDS_55" : "IDS_17");
+                          // The pass was not announced: the window is idle again.
+                          RestoreIdleControls();
+                          return;
+                      }
+                      actExecCtrlPlay->setEnabled(true);
+                      actExecCtrlSuspend->setEnabled(false);
+                      actExecCtrlStop->setEnabled(true);
+                      windowState = ExecWindowReady;
+                  });
 }
 
 void TfrmExecute::actExecCtrlPlayExecute() {
     if (!execTable)
         return;
     stbStatus->SetPanelText(1, Ids("IDS_54"));
-    showSelection = false;
-    asgdResponse->SetShowFocus(false);
+    answers.SetShowSelection(false);
     if (windowState == ExecWindowReady) {
         CSchedule* schedule = ChosenSchedule();
         ExecReportSettings reports;
@@ -197,7 +177,8 @@ void TfrmExecute::actExecCtrlPlayExecute() {
         ApplyProxySettings(*IdHTTP2); // a proxy without a usable port: none
         reports.webClient = IdHTTP2;
         execTable->setNotifyWindow(handle());
-        if (schedule && execTable->StartSchedule(schedule, selectedTrials.join(QLatin1Char(',')), reports)) {
+        if (schedule &&
+            execTable->StartSchedule(schedule, answers.PassTrials().join(QLatin1Char(',')), reports)) {
             SetState(ExecWindowRunning);
             actExecCtrlStop->setEnabled(false);
         } else {
@@ -239,10 +220,9 @@ void TfrmExecute::actExecCtrlStopExecute() {
     if (stopping)
         return;
     stbStatus->SetPanelText(1, Ids("IDS_53"));
-    showSelection = false;
-    asgdResponse->SetShowFocus(false);
+    answers.SetShowSelection(false);
     stopping = true;
-    EndTest(QStringLiteral("9"), [this](bool ended, bool refused) {
+    exchange.EndTest(QStringLiteral("9"), [this](bool ended, bool refused) {
         stopping = false;
         StopAfterEndTest(ended, refused);
     });
@@ -271,7 +251,7 @@ void TfrmExecute::StopAfterEndTest(bool ended, bool refused) {
     suspending = true;
     StopSound();
     if (execTable->Stop())
-        stopTag = 1;
+        stoppedByStop = true;
     else
         stbStatus->SetPanelText(1, Ids("IDS_17"));
     suspending = false;
@@ -284,7 +264,7 @@ void TfrmExecute::actExecCtrlCancelRepeatExecute() {
 }
 
 void TfrmExecute::actExecCtrlSoundStopExecute() {
-    if (soundStopTag == 1 || !execTable)
+    if (soundStopAsked || !execTable)
         return;
     if (NothingRuns(execTable->state()))
         return;
@@ -292,7 +272,7 @@ void TfrmExecute::actExecCtrlSoundStopExecute() {
     bool stopped = false;
     StopSound(&stopped);
     if (stopped)
-        soundStopTag = 1;
+        soundStopAsked = true;
     suspending = false;
 }
 
@@ -304,9 +284,9 @@ void TfrmExecute::OnSoundMessage(intptr_t wParam, intptr_t) {
         execTable->Proceed();
         break;
     case SoundStopped:
-        if (soundStopTag == 1) {
+        if (soundStopAsked) {
             execTable->Proceed();
-            soundStopTag = 0;
+            soundStopAsked = false;
         }
         break;
     case SoundRefused: // device or format refused
@@ -325,8 +305,8 @@ void TfrmExecute::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
     // The stop of a play that Abort or Stop ended is stale by the time it arrives: only
     // the natural end, or the end the sound-stop command asked for, lets the run go on.
     const bool natural = playback.OnOutputEvent(wParam, lParam);
-    const bool asked = soundStopTag == 1;
-    soundStopTag = 0;
+    const bool asked = soundStopAsked;
+    soundStopAsked = false;
     if (waveRead)
         waveRead->Stop();
     if ((natural || asked) && !suspending)
@@ -354,36 +334,6 @@ bool TfrmExecute::PlayStimulus(int number) {
     return playback.Play(project->GetWorkFolder() + (*stimuli)[number - 1].fileName, handle());
 }
 
-bool TfrmExecute::IsTrialComplete(int trial) const {
-    const StringGrid* grid = asgdResponse;
-    return ::IsTrialComplete(
-        GridShape(), [grid](int col, int row) { return grid->Cell(col, row); }, trial);
-}
-
-void TfrmExecute::SetCurrentTrial(int trial) {
-    currentTrial = trial;
-    const int row = trial + 1;
-    if (row >= 0 && row < asgdResponse->RowCount())
-        asgdResponse->scrollTo(asgdResponse->model()->index(row, 0));
-}
-
-void TfrmExecute::TrainingPercentages() {
-    const StringGrid* grid = asgdResponse;
-    const AnswerCellReader cell = [grid](int col, int row) { return grid->Cell(col, row); };
-    const AnswerGridShape shape = GridShape();
-    const QChar d = DecimalSeparator();
-    SetCellIfChanged(shape.PercentCol(), AnswerGridShape::TrialRow(currentTrial),
-                     TrialPercentText(shape, cell, currentTrial, d));
-    std::vector<int> played;
-    for (const QString& trial : selectedTrials) {
-        played.push_back(trial.toInt());
-        if (played.back() == currentTrial)
-            break;
-    }
-    for (int col = 1; col < shape.PlaceholderCol(); ++col)
-        SetCellIfChanged(col, shape.PercentRow(), AnswererPercentText(shape, cell, col, played, d));
-}
-
 void TfrmExecute::EndOfRun() {
     tmrAfter->start();
     completeTimer->stop();
@@ -391,29 +341,16 @@ void TfrmExecute::EndOfRun() {
         tbtnRepeat->setChecked(false);
         execTable->setCancelRepeat(false);
     }
-    if (Training()) {
-        const StringGrid* grid = asgdResponse;
-        const AnswerGridShape shape = GridShape();
-        const QString mean = MeanPercentText(
-            shape, [grid](int col, int row) { return grid->Cell(col, row); }, DecimalSeparator());
-        if (!mean.isEmpty())
-            SetCellIfChanged(shape.PercentCol(), shape.PercentRow(), mean);
-    }
-    asgdResponse->RepaintAll();
-    if (stopTag == 0) {
-        ClearRowSelection();
-        for (qsizetype i = selectedTrials.size(); i-- > 0;) {
-            const int trial = selectedTrials.at(i).toInt();
-            if (IsTrialComplete(trial))
-                selectedTrials.removeAt(i);
-            else
-                SelectTrialRow(trial);
-        }
-        if (!selectedTrials.isEmpty())
+    if (Training())
+        answers.WriteMeanPercent();
+    answers.RepaintAll();
+    if (!stoppedByStop) {
+        answers.KeepIncompleteTrials();
+        if (!answers.PassTrials().isEmpty())
             stbStatus->SetPanelText(1, Ids("IDS_25"));
     } else {
         stbStatus->SetPanelText(1, Ids("IDS_26"));
-        stopTag = 0;
+        stoppedByStop = false;
     }
 }
 
@@ -443,19 +380,19 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
                         stbStatus->SetPanelText(1, Ids("IDS_17"));
                 }
             }
-            SetCurrentTrial(a);
-            asgdResponse->RepaintAll();
+            answers.SetCurrentTrial(a);
+            answers.RepaintAll();
             break;
         }
         case ExecTimedWait:
         case ExecOperatorWait:
         case ExecTrialPaused:
         case ExecTrialBegin:
-            SetCurrentTrial(a);
-            asgdResponse->RepaintAll();
+            answers.SetCurrentTrial(a);
+            answers.RepaintAll();
             break;
         case ExecRepetitionWait:
-            if (!execTable->cancelRepeat() && IsTrialComplete(currentTrial)) {
+            if (!execTable->cancelRepeat() && answers.IsTrialComplete(answers.CurrentTrial())) {
                 tbtnRepeat->setChecked(true);
                 execTable->setCancelRepeat(true);
             }
@@ -464,7 +401,7 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
                 stbStatus->SetPanelText(1, Ids("IDS_17"));
             break;
         case ExecAfterTrialWait:
-            if (IsTrialComplete(currentTrial)) {
+            if (answers.IsTrialComplete(answers.CurrentTrial())) {
                 if (!execTable->Proceed())
                     stbStatus->SetPanelText(1, Ids("IDS_17"));
             } else {
@@ -472,15 +409,15 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
             }
             break;
         case ExecFeedbackWait:
-            SetCurrentTrial(a);
-            asgdResponse->RepaintAll();
+            answers.SetCurrentTrial(a);
+            answers.RepaintAll();
             answerRequest();
             break;
         case ExecTrialEnd:
-            SetCurrentTrial(a);
-            asgdResponse->RepaintAll();
+            answers.SetCurrentTrial(a);
+            answers.RepaintAll();
             if (Training())
-                TrainingPercentages();
+                answers.TrainingPercentages();
             tbtnRepeat->setChecked(false);
             execTable->setCancelRepeat(false);
             break;

@@ -21,77 +21,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-void TfrmExecute::Post(const QString& operation, const QStringList& lines, ServiceReply done, Waits waits) {
-    const bool held = waits == Waits::Operator;
-    if (held)
-        BeginWait();
-    const quint64 sentIn = generation;
-    IdHTTP1->PostForm(
-        ExecServiceUrl + operation, EncodeFormBody(lines),
-        [this, operation, done = std::move(done), held, sentIn](const tamvik::ServiceResult& result) {
-            if (!result.ok())
-                qWarning("%s: %s", qPrintable(operation), qPrintable(result.error));
-            if (held)
-                EndWait();
-            // The window has moved on (closing, another run): the reply is stale.
-            if (sentIn == generation && done)
-                done(result.ok(), result.ok() ? ServiceReplyText(result.body) : QString(), result.error);
-            if (held)
-                RunAfterWaits();
-        });
-}
-
-void TfrmExecute::BeginWait() {
-    if (operatorWaits++ > 0)
-        return;
-    setCursor(Qt::BusyCursor);
-    // Execute, the schedule, Save and Close would start another step before this one is
-    // done; the panel gives each its own enabled state back afterwards.
-    Panel1->setEnabled(false);
-}
-
-void TfrmExecute::EndWait() {
-    if (--operatorWaits > 0)
-        return;
-    unsetCursor();
-    Panel1->setEnabled(true);
-}
-
-void TfrmExecute::AfterWaits(std::function<void()> step) {
-    afterWaits.push_back(std::move(step));
-    RunAfterWaits();
-}
-
-void TfrmExecute::RunAfterWaits() {
-    while (operatorWaits == 0 && !afterWaits.empty()) {
-        const std::function<void()> step = std::move(afterWaits.front());
-        afterWaits.pop_front();
-        step();
-    }
-    // A handler that opens a nested event loop never lets a later message overtake.
-    if (replaying)
-        return;
-    replaying = true;
-    while (operatorWaits == 0 && afterWaits.empty() && !heldRunMessages.empty()) {
-        const auto [wParam, lParam] = heldRunMessages.front();
-        heldRunMessages.pop_front();
-        OnExecTableMessage(wParam, lParam);
-    }
-    replaying = false;
-}
-
-bool TfrmExecute::HoldRunMessage(intptr_t wParam, intptr_t lParam) {
-    if (operatorWaits == 0 && heldRunMessages.empty())
-        return false;
-    heldRunMessages.emplace_back(wParam, lParam);
-    return true;
-}
-
-QStringList TfrmExecute::Credentials() const {
-    return {FormLine(QStringLiteral("USER_ID"), ExecUserId),
-            FormLine(QStringLiteral("USER_PWD"), ExecUserPassword)};
-}
-
 void TfrmExecute::Fail(const Outcome& done, const char* key) {
     ShowMessage(key);
     if (done)
@@ -99,49 +28,36 @@ void TfrmExecute::Fail(const Outcome& done, const char* key) {
 }
 
 void TfrmExecute::StartTest(Outcome done) {
-    QStringList lines = Credentials();
+    QStringList lines;
     lines << QStringLiteral("OP_KBN=1") << FormLine(QStringLiteral("PROJECT_SEQ"), projectSeq)
           << QStringLiteral("TEST_RUN_STATUS=0") << FormLine(QStringLiteral("SHOW_LAMP"), rdbPlay->text())
           << FormLine(QStringLiteral("JUDGMENT_LAMP"), rdbJudge->text())
           << FormLine(QStringLiteral("CORRECT_LAMP"), rdbCorrect->text())
           << FormLine(QStringLiteral("NEAR_MISS_LAMP"), rdbYellow->text())
           << FormLine(QStringLiteral("AUTOMATIC_REPEAT"), chkCheck->text()) << testRunList << testRunStimList;
-    // A new registration never reports to the run of an earlier window.
-    ExecTestRunSeq.clear();
-    Post(QStringLiteral("startTest"), lines, [this, done](bool sent, const QString& reply, const QString&) {
-        if (!sent)
-            return Fail(done, "IDS_17");
-        const ReplyRecord record = ParseKeyValueText(reply);
-        if (ReplyTestA(record))
-            return Fail(done, "IDS_55");
-        const QString seq = ReplyValue(record, QStringLiteral("EXEC_SEQ"));
-        if (!ReplyTestF(record) || seq.isEmpty())
-            return Fail(done, "IDS_17");
-        ExecTestRunSeq = seq;
+    exchange.StartTest(lines, [this, done](const char* failure) {
+        if (failure)
+            return Fail(done, failure);
         if (done)
             done(true);
     });
 }
 
 void TfrmExecute::FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done) {
-    if (ExecTestRunSeq.isEmpty()) {
-        if (done)
-            done(FetchOutcome::Failed);
-        return;
-    }
-    QStringList lines = Credentials();
-    lines << FormLine(QStringLiteral("TEST_RUN_SEQ"), ExecTestRunSeq);
-    Post(
-        QStringLiteral("returnTestResult"), lines,
-        [this, kind, done](bool sent, const QString& reply, const QString& error) {
-            // A poll switched off while it was under way (Execute, a refusal) has nothing to add.
-            if (kind == FetchKind::Poll && !userSearchTimer->isActive())
-                return;
-            const FetchOutcome outcome = TakeAnswers(kind, sent, reply, error);
-            if (done)
-                done(outcome);
-        },
-        kind == FetchKind::Poll ? Waits::Background : Waits::Operator);
+    using Waits = ExecuteServiceExchange::Waits;
+    const bool sent =
+        exchange.FetchAnswers(kind == FetchKind::Poll ? Waits::Background : Waits::Operator,
+                              [this, kind, done](bool sent, const QString& reply, const QString& error) {
+                                  // A poll switched off while it was under way (Execute, a refusal) has
+                                  // nothing to add.
+                                  if (kind == FetchKind::Poll && !userSearchTimer->isActive())
+                                      return;
+                                  const FetchOutcome outcome = TakeAnswers(kind, sent, reply, error);
+                                  if (done)
+                                      done(outcome);
+                              });
+    if (!sent && done)
+        done(FetchOutcome::Failed);
 }
 
 TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, const QString& reply,
@@ -158,8 +74,7 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
     ParseRecordListText(reply, records);
     if (ExecAnswererCount == 0)
         ExecAnswererCount = 1;
-    const AnswerGridShape shape = GridShape();
-    const int trials = shape.TrialCount();
+    const int trials = answers.GridShape().TrialCount();
     for (const auto& [index, record] : records) {
         const QString answerer = ReplyValue(record, QStringLiteral("ANSWERER_ID"));
         if (answerer == QStringLiteral("0"))
@@ -174,13 +89,7 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
             }
             return FetchOutcome::Refused;
         }
-        int column = -1;
-        for (int col = 1; col <= GridShape().PlaceholderCol(); ++col) {
-            if (asgdResponse->Cell(col, 1) == answerer) {
-                column = col;
-                break;
-            }
-        }
+        int column = answers.AnswererColumn(answerer);
         if (column < 0) {
             InsertAnswererColumn(answerer);
             column = 1;
@@ -197,7 +106,8 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
         const int n = questionText.toInt(&isNumber);
         if (!isNumber || n < 1 || n > trials || questionText != QString::number(n))
             continue;
-        SetCellIfChanged(column, AnswerGridShape::TrialRow(n), ReplyValue(record, QStringLiteral("ANSWER")));
+        answers.SetCellIfChanged(column, AnswerGridShape::TrialRow(n),
+                                 ReplyValue(record, QStringLiteral("ANSWER")));
     }
     return FetchOutcome::Done;
 }
@@ -222,7 +132,7 @@ void TfrmExecute::EndPollOutage() {
 
 void TfrmExecute::userSearchTimerTimer() {
     // One request at a time: a tick while another is under way asks nothing.
-    if (IdHTTP1->Pending() > 0)
+    if (exchange.Pending() > 0)
         return;
     FetchAnswers(FetchKind::Poll);
 }
@@ -231,39 +141,20 @@ void TfrmExecute::answerRequest() {
     FetchAnswers(FetchKind::Fetch);
 }
 
-void TfrmExecute::EndTest(const QString& status, std::function<void(bool ended, bool refused)> done) {
-    QStringList lines = Credentials();
-    lines << FormLine(QStringLiteral("TEST_RUN_SEQ"), ExecTestRunSeq)
-          << QStringLiteral("TEST_RUN_STATUS=") + status;
-    Post(QStringLiteral("endTest"), lines, [done](bool sent, const QString& reply, const QString&) {
-        if (!sent)
-            return done(false, false);
-        const bool refused = ReplyTestA(ParseKeyValueText(reply));
-        done(!refused, refused);
+void TfrmExecute::SaveTestResult(Outcome done) {
+    exchange.SaveTestResult([this, done](const char* failure) {
+        if (failure)
+            return Fail(done, failure);
+        resultsUnsaved = false;
+        resultsSaved = 1;
+        btnSave->setEnabled(false);
+        if (done)
+            done(true);
     });
 }
 
-void TfrmExecute::SaveTestResult(Outcome done) {
-    Post(QStringLiteral("saveTestResult"), Credentials(),
-         [this, done](bool sent, const QString& reply, const QString&) {
-             if (!sent)
-                 return Fail(done, "IDS_17");
-             const ReplyRecord record = ParseKeyValueText(reply);
-             if (ReplyTestA2(record))
-                 return Fail(done, "IDS_55");
-             // A refusal of any kind is not a save: the results stay marked as unsaved.
-             if (ReplyValue(record, QStringLiteral("API_RESULT")) == QStringLiteral("1"))
-                 return Fail(done, "IDS_17");
-             resultsUnsaved = false;
-             resultsSaved = 1;
-             btnSave->setEnabled(false);
-             if (done)
-                 done(true);
-         });
-}
-
 void TfrmExecute::cboScheduleChange() {
-    if (scheduleTag == 1) {
+    if (scheduleChangeCancelled) {
         cboSchedule->setCurrentIndex(scheduleItemIndex);
         return;
     }
@@ -272,10 +163,10 @@ void TfrmExecute::cboScheduleChange() {
         return;
     if (mainWindow)
         PostMessage(mainWindow, WM_EXECUTE_EVENT, 1, cboSchedule->currentData().toInt());
-    RebuildTrialRows(*schedule);
+    answers.RebuildTrialRows(*schedule);
     scheduleItemIndex = cboSchedule->currentIndex();
     // A new run: what is still under way for the old one has nothing to add.
-    ++generation;
+    exchange.NewRun();
     BuildTestRunLists([this](bool ok) {
         if (ok)
             return;
@@ -305,15 +196,18 @@ void TfrmExecute::BuildTestRunLists(Outcome done) {
     LoadOptionSettings(ExecProjectFolder, ExecServiceUrl, ExecUserId, ExecUserPassword, false);
     if (ProjectTitle->text().trimmed().isEmpty())
         return done(false);
-    QStringList lines = Credentials();
-    lines << FormLine(QStringLiteral("TMV_NAME"), ReplacePlusForService(ProjectFileName->text()));
-    Post(QStringLiteral("getTmvInfo"), lines, [this, done](bool sent, const QString& reply, const QString&) {
-        if (!sent)
+    exchange.LookUpProject(ProjectFileName->text(), [this, done](bool known, const QString& seq) {
+        if (!known)
             return done(false);
-        const ReplyRecord record = ParseKeyValueText(reply);
-        if (!ReplyTestC(record))
-            return done(false);
-        projectSeq = ReplyValue(record, QStringLiteral("TMV_SEQ"));
+        projectSeq = seq;
         StartTest(done);
     });
+}
+
+void TfrmExecute::InsertAnswererColumn(const QString& answererId) {
+    answers.InsertAnswererColumn(answererId, ExecAnswererCount);
+    stbStatus->SetPanelText(0, Ids("IDS_19") + QString::number(ExecAnswererCount));
+    ++ExecAnswererCount;
+    if (windowState == ExecWaitingAnswerers)
+        SetState(windowState);
 }

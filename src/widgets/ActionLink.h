@@ -20,7 +20,8 @@ class QObject;
 //   enabled state is the action's: setting a view's enabled state sets its action's.
 enum class CommandHold : unsigned {
     Busy = 1u << 0,    // an audition or a test run holds the window
-    Rights = 1u << 1, // the user is in the restricted mode
+    Rights = 1u << 1,  // the user is in the restricted mode
+    Waiting = 1u << 2, // the window waits for a reply of the service that decides what follows
 };
 
 // A menu item or button that stands for an action and triggers it.

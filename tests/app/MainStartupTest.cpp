@@ -188,7 +188,7 @@ TEST_F(MainStartupTest, ShowingOpensTheFirstProjectNamedOnTheCommandLine) {
     QFile::copy(path, other);
     Restart({root->file(QStringLiteral("missing.tmv")), root->path(), path, other});
     w->show();
-    ASSERT_TRUE(PumpUntil([&] { return w->startupFinished; }));
+    ASSERT_TRUE(PumpUntil([&] { return w->IsStarted(); }));
     EXPECT_EQ(w->Project().GetFileName(), QFileInfo(path).absoluteFilePath());
     EXPECT_EQ(w->Project().GetMethod(), 3);
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
@@ -197,7 +197,7 @@ TEST_F(MainStartupTest, ShowingOpensTheFirstProjectNamedOnTheCommandLine) {
     ui->messages.clear();
     Restart({root->file(QStringLiteral("missing.tmv"))});
     w->show();
-    ASSERT_TRUE(PumpUntil([&] { return w->startupFinished; }));
+    ASSERT_TRUE(PumpUntil([&] { return w->IsStarted(); }));
     EXPECT_TRUE(w->Project().GetFileName().isEmpty());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik"));
     EXPECT_TRUE(ui->messages.empty());
@@ -270,7 +270,7 @@ TEST_F(MainStartupTest, TheOutputIsFoundRightAfterTheFirstPaint) {
     FirstPaintWatcher watcher(*w);
     w->installEventFilter(&watcher);
     w->show();
-    ASSERT_TRUE(PumpUntil([&] { return w->startupFinished; }));
+    ASSERT_TRUE(PumpUntil([&] { return w->IsStarted(); }));
     EXPECT_TRUE(watcher.painted);
     EXPECT_FALSE(watcher.outputReadyAtFirstPaint);
     EXPECT_TRUE(w->outputPrepared);
@@ -360,26 +360,26 @@ TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
     ASSERT_TRUE(SaveOptionSettings(QString(), QString::fromStdString(service.BaseUrl()),
                                    QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("0"),
                                    QString(), QString()));
-    const auto showWithin = [this](int boundMs) {
-        w->IdHTTP1->SetTotalTimeout(boundMs);
-        QElapsedTimer shown;
-        shown.start();
+    // Each request ends at the bound: the start is through well before the replies would
+    // be (a minute). Ten times the expected time detects a hang only.
+    constexpr int kBoundMs = 1000;
+    const auto show = [this] {
+        w->SetRequestBound(kBoundMs);
         w->show();
-        EXPECT_TRUE(PumpUntil([&] { return w->startupFinished; }, 20000));
-        return shown.elapsed();
+        EXPECT_TRUE(PumpUntil([&] { return w->IsStarted(); }, 2 * kBoundMs * 10));
     };
 
     // Every window that asks the service in short requests carries the bound.
     Restart({path});
-    EXPECT_EQ(w->IdHTTP1->GetTotalTimeout(), 30000);
-    EXPECT_EQ(w->frmCategory->IdHTTP1->GetTotalTimeout(), 30000);
+    EXPECT_EQ(w->RequestBound(), 30000);
+    EXPECT_EQ(w->Online().CategoryDialog()->RequestBoundMs(), 30000);
     ASSERT_NE(w->frmOption, nullptr);
-    EXPECT_EQ(w->frmOption->IdHTTP1->GetTotalTimeout(), 30000);
+    EXPECT_EQ(w->frmOption->RequestBoundMs(), 30000);
 
     // The log-in fails at the bound, and so does the check the restricted user's open asks.
     service.SetReply("userAuth", trickle);
     service.SetReply("getTmvInfo", trickle);
-    EXPECT_LT(showWithin(1000), 15000);
+    show();
     EXPECT_EQ(service.Count("userAuth"), 1u);
     EXPECT_EQ(service.Count("getTmvInfo"), 1u);
     EXPECT_TRUE(ShownTexts().indexOf(QRegularExpression(
@@ -390,14 +390,14 @@ TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
     // A user with full rights opens at once; the test start's look-up ends at the bound.
     service.SetReply("userAuth", "API_RESULT=0,USER_AUTH=0");
     Restart({path});
-    EXPECT_LT(showWithin(1000), 15000);
+    show();
     ASSERT_EQ(w->Project().GetFileName(), QFileInfo(path).absoluteFilePath());
     ui->messages.clear();
-    QElapsedTimer started;
-    started.start();
     Ctl<QAction>(*w, "actExecShow")->trigger();
-    EXPECT_LT(started.elapsed(), 15000);
+    EXPECT_TRUE(w->IsWaiting()) << "the look-up runs on the window's worker";
+    EXPECT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, kBoundMs * 10));
     EXPECT_EQ(service.Count("getTmvInfo"), 2u);
-    EXPECT_EQ(w->frmExecute, nullptr) << "nothing starts";
+    EXPECT_EQ(w->TestRunWindow(), nullptr) << "nothing starts";
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
 }

@@ -19,8 +19,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
@@ -77,14 +79,14 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
                                static_cast<const void*>(w->findChild<QDialog*>(QStringLiteral("frmShuffle"))),
                                static_cast<const void*>(w->frmOption)})
         EXPECT_NE(dialog, nullptr);
-    EXPECT_FALSE(w->frmResult.Built() || w->frmVersion.Built() || w->frmRefer.Built() ||
-                 w->frmCategory.Built() || w->frmPrjUpload.Built() || w->frmPrjDownload.Built());
-    EXPECT_EQ(w->frmExecute, nullptr);
-    TfrmResult* result = w->frmResult.Get();
+    EXPECT_FALSE(w->Results().Built() || w->frmVersion.Built() || w->frmRefer.Built() ||
+                 w->Online().DialogsBuilt());
+    EXPECT_EQ(w->TestRunWindow(), nullptr);
+    TfrmResult* result = w->Results().ResultWindow();
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->notifyWindow, w->handle());
     EXPECT_EQ(result->parent(), w.get());
-    EXPECT_EQ(w->frmResult.Get(), result);
+    EXPECT_EQ(w->Results().ResultWindow(), result);
     EXPECT_EQ(w->frmCard->ownerWindow, w->handle());
     EXPECT_TRUE(w->frmCard->output.useMME);
     EXPECT_EQ(w->frmCard->sound, w->outputDevice().Sound());
@@ -149,37 +151,6 @@ TEST_F(MainWindowTest, ResultsChangedDeletesWhatItNamesAndMarksOnlyOnChange) {
     EXPECT_TRUE(w->IsModified());
 }
 
-TEST_F(MainWindowTest, TestRunWindowClosingReenablesTakesTheSortOrderAndFreesIt) {
-    // A user with full rights: the closing window logs in again.
-    LogInWithFullRights();
-    struct Case {
-        intptr_t lParam;
-        bool sortId;
-        bool sortIp;
-        int sortMode;
-        bool modified;
-    };
-    for (const Case& c :
-         {Case{0, false, true, 2, false}, Case{1, true, false, 1, true}, Case{0, false, false, 0, false}}) {
-        w->projectModified = false;
-        w->frmExecute = new TfrmExecute(w.get());
-        w->frmExecute->popOptionSortID->setChecked(c.sortId);
-        w->frmExecute->popOptionSortIP->setChecked(c.sortIp);
-        w->HoldBusyCommands(true); // as the start holds them
-        ASSERT_FALSE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
-        Ctl<QAction>(*w, "actExecCtrlStop")->setEnabled(true);
-        PostToWindow(*w, WM_EXECUTE_EVENT, -1, c.lParam);
-        EXPECT_EQ(w->frmExecute, nullptr);
-        EXPECT_EQ(w->Settings().sortMode, c.sortMode);
-        EXPECT_EQ(w->IsModified(), c.modified);
-        EXPECT_EQ(Ctl<QAction>(*w, "actFileSavePrj")->isEnabled(), c.modified);
-        EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
-        EXPECT_FALSE(Ctl<QAction>(*w, "actFileSaveAsPrj")->isEnabled())
-            << "no project: the command keeps its own state";
-        EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled());
-    }
-}
-
 TEST_F(MainWindowTest, MessagesNobodyHandlesChangeNothing) {
     Find<QAction>("actPrjTrn")->trigger();
     EditTheProject(*w);
@@ -203,7 +174,7 @@ TEST_F(MainWindowTest, SetDelayTimesStoresTheValue) {
     EXPECT_EQ(w->Settings().delayTimes, 7);
 }
 
-TEST_F(MainWindowTest, ClosingIsRefusedWhileAnAuditionRunsOrATestRunWindowIsOpen) {
+TEST_F(MainWindowTest, ClosingIsRefusedWhileAnAuditionRuns) {
     ASSERT_TRUE(w->Project().New());
     CStimuli* stimuli = w->Project().GetStimuli();
     stimuli->SetCount(2);
@@ -217,12 +188,9 @@ TEST_F(MainWindowTest, ClosingIsRefusedWhileAnAuditionRunsOrATestRunWindowIsOpen
     EXPECT_FALSE(closed);
     EXPECT_TRUE(ui->messages.empty()) << "refused without a message";
 
+    // A test-run window refuses it as well: ExecuteTest.TheMainWindowStaysWhileATestRunWindowIsOpen.
     ASSERT_TRUE(w->audition().Sequencer().Stop());
     ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == 0; }));
-    w->frmExecute = new TfrmExecute(w.get());
-    EXPECT_FALSE(w->close());
-    delete w->frmExecute;
-    w->frmExecute = nullptr;
 
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(closed);
@@ -270,10 +238,24 @@ TEST_F(MainWindowTest, UnsavedChangesAnswers) {
     }
 }
 
+// The rights decide, not what the window happens to show: a restricted user cannot save,
+// so the close asks nothing; the Save controls hidden on their own ask as ever.
 TEST_F(MainWindowTest, RestrictedModeClosesWithoutAskingAboutChanges) {
-    EditTheProject(*w);
+    Find<QAction>("actPrjTrn")->trigger();
+    QTest::keyClicks(Ctl<QPlainTextEdit>(*w, "memExplain"), QStringLiteral("Listen."));
+    ASSERT_TRUE(w->IsModified());
     Ctl<QToolButton>(*w, "tbtnFileSavePrj")->hide();
     Ctl<QAction>(*w, "mnuFileSavePrj")->setVisible(false);
+    ui->answers.push_back(UiServices::Answer::Cancel);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Project is changed.\r\nSave changes?")});
+
+    // No account in the options: the log-in restricts.
+    ui->messages.clear();
+    w->Online().AuthenticateUser();
+    ASSERT_FALSE(w->IsWaiting());
+    ASSERT_TRUE(Ctl<QToolButton>(*w, "tbtnFileSavePrj")->isHidden());
+    EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(ui->messages.empty());
 }

@@ -20,7 +20,7 @@ protected:
         MainWindowTest::SetUp();
         LogInWithFullRights();
         w->resize(1000, 700);
-        w->show();
+        ShowWindow();
         ASSERT_TRUE(PumpUntil([this] { return w->isVisible(); }));
         Find<QAction>("actPrjSdm")->trigger();
     }

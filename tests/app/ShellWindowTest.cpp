@@ -151,7 +151,7 @@ protected:
     // Logs in as a user with full rights against the fake service, then shows the window.
     void ShowAsFullUser() {
         LogInWithFullRights();
-        w->show();
+        ShowWindow();
         ASSERT_TRUE(PumpUntil([this] { return w->isVisible(); }));
     }
 

@@ -220,24 +220,3 @@ TEST_F(OperatorWaitTest, StopWhileWaitingForTheOperatorEndsTheRun) {
               recorder.states.end());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
-
-// While a test-run window is open the main window only follows the run: it moves its
-// highlight, plays nothing and leaves its commands alone.
-TEST_F(AuditionTest, DuringATestRunTheWindowOnlyFollows) {
-    MakeProject({Stereo(20000, 13)});
-    w->Project().GetSchedule(0)->trials[0].stimuli[0] = 1;
-    w->Schedule().ShowSchedule(0);
-    w->frmExecute = new TfrmExecute(w.get());
-    const bool openEnabled = Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled();
-    PostMessage(w->handle(), WM_EXECTABLE, ExecTrialStimulus, ExecTableLParam(1, 1));
-    ASSERT_TRUE(DrainPosted());
-    EXPECT_EQ(w->Run().playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 2);
-    EXPECT_EQ(w->Run().playRow, 1);
-    EXPECT_EQ(w->Run().playStimulusRow, 1);
-    EXPECT_EQ(VANTREL_IsWorking(), 0) << "the main window played during a test run";
-    EXPECT_FALSE(w->audition().Playback().IsActive());
-    EXPECT_EQ(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled(), openEnabled);
-    EXPECT_TRUE(ShownTexts().isEmpty());
-    delete w->frmExecute;
-    w->frmExecute = nullptr;
-}

@@ -2,49 +2,65 @@
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 
+#include "IniFile.h"
+#include "MainSettings.h"
 #include "Messages.h"
+#include "OptionIni.h"
 #include "ResultUnit.h"
 #include "ShuffleUnit.h"
 
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 class ResultWindowTest : public MainWindowTest {};
 
 TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
+    // The subject database a lab names in the main settings, read as the window is made.
+    {
+        MainSettings settings;
+        settings.useSubDB = true;
+        settings.subDBFile = QStringLiteral("/data/subjects.tmv");
+        ASSERT_TRUE(CreateSettingsFolder());
+        tamvik::IniFile ini(MainSettingsPath());
+        settings.Write(ini, 99);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    w.reset();
+    MakeWindow();
     w->NewProject(0);
     w->Project().AddQuestionnaireResults();
-    w->useSubDB = true;
-    w->subDBFile = QStringLiteral("/data/subjects.tmv");
-    w->actExecResultExecute();
-    TfrmResult* result = w->frmResult.Get();
+    w->Results().actExecResultExecute();
+    TfrmResult* result = w->Results().ResultWindow();
     EXPECT_TRUE(result->isVisible());
     EXPECT_EQ(result->project, &w->Project());
     EXPECT_TRUE(result->textSubjectIds);
     EXPECT_EQ(result->subjectDbPath, QStringLiteral("/data/subjects.tmv"));
     EXPECT_FALSE(result->sbtnExec->isEnabled());
     EXPECT_TRUE(result->sbtnQuestion->isChecked());
-    EXPECT_FALSE(result->pnlResult->isVisibleTo(result));
-    EXPECT_TRUE(result->pnlQuestion->isVisibleTo(result));
+    EXPECT_FALSE(result->findChild<QWidget*>("pnlResult")->isVisibleTo(result));
+    EXPECT_TRUE(result->findChild<QWidget*>("pnlQuestion")->isVisibleTo(result));
 
     result->hide();
     w->Project().AddResponse();
-    w->actExecResultExecute();
+    w->Results().actExecResultExecute();
     EXPECT_TRUE(result->sbtnExec->isChecked());
     EXPECT_FALSE(result->sbtnQuestion->isChecked());
-    EXPECT_TRUE(result->pnlResult->isVisibleTo(result));
+    EXPECT_TRUE(result->findChild<QWidget*>("pnlResult")->isVisibleTo(result));
     result->hide();
 }
 
 TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
     w->NewProject(0);
     w->Project().AddResponse();
-    w->SetFullUser(false);
-    w->actExecResultExecute();
-    EXPECT_FALSE(w->frmResult->isVisible());
-    EXPECT_EQ(w->frmResult->project, nullptr);
+    // No account in the options: the log-in restricts at once.
+    w->Online().AuthenticateUser();
+    ASSERT_FALSE(w->IsWaiting());
+    w->Results().actExecResultExecute();
+    EXPECT_FALSE(w->Results().ResultWindow()->isVisible());
+    EXPECT_EQ(w->Results().ResultWindow()->project, nullptr);
 }
 
 TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
@@ -52,9 +68,11 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     w->Project().AddResponse();
     w->Project().AddResponse();
     w->Project().AddQuestionnaireResults();
-    w->projectModified = false;
-    w->actExecResultExecute();
-    TfrmResult* result = w->frmResult.Get();
+    ui->fileNames = {root->file(QStringLiteral("results.tmv"))};
+    Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    w->Results().actExecResultExecute();
+    TfrmResult* result = w->Results().ResultWindow();
     EXPECT_EQ(result->notifyWindow, w->handle());
 
     // Nothing deleted: the notice says so and changes nothing.
@@ -63,16 +81,17 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     EXPECT_EQ(w->Project().GetResponseCount(), 2);
     EXPECT_FALSE(w->IsModified());
 
-    w->actExecResultExecute();
-    result->resultsChanged = true;
-    result->deleteAllResponses = true;
+    // The user deletes every experiment result; the questionnaire's stay.
+    w->Results().actExecResultExecute();
+    ui->answers = {UiServices::Answer::Yes};
+    QTest::mouseClick(result->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     result->close();
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
     EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
-    EXPECT_FALSE(result->deleteAllResponses) << "a later close must not ask again";
+    EXPECT_FALSE(result->resultsChanged || result->deleteAllResponses) << "a later close must not ask again";
 }
 
 TEST_F(ResultWindowTest, RearrangingDialogIsBuiltOnce) {
@@ -83,5 +102,5 @@ TEST_F(ResultWindowTest, RearrangingDialogIsBuiltOnce) {
     EXPECT_EQ(shuffle->lstShuffle->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_TRUE(shuffle->btnOK->isDefault());
     EXPECT_EQ(shuffle->btnCancel->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(w->frmResult->windowTitle(), QStringLiteral("Result report"));
+    EXPECT_EQ(w->Results().ResultWindow()->windowTitle(), QStringLiteral("Result report"));
 }

@@ -308,6 +308,8 @@ TEST_F(StimulusEditingTest, ADoubleClickOnACommentAsksTheServiceWhoMayEdit) {
         // The second press of a double click arrives as the double-click event.
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        // The service's reply decides.
+        EXPECT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
         QCoreApplication::processEvents();
         return qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(row, 2)));
     };

@@ -19,11 +19,18 @@ const char* kThree = "CATEGORY_NAME=Piano,CTGR_LEVEL=2,TMV_NUM=3,USER_NUM=0,CATE
 
 class CategoryDialogTest : public LibraryTest {
 protected:
-    TfrmCategory* dialog() const { return w->frmCategory.Get(); }
-    StringGrid* grid() const { return dialog()->categoryListGrid; }
+    TfrmCategory* dialog() const { return w->Online().CategoryDialog(); }
+    // A control of the dialog by its name.
+    template <class T> T* Control(const char* name) const {
+        T* control = dialog()->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    QAction* Item(const char* name) const { return Control<QAction>(name); }
+    StringGrid* grid() const { return Control<StringGrid>("categoryListGrid"); }
     void Show(std::function<void()> script) { Command("categoryManage", dialog(), std::move(script)); }
-    void ClickOk() { QTest::mouseClick(dialog()->okBtn, Qt::LeftButton); }
-    void Close() { QTest::mouseClick(dialog()->cancelBtn, Qt::LeftButton); }
+    void ClickOk() { QTest::mouseClick(Control<QPushButton>("okBtn"), Qt::LeftButton); }
+    void Close() { QTest::mouseClick(Control<QPushButton>("cancelBtn"), Qt::LeftButton); }
 };
 
 TEST_F(CategoryDialogTest, EditsAreCollectedAndSentInOneUpdate) {
@@ -31,7 +38,7 @@ TEST_F(CategoryDialogTest, EditsAreCollectedAndSentInOneUpdate) {
     service->SetReply("updateCategoryList", "CATEGORY_NAME=Grand piano,CTGR_LEVEL=2,TMV_NUM=3,USER_NUM=0,"
                                             "CATEGORY_SEQ=12\r\nCATEGORY_NAME=Strings,CTGR_LEVEL=3,TMV_NUM=0,"
                                             "USER_NUM=0,CATEGORY_SEQ=15\r\n");
-    w->show();
+    ShowWindow();
     ASSERT_TRUE(Ctl<QAction>(*w, "categoryManage")->isVisible() &&
                 Ctl<QAction>(*w, "categoryManage")->isEnabled());
     Show([&] {
@@ -48,10 +55,10 @@ TEST_F(CategoryDialogTest, EditsAreCollectedAndSentInOneUpdate) {
 
         TypeInCell(grid(), 1, 1, QStringLiteral("Grand piano"));
         ChooseRows(grid(), {2});
-        dialog()->N4->trigger(); // a new row before Voice
+        Item("N4")->trigger(); // a new row before Voice
         TypeInCell(grid(), 1, 2, QStringLiteral("Strings"));
         DoubleClick(grid(), 2, 2);
-        QComboBox* level = dialog()->ctgrLevelEditor;
+        QComboBox* level = Control<QComboBox>("ctgrLevelEditor");
         ASSERT_NE(level, nullptr) << "the level has a drop-down list";
         EXPECT_EQ(level->count(), 5);
         level->hidePopup();
@@ -59,7 +66,7 @@ TEST_F(CategoryDialogTest, EditsAreCollectedAndSentInOneUpdate) {
         EXPECT_EQ(grid()->Cell(2, 2), QStringLiteral("3"));
         ChooseRows(grid(), {3});
         ui->answers.push_back(UiServices::Answer::Ok);
-        dialog()->N5->trigger();
+        Item("N5")->trigger();
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("Is it ok to delete?"));
         EXPECT_EQ(grid()->Cell(6, 3), QStringLiteral("1"));
 
@@ -85,7 +92,7 @@ TEST_F(CategoryDialogTest, EditsAreCollectedAndSentInOneUpdate) {
 
 TEST_F(CategoryDialogTest, InvalidRowsStopTheUpdateWithTheirWarning) {
     service->SetReply("searchCategoryList", kThree);
-    w->show();
+    ShowWindow();
     struct Case {
         const char* what;
         int row;          // the row changed (3: a new row added below the list)
@@ -125,7 +132,7 @@ TEST_F(CategoryDialogTest, InvalidRowsStopTheUpdateWithTheirWarning) {
             if (c.markDeleted) {
                 ChooseRows(grid(), {c.row});
                 ui->answers.push_back(UiServices::Answer::Ok);
-                dialog()->N5->trigger();
+                Item("N5")->trigger();
             }
             ui->messages.clear();
             ClickOk();
@@ -144,17 +151,17 @@ TEST_F(CategoryDialogTest, InvalidRowsStopTheUpdateWithTheirWarning) {
 }
 
 TEST_F(CategoryDialogTest, NothingToSendSendsNothing) {
-    w->show();
+    ShowWindow();
     // An empty list: the update is complete at once.
     Show([&] {
         ClickOk();
         ASSERT_EQ(ui->messages.size(), 1u);
         EXPECT_EQ(ui->messages[0].text, QStringLiteral("Update  has been completed."));
         // A row added and marked for deletion at once: no request, no message, grid emptied.
-        dialog()->N4->trigger();
+        Item("N4")->trigger();
         ChooseRows(grid(), {1});
         ui->answers.push_back(UiServices::Answer::Ok);
-        dialog()->N5->trigger();
+        Item("N5")->trigger();
         ui->messages.clear();
         ClickOk();
         EXPECT_TRUE(ui->messages.empty());
@@ -166,13 +173,13 @@ TEST_F(CategoryDialogTest, NothingToSendSendsNothing) {
 
 TEST_F(CategoryDialogTest, SearchSendsTheNameAsTypedAndTheLevelTrimmed) {
     service->SetReply("searchCategoryList", kThree);
-    w->show();
+    ShowWindow();
     Show([&] {
-        QTest::keyClicks(dialog()->searchCategoryEdit, QStringLiteral(" Pia no "));
+        QTest::keyClicks(Control<QLineEdit>("searchCategoryEdit"), QStringLiteral(" Pia no "));
         // The level takes one character; a blank is sent as no level.
-        QTest::keyClicks(dialog()->ctgrLevelCob->lineEdit(), QStringLiteral(" 2"));
-        EXPECT_EQ(dialog()->ctgrLevelCob->currentText(), QStringLiteral(" "));
-        QTest::mouseClick(dialog()->searchBtn, Qt::LeftButton);
+        QTest::keyClicks(Control<QComboBox>("ctgrLevelCob")->lineEdit(), QStringLiteral(" 2"));
+        EXPECT_EQ(Control<QComboBox>("ctgrLevelCob")->currentText(), QStringLiteral(" "));
+        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
         const auto search = service->Last("searchCategoryList");
         EXPECT_EQ(search.Field("CATEGORY_NAME"), " Pia no ");
         EXPECT_EQ(search.Field("CTGR_LEVEL"), "");
@@ -180,12 +187,12 @@ TEST_F(CategoryDialogTest, SearchSendsTheNameAsTypedAndTheLevelTrimmed) {
         service->SetReply("searchCategoryList",
                           "CATEGORY_NAME=A,CTGR_LEVEL=1,TMV_NUM=0,USER_NUM=0,CATEGORY_SEQ=1\r\n"
                           "API_RESULT=1,API_MESSAGE=E00031\r\n");
-        QTest::mouseClick(dialog()->searchBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
         EXPECT_EQ(Column(grid(), 1), QStringList{"A"});
         EXPECT_EQ(ui->messages.back().kind, UiServices::Kind::Error);
         // No connection: the grid stays.
         service->Stop();
-        QTest::mouseClick(dialog()->searchBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
         EXPECT_TRUE(ui->messages.back().text.startsWith(
             QStringLiteral("Unable to connect the server, please double check the URL.\n") +
             QString::fromStdString(service->OperationUrl("searchCategoryList")) + QStringLiteral(": ")))
@@ -197,7 +204,7 @@ TEST_F(CategoryDialogTest, SearchSendsTheNameAsTypedAndTheLevelTrimmed) {
 
 TEST_F(CategoryDialogTest, TextsFollowTheLanguage) {
     service->SetReply("searchCategoryList", kThree);
-    w->show();
+    ShowWindow();
     struct Case {
         TextTable::Language language;
         QString caption, header, ok, search;
@@ -211,16 +218,16 @@ TEST_F(CategoryDialogTest, TextsFollowTheLanguage) {
         Show([&] {
             EXPECT_EQ(dialog()->windowTitle(), c.caption);
             EXPECT_EQ(grid()->Cell(3, 0), c.header);
-            EXPECT_EQ(dialog()->okBtn->text(), c.ok);
-            EXPECT_EQ(dialog()->searchBtn->text(), c.search);
-            EXPECT_FALSE(dialog()->N6->text().isEmpty());
+            EXPECT_EQ(Control<QPushButton>("okBtn")->text(), c.ok);
+            EXPECT_EQ(Control<QPushButton>("searchBtn")->text(), c.search);
+            EXPECT_FALSE(Item("N6")->text().isEmpty());
             Close();
         });
     }
 }
 
 TEST_F(CategoryDialogTest, MissingLoginWarnsAndHoldsOk) {
-    w->show();
+    ShowWindow();
     ASSERT_TRUE(SaveOptionSettings(library, QString::fromStdString(service->BaseUrl()), QString(), QString(),
                                    QStringLiteral("0"), QString(), QString()));
     // The login was stored before; the dialog reads the settings anew at every showing.
@@ -229,9 +236,68 @@ TEST_F(CategoryDialogTest, MissingLoginWarnsAndHoldsOk) {
         EXPECT_EQ(ui->messages.back().text,
                   QStringLiteral(
                       "Could not be verified. Please double check \"Password\" and \"Administrator ID\"."));
-        EXPECT_FALSE(dialog()->okBtn->isEnabled());
-        EXPECT_TRUE(dialog()->searchBtn->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>("okBtn")->isEnabled());
+        EXPECT_TRUE(Control<QPushButton>("searchBtn")->isEnabled());
         Close();
     });
     EXPECT_EQ(service->Count("searchCategoryList"), 0u);
+}
+
+// The service takes its time over each request of the dialog: meanwhile the dialog serves
+// its user (its event loop runs) and shows that it waits; a click on Cancel stops the
+// request and closes the dialog without a message.
+TEST_F(CategoryDialogTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
+    service->SetReply("searchCategoryList", kThree);
+    ShowWindow();
+    const auto list = [](const fake::FakeRequest&) { return fake::FakeReply::Text(kThree); };
+    struct Case {
+        const char* what;
+        const char* operation;
+        const char* control; // clicked to send the request; null: the showing sends it
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"the list of the showing", "searchCategoryList", nullptr, false},
+        {"the list of the showing, cancelled", "searchCategoryList", nullptr, true},
+        {"a search", "searchCategoryList", "searchBtn", false},
+        {"the update", "updateCategoryList", "okBtn", false},
+        {"the update, cancelled", "updateCategoryList", "okBtn", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->messages.clear();
+        bool waitShown = false;
+        std::unique_ptr<ServiceStepProbe> probe;
+        const auto makeProbe = [&] {
+            probe = std::make_unique<ServiceStepProbe>(*service, c.operation, list, [&] {
+                waitShown = dialog()->IsWaiting() && dialog()->cursor().shape() == Qt::BusyCursor;
+                if (c.cancel)
+                    Close();
+            });
+        };
+        if (!c.control)
+            makeProbe();
+        Show([&] {
+            if (c.control) {
+                TypeInCell(grid(), 1, 1, QStringLiteral("Grand piano")); // something to update
+                makeProbe();
+                QTest::mouseClick(dialog()->findChild<QPushButton*>(c.control), Qt::LeftButton);
+            }
+            EXPECT_FALSE(dialog()->IsWaiting());
+            EXPECT_NE(dialog()->cursor().shape(), Qt::BusyCursor);
+            EXPECT_EQ(dialog()->isVisible(), !c.cancel);
+            if (!c.cancel) {
+                EXPECT_EQ(Column(grid(), 1), (QStringList{"Piano", "Voice", "Drums"}));
+            }
+            if (dialog()->isVisible())
+                Close();
+        });
+        EXPECT_TRUE(probe->Served()) << "the dialog's thread waited on the network";
+        EXPECT_TRUE(waitShown);
+        EXPECT_EQ(ShownHeadlines(), c.cancel || std::string(c.operation) == "searchCategoryList"
+                                        ? QStringList{}
+                                        : QStringList{"Update  has been completed."});
+        probe.reset();
+        service->SetReply("searchCategoryList", kThree);
+    }
 }

@@ -3,7 +3,9 @@
 #include "Cproject.h"
 #include "MainWindowFixture.h"
 #include "ModalScript.h"
+#include "ServiceStepProbe.h"
 #include "StringGrid.h"
+#include "WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,10 +30,22 @@ protected:
                                        QString(), QString()));
     }
 
-    // Runs script in dialog once the command shows it.
-    void Command(const char* action, QDialog* dialog, std::function<void()> script) {
-        WhileModal(dialog, std::move(script));
+    // Runs script in dialog once the command has shown it and its look-ups are done.
+    template <class Dialog> void Command(const char* action, Dialog* dialog, std::function<void()> script) {
+        WhileModal(dialog, [dialog, script = std::move(script)] {
+            ASSERT_TRUE(Settled(dialog)) << "the dialog's look-ups never ended";
+            script();
+        });
         Find<QAction>(action)->trigger();
+    }
+    // Runs the event loop until dialog waits on the service no more; false on a hang.
+    template <class Dialog> static bool Settled(Dialog* dialog) {
+        return tamvik_test::WaitUntil([dialog] {
+            // Posted events too: the script runs inside the delivery of one.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return !dialog->IsWaiting();
+        });
     }
 
     // Triggers a command that shows a modal dialog; false when the command did not return,
@@ -50,6 +64,12 @@ protected:
         return !hung;
     }
 
+    // A control of dialog by its name.
+    template <class T> static T* Control(const QWidget* dialog, const char* name) {
+        T* control = dialog->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
     static QPoint CellCentre(StringGrid* grid, int col, int row) {
         return grid->visualRect(grid->model()->index(row, col)).center();
     }

@@ -73,7 +73,7 @@ TEST_F(LocalServiceTest, ItsAccountGivesFullRights) {
     EXPECT_TRUE(url.startsWith(QLatin1String("http://127.0.0.1:")));
     EXPECT_EQ(id, QStringLiteral("operator"));
 
-    w->show();
+    ShowWindow();
     EXPECT_TRUE(PumpUntil([&] { return Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isVisible(); }));
     EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isEnabled());
     EXPECT_TRUE(ui->messages.empty());
@@ -85,8 +85,7 @@ TEST_F(LocalServiceTest, AnotherPasswordIsRefused) {
     LoadOptionSettings(folder, url, id, password, true);
     ASSERT_TRUE(SaveOptionSettings(folder, url, id, QStringLiteral("wrong"), QStringLiteral("0"), QString(),
                                    QString()));
-    w->show();
-    ASSERT_TRUE(DrainPosted());
+    ShowWindow();
     EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isHidden());
     EXPECT_TRUE(ui->messages.empty()) << "a refused login is no connection failure";
 }
@@ -148,14 +147,13 @@ protected:
     }
 
     void TearDown() override {
-        if (w && w->frmExecute) {
+        if (TfrmExecute* x = w ? w->TestRunWindow() : nullptr) {
             w->audition().Sequencer().Stop();
             PumpUntil([this] {
                 return w->audition().Sequencer().state() == ExecIdle ||
                        w->audition().Sequencer().state() == ExecScheduleEnded;
             });
-            delete w->frmExecute;
-            w->frmExecute = nullptr;
+            delete x;
         }
         w.reset();
         service->Stop(); // no handler runs past the library and the subjects
@@ -198,8 +196,9 @@ protected:
         bool ran = false;
         QTimer::singleShot(0, w.get(), [&] {
             ran = true;
-            TfrmPrjUpload* d = w->frmPrjUpload.Get();
+            TfrmPrjUpload* d = w->Online().UploadDialog();
             ASSERT_TRUE(d && d->isVisible());
+            ASSERT_TRUE(Settled(d)) << "the dialog's look-ups never ended";
             script(d);
             if (d->isVisible()) {
                 ADD_FAILURE() << "the upload dialog stayed open: " << ShownTexts().join(" | ").toStdString();
@@ -219,7 +218,7 @@ protected:
 // simulated subjects answer, the results saved on the service, the project uploaded and
 // downloaded again with the results inside, their totals and an export.
 TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
-    w->show();
+    ShowWindow();
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isVisible(); }))
         << "full rights";
     Find<QAction>("actPrjTrn")->trigger();
@@ -261,22 +260,24 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
 
     // The test run: both subjects join, then answer every trial while it plays.
     Find<QAction>("actExecShow")->trigger();
-    TfrmExecute* x = w->frmExecute;
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 20000));
+    TfrmExecute* x = w->TestRunWindow();
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     StringGrid* answers = x->asgdResponse;
     ASSERT_TRUE(
         PumpUntil([&] { return answers->Cell(1, 1) == "S02" && answers->Cell(2, 1) == "S01"; }, 10000));
-    QTimer::singleShot(0, x, [x] { x->execDlg->btnOK->click(); });
+    QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
     x->btnExecute->click();
     // Play is offered once the service has taken the pass.
-    ASSERT_TRUE(PumpUntil([&] { return x->sbtnPlay->isEnabled() && !x->IsWaiting(); }, 10000));
-    x->sbtnPlay->click();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return x->findChild<QToolButton*>("sbtnPlay")->isEnabled() && !x->IsWaiting(); }, 10000));
+    x->findChild<QToolButton*>("sbtnPlay")->click();
     const auto answered = [&] {
         for (int col = 1; col <= 2; ++col)
             for (int row = 2; row <= 4; ++row)
                 if (answers->Cell(col, row).isEmpty())
                     return false;
-        return x->windowState == ExecWindowIdle && x->btnSave->isEnabled();
+        return x->WindowState() == ExecWindowIdle && x->findChild<QPushButton*>("btnSave")->isEnabled();
     };
     ASSERT_TRUE(PumpUntil(answered, 30000)) << ShownTexts().join(" | ").toStdString();
     // S01 misses trial 3 and S02 trial 2: each is right two times in three.
@@ -285,27 +286,27 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     EXPECT_EQ(answers->Cell(1, 5), QStringLiteral("66.67"));
     EXPECT_EQ(answers->Cell(2, 5), QStringLiteral("66.67"));
     ui->answers.push_back(UiServices::Answer::Yes);
-    x->btnSave->click();
+    x->findChild<QPushButton*>("btnSave")->click();
     ASSERT_TRUE(PumpUntil([&] { return !x->IsWaiting(); }, 10000));
     EXPECT_EQ(localLibrary->SavedRunCount(), 1u);
-    x->btnEnd->click();
-    ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }))
+    x->findChild<QPushButton*>("btnEnd")->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }))
         << ShownTexts().join(" | ").toStdString();
 
     // Upload into a category of the library, then download it: the results come with it.
     ui->messages.clear();
     Upload([&](TfrmPrjUpload* d) {
-        d->CategoryComboBox->setFocus();
-        QTest::keyClicks(d->CategoryComboBox, QStringLiteral("L"));
-        QTest::keyClicks(d->ContentComboBox, QStringLiteral("T"));
-        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+        Control<QComboBox>(d, "CategoryComboBox")->setFocus();
+        QTest::keyClicks(Control<QComboBox>(d, "CategoryComboBox"), QStringLiteral("L"));
+        QTest::keyClicks(Control<QComboBox>(d, "ContentComboBox"), QStringLiteral("T"));
+        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
     });
     ASSERT_EQ(ShownTexts().value(1), QStringLiteral("The upload of the project file is completed."))
         << ShownTexts().join(" | ").toStdString();
     const QString downloaded = library + QStringLiteral("Listening/first.tmv");
-    TfrmPrjDownload* download = w->frmPrjDownload.Get();
+    TfrmPrjDownload* download = w->Online().DownloadDialog();
     Command("projectDownload", download, [&] {
-        StringGrid* grid = download->ProjectListGrid;
+        StringGrid* grid = Control<StringGrid>(download, "ProjectListGrid");
         ASSERT_EQ(grid->RowCount(), 2);
         EXPECT_EQ(grid->Cell(2, 1), QStringLiteral("First test"));
         DoubleClick(grid, 2, 1);
@@ -316,23 +317,24 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     QAction* results = Find<QAction>("actExecResult");
     ASSERT_TRUE(results->isEnabled());
     results->trigger();
-    TfrmResult* r = w->frmResult.Get();
+    TfrmResult* r = w->Results().ResultWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
-    ASSERT_EQ(r->asgdRstList->RowCount(), 2) << "one result";
-    EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nS01"));
-    EXPECT_EQ(r->asgdRstData->Cell(1, 3), QStringLiteral("2")) << "S01 missed trial 3";
-    r->asgdRstList->setFocus();
-    grid_input::ClickCell(r->asgdRstList, 1, 1);
+    ASSERT_EQ(r->findChild<StringGrid*>("asgdRstList")->RowCount(), 2) << "one result";
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nS01"));
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 3), QStringLiteral("2"))
+        << "S01 missed trial 3";
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    grid_input::ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
     bool totalled = false;
     QTimer::singleShot(0, r, [&] {
-        QTRY_VERIFY(r->optionsDialog->isVisible());
-        r->optionsDialog->btnOK->click();
+        QTRY_VERIFY(r->findChild<TfrmRstDlg*>()->isVisible());
+        r->findChild<TfrmRstDlg*>()->btnOK->click();
         totalled = true;
     });
-    ASSERT_TRUE(r->actTotalRst->isEnabled());
-    QTest::mouseClick(r->tbtnTotalRst, Qt::LeftButton);
+    ASSERT_TRUE(r->findChild<QAction*>("actTotalRst")->isEnabled());
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnTotalRst"), Qt::LeftButton);
     ASSERT_TRUE(totalled);
-    StringGrid* totals = r->asgdTtlData;
+    StringGrid* totals = r->findChild<StringGrid*>("asgdTtlData");
     QStringList shown;
     for (int row = 0; row < totals->RowCount(); ++row)
         for (int col = 0; col < totals->ColCount(); ++col)
@@ -341,8 +343,8 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     const QString csv = root->file("totals.csv");
     ui->fileNames = {root->file("totals")};
     ui->fileTypes = {1};
-    ASSERT_TRUE(r->actExportRstTotal->isEnabled());
-    r->actExportRstTotal->trigger();
+    ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
+    r->findChild<QAction*>("actExportRstTotal")->trigger();
     QFile exported(csv);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << ShownTexts().join(" | ").toStdString();
     const QByteArray bytes = exported.readAll();
@@ -354,12 +356,12 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     // Uploaded again and synchronised, the project still holds the run once.
     ui->messages.clear();
     Upload([&](TfrmPrjUpload* d) {
-        EXPECT_EQ(d->uwagakiComboBox->currentText(), QStringLiteral("first.tmv"))
+        EXPECT_EQ(Control<QComboBox>(d, "uwagakiComboBox")->currentText(), QStringLiteral("first.tmv"))
             << "its own upload, overwritten";
-        QTest::mouseClick(d->OkBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
     });
     Command("projectDownload", download, [&] {
-        QTest::mouseClick(download->AllsyncBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(download, "AllsyncBtn"), Qt::LeftButton);
         download->reject();
     });
     EXPECT_EQ(ShownTexts().value(ShownTexts().size() - 1),

@@ -7,6 +7,7 @@
 #include "ModalScript.h"
 #include "OptionIni.h"
 #include "OptionUnit.h"
+#include "ServiceStepProbe.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -56,6 +57,8 @@ protected:
     void Options(std::function<void()> script) {
         WhileModal(dialog(), std::move(script));
         Find<QAction>("actOptSetting")->trigger();
+        // The command logs in again; its reply decides the rights.
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000));
     }
     // Brings a page to the front and lets it lay out, so clicks land on its controls.
     void ShowPage(QWidget* page) {
@@ -318,5 +321,55 @@ TEST_F(OptionDialogTest, SettingsThatCannotBeWrittenAreNeverReportedSaved) {
                 << c.what << ": the other tabs wait for OK";
             ClickCancel();
         });
+    }
+}
+
+// The service takes its time over OK's check: meanwhile the dialog serves its user (its
+// event loop runs) and shows that it waits. Cancel, Escape and a close stop the check and
+// close the dialog once OK has returned, storing nothing and saying nothing.
+TEST_F(OptionDialogTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
+    fake::FakeService service;
+    const auto accepted = [](const fake::FakeRequest&) {
+        return fake::FakeReply::Text("API_RESULT=0,USER_AUTH=0");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile; // besides what every case checks
+        bool stored;
+    };
+    const Case cases[] = {
+        {"answered", [] {}, true},
+        {"Cancel", [this] { ClickCancel(); }, false},
+        {"Escape",
+         [this] {
+             QTest::keyClick(dialog()->focusWidget() ? dialog()->focusWidget() : dialog(), Qt::Key_Escape);
+         },
+         false},
+        {"the close box", [this] { dialog()->close(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(OptionIniPath());
+        ui->messages.clear();
+        bool waitShown = false;
+        bool heldOpen = false;
+        ServiceStepProbe probe(service, "userAuth", accepted, [&] {
+            waitShown = dialog()->IsWaiting() && dialog()->cursor().shape() == Qt::BusyCursor;
+            c.meanwhile();
+            heldOpen = dialog()->isVisible(); // closed only once OK has returned
+        });
+        Options([&] {
+            Fill(root->path(), QString::fromStdString(service.BaseUrl()), "admin", "pw");
+            ClickOK();
+            EXPECT_FALSE(dialog()->isVisible());
+            EXPECT_FALSE(dialog()->IsWaiting());
+            EXPECT_NE(dialog()->cursor().shape(), Qt::BusyCursor);
+        });
+        EXPECT_TRUE(probe.Served()) << "the dialog's thread waited on the network";
+        EXPECT_TRUE(waitShown);
+        EXPECT_TRUE(heldOpen);
+        EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(" | ").toStdString();
+        EXPECT_EQ(dialog()->settingsSaved, c.stored);
+        EXPECT_EQ(ReadStored().id.isEmpty(), !c.stored);
     }
 }

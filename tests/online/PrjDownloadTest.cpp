@@ -52,7 +52,10 @@ protected:
 
     // The service's library: lists for OP_KBN=1, the archive of a project for OP_KBN=2.
     void Serve(std::vector<LibraryProject> projects) {
-        service->SetHandler("getProjectInfo", [projects](const fake::FakeRequest& r) {
+        service->SetHandler("getProjectInfo", Library(projects));
+    }
+    static fake::FakeHandler Library(std::vector<LibraryProject> projects) {
+        return [projects](const fake::FakeRequest& r) {
             if (r.Field("OP_KBN") == "2") {
                 for (const auto& p : projects)
                     if (p.seq == r.Field("PROJECT_SEQ"))
@@ -63,11 +66,12 @@ protected:
             for (const auto& p : projects)
                 body += Record(p) + "\r\n";
             return fake::FakeReply::Text(body);
-        });
+        };
     }
 
-    TfrmPrjDownload* dialog() const { return w->frmPrjDownload.Get(); }
-    StringGrid* grid() const { return dialog()->ProjectListGrid; }
+    TfrmPrjDownload* dialog() const { return w->Online().DownloadDialog(); }
+    template <class T> T* Control(const char* name) const { return LibraryTest::Control<T>(dialog(), name); }
+    StringGrid* grid() const { return Control<StringGrid>("ProjectListGrid"); }
     void Show(std::function<void()> script) { Command("projectDownload", dialog(), std::move(script)); }
     void Close() { dialog()->close(); }
     QString Local(const QString& relative) const { return library + relative; }
@@ -91,7 +95,7 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
            {"33", "Three", "Voice", "three.TMV", archive, ""}});
     WriteBytes(Local("Piano/one.TMV"), archive);                 // current: marked
     WriteBytes(Local("Piano/two.TMV"), other + QByteArray("x")); // one byte more: not marked
-    w->show();
+    ShowWindow();
     Show([&] {
         // The first search: every project, fields in the service's order, no history written.
         const auto search = service->Last("getProjectInfo");
@@ -106,29 +110,29 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
         EXPECT_EQ(Column(grid(), 1), (QStringList{QString::fromStdString(kDownloaded), "", ""}));
         EXPECT_EQ(grid()->Cell(6, 0), QStringLiteral("File Name"));
         EXPECT_TRUE(grid()->IsHiddenColumn(7));
-        EXPECT_EQ(dialog()->cbScenario->count(), 2);
-        EXPECT_EQ(dialog()->CategoryComboBox->count(), 3);
+        EXPECT_EQ(Control<QComboBox>("cbScenario")->count(), 2);
+        EXPECT_EQ(Control<QComboBox>("CategoryComboBox")->count(), 3);
 
-        EXPECT_FALSE(dialog()->CategoryIdComboBox->isVisible());
+        EXPECT_FALSE(Control<QComboBox>("CategoryIdComboBox")->isVisible());
         EXPECT_FALSE(dialog()->openFileEdit->isVisible());
-        EXPECT_FALSE(dialog()->ProgressBar1->isVisible());
-        EXPECT_FALSE(dialog()->btnCancelTransfer->isVisible());
+        EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isVisible());
+        EXPECT_FALSE(Control<QPushButton>("btnCancelTransfer")->isVisible());
         EXPECT_GE(grid()->width(), 935);
         std::vector<int> bar;
-        QObject::connect(dialog()->ProgressBar1, &QProgressBar::valueChanged,
+        QObject::connect(Control<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged,
                          [&](int value) { bar.push_back(value); });
 
         ChooseRows(grid(), {2, 3});
-        dialog()->rightPopupMenu->popup(grid()->mapToGlobal(QPoint(5, 5)));
-        EXPECT_TRUE(dialog()->popupCopy->isEnabled());
-        dialog()->rightPopupMenu->hide();
-        dialog()->popupCopy->trigger();
+        Control<QMenu>("rightPopupMenu")->popup(grid()->mapToGlobal(QPoint(5, 5)));
+        EXPECT_TRUE(Control<QAction>("popupCopy")->isEnabled());
+        Control<QMenu>("rightPopupMenu")->hide();
+        Control<QAction>("popupCopy")->trigger();
         EXPECT_EQ(QGuiApplication::clipboard()->text(),
                   "Download\tTitle\tLevel of Difficulty\tCategory\tContent\tFile Name\r\n"
                   "\tTwo\t2\tPiano\tTones\ttwo.TMV\r\n"
                   "\tThree\t2\tVoice\tTones\tthree.TMV");
 
-        dialog()->popupDownload->trigger();
+        Control<QAction>("popupDownload")->trigger();
         ASSERT_EQ(FileRequests().size(), 2u);
         EXPECT_EQ(FileRequests()[0].rawBody, "USER_ID=user&USER_PWD=secret&OP_KBN=2&PROJECT_SEQ=4");
         EXPECT_EQ(ReadBytes(Local("Piano/two.TMV")), other);
@@ -138,14 +142,14 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
         ASSERT_FALSE(ui->messages.empty());
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("The download of the project file is completed."));
         EXPECT_EQ(ui->messages.back().kind, UiServices::Kind::Information);
-        EXPECT_FALSE(dialog()->ProgressBar1->isVisible());
+        EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isVisible());
         EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end() - 1)) << "the bar only moves on";
         EXPECT_NE(std::find(bar.begin(), bar.end(), 50), bar.end()) << "half way after the first of two";
         EXPECT_NE(std::find(bar.begin(), bar.end(), 100), bar.end());
 
         // A search by the button remembers its fields.
-        QTest::keyClicks(dialog()->TitleEdit, QStringLiteral("On"));
-        QTest::mouseClick(dialog()->searchBtn, Qt::LeftButton);
+        QTest::keyClicks(Control<QLineEdit>("TitleEdit"), QStringLiteral("On"));
+        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
         EXPECT_EQ(service->Last("getProjectInfo").Field("PROJECT_TITLE"), "On");
         tamvik::IniFile history(SettingsFolderPath() + "history.ini");
         EXPECT_EQ(history.ReadString("History", "Titile", "-"), QStringLiteral("On"));
@@ -158,7 +162,7 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
 
 TEST_F(PrjDownloadTest, DoubleClickDownloadsAndOpensTheProject) {
     Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
-    w->show();
+    ShowWindow();
     Show([&] {
         DoubleClick(grid(), 2, 0);
         EXPECT_TRUE(FileRequests().empty()) << "the header row does nothing";
@@ -182,7 +186,7 @@ TEST_F(PrjDownloadTest, DoubleClickDownloadsAndOpensTheProject) {
     Show([&] {
         ASSERT_TRUE(grid()->Cell(1, 1).isEmpty());
         ChooseRows(grid(), {1});
-        dialog()->popupOpen->trigger();
+        Control<QAction>("popupOpen")->trigger();
         EXPECT_EQ(ui->messages.back().text,
                   QStringLiteral("It failed in reading the project. Please download the project file."));
         Close();
@@ -222,7 +226,7 @@ TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
     };
     WriteBytes(Local("Piano/one.TMV"), old);
     const QStringList before = FilesBelow(root->path());
-    w->show();
+    ShowWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui->messages.clear();
@@ -232,7 +236,7 @@ TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
         });
         Show([&] {
             ChooseRows(grid(), {1});
-            dialog()->popupDownload->trigger();
+            Control<QAction>("popupDownload")->trigger();
             ASSERT_EQ(ui->messages.size(), 1u);
             // The table's text, then the file and the cause on a line of their own.
             const QStringList lines = ui->messages[0].text.split(QLatin1Char('\n'));
@@ -248,7 +252,7 @@ TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
                     << lines[1].toStdString();
             EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
             EXPECT_TRUE(grid()->Cell(1, 1).isEmpty()) << "no mark";
-            EXPECT_FALSE(dialog()->ProgressBar1->isVisible());
+            EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isVisible());
             Close();
         });
         EXPECT_EQ(ReadBytes(Local("Piano/one.TMV")), old) << "the old copy stays";
@@ -258,12 +262,12 @@ TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
 
 TEST_F(PrjDownloadTest, ARefusedConnectionNamesTheFileAndTheCause) {
     Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
-    w->show();
+    ShowWindow();
     Show([&] {
         // The list came; the service is gone before the download.
         service->Stop();
         ChooseRows(grid(), {1});
-        dialog()->popupDownload->trigger();
+        Control<QAction>("popupDownload")->trigger();
         ASSERT_EQ(ui->messages.size(), 1u);
         const QString prefix =
             QStringLiteral("Unable to connect the server, please double check the URL.\n") +
@@ -287,26 +291,27 @@ TEST_F(PrjDownloadTest, CancelledDownloadLeavesNothingBehind) {
     });
     WriteBytes(Local("Piano/keep.TMV"), archive);
     const QStringList before = FilesBelow(library);
-    w->show();
+    ShowWindow();
     Show([&] {
         bool sawProgress = false;
         QTimer watch;
         // Runs while the download is under way: the window keeps handling its events.
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (dialog()->ProgressBar1->value() > 0 && dialog()->btnCancelTransfer->isVisible()) {
+            if (Control<QProgressBar>("ProgressBar1")->value() > 0 &&
+                Control<QPushButton>("btnCancelTransfer")->isVisible()) {
                 sawProgress = true;
                 watch.stop();
                 EXPECT_EQ(FilesBelow(library).size(), before.size() + 1)
                     << "a temporary file is being written";
-                QTest::mouseClick(dialog()->btnCancelTransfer, Qt::LeftButton);
+                QTest::mouseClick(Control<QPushButton>("btnCancelTransfer"), Qt::LeftButton);
             }
         });
         watch.start(5);
         ChooseRows(grid(), {1});
-        dialog()->popupDownload->trigger();
+        Control<QAction>("popupDownload")->trigger();
         EXPECT_TRUE(sawProgress);
         EXPECT_TRUE(ui->messages.empty()) << "a cancel is no failure";
-        EXPECT_FALSE(dialog()->ProgressBar1->isVisible());
+        EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isVisible());
         EXPECT_TRUE(grid()->Cell(1, 1).isEmpty());
         Close();
     });
@@ -325,13 +330,13 @@ TEST_F(PrjDownloadTest, HistoryChoosesTheRememberedFields) {
         history.WriteString("History", "Times", "2");
         ASSERT_TRUE(history.UpdateFile());
     }
-    w->show();
+    ShowWindow();
     Show([&] {
-        EXPECT_EQ(dialog()->TitleEdit->text(), QStringLiteral("Tone"));
-        EXPECT_EQ(dialog()->CategoryComboBox->currentText(), QStringLiteral("Piano"));
-        EXPECT_EQ(dialog()->cbScenario->currentText(), QStringLiteral("Basics"));
-        EXPECT_EQ(dialog()->cbTimes->count(), 4) << "the empty item and 1 to 3";
-        EXPECT_EQ(dialog()->cbTimes->currentText(), QStringLiteral("2"));
+        EXPECT_EQ(Control<QLineEdit>("TitleEdit")->text(), QStringLiteral("Tone"));
+        EXPECT_EQ(Control<QComboBox>("CategoryComboBox")->currentText(), QStringLiteral("Piano"));
+        EXPECT_EQ(Control<QComboBox>("cbScenario")->currentText(), QStringLiteral("Basics"));
+        EXPECT_EQ(Control<QComboBox>("cbTimes")->count(), 4) << "the empty item and 1 to 3";
+        EXPECT_EQ(Control<QComboBox>("cbTimes")->currentText(), QStringLiteral("2"));
         const auto search = service->Last("getProjectInfo");
         EXPECT_EQ(search.Field("CATEGORY_SEQ"), "1");
         EXPECT_EQ(search.Field("DIFFICULTY"), "3");
@@ -342,7 +347,7 @@ TEST_F(PrjDownloadTest, HistoryChoosesTheRememberedFields) {
     // A category the service no longer lists is not chosen.
     service->SetReply("searchCategoryList", "CATEGORY_SEQ=2,CATEGORY_NAME=Voice\r\n");
     Show([&] {
-        EXPECT_EQ(dialog()->CategoryComboBox->currentIndex(), -1);
+        EXPECT_EQ(Control<QComboBox>("CategoryComboBox")->currentIndex(), -1);
         const auto search = service->Last("getProjectInfo");
         EXPECT_EQ(search.Field("CATEGORY_SEQ"), "");
         EXPECT_EQ(search.Field("CATEGORY_NAME"), "");
@@ -355,21 +360,22 @@ TEST_F(PrjDownloadTest, HistoryChoosesTheRememberedFields) {
 TEST_F(PrjDownloadTest, AFailedSearchCanBeRepeated) {
     Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
     service->QueueReply("getProjectInfo", fake::FakeReply::Status(500));
-    w->show();
+    ShowWindow();
     Show([&] {
         EXPECT_EQ(ShownHeadlines(),
                   QStringList{"Unable to connect the server, please double check the URL."});
         EXPECT_TRUE(Column(grid(), 2).isEmpty());
-        ASSERT_TRUE(dialog()->searchBtn->isEnabled()) << "after the first search of the showing";
-        QTest::mouseClick(dialog()->searchBtn, Qt::LeftButton);
+        ASSERT_TRUE(Control<QPushButton>("searchBtn")->isEnabled())
+            << "after the first search of the showing";
+        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
         EXPECT_EQ(Column(grid(), 2), QStringList{"One"});
 
         service->QueueReply("getProjectInfo", fake::FakeReply::Status(500));
-        QTest::mouseClick(dialog()->searchBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
         EXPECT_EQ(ui->messages.size(), 2u);
         EXPECT_EQ(Column(grid(), 2), QStringList{"One"}) << "the rows stay as they were";
-        ASSERT_TRUE(dialog()->searchBtn->isEnabled()) << "after a search with the button";
-        QTest::mouseClick(dialog()->searchBtn, Qt::LeftButton);
+        ASSERT_TRUE(Control<QPushButton>("searchBtn")->isEnabled()) << "after a search with the button";
+        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
         EXPECT_EQ(ui->messages.size(), 2u);
         Close();
     });
@@ -379,7 +385,7 @@ TEST_F(PrjDownloadTest, AFailedSearchCanBeRepeated) {
 // Escape during a search stops it and closes the dialog, as a close does during a download.
 TEST_F(PrjDownloadTest, EscapeDuringASearchClosesTheDialog) {
     Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
-    w->show();
+    ShowWindow();
     Show([&] {
         service->QueueReply("getProjectInfo", fake::FakeReply::Delayed(std::chrono::seconds(30), ""));
         const size_t before = Searches();
@@ -392,7 +398,7 @@ TEST_F(PrjDownloadTest, EscapeDuringASearchClosesTheDialog) {
             }
         });
         watch.start(5);
-        QTest::mouseClick(dialog()->searchBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
         EXPECT_FALSE(dialog()->isVisible());
     });
     EXPECT_TRUE(ui->messages.empty()) << "a cancel is no failure";
@@ -402,7 +408,7 @@ TEST_F(PrjDownloadTest, EscapeDuringASearchClosesTheDialog) {
 // returns (a close from inside the showing once left the modal loop running for ever).
 TEST_F(PrjDownloadTest, ARefusedFirstSearchClosesTheDialog) {
     service->SetReply("getProjectInfo", "API_RESULT=1,API_MESSAGE=E00031");
-    w->show();
+    ShowWindow();
     EXPECT_TRUE(CommandReturns("projectDownload"));
     EXPECT_EQ(ShownTexts(), QStringList{"Could not be verified. Please double check \"Password\" and "
                                         "\"Administrator ID\"."});
@@ -410,16 +416,16 @@ TEST_F(PrjDownloadTest, ARefusedFirstSearchClosesTheDialog) {
 }
 
 TEST_F(PrjDownloadTest, MissingLoginStopsTheSetUp) {
-    w->show();
+    ShowWindow();
     ASSERT_TRUE(SaveOptionSettings(library, QString::fromStdString(service->BaseUrl()),
                                    QStringLiteral("user"), QString(), QStringLiteral("0"), QString(),
                                    QString()));
     Show([&] {
         ASSERT_EQ(ui->messages.size(), 1u);
         EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
-        EXPECT_FALSE(dialog()->searchBtn->isEnabled());
-        EXPECT_FALSE(dialog()->AllsyncBtn->isEnabled());
-        EXPECT_FALSE(dialog()->CategorySyncBtn->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>("searchBtn")->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>("AllsyncBtn")->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>("CategorySyncBtn")->isEnabled());
         Close();
     });
     EXPECT_EQ(service->Count("searchScenarioList"), 0u);
@@ -433,10 +439,10 @@ TEST_F(PrjDownloadTest, SynchronisationFetchesEveryListedProject) {
            {"4", "D", "Strings", "d.TMV", second, ""}});
     WriteBytes(Local("Piano/a.TMV"), "stale");
     WriteBytes(Local("Piano/local-only.TMV"), "mine");
-    w->show();
+    ShowWindow();
     Show([&] {
         const size_t searches = Searches();
-        QTest::mouseClick(dialog()->AllsyncBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("AllsyncBtn"), Qt::LeftButton);
         const auto list = service->Requests("getProjectInfo")[searches];
         EXPECT_EQ(list.rawBody, "USER_ID=user&USER_PWD=secret&OP_KBN=1") << "no language, no filter";
         EXPECT_EQ(FileRequests().size(), 4u);
@@ -451,11 +457,11 @@ TEST_F(PrjDownloadTest, SynchronisationFetchesEveryListedProject) {
         // One category needs a chosen category.
         ui->messages.clear();
         service->ClearRequests();
-        QTest::mouseClick(dialog()->CategorySyncBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("CategorySyncBtn"), Qt::LeftButton);
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("Please select a category."));
         EXPECT_EQ(service->Count("getProjectInfo"), 0u);
-        dialog()->CategoryComboBox->setCurrentIndex(2);
-        QTest::mouseClick(dialog()->CategorySyncBtn, Qt::LeftButton);
+        Control<QComboBox>("CategoryComboBox")->setCurrentIndex(2);
+        QTest::mouseClick(Control<QPushButton>("CategorySyncBtn"), Qt::LeftButton);
         EXPECT_EQ(service->Requests("getProjectInfo")[0].Field("CATEGORY_SEQ"), "2");
 
         // A failing file: the ones before stay, the rest is not fetched.
@@ -471,7 +477,7 @@ TEST_F(PrjDownloadTest, SynchronisationFetchesEveryListedProject) {
             return r.Field("PROJECT_SEQ") == "2" ? fake::FakeReply::Status(500)
                                                  : fake::FakeReply::Text(archive.toStdString());
         });
-        QTest::mouseClick(dialog()->AllsyncBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("AllsyncBtn"), Qt::LeftButton);
         EXPECT_EQ(FileRequests().size(), 2u);
         EXPECT_EQ(ReadBytes(Local("Piano/a.TMV")), archive);
         EXPECT_EQ(ReadBytes(Local("Piano/b.TMV")), QByteArray("old b"));
@@ -485,14 +491,14 @@ TEST_F(PrjDownloadTest, SynchronisationFetchesEveryListedProject) {
         service->ClearRequests();
         service->SetReply("getProjectInfo", "");
         service->SetHandler("getProjectInfo", nullptr);
-        QTest::mouseClick(dialog()->AllsyncBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("AllsyncBtn"), Qt::LeftButton);
         EXPECT_EQ(service->Count("getProjectInfo"), 1u);
         EXPECT_TRUE(ui->messages.empty());
 
         // A missing library folder: nothing is asked.
         QDir(library).removeRecursively();
         service->ClearRequests();
-        QTest::mouseClick(dialog()->AllsyncBtn, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("AllsyncBtn"), Qt::LeftButton);
         EXPECT_EQ(
             ui->messages.back().text,
             QStringLiteral("Project file storage folder does not exist, please double check the settings."));
@@ -512,19 +518,19 @@ TEST_F(PrjDownloadTest, DeleteSendsTheChosenProjectsAndKeepsTheSortOrder) {
         "PROJECT_TITLE=Bravo,DIFFICULTY=1,CATEGORY_NAME=Piano,CONTENT=x,PROJECT_NAME=b.TMV,PROJECT_SEQ=33\r\n"
         "PROJECT_TITLE=Alpha,DIFFICULTY=1,CATEGORY_NAME=Piano,CONTENT=x,PROJECT_NAME=a.TMV,PROJECT_SEQ="
         "4\r\n");
-    w->show();
-    ASSERT_TRUE(dialog()->popupDelete->isVisible());
+    ShowWindow();
+    ASSERT_TRUE(Control<QAction>("popupDelete")->isVisible());
     Show([&] {
         ChooseRows(grid(), {1, 2, 3});
         ui->answers.push_back(UiServices::Answer::Cancel);
-        dialog()->popupDelete->trigger();
+        Control<QAction>("popupDelete")->trigger();
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("Is it ok to delete?"));
         EXPECT_EQ(service->Count("deleteProjectInfo"), 0u) << "Cancel sends nothing";
 
         // Sorted by title, then deleted: the refill is sorted by title again.
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, CellCentre(grid(), 2, 0));
         ChooseRows(grid(), {1, 2, 3});
-        dialog()->popupDelete->trigger();
+        Control<QAction>("popupDelete")->trigger();
         ASSERT_EQ(service->Count("deleteProjectInfo"), 1u);
         const auto del = service->Last("deleteProjectInfo");
         EXPECT_EQ(del.FieldNames(),
@@ -544,17 +550,90 @@ TEST_F(PrjDownloadTest, DeleteSendsProjectSequencesInRowOrderWithATrailingComma)
     Serve({{"17", "One", "Piano", "1.TMV", archive, ""},
            {"4", "Two", "Piano", "2.TMV", archive, ""},
            {"33", "Three", "Piano", "3.TMV", archive, ""}});
-    w->show();
+    ShowWindow();
     Show([&] {
         ChooseRows(grid(), {1, 2, 3});
-        dialog()->popupDelete->trigger();
+        Control<QAction>("popupDelete")->trigger();
         EXPECT_EQ(service->Last("deleteProjectInfo").Field("PROJECT_SEQ"), "17,4,33,");
         // Without a chosen row there is nothing to delete.
         grid()->clearSelection();
         ui->messages.clear();
-        dialog()->popupDelete->trigger();
+        Control<QAction>("popupDelete")->trigger();
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("Please select a line."));
         EXPECT_EQ(service->Count("deleteProjectInfo"), 1u);
         Close();
     });
+}
+
+// The service takes its time over each request of the dialog, the look-ups of its showing
+// and the downloads: meanwhile the dialog serves its user (its event loop runs) and shows
+// that it waits; a close of the dialog stops the request and closes it without a message.
+TEST_F(PrjDownloadTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
+    const std::vector<LibraryProject> projects{{"17", "One", "Piano", "one.TMV", archive, ""}};
+    const fake::FakeHandler library = Library(projects);
+    const auto lists = [](const char* operation) -> fake::FakeHandler {
+        const std::string body =
+            std::string(operation) == "searchScenarioList"
+                ? "SCENARIO_NAME=Basics,SCENARIO_ID=S1,EXPERIMENT_NUMBER=3\r\n"
+                : "CATEGORY_SEQ=1,CATEGORY_NAME=Piano\r\nCATEGORY_SEQ=2,CATEGORY_NAME=Voice\r\n";
+        return [body](const fake::FakeRequest&) { return fake::FakeReply::Text(body); };
+    };
+    struct Case {
+        const char* what;
+        const char* operation;
+        bool atShowing; // else the download of the first row
+        bool close;
+    };
+    const Case cases[] = {
+        {"the scenarios of the showing", "searchScenarioList", true, false},
+        {"the categories of the showing", "searchCategoryList", true, false},
+        {"the first search", "getProjectInfo", true, false},
+        {"the categories of the showing, closed", "searchCategoryList", true, true},
+        {"a download", "getProjectInfo", false, false},
+        {"a download, closed", "getProjectInfo", false, true},
+    };
+    ShowWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The replies of the fixture again: each probe resets its operation.
+        for (const char* operation : {"searchScenarioList", "searchCategoryList"})
+            service->SetHandler(operation, lists(operation));
+        Serve(projects);
+        QFile::remove(Local("Piano/one.TMV"));
+        ui->messages.clear();
+        bool waitShown = false;
+        std::unique_ptr<ServiceStepProbe> probe;
+        const auto makeProbe = [&] {
+            const std::string operation = c.operation;
+            probe = std::make_unique<ServiceStepProbe>(
+                *service, operation, operation == "getProjectInfo" ? library : lists(c.operation), [&] {
+                    waitShown = dialog()->IsWaiting() && dialog()->cursor().shape() == Qt::BusyCursor;
+                    if (c.close)
+                        Close();
+                });
+        };
+        if (c.atShowing)
+            makeProbe();
+        Show([&] {
+            if (!c.atShowing) {
+                ChooseRows(grid(), {1});
+                makeProbe();
+                Control<QAction>("popupDownload")->trigger();
+            }
+            EXPECT_FALSE(dialog()->IsWaiting());
+            EXPECT_NE(dialog()->cursor().shape(), Qt::BusyCursor);
+            EXPECT_EQ(dialog()->isVisible(), !c.close);
+            if (!c.close) {
+                EXPECT_EQ(Column(grid(), 2), QStringList{"One"});
+                Close();
+            }
+        });
+        EXPECT_TRUE(probe->Served()) << "the dialog's thread waited on the network";
+        EXPECT_TRUE(waitShown);
+        EXPECT_EQ(ShownTexts(), c.atShowing || c.close
+                                    ? QStringList{}
+                                    : QStringList{"The download of the project file is completed."});
+        EXPECT_EQ(QFile::exists(Local("Piano/one.TMV")), !c.atShowing && !c.close);
+        probe.reset();
+    }
 }

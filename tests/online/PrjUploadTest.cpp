@@ -67,12 +67,13 @@ protected:
     }
     // Opens the project file through the Open command.
     void OpenProject() {
-        w->show();
+        ShowWindow();
         ui->fileNames.push_back(projectPath);
         Find<QAction>("actFileOpenPrj")->trigger();
         ASSERT_TRUE(w->windowTitle().endsWith(projectPath));
     }
-    TfrmPrjUpload* dialog() const { return w->frmPrjUpload.Get(); }
+    TfrmPrjUpload* dialog() const { return w->Online().UploadDialog(); }
+    template <class T> T* Control(const char* name) const { return LibraryTest::Control<T>(dialog(), name); }
     void Upload(std::function<void()> script) {
         // The command makes a new dialog: the script finds it once it is shown.
         bool ran = false;
@@ -80,6 +81,7 @@ protected:
             ran = true;
             ASSERT_NE(dialog(), nullptr);
             EXPECT_TRUE(dialog()->isVisible());
+            ASSERT_TRUE(Settled(dialog())) << "the dialog's look-ups never ended";
             script();
             if (dialog()->isVisible()) {
                 ADD_FAILURE() << "the script left the upload dialog open";
@@ -91,11 +93,11 @@ protected:
         EXPECT_TRUE(ran);
     }
     void ChooseCategoryAndContent() {
-        dialog()->CategoryComboBox->setFocus();
-        QTest::keyClicks(dialog()->CategoryComboBox, QStringLiteral("V"));
-        QTest::keyClicks(dialog()->ContentComboBox, QStringLiteral("T"));
+        Control<QComboBox>("CategoryComboBox")->setFocus();
+        QTest::keyClicks(Control<QComboBox>("CategoryComboBox"), QStringLiteral("V"));
+        QTest::keyClicks(Control<QComboBox>("ContentComboBox"), QStringLiteral("T"));
     }
-    void ClickOk() { QTest::mouseClick(dialog()->OkBtn, Qt::LeftButton); }
+    void ClickOk() { QTest::mouseClick(Control<QPushButton>("OkBtn"), Qt::LeftButton); }
     static QString ParameterFile() { return TfrmPrjUpload::ParameterFilePath(); }
     QStringList TemporaryCopies() const {
         return QDir(QDir::tempPath()).entryList({QStringLiteral("TAM*")}, QDir::Files);
@@ -138,26 +140,27 @@ TEST_F(PrjUploadTest, OverwriteUploadWritesTheParameterFileAndPostsBothParts) {
         EXPECT_EQ(titles.Field("TMV_NAME"),
                   projectPath.toStdString().replace(projectPath.indexOf('+'), 1, "<"));
         // The candidate is the second record: chosen, locked, and its category and tag shown.
-        ASSERT_EQ(dialog()->uwagakiComboBox->count(), 2);
-        EXPECT_EQ(dialog()->uwagakiComboBox->itemText(0), QStringLiteral("New"));
-        EXPECT_EQ(dialog()->uwagakiComboBox->currentText(), QStringLiteral("Tone+set.TMV"));
-        EXPECT_FALSE(dialog()->uwagakiComboBox->isEnabled());
-        EXPECT_EQ(dialog()->CategoryComboBox->currentText(), QStringLiteral("Voice"));
-        EXPECT_EQ(dialog()->DifficultyLbl->text(), QStringLiteral("4"));
-        EXPECT_EQ(dialog()->ContentComboBox->currentText(), QStringLiteral("Noise"));
+        ASSERT_EQ(Control<QComboBox>("uwagakiComboBox")->count(), 2);
+        EXPECT_EQ(Control<QComboBox>("uwagakiComboBox")->itemText(0), QStringLiteral("New"));
+        EXPECT_EQ(Control<QComboBox>("uwagakiComboBox")->currentText(), QStringLiteral("Tone+set.TMV"));
+        EXPECT_FALSE(Control<QComboBox>("uwagakiComboBox")->isEnabled());
+        EXPECT_EQ(Control<QComboBox>("CategoryComboBox")->currentText(), QStringLiteral("Voice"));
+        EXPECT_EQ(Control<QLabel>("DifficultyLbl")->text(), QStringLiteral("4"));
+        EXPECT_EQ(Control<QComboBox>("ContentComboBox")->currentText(), QStringLiteral("Noise"));
 
         for (QWidget* hidden : std::initializer_list<QWidget*>{
-                 dialog()->CategoryIdComboBox, dialog()->DiffiComboBox, dialog()->ContentIdComboBox,
-                 dialog()->BtnCapComboBox, dialog()->ButtonNum, dialog()->InsEdit, dialog()->ProgressBar1})
+                 Control<QComboBox>("CategoryIdComboBox"), Control<QComboBox>("DiffiComboBox"),
+                 Control<QComboBox>("ContentIdComboBox"), dialog()->BtnCapComboBox, dialog()->ButtonNum,
+                 dialog()->InsEdit, Control<QProgressBar>("ProgressBar1")})
             EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
         // The bar follows each direction of the post: the announced size, then the bytes sent.
-        QObject::connect(dialog()->ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
-            if (dialog()->ProgressBar1->maximum() > projectBytes.size() &&
-                value == dialog()->ProgressBar1->maximum())
+        QObject::connect(Control<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, [&](int value) {
+            if (Control<QProgressBar>("ProgressBar1")->maximum() > projectBytes.size() &&
+                value == Control<QProgressBar>("ProgressBar1")->maximum())
                 uploadShownWhole = true;
         });
-        QTest::mouseClick(dialog()->chkForceUpdate, Qt::LeftButton, {},
-                          QPoint(6, dialog()->chkForceUpdate->height() / 2));
+        QTest::mouseClick(Control<QCheckBox>("chkForceUpdate"), Qt::LeftButton, {},
+                          QPoint(6, Control<QCheckBox>("chkForceUpdate")->height() / 2));
         ClickOk();
         EXPECT_EQ(ui->messages.front().text, QStringLiteral("Is it OK to upload the project file?"));
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("The upload of the project file is completed."));
@@ -204,18 +207,18 @@ TEST_F(PrjUploadTest, NewIsAlwaysANewUploadAndARefusalKeepsTheDialogOpen) {
                       "TMV_NAME=other.TMV,CATEGORY_SEQ=1,TAG1_ID=T1,API_RESULT=1,API_MESSAGE=\r\n");
     service->QueueReply("setProjectInfo", fake::FakeReply::Text("API_RESULT=1,API_MESSAGE=E00031"));
     Upload([&] {
-        EXPECT_TRUE(dialog()->uwagakiComboBox->isEnabled());
-        EXPECT_EQ(dialog()->uwagakiComboBox->currentIndex(), 0);
-        EXPECT_EQ(dialog()->CategoryComboBox->currentIndex(), -1);
+        EXPECT_TRUE(Control<QComboBox>("uwagakiComboBox")->isEnabled());
+        EXPECT_EQ(Control<QComboBox>("uwagakiComboBox")->currentIndex(), 0);
+        EXPECT_EQ(Control<QComboBox>("CategoryComboBox")->currentIndex(), -1);
         // Nothing chosen yet: each check in its turn, nothing sent.
         ClickOk();
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("Please select a category."));
-        dialog()->CategoryComboBox->setFocus();
-        QTest::keyClicks(dialog()->CategoryComboBox, QStringLiteral("P"));
-        EXPECT_EQ(dialog()->DifficultyLbl->text(), QStringLiteral("2"));
+        Control<QComboBox>("CategoryComboBox")->setFocus();
+        QTest::keyClicks(Control<QComboBox>("CategoryComboBox"), QStringLiteral("P"));
+        EXPECT_EQ(Control<QLabel>("DifficultyLbl")->text(), QStringLiteral("2"));
         ClickOk();
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("Please select the content."));
-        QTest::keyClicks(dialog()->ContentComboBox, QStringLiteral("T"));
+        QTest::keyClicks(Control<QComboBox>("ContentComboBox"), QStringLiteral("T"));
         ui->answers.push_back(UiServices::Answer::Cancel);
         ClickOk();
         EXPECT_EQ(service->Count("getTmvInfo"), 0u) << "Cancel at the confirmation";
@@ -228,7 +231,7 @@ TEST_F(PrjUploadTest, NewIsAlwaysANewUploadAndARefusalKeepsTheDialogOpen) {
                       "Could not be verified. Please double check \"Password\" and \"Administrator ID\"."));
         EXPECT_EQ(ui->messages.back().kind, UiServices::Kind::Warning);
         EXPECT_TRUE(dialog()->isVisible());
-        EXPECT_TRUE(dialog()->OkBtn->isEnabled());
+        EXPECT_TRUE(Control<QPushButton>("OkBtn")->isEnabled());
         EXPECT_TRUE(QFile::exists(ParameterFile())) << "kept until the dialog closes";
         // A second OK uploads again, as a new project although the service knows it.
         ClickOk();
@@ -276,7 +279,7 @@ TEST_F(PrjUploadTest, LengthChecksAtTheirLimits) {
 }
 
 TEST_F(PrjUploadTest, AnUnsavedProjectIsSavedFirstAndTheDialogShowsTheSavedFile) {
-    w->show();
+    ShowWindow();
     // A new project with a title and captions but no file yet.
     Find<QAction>("actPrjTrn")->trigger();
     w->Project().GetGeneral()->title = QStringLiteral("Fresh");
@@ -357,7 +360,7 @@ TEST_F(PrjUploadTest, OnlyTheCaptionsOfTheProjectsMethodCount) {
 
 // Before any project is open there is nothing to upload: the command is not offered.
 TEST_F(PrjUploadTest, NoProjectNoUpload) {
-    w->show();
+    ShowWindow();
     EXPECT_FALSE(Find<QAction>("projectUpload")->isEnabled());
     Find<QAction>("projectUpload")->trigger();
     EXPECT_TRUE(ui->messages.empty());
@@ -383,9 +386,9 @@ TEST_F(PrjUploadTest, CancelAndEscapeStopEveryStepOfTheUpload) {
                 QObject::connect(&watch, &QTimer::timeout, [&] {
                     if (service->Count(step) == 1) {
                         watch.stop();
-                        EXPECT_FALSE(dialog()->OkBtn->isEnabled());
+                        EXPECT_FALSE(Control<QPushButton>("OkBtn")->isEnabled());
                         if (std::string(how) == "Cancel")
-                            QTest::mouseClick(dialog()->CancelBtn, Qt::LeftButton);
+                            QTest::mouseClick(Control<QPushButton>("CancelBtn"), Qt::LeftButton);
                         else // where the keyboard focus is, as a user's key goes
                             QTest::keyClick(dialog()->focusWidget() ? dialog()->focusWidget() : dialog(),
                                             Qt::Key_Escape);
@@ -427,9 +430,57 @@ TEST_F(PrjUploadTest, MissingLoginHoldsOk) {
     ASSERT_TRUE(SaveOptionSettings(library, QString::fromStdString(service->BaseUrl()), QStringLiteral("0"),
                                    QString(), QStringLiteral("0"), QString(), QString()));
     Upload([&] {
-        EXPECT_FALSE(dialog()->OkBtn->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>("OkBtn")->isEnabled());
         EXPECT_EQ(ui->messages.back().kind, UiServices::Kind::Error);
         dialog()->reject();
     });
     EXPECT_EQ(service->Count("searchCategoryList"), 0u);
+}
+
+// The service takes its time over each look-up that fills the dialog as it opens: meanwhile
+// the dialog serves its user (its event loop runs) and shows that it waits; Cancel stops
+// the look-up and closes the dialog, without a message and without the look-ups after it.
+TEST_F(PrjUploadTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
+    OpenProject();
+    struct Case {
+        const char* operation;
+        const char* reply;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"searchCategoryList", kCategories, false},
+        {"getMasterInfo", kTags, false},
+        {"getTmvTitleInfo", "", false},
+        {"searchCategoryList", kCategories, true},
+        {"getMasterInfo", kTags, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + (c.cancel ? " cancelled" : ""));
+        service->SetReply("searchCategoryList", kCategories); // the probe before resets its operation
+        service->SetReply("getMasterInfo", kTags);
+        service->ClearRequests();
+        ui->messages.clear();
+        bool waitShown = false;
+        const std::string reply = c.reply;
+        ServiceStepProbe probe(
+            *service, c.operation, [reply](const fake::FakeRequest&) { return fake::FakeReply::Text(reply); },
+            [&] {
+                waitShown = dialog()->IsWaiting() && dialog()->cursor().shape() == Qt::BusyCursor;
+                if (c.cancel)
+                    QTest::mouseClick(Control<QPushButton>("CancelBtn"), Qt::LeftButton);
+            });
+        Upload([&] {
+            EXPECT_NE(dialog()->cursor().shape(), Qt::BusyCursor);
+            EXPECT_EQ(dialog()->isVisible(), !c.cancel);
+            if (!c.cancel) {
+                EXPECT_EQ(Control<QComboBox>("CategoryComboBox")->count(), 2);
+                EXPECT_EQ(Control<QComboBox>("ContentComboBox")->count(), 2);
+                dialog()->reject();
+            }
+        });
+        EXPECT_TRUE(probe.Served()) << "the dialog's thread waited on the network";
+        EXPECT_TRUE(waitShown);
+        EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(" | ").toStdString();
+        EXPECT_EQ(service->Count("getTmvTitleInfo"), c.cancel ? 0u : 1u);
+    }
 }

@@ -36,6 +36,21 @@ protected:
         ASSERT_TRUE(
             SaveOptionSettings(root->path(), url, id, password, QStringLiteral("0"), QString(), QString()));
     }
+    // The log-in as the window runs it (after an audition, a test run or the options):
+    // its reply is in when the window no longer waits.
+    void LogIn() {
+        w->Online().AuthenticateUser();
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000));
+    }
+    // A log-in whose reply decides the rights.
+    void LogInAs(bool full) {
+        if (!service) {
+            service = std::make_unique<fake::FakeService>();
+            StoreLogin(Q(service->BaseUrl()), QStringLiteral("admin"), QStringLiteral("pw"));
+        }
+        service->SetReply("userAuth", full ? "API_RESULT=0,USER_AUTH=0" : "API_RESULT=0,USER_AUTH=1");
+        LogIn();
+    }
     bool FullRights() const {
         const bool open = Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isEnabled() &&
                           !Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isHidden();
@@ -62,9 +77,12 @@ TEST_F(UserRightsTest, TheServiceDecides) {
         {"", false},
     };
     for (const Case& c : cases) {
+        // From the other rights.
+        service.SetReply("userAuth", c.full ? "API_RESULT=1" : "API_RESULT=0,USER_AUTH=0");
+        LogIn();
+        ASSERT_EQ(FullRights(), !c.full) << c.reply;
         service.SetReply("userAuth", std::string(c.reply));
-        w->SetFullUser(!c.full);
-        w->AuthenticateUser();
+        LogIn();
         EXPECT_EQ(FullRights(), c.full) << c.reply;
     }
     EXPECT_TRUE(ui->messages.empty());
@@ -78,8 +96,7 @@ TEST_F(UserRightsTest, TheServiceDecides) {
 TEST_F(UserRightsTest, ConnectionFailureRestrictsAndSaysWhy) {
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(fake::FakeService::RefusingPort());
     StoreLogin(url, "admin", "pw");
-    w->SetFullUser(true);
-    w->AuthenticateUser();
+    LogIn();
     EXPECT_FALSE(FullRights());
     ASSERT_EQ(ui->messages.size(), 1u);
     // The table's text, then the address and libcurl's cause on a line of their own.
@@ -97,7 +114,7 @@ TEST_F(UserRightsTest, AnHttpErrorCountsAsAFailedConnectionAndNamesTheStatus) {
     fake::FakeService service;
     service.SetReply("userAuth", fake::FakeReply::Status(503, "API_RESULT=0,USER_AUTH=0"));
     StoreLogin(Q(service.BaseUrl()), "admin", "pw");
-    w->AuthenticateUser();
+    LogIn();
     EXPECT_FALSE(FullRights());
     EXPECT_EQ(ShownTexts(), QStringList{"Unable to connect the server, please double check the URL.\n" +
                                         Q(service.OperationUrl("userAuth")) + ": HTTP status 503"});
@@ -110,21 +127,21 @@ TEST_F(UserRightsTest, ASuccessfulLoginSaysSoInTheStatusBar) {
     service.SetReply("userAuth", std::string("API_RESULT=0,USER_AUTH=0"));
     StoreLogin(Q(service.BaseUrl()), QStringLiteral("admin"), QStringLiteral("pw"));
     w->show();
-    ASSERT_TRUE(PumpUntil([&] { return service.Count("userAuth") == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return service.Count("userAuth") == 1 && !w->IsWaiting(); }));
     EXPECT_TRUE(FullRights());
     const QString told = QStringLiteral("Logged in to %1 as admin.").arg(Q(service.BaseUrl()));
     EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage(), told);
     Ctl<PanelStatusBar>(*w, "stbInformation")->clearMessage();
-    w->AuthenticateUser();
+    LogIn();
     EXPECT_TRUE(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().isEmpty())
         << "told again for the same account";
 
     // Refused credentials are no login; the next accepted one is told again.
     service.SetReply("userAuth", std::string("API_RESULT=1"));
-    w->AuthenticateUser();
+    LogIn();
     EXPECT_TRUE(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().isEmpty());
     service.SetReply("userAuth", std::string("API_RESULT=0,USER_AUTH=1"));
-    w->AuthenticateUser();
+    LogIn();
     EXPECT_FALSE(FullRights());
     EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage(), told)
         << "a restricted account has logged in too";
@@ -137,12 +154,15 @@ TEST_F(UserRightsTest, WithoutCredentialsRestrictedWithoutARequest) {
     const QString url = Q(service.BaseUrl());
     for (auto [id, password] :
          {std::pair{"", "pw"}, std::pair{"admin", ""}, std::pair{"0", "pw"}, std::pair{"admin", "0"}}) {
+        StoreLogin(url, "admin", "pw");
+        LogIn();
+        ASSERT_TRUE(FullRights());
         StoreLogin(url, QString::fromLatin1(id), QString::fromLatin1(password));
-        w->SetFullUser(true);
-        w->AuthenticateUser();
+        w->Online().AuthenticateUser();
+        EXPECT_FALSE(w->IsWaiting()) << "decided at once";
         EXPECT_FALSE(FullRights()) << id << "/" << password;
     }
-    EXPECT_EQ(service.Count("userAuth"), 0u);
+    EXPECT_EQ(service.Count("userAuth"), 4u) << "only the logins that had credentials";
     EXPECT_TRUE(ui->messages.empty());
 }
 
@@ -154,7 +174,7 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
                                  "projectUpload",  "mnuExecResult",  "popStmListClear",  "popStmListInsRow",
                                  "popSdlAllNew",   "popSdlDelete_a"};
     for (bool full : {false, true}) {
-        w->SetFullUser(full);
+        LogInAs(full);
         for (const char* name : switched)
             EXPECT_EQ(!Find<QWidget>(name)->isHidden(), full) << name;
         for (const char* name : items) {
@@ -171,7 +191,7 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
              {"mnuFileNewPrj", "mnuFileRefer", "mnuFileExport", "mnuSchedule", "popSdlList"})
             EXPECT_EQ(Find<QMenu>(menu)->menuAction()->isVisible(), full) << menu;
         EXPECT_EQ(w->frmPrjInfo->edtPrjTitle->isEnabled(), full);
-        EXPECT_EQ(w->frmPrjDownload->popupDelete->isVisible(), full);
+        EXPECT_EQ(w->Online().DownloadDialog()->popupDelete->isVisible(), full);
         EXPECT_EQ(w->frmCard->changeAllowed, full);
         EXPECT_EQ(w->frmCard->btnChange->isHidden(), !full);
         EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->isEnabled(), full);
@@ -188,7 +208,7 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
 // leaves that control as it was, open to a restricted user.
 TEST_F(UserRightsTest, EveryNameOfTheRightsTableResolves) {
     QList<QObject*> windows{w.get()};
-    windows << w->frmPrjInfo << w->frmPrjDownload.Get() << w->frmCard << w->frmExecute;
+    windows << w->frmPrjInfo << w->Online().DownloadDialog() << w->frmCard;
     for (const RightsRow& row : RightsTable()) {
         QObject* window = nullptr;
         for (QObject* candidate : windows)
@@ -223,7 +243,8 @@ TEST_F(UserRightsTest, TheSchedulePopupFollowsTheRights) {
     for (const char* auth : {"1", "0"}) {
         const bool full = std::string(auth) == "0";
         service.SetReply("userAuth", "API_RESULT=0,USER_AUTH=" + std::string(auth));
-        w->AuthenticateUser();
+        w->Online().AuthenticateUser();
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
         ASSERT_EQ(FullRights(), full);
         rightClick();
         for (const char* name : {"popSdlListIns", "popSdlListDel"}) {
@@ -240,7 +261,7 @@ TEST_F(UserRightsTest, TheSchedulePopupFollowsTheRights) {
 TEST_F(UserRightsTest, ViewsFollowTheirCommands) {
     w->NewProject(0);
     for (bool full : {false, true, false}) {
-        w->SetFullUser(full);
+        LogInAs(full);
         for (QObject* view : w->findChildren<QObject*>()) {
             QAction* command = CommandOf(view);
             if (!command || command == view || qobject_cast<QMenu*>(view))

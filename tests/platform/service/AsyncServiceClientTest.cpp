@@ -103,3 +103,25 @@ TEST_F(AsyncServiceClientTest, GoingAwayAbandonsTheRunningRequestAndDropsItsRepl
     EXPECT_FALSE(replied);
     EXPECT_EQ(service.Count("never"), 0u);
 }
+
+// Cancel ends the request under way and those queued behind it without sending them; each
+// still gets its reply, Cancelled, in order. A request sent after the cancel runs.
+TEST_F(AsyncServiceClientTest, CancelAbandonsWhatWasSentAndLetsLaterRequestsRun) {
+    service.SetReply("slow", FakeReply::Delayed(20s, "late"));
+    service.SetReply("after", "after");
+    AsyncServiceClient client;
+    std::vector<std::pair<std::string, ServiceResult::Status>> replies;
+    const auto record = [&](const char* op) {
+        return [&replies, op](const ServiceResult& r) { replies.emplace_back(op, r.status); };
+    };
+    client.PostForm(Url(service, "slow"), {}, record("slow"));
+    client.PostForm(Url(service, "queued"), {}, record("queued"));
+    ASSERT_TRUE(service.WaitFor("slow", 1, 10s));
+    client.Cancel();
+    client.PostForm(Url(service, "after"), {}, record("after"));
+    ASSERT_TRUE(PumpUntil([&] { return replies.size() == 3; }));
+    using S = ServiceResult::Status;
+    EXPECT_EQ(replies, (std::vector<std::pair<std::string, S>>{
+                           {"slow", S::Cancelled}, {"queued", S::Cancelled}, {"after", S::Ok}}));
+    EXPECT_EQ(service.Count("queued"), 0u);
+}

@@ -77,9 +77,14 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
     const std::set<std::pair<QString, QString>> emptyJapanese{
         {"TfrmMain", "IDS_41"}, {"TfrmMain", "IDS_286"}, {"TfrmResult", "IDS_63"}};
     // Files that define no window's functions, with the window whose texts they use.
-    const std::vector<std::pair<QString, QString>> windowOfPath{{"/results/totals/", "TfrmResult"},
-                                                                {"/editor/ParameterReport.cpp", "TfrmMain"},
-                                                                {"/app/Audition.cpp", "TfrmMain"}};
+    const std::vector<std::pair<QString, QString>> windowOfPath{
+        {"/results/totals/", "TfrmResult"},
+        {"/editor/ParameterReport.cpp", "TfrmMain"},
+        {"/app/Audition.cpp", "TfrmMain"},
+        {"/online/MainOnline.cpp", "TfrmMain"},
+        {"/online/MainLibrary.cpp", "TfrmMain"},
+        {"/testrun/MainExecution.cpp", "TfrmMain"},
+        {"/testrun/ExecuteUnitExchange.cpp", "TfrmExecute"}};
     const QRegularExpression definition(QStringLiteral(R"re(^[A-Za-z].*?\b(Tfrm\w+)(::|&))re"));
     const QRegularExpression qualified(QStringLiteral(R"re(\b(Tfrm\w+)::Ids\("(IDS_\w+)")re"));
     const QRegularExpression windowName(QStringLiteral(R"re("(Tfrm\w+)")re"));
@@ -123,7 +128,7 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
             for (auto it = key.globalMatch(line); it.hasNext();) {
                 const QString k = it.next().captured(1);
                 QStringList windows = around.isEmpty() ? QStringList{fileWindow} : around;
-                // The main window's table serves every part of the main window.
+                // The main window's table, shared by the parts it is composed of.
                 if (line.contains(QLatin1String("MainWindowTexts::")))
                     windows = {QStringLiteral("TfrmMain")};
                 for (auto q = qualified.globalMatch(line); q.hasNext();) {

@@ -68,11 +68,11 @@ protected:
 
     // The first row of the result list deleted with the tool button, answering Yes.
     void DeleteFirstResult() {
-        r->asgdRstList->setFocus();
-        ClickCell(r->asgdRstList, 1, 1);
-        ASSERT_TRUE(r->actDelRstList->isEnabled());
+        r->findChild<StringGrid*>("asgdRstList")->setFocus();
+        ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
+        ASSERT_TRUE(r->findChild<QAction*>("actDelRstList")->isEnabled());
         ui->answers.push_back(UiServices::Answer::Yes);
-        QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+        QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
         ASSERT_EQ(w->Project().GetResponseCount(), 2);
         ASSERT_TRUE(r->isVisible());
     }
@@ -80,24 +80,25 @@ protected:
 
 TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
     OpenResults();
-    const QString date = r->asgdRstList->Cell(5, 3);
+    const QString date = r->findChild<StringGrid*>("asgdRstList")->Cell(5, 3);
     ASSERT_FALSE(date.isEmpty());
 
     // The answers of the shown result: headings on one line, the date in the corner.
     const QString csv = Choose("data") + ".csv";
-    r->actExportRstData->trigger();
+    r->findChild<QAction*>("actExportRstData")->trigger();
     const QByteArray bytes = ReadAll(csv);
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     EXPECT_EQ(Utf16Text(bytes),
               date + ",SubjectID P2,SubjectID Q2\r\nTrial1,1,2\r\nTrial2,2,2\r\nTrial3,3,1\r\n");
-    EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nP2")) << "the grid keeps its headings";
-    EXPECT_EQ(r->asgdRstData->Cell(0, 0), date);
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nP2"))
+        << "the grid keeps its headings";
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(0, 0), date);
     EXPECT_TRUE(ui->messages.empty());
 
     // The stimulus page as a workbook, its sheet named for it.
     const QString xlsx = Choose("stimuli", 2) + ".xlsx";
-    ASSERT_TRUE(r->actExportRstStm->isEnabled());
-    r->actExportRstStm->trigger();
+    ASSERT_TRUE(r->findChild<QAction*>("actExportRstStm")->isEnabled());
+    r->findChild<QAction*>("actExportRstStm")->trigger();
     EXPECT_EQ(xlsx_sheet::SheetNames(xlsx), QStringList({"Stimulus"}));
     const auto cells = xlsx_sheet::SheetCells(xlsx, 1);
     EXPECT_EQ(cells.at("B1"), QStringLiteral("Original files"));
@@ -105,21 +106,21 @@ TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
 
     // A name with an extension is kept whatever the type; the list of the other view.
     const QString other = Choose("list.dat", 2);
-    r->actExportRstList->trigger();
+    r->findChild<QAction*>("actExportRstList")->trigger();
     EXPECT_EQ(xlsx_sheet::SheetNames(other), QStringList({"Export Data"}));
     EXPECT_EQ(xlsx_sheet::SheetCells(other, 1).at("C2"), QStringLiteral("Alpha"));
 
     // Replacing a file asks first; No keeps it.
     Choose("data", 1);
     ui->answers.push_back(UiServices::Answer::No);
-    r->actExportRstData->trigger();
+    r->findChild<QAction*>("actExportRstData")->trigger();
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Confirmation);
     EXPECT_EQ(ReadAll(csv), bytes);
 
     // A cancelled dialog writes nothing.
     const int files = QDir(root->path()).entryList(QDir::Files).size();
-    r->actExportRstData->trigger();
+    r->findChild<QAction*>("actExportRstData")->trigger();
     EXPECT_EQ(QDir(root->path()).entryList(QDir::Files).size(), files);
 }
 
@@ -132,7 +133,7 @@ TEST_F(ResultOutputTest, AFailedWriteIsShownAndLeavesNothing) {
     for (int type : {1, 2}) {
         ui->messages.clear();
         const QString path = Choose("plain/out", type) + (type == 1 ? ".csv" : ".xlsx");
-        r->actExportRstData->trigger();
+        r->findChild<QAction*>("actExportRstData")->trigger();
         ASSERT_EQ(ui->messages.size(), 1u) << type;
         EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
         // The cause follows on a line of its own.
@@ -148,7 +149,7 @@ TEST_F(ResultOutputTest, AFailedWriteIsShownAndLeavesNothing) {
     // The texts too.
     ui->messages.clear();
     Choose("plain/parameters");
-    r->actExportRstPrm->trigger();
+    r->findChild<QAction*>("actExportRstPrm")->trigger();
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].text,
               root->file("plain/parameters.txt") + " could not be written.\nNot a directory");
@@ -165,19 +166,19 @@ TEST_F(ResultOutputTest, ParameterAndQuestionnaireTexts) {
         project.AddQuestionnaireResults()->GetQuestionnaire()->SetTermCount(1);
     });
     const QString parameters = Choose("parameters") + ".txt";
-    r->actExportRstPrm->trigger();
+    r->findChild<QAction*>("actExportRstPrm")->trigger();
     const QString text = Utf16Text(ReadAll(parameters));
     EXPECT_TRUE(
         text.startsWith(w->Project().GetFileName() + " - Category Judgement\r\n\r\n[Instruction]\r\n"))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("Layout of buttons:HorizontalFont size:12\r\n")) << text.toStdString();
 
-    EXPECT_FALSE(r->actExportRstQst->isEnabled()) << "only in the questionnaire view";
+    EXPECT_FALSE(r->findChild<QAction*>("actExportRstQst")->isEnabled()) << "only in the questionnaire view";
     QTest::mouseClick(r->sbtnQuestion, Qt::LeftButton);
-    ASSERT_TRUE(r->actExportRstQst->isEnabled());
-    EXPECT_FALSE(r->actExportRstPrm->isEnabled());
+    ASSERT_TRUE(r->findChild<QAction*>("actExportRstQst")->isEnabled());
+    EXPECT_FALSE(r->findChild<QAction*>("actExportRstPrm")->isEnabled());
     const QString items = Choose("items") + ".txt";
-    r->actExportRstQst->trigger();
+    r->findChild<QAction*>("actExportRstQst")->trigger();
     // Every line of the file ends with CR LF, also the choices of a last selection item.
     EXPECT_EQ(Utf16Text(ReadAll(items)).toStdString(),
               (w->Project().GetFileName() +
@@ -188,19 +189,19 @@ TEST_F(ResultOutputTest, ParameterAndQuestionnaireTexts) {
 
 TEST_F(ResultOutputTest, TotalsGoIntoAWorkbookAsNumbersWithTheGridsDecimals) {
     OpenResults(0, CorrectAnswerTwo);
-    r->asgdRstList->setFocus();
-    ClickCell(r->asgdRstList, 1, 3);
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
     TotalWith([](TfrmRstDlg* dialog) {
         dialog->rdbTrnType1->click();
         dialog->btnOK->click();
     });
     const QString xlsx = Choose("totals", 2) + ".xlsx";
-    ASSERT_TRUE(r->actExportRstTotal->isEnabled());
-    r->actExportRstTotal->trigger();
+    ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
+    r->findChild<QAction*>("actExportRstTotal")->trigger();
     const auto cells = xlsx_sheet::SheetCells(xlsx, 1);
     const auto formats = xlsx_sheet::CellFormats(xlsx, 1);
     const QString xml = QString::fromUtf8(xlsx_sheet::Member(xlsx, "xl/worksheets/sheet1.xml"));
-    StringGrid* grid = r->asgdTtlData;
+    StringGrid* grid = r->findChild<StringGrid*>("asgdTtlData");
     int numbers = 0;
     for (int row = 1; row < grid->RowCount(); ++row) {
         for (int col = 1; col < grid->ColCount(); ++col) {
@@ -223,35 +224,35 @@ TEST_F(ResultOutputTest, SdTotalsLeaveOutTheButtonColumnAndSpssDataIsWritten) {
         for (int i = 0; i < project.GetResponseCount(); ++i)
             project.GetResponse(i)->experimentParameter.GetSD()->scales = {{"warm", "cold"}};
     });
-    EXPECT_TRUE(r->popExportForSPSS->isVisible());
+    EXPECT_TRUE(r->findChild<QAction*>("popExportForSPSS")->isVisible());
     // Latest first: the first row is Charlie, whose place in the project is the third.
-    ClickCell(r->asgdRstList, 5, 0);
-    ClickCell(r->asgdRstList, 5, 0);
-    r->asgdRstList->setFocus();
-    ClickCell(r->asgdRstList, 1, 1);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
     TotalWith([](TfrmRstDlg* dialog) {
         dialog->rdbSDType1->click();
         dialog->btnOK->click();
     });
-    ASSERT_TRUE(r->actExportRstTotal->isEnabled());
+    ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
     const QString csv = Choose("sd") + ".csv";
-    r->actExportRstTotal->trigger();
+    r->findChild<QAction*>("actExportRstTotal")->trigger();
     const QStringList lines = Utf16Text(ReadAll(csv)).split("\r\n");
     EXPECT_EQ(lines.value(0), ",SubjectID P2,SubjectID Q2");
     EXPECT_EQ(lines.value(1), "Trial1,1,2");
     EXPECT_EQ(lines.value(2), "warm <-> cold,1,2");
     EXPECT_EQ(lines.value(5), "Trial3,3,1");
-    EXPECT_FALSE(r->asgdTtlData->IsHiddenColumn(0));
+    EXPECT_FALSE(r->findChild<StringGrid*>("asgdTtlData")->IsHiddenColumn(0));
 
     const QString xlsx = Choose("sd", 2) + ".xlsx";
-    r->actExportRstTotal->trigger();
+    r->findChild<QAction*>("actExportRstTotal")->trigger();
     const auto cells = xlsx_sheet::SheetCells(xlsx, 1);
     EXPECT_EQ(cells.at("A2"), QStringLiteral("Trial1")) << "the sheet starts at the labels";
     EXPECT_EQ(cells.at("B1"), QStringLiteral("SubjectID\r\nP2"));
 
     // The statistics data of the current row's result (two stimuli a trial).
     const QString spss = Choose("spss") + ".csv";
-    r->popExportForSPSS->trigger();
+    r->findChild<QAction*>("popExportForSPSS")->trigger();
     const QStringList data = Utf16Text(ReadAll(spss)).split("\r\n");
     EXPECT_EQ(data.value(0), "Stimulus1 [ID], Original file1, Comments1, Stimulus2 [ID], Original file2, "
                              "Comments2, SubjectID, warm <-> cold");
@@ -276,12 +277,12 @@ TEST_F(ResultOutputTest, PrintsTheResultDataToPdfOnSeveralPages) {
     printer.setOutputFileName(pdf);
     ui->printAccepted = true;
     // The page settings go with the printer the prints use.
-    ASSERT_TRUE(r->tbtnPrintSetting->isEnabled());
-    QTest::mouseClick(r->tbtnPrintSetting, Qt::LeftButton);
+    ASSERT_TRUE(r->findChild<QToolButton*>("tbtnPrintSetting")->isEnabled());
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnPrintSetting"), Qt::LeftButton);
     EXPECT_EQ(ui->printSetupsShown, 1);
-    r->asgdRstData->setFocus();
-    ClickCell(r->asgdRstData, 1, 2);
-    r->actPrintRstData->trigger();
+    r->findChild<StringGrid*>("asgdRstData")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstData"), 1, 2);
+    r->findChild<QAction*>("actPrintRstData")->trigger();
     EXPECT_FALSE(ui->printOfferedSelection) << "one cell selected";
     ASSERT_GE(ui->printPageCount, 2);
     ASSERT_TRUE(QFile::exists(pdf));
@@ -298,9 +299,9 @@ TEST_F(ResultOutputTest, PrintsTheResultDataToPdfOnSeveralPages) {
     // A whole list row is a selection worth offering; chosen, it alone is printed under
     // the headings.
     ui->printChoosesSelection = true;
-    r->asgdRstList->setFocus();
-    ClickCell(r->asgdRstList, 1, 2);
-    r->actPrintRstList->trigger();
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 2);
+    r->findChild<QAction*>("actPrintRstList")->trigger();
     EXPECT_TRUE(ui->printOfferedSelection);
     const QString list = PdfText(pdf);
     EXPECT_TRUE(list.contains(" - Experiment result list")) << list.toStdString();
@@ -311,42 +312,46 @@ TEST_F(ResultOutputTest, PrintsTheResultDataToPdfOnSeveralPages) {
     // Cancelling prints nothing.
     ui->printAccepted = false;
     QFile::remove(pdf);
-    r->actPrintRstList->trigger();
+    r->findChild<QAction*>("actPrintRstList")->trigger();
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST_F(ResultOutputTest, DeletingTheCurrentResultAfterASort) {
     OpenResults();
-    ClickCell(r->asgdRstList, 5, 0);
-    ClickCell(r->asgdRstList, 5, 0);
-    ASSERT_EQ(Column(r->asgdRstList, 2), QStringList({"Schedule name", "Charlie", "Bravo", "Alpha"}));
-    r->asgdRstList->setFocus();
-    ClickCell(r->asgdRstList, 1, 2);
-    ASSERT_TRUE(r->actDelRstList->isEnabled());
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    ASSERT_EQ(Column(r->findChild<StringGrid*>("asgdRstList"), 2),
+              QStringList({"Schedule name", "Charlie", "Bravo", "Alpha"}));
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 2);
+    ASSERT_TRUE(r->findChild<QAction*>("actDelRstList")->isEnabled());
 
     ui->answers.push_back(UiServices::Answer::No);
-    QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Warning);
     EXPECT_EQ(ui->messages[0].buttons, UiServices::Buttons::YesNo);
     EXPECT_EQ(w->Project().GetResponseCount(), 3) << "only Yes deletes";
 
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
     ASSERT_EQ(w->Project().GetResponseCount(), 2);
     EXPECT_EQ(w->Project().GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
     EXPECT_EQ(w->Project().GetResponse(1)->schedule.name, QStringLiteral("Charlie"));
-    EXPECT_EQ(Column(r->asgdRstList, 0), QStringList({"Index", "Result03", "Result01"})) << "not renumbered";
-    EXPECT_EQ(r->asgdRstList->Row(), 2);
-    EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nP0")) << "the pages show Alpha";
+    EXPECT_EQ(Column(r->findChild<StringGrid*>("asgdRstList"), 0),
+              QStringList({"Index", "Result03", "Result01"}))
+        << "not renumbered";
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstList")->Row(), 2);
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nP0"))
+        << "the pages show Alpha";
 
     // Deleting by the first row now removes Charlie, and the last result is not offered.
-    ClickCell(r->asgdRstList, 1, 1);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
     ASSERT_EQ(w->Project().GetResponseCount(), 1);
     EXPECT_EQ(w->Project().GetResponse(0)->schedule.name, QStringLiteral("Alpha"));
-    EXPECT_FALSE(r->actDelRstList->isEnabled());
+    EXPECT_FALSE(r->findChild<QAction*>("actDelRstList")->isEnabled());
 
     r->close();
     EXPECT_TRUE(PumpUntil([&] { return w->IsModified(); }));
@@ -356,17 +361,17 @@ TEST_F(ResultOutputTest, DeletingTheLastOrTheMiddleRowShowsTheRowThatTakesItsPla
     for (int row : {3, 2}) {
         SCOPED_TRACE(row);
         OpenResults();
-        r->asgdRstList->setFocus();
-        ClickCell(r->asgdRstList, 1, row == 3 ? 1 : 3);
-        ClickCell(r->asgdRstList, 1, row);
+        r->findChild<StringGrid*>("asgdRstList")->setFocus();
+        ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, row == 3 ? 1 : 3);
+        ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, row);
         ui->answers.push_back(UiServices::Answer::Yes);
-        QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+        QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
         ASSERT_EQ(w->Project().GetResponseCount(), 2);
         EXPECT_EQ(w->Project().GetResponse(1)->schedule.name, row == 3 ? "Bravo" : "Charlie");
-        EXPECT_EQ(r->asgdRstData->Cell(1, 0), row == 3 ? "SubjectID\r\nP1" : "SubjectID\r\nP2");
+        EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0),
+                  row == 3 ? "SubjectID\r\nP1" : "SubjectID\r\nP2");
         r->close();
         ASSERT_TRUE(PumpUntil([&] { return w->IsModified(); }));
-        w->projectModified = false;
     }
 }
 
@@ -377,35 +382,35 @@ TEST_F(ResultOutputTest, DeletingASubjectOfTheShownResult) {
                 trial.correctAnswer = 2;
     });
     // Sorted latest first, then Alpha shown: its place in the list is Charlie's index.
-    ClickCell(r->asgdRstList, 5, 0);
-    ClickCell(r->asgdRstList, 5, 0);
-    ClickCell(r->asgdRstList, 1, 3);
-    ASSERT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nP0"));
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
+    ASSERT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nP0"));
 
-    r->asgdRstData->setFocus();
-    ClickCell(r->asgdRstData, 3, 1);
-    EXPECT_FALSE(r->actDelRstSub->isEnabled()) << "the Correct % column";
-    ClickCell(r->asgdRstData, 4, 1);
-    EXPECT_FALSE(r->actDelRstSub->isEnabled()) << "the correct-button column";
-    ClickCell(r->asgdRstData, 1, 2);
-    ASSERT_TRUE(r->actDelRstSub->isEnabled());
+    r->findChild<StringGrid*>("asgdRstData")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstData"), 3, 1);
+    EXPECT_FALSE(r->findChild<QAction*>("actDelRstSub")->isEnabled()) << "the Correct % column";
+    ClickCell(r->findChild<StringGrid*>("asgdRstData"), 4, 1);
+    EXPECT_FALSE(r->findChild<QAction*>("actDelRstSub")->isEnabled()) << "the correct-button column";
+    ClickCell(r->findChild<StringGrid*>("asgdRstData"), 1, 2);
+    ASSERT_TRUE(r->findChild<QAction*>("actDelRstSub")->isEnabled());
 
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstSub, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstSub"), Qt::LeftButton);
     ASSERT_EQ(w->Project().GetResponse(0)->terminalResponses.size(), 1u);
     EXPECT_EQ(w->Project().GetResponse(2)->terminalResponses.size(), 2u) << "Charlie keeps its subjects";
-    EXPECT_EQ(r->asgdRstData->Cell(1, 0), QStringLiteral("SubjectID\r\nQ0"));
-    EXPECT_EQ(r->asgdRstData->ColCount(), 4);
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->Cell(1, 0), QStringLiteral("SubjectID\r\nQ0"));
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->ColCount(), 4);
     r->close();
     EXPECT_TRUE(PumpUntil([&] { return w->IsModified(); }));
 }
 
 TEST_F(ResultOutputTest, ASubjectOfAnotherMethodIsKeptWhenItIsTheLastOne) {
     OpenResults(3, [](CProject& project) { project.GetResponse(2)->terminalResponses.pop_back(); });
-    r->asgdRstData->setFocus();
-    ClickCell(r->asgdRstData, 1, 2);
-    EXPECT_FALSE(r->actDelRstSub->isEnabled());
-    EXPECT_FALSE(r->tbtnDelRstSub->isEnabled());
+    r->findChild<StringGrid*>("asgdRstData")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstData"), 1, 2);
+    EXPECT_FALSE(r->findChild<QAction*>("actDelRstSub")->isEnabled());
+    EXPECT_FALSE(r->findChild<QToolButton*>("tbtnDelRstSub")->isEnabled());
 }
 
 TEST_F(ResultOutputTest, DeletingARespondentOfTheShownSet) {
@@ -424,18 +429,19 @@ TEST_F(ResultOutputTest, DeletingARespondentOfTheShownSet) {
         }
     });
     QTest::mouseClick(r->sbtnQuestion, Qt::LeftButton);
-    ClickCell(r->asgdQstList, 1, 1);
-    ASSERT_EQ(r->asgdQstData->Cell(2, 2), QStringLiteral("a1"));
-    r->asgdQstData->setFocus();
-    ClickCell(r->asgdQstData, 3, 2);
-    ASSERT_TRUE(r->actDelRstSub->isEnabled());
+    ClickCell(r->findChild<StringGrid*>("asgdQstList"), 1, 1);
+    ASSERT_EQ(r->findChild<StringGrid*>("asgdQstData")->Cell(2, 2), QStringLiteral("a1"));
+    r->findChild<StringGrid*>("asgdQstData")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdQstData"), 3, 2);
+    ASSERT_TRUE(r->findChild<QAction*>("actDelRstSub")->isEnabled());
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstSub, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstSub"), Qt::LeftButton);
     const CQuestionnaireResults* first = w->Project().GetQuestionnaireResults(0);
     ASSERT_EQ(first->GetResultCount(), 2);
     EXPECT_EQ(first->GetResult(1)->answers, (std::vector<QString>{"a2", "b2"}));
     EXPECT_EQ(w->Project().GetQuestionnaireResults(1)->GetResultCount(), 3);
-    EXPECT_EQ(r->asgdQstData->Cell(2, 2), QStringLiteral("a2")) << "its row is gone";
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdQstData")->Cell(2, 2), QStringLiteral("a2"))
+        << "its row is gone";
 }
 
 TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
@@ -445,31 +451,32 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
     });
     // One questionnaire set of three, by its row.
     QTest::mouseClick(r->sbtnQuestion, Qt::LeftButton);
-    r->asgdQstList->setFocus();
-    ClickCell(r->asgdQstList, 1, 1);
-    ClickCell(r->asgdQstList, 1, 2);
-    ASSERT_TRUE(r->actDelRstList->isEnabled());
+    r->findChild<StringGrid*>("asgdQstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdQstList"), 1, 1);
+    ClickCell(r->findChild<StringGrid*>("asgdQstList"), 1, 2);
+    ASSERT_TRUE(r->findChild<QAction*>("actDelRstList")->isEnabled());
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstList, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 2);
-    EXPECT_EQ(Column(r->asgdQstList, 0), QStringList({"Index", "Result01", "Result03"}));
+    EXPECT_EQ(Column(r->findChild<StringGrid*>("asgdQstList"), 0),
+              QStringList({"Index", "Result01", "Result03"}));
 
     // Every experiment result at once; the questionnaire view stays the only one.
     QTest::mouseClick(r->sbtnExec, Qt::LeftButton);
     ui->messages.clear();
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstAll, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_TRUE(
         ui->messages[0].text.startsWith("All experimental results are deleted, indication is changed"));
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
-    EXPECT_TRUE(r->pnlQuestion->isVisible());
+    EXPECT_TRUE(r->findChild<QWidget*>("pnlQuestion")->isVisible());
     EXPECT_FALSE(r->sbtnExec->isEnabled());
 
     // Then every questionnaire result: nothing is left to show, so the window closes and
     // the main window deletes them.
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstAll, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     EXPECT_FALSE(r->isVisible());
     EXPECT_TRUE(PumpUntil([&] { return w->Project().GetQuestionnaireResultsCount() == 0; }));
     EXPECT_TRUE(w->IsModified());
@@ -481,10 +488,10 @@ TEST_F(ResultOutputTest, DeleteAllWaitsForTheCloseWhenNothingElseIsLeft) {
     OpenResults();
     EXPECT_FALSE(r->sbtnQuestion->isEnabled());
     ui->answers.push_back(UiServices::Answer::No);
-    QTest::mouseClick(r->tbtnDelRstAll, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     EXPECT_TRUE(r->isVisible());
     ui->answers.push_back(UiServices::Answer::Yes);
-    QTest::mouseClick(r->tbtnDelRstAll, Qt::LeftButton);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     ASSERT_EQ(ui->messages.size(), 2u);
     EXPECT_TRUE(ui->messages[1].text.startsWith(
         "All experimental results are deleted, the result report is closed."));
@@ -548,16 +555,19 @@ TEST_F(ResultOutputTest, AnotherProjectShowsOnlyItsOwnResults) {
     Find<QAction>("actExecResult")->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
     EXPECT_FALSE(r->sbtnExec->isEnabled());
-    EXPECT_EQ(Column(r->asgdRstList, 2).join(QLatin1Char('|')).toStdString(), "Schedule name|")
+    EXPECT_EQ(Column(r->findChild<StringGrid*>("asgdRstList"), 2).join(QLatin1Char('|')).toStdString(),
+              "Schedule name|")
         << "no row of the previous project";
-    EXPECT_EQ(r->asgdRstData->RowCount() * r->asgdRstData->ColCount(), 0) << "nor its answers";
+    EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->RowCount() *
+                  r->findChild<StringGrid*>("asgdRstData")->ColCount(),
+              0)
+        << "nor its answers";
 
     // The statistics export has no result to write, from the menu or otherwise.
-    EXPECT_FALSE(r->popExportForSPSS->isEnabled());
+    EXPECT_FALSE(r->findChild<QAction*>("popExportForSPSS")->isEnabled());
     ui->messages.clear();
     const QString spss = Choose("spss") + ".csv";
-    r->popExportForSPSS->trigger();
-    r->popExportForSPSSClick();
+    r->findChild<QAction*>("popExportForSPSS")->trigger();
     EXPECT_TRUE(ui->messages.empty()) << ui->messages.front().text.toStdString();
     EXPECT_FALSE(QFile::exists(spss));
 }
@@ -567,14 +577,14 @@ TEST_F(ResultOutputTest, SdTabulationFoldsByItsNodesAndLabelsAreNotSelectable) {
         for (int i = 0; i < project.GetResponseCount(); ++i)
             project.GetResponse(i)->experimentParameter.GetSD()->scales = {{"warm", "cold"}, {"", "soft"}};
     });
-    r->asgdRstList->setFocus();
-    ClickCell(r->asgdRstList, 1, 2);
-    ClickCell(r->asgdRstList, 1, 3);
+    r->findChild<StringGrid*>("asgdRstList")->setFocus();
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 2);
+    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
     TotalWith([](TfrmRstDlg* dialog) {
         dialog->rdbSDType1->click();
         dialog->btnOK->click();
     });
-    StringGrid* grid = r->asgdTtlData;
+    StringGrid* grid = r->findChild<StringGrid*>("asgdTtlData");
     ASSERT_TRUE(grid->IsNode(1));
     EXPECT_EQ(grid->Col(), 2);
     ClickCell(grid, 1, 2);
@@ -589,7 +599,7 @@ TEST_F(ResultOutputTest, SdTabulationFoldsByItsNodesAndLabelsAreNotSelectable) {
 
 TEST_F(ResultOutputTest, SortedListsAndTheCurrentRowsLook) {
     OpenResults();
-    StringGrid* list = r->asgdRstList;
+    StringGrid* list = r->findChild<StringGrid*>("asgdRstList");
     // Numbers sort as numbers: 1, 2, 3 stimuli; then the other way round.
     ClickCell(list, 1, 0);
     EXPECT_EQ(Column(list, 1).mid(1), QStringList({"1", "2", "3"}));

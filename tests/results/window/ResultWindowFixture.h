@@ -60,7 +60,7 @@ protected:
         QAction* command = Find<QAction>("actExecResult");
         ASSERT_TRUE(command->isEnabled());
         command->trigger();
-        r = w->frmResult.Get();
+        r = w->Results().ResultWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
     }
 
@@ -80,12 +80,12 @@ protected:
     void TotalWith(const std::function<void(TfrmRstDlg*)>& choose) {
         bool answered = false;
         QTimer::singleShot(0, r, [&] {
-            QTRY_VERIFY(r->optionsDialog->isVisible());
-            choose(r->optionsDialog);
+            QTRY_VERIFY(r->findChild<TfrmRstDlg*>()->isVisible());
+            choose(r->findChild<TfrmRstDlg*>());
             answered = true;
         });
-        ASSERT_TRUE(r->actTotalRst->isEnabled());
-        QTest::mouseClick(r->tbtnTotalRst, Qt::LeftButton);
+        ASSERT_TRUE(r->findChild<QAction*>("actTotalRst")->isEnabled());
+        QTest::mouseClick(r->findChild<QToolButton*>("tbtnTotalRst"), Qt::LeftButton);
         EXPECT_TRUE(answered);
     }
 

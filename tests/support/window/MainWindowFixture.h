@@ -77,6 +77,13 @@ protected:
         ASSERT_EQ(w->outputDevice().Selection().soundDeviceName, entry);
     }
 
+    // Shows the window as the program does, and waits for the reply to the log-in that the
+    // showing sends (the commands the rights switch wait for it).
+    void ShowWindow() {
+        w->show();
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000)) << "the log-in at the start";
+    }
+
     // What a test needs in place before the window is made (an ALSA configuration, say).
     virtual void BeforeWindow() {}
 

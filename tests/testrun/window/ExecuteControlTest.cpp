@@ -3,12 +3,14 @@
 #include "ExecuteFixture.h"
 #include "FindControl.h"
 
+#include "GridInput.h"
 #include "PanelStatusBar.h"
 #include "TextTable.h"
 #include "WaitUntil.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 #include <atomic>
 
@@ -39,6 +41,45 @@ protected:
         }
         return x;
     }
+
+    // A started window that ran trial 1 as a user runs it (Execute, Play): S1's answer is
+    // in and the results are not kept yet.
+    TfrmExecute* WithUnsavedResults(int trials, bool saveProjectFirst = false) {
+        MakeProject(trials, {2, 3});
+        SetWaits(0.1, 0.1, 0.1);
+        if (saveProjectFirst) {
+            EXPECT_TRUE(QDir().mkpath(root->file("tests")));
+            EXPECT_TRUE(SaveAsAUser(*w, [](const std::function<bool()>& done) { return PumpUntil(done); }))
+                << ShownTexts().join(" | ").toStdString();
+        }
+        // The answers are fetched in the feedback wait after the trial.
+        w->audition().Sequencer().setFeedbackSeconds(0.2);
+        service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2");
+        TfrmExecute* x = Start();
+        EXPECT_NE(x, nullptr);
+        if (!x || !PumpUntil([&] { return x->btnExecute->isEnabled(); }, 20000))
+            return nullptr;
+        AnswerDialog(x, [](TfrmExecDlg& d) {
+            d.rdbRange->click();
+            d.edtRange->setText(QStringLiteral("1"));
+        });
+        x->btnExecute->click();
+        EXPECT_TRUE(Answered(x));
+        EXPECT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
+        x->findChild<QToolButton*>("sbtnPlay")->click();
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return x->WindowState() == ExecWindowIdle &&
+                       x->findChild<QPushButton*>("btnSave")->isEnabled();
+            },
+            60000))
+            << ShownTexts().join(" | ").toStdString();
+        EXPECT_TRUE(x->ResultsUnsaved());
+        EXPECT_EQ(Cell(x, 1, 2), "2");
+        ui->messages.clear();
+        service->ClearRequests();
+        return x;
+    }
 };
 
 TEST_F(ExecuteControlTest, ExecuteAnnouncesTheChosenTrials) {
@@ -62,15 +103,15 @@ TEST_F(ExecuteControlTest, ExecuteAnnouncesTheChosenTrials) {
     EXPECT_EQ(prepare.Field("QUESTION_LIST"),
               "QUESTION_NUM=2,QUSETION_STATUS=1;QUESTION_NUM=3,QUSETION_STATUS=1;"
               "QUESTION_NUM=4,QUSETION_STATUS=1;QUESTION_NUM=5,QUSETION_STATUS=1;");
-    EXPECT_EQ(x->selectedTrials, (QStringList{"2", "3", "4", "5"}));
-    EXPECT_EQ(x->windowState, ExecWindowReady);
-    EXPECT_TRUE(x->sbtnPlay->isEnabled());
-    EXPECT_TRUE(x->sbtnStop->isEnabled());
+    EXPECT_EQ(x->SelectedTrials(), (QStringList{"2", "3", "4", "5"}));
+    EXPECT_EQ(x->WindowState(), ExecWindowReady);
+    EXPECT_TRUE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
+    EXPECT_TRUE(x->findChild<QToolButton*>("sbtnStop")->isEnabled());
     EXPECT_FALSE(x->btnExecute->isEnabled());
-    EXPECT_FALSE(x->btnEnd->isEnabled());
+    EXPECT_FALSE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
     EXPECT_FALSE(x->cboSchedule->isEnabled());
     EXPECT_EQ(x->StatusText(1), "Completion of experiment preparation. It starts with \"Play\".");
-    EXPECT_FALSE(x->userSearchTimer->isActive());
+    EXPECT_FALSE(x->PollsAnswerers());
 
     // Ready: the close box is refused silently.
     ui->messages.clear();
@@ -79,15 +120,15 @@ TEST_F(ExecuteControlTest, ExecuteAnnouncesTheChosenTrials) {
     EXPECT_TRUE(ShownTexts().isEmpty());
 
     // Stop before Play: the run ends on the service and the window is idle again.
-    x->sbtnStop->click();
+    x->findChild<QToolButton*>("sbtnStop")->click();
     ASSERT_TRUE(Answered(x));
     EXPECT_EQ(service->Last("endTest").Field("TEST_RUN_STATUS"), "9");
-    EXPECT_EQ(x->windowState, ExecWindowIdle);
+    EXPECT_EQ(x->WindowState(), ExecWindowIdle);
     EXPECT_TRUE(x->btnExecute->isEnabled());
     EXPECT_TRUE(x->cboSchedule->isEnabled());
-    EXPECT_TRUE(x->btnEnd->isEnabled());
-    EXPECT_FALSE(x->sbtnPlay->isEnabled());
-    EXPECT_TRUE(x->userSearchTimer->isActive());
+    EXPECT_TRUE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
+    EXPECT_FALSE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
+    EXPECT_TRUE(x->PollsAnswerers());
 }
 
 // The service takes its time over the announcement of a pass: the window goes on serving
@@ -109,10 +150,10 @@ TEST_F(ExecuteControlTest, TheWindowServesTheOperatorWhileTheServiceTakesItsTime
     EXPECT_TRUE(x->IsWaiting());
     EXPECT_EQ(x->cursor().shape(), Qt::BusyCursor);
     EXPECT_EQ(x->StatusText(1), "Completion of experiment preparation. It starts with \"Play\".");
-    EXPECT_FALSE(x->btnEnd->isEnabled());
-    EXPECT_FALSE(x->btnSave->isEnabled());
-    ASSERT_TRUE(x->sbtnStop->isEnabled());
-    x->sbtnStop->click();
+    EXPECT_FALSE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
+    EXPECT_FALSE(x->findChild<QPushButton*>("btnSave")->isEnabled());
+    ASSERT_TRUE(x->findChild<QToolButton*>("sbtnStop")->isEnabled());
+    x->findChild<QToolButton*>("sbtnStop")->click();
     QTimer::singleShot(0, x, [&] { windowServed = true; });
     ASSERT_TRUE(Answered(x));
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
@@ -121,18 +162,19 @@ TEST_F(ExecuteControlTest, TheWindowServesTheOperatorWhileTheServiceTakesItsTime
     EXPECT_EQ(std::vector<std::string>(ops.end() - 2, ops.end()),
               (std::vector<std::string>{"prepareTest", "endTest"}));
     EXPECT_EQ(service->Last("endTest").Field("TEST_RUN_STATUS"), "9");
-    EXPECT_EQ(x->windowState, ExecWindowIdle);
+    EXPECT_EQ(x->WindowState(), ExecWindowIdle);
     EXPECT_TRUE(x->btnExecute->isEnabled());
-    EXPECT_TRUE(x->btnEnd->isEnabled());
-    EXPECT_FALSE(x->sbtnPlay->isEnabled());
+    EXPECT_TRUE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
+    EXPECT_FALSE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
     EXPECT_NE(x->cursor().shape(), Qt::BusyCursor);
 }
 
 TEST_F(ExecuteControlTest, TheDialogOffersTheSelectedRows) {
     TfrmExecute* x = Ready(6);
     ASSERT_NE(x, nullptr);
+    // The operator clicks the rows of the trials.
     for (int trial : {1, 2, 3, 5})
-        x->SelectTrialRow(trial);
+        grid_input::ClickCell(x->asgdResponse, 1, trial + 1);
     QString offered;
     bool rangeChecked = false;
     AnswerDialog(
@@ -145,12 +187,12 @@ TEST_F(ExecuteControlTest, TheDialogOffersTheSelectedRows) {
     x->btnExecute->click();
     EXPECT_EQ(offered, "1-3,5");
     EXPECT_TRUE(rangeChecked);
-    EXPECT_EQ(x->windowState, ExecWindowIdle) << "Cancel leaves the window idle";
-    EXPECT_FALSE(x->userSearchTimer->isActive()) << "with the poll off";
+    EXPECT_EQ(x->WindowState(), ExecWindowIdle) << "Cancel leaves the window idle";
+    EXPECT_FALSE(x->PollsAnswerers()) << "with the poll off";
     EXPECT_EQ(service->Count("prepareTest"), 0u);
 
-    // Nothing selected: All.
-    x->ClearRowSelection();
+    // Esc clears the selection; nothing selected: All.
+    QTest::keyClick(x->asgdResponse, Qt::Key_Escape);
     bool allChecked = false;
     AnswerDialog(
         x, [&](TfrmExecDlg& d) { allChecked = d.rdbAll->isChecked(); }, false);
@@ -198,10 +240,8 @@ TEST_F(ExecuteControlTest, BadChoicesGiveTheFormMessage) {
 }
 
 TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal) {
-    TfrmExecute* x = Ready(4);
+    TfrmExecute* x = WithUnsavedResults(4);
     ASSERT_NE(x, nullptr);
-    x->resultsUnsaved = true;
-    x->asgdResponse->SetCell(1, 2, QStringLiteral("2"));
     // Keep the results? Cancel: nothing is shuffled or cleared.
     ui->answers = {UiServices::Answer::Cancel};
     AnswerDialog(x, [](TfrmExecDlg& d) {
@@ -211,7 +251,7 @@ TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal)
     x->btnExecute->click();
     EXPECT_EQ(ShownTexts(), QStringList{"Is the experimental result kept?"});
     EXPECT_EQ(Cell(x, 1, 2), "2");
-    EXPECT_EQ(service->Count("startTest"), 1u);
+    EXPECT_EQ(service->Count("startTest"), 0u);
 
     // No: the rows are rebuilt from the shuffled schedule and a new run is registered; the
     // service refuses the announcement, so the window is idle again.
@@ -224,20 +264,20 @@ TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal)
     });
     x->btnExecute->click();
     ASSERT_TRUE(Answered(x));
-    EXPECT_EQ(service->Count("startTest"), 2u);
+    EXPECT_EQ(service->Count("startTest"), 1u);
     EXPECT_EQ(Cell(x, 1, 2), "") << "answers of the old order are gone";
     const CSchedule* s = w->Project().GetSchedule(0);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Cell(x, x->asgdResponse->ColCount() - 1, i + 2),
                   QString::number(s->trials[size_t(i)].correctAnswer));
-    EXPECT_EQ(x->selectedTrials, (QStringList{"1", "2"}));
+    EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"}));
     EXPECT_EQ(ShownTexts().back(),
               "Could not be verified. Please double check \"Password\" and \"Administrator ID\".");
-    EXPECT_EQ(x->windowState, ExecWindowIdle);
+    EXPECT_EQ(x->WindowState(), ExecWindowIdle);
     EXPECT_TRUE(x->btnExecute->isEnabled());
-    EXPECT_TRUE(x->btnEnd->isEnabled());
+    EXPECT_TRUE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
     EXPECT_TRUE(x->cboSchedule->isEnabled());
-    EXPECT_FALSE(x->sbtnPlay->isEnabled());
+    EXPECT_FALSE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
 }
 
 // Another schedule chosen between passes: the main window shows it, the service gets its
@@ -245,8 +285,8 @@ TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal)
 TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
     MakeProject(2, {2, 3});
     SetWaits(0.0, 0.0, 0.1);
-    w->UpdateActions();
-    ASSERT_TRUE(Ctl<QAction>(*w, "actSdlCopyNew")->isEnabled());
+    // The command is enabled as the main window shows the new project.
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actSdlCopyNew")->isEnabled(); }));
     Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);
     ASSERT_TRUE(w->Schedule().SetScheduleSize(1, 3, 2));
@@ -280,12 +320,12 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
     AnswerDialog(x, nullptr);
     x->btnExecute->click();
     ASSERT_TRUE(Answered(x));
-    ASSERT_EQ(x->windowState, ExecWindowReady) << ShownTexts().join(" | ").toStdString();
-    EXPECT_EQ(x->selectedTrials, (QStringList{"1", "2", "3"}));
-    x->sbtnPlay->click();
+    ASSERT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2", "3"}));
+    x->findChild<QToolButton*>("sbtnPlay")->click();
     ASSERT_TRUE(PumpUntil(
         [&] {
-            return x->windowState == ExecWindowIdle &&
+            return x->WindowState() == ExecWindowIdle &&
                    w->audition().Sequencer().state() != ExecTrialStimulus && service->Count("endTest") >= 1;
         },
         60000))
@@ -302,14 +342,14 @@ TEST_F(ExecuteControlTest, StopWithTheServiceUnreachableStopsLocally) {
     AnswerDialog(x, nullptr);
     x->btnExecute->click();
     ASSERT_TRUE(Answered(x));
-    ASSERT_EQ(x->windowState, ExecWindowReady);
+    ASSERT_EQ(x->WindowState(), ExecWindowReady);
     service->Stop();
     ui->messages.clear();
-    x->sbtnStop->click();
+    x->findChild<QToolButton*>("sbtnStop")->click();
     ASSERT_TRUE(Answered(x));
     EXPECT_EQ(ShownTexts(), QStringList{"Internal error occurred."});
-    EXPECT_EQ(x->windowState, ExecWindowIdle);
-    EXPECT_TRUE(x->btnEnd->isEnabled());
+    EXPECT_EQ(x->WindowState(), ExecWindowIdle);
+    EXPECT_TRUE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
 }
 
 TEST_F(ExecuteControlTest, FeedbackSecondsAreAskedAndChecked) {
@@ -365,14 +405,14 @@ TEST_F(ExecuteControlTest, FeedbackSecondsAreAskedAndChecked) {
 }
 
 TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
-    TfrmExecute* x = Ready(1);
+    TfrmExecute* x = WithUnsavedResults(1);
     ASSERT_NE(x, nullptr);
-    x->resultsUnsaved = true;
     x->edtDelay->setText(QStringLiteral("40"));
     ui->answers = {UiServices::Answer::Yes};
     service->ClearRequests();
-    x->btnEnd->click();
-    ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }));
+    x->findChild<QPushButton*>("btnEnd")->click();
+    // The close logs in again; the commands are back once its reply is in.
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); }));
     const fake::FakeRequest save = service->Last("saveTestResult");
     EXPECT_EQ(save.FieldNames(), (std::vector<std::string>{"USER_ID", "USER_PWD"}));
     const fake::FakeRequest end = service->Last("endTest");
@@ -385,11 +425,10 @@ TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
 }
 
 TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
-    TfrmExecute* x = Ready(1);
+    TfrmExecute* x = WithUnsavedResults(1, true);
     ASSERT_NE(x, nullptr);
-    x->resultsUnsaved = true;
-    w->projectModified = false;
-    w->delayTimes = 7;
+    ASSERT_FALSE(w->IsModified()) << "saved before the run";
+    const int delayBefore = w->delayTimes;
     const struct {
         const char* what;
         const char* reply;
@@ -404,32 +443,32 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
         ui->messages.clear();
         ui->answers = {UiServices::Answer::Yes};
         service->SetReply("saveTestResult", r.reply);
-        x->btnEnd->click();
+        x->findChild<QPushButton*>("btnEnd")->click();
         ASSERT_TRUE(Answered(x)) << r.what;
-        ASSERT_EQ(w->frmExecute, x) << r.what;
+        ASSERT_EQ(w->TestRunWindow(), x) << r.what;
         EXPECT_TRUE(x->isVisible()) << r.what;
-        EXPECT_TRUE(x->resultsUnsaved) << r.what;
+        EXPECT_TRUE(x->ResultsUnsaved()) << r.what;
         EXPECT_EQ(ShownTexts().back(), r.message) << r.what;
         EXPECT_EQ(service->Count("endTest"), 0u) << r.what;
     }
     // Cancel keeps it too; No closes without saving, with a delay that is no integer.
     ui->answers = {UiServices::Answer::Cancel};
-    x->btnEnd->click();
+    x->findChild<QPushButton*>("btnEnd")->click();
     EXPECT_TRUE(x->isVisible());
     const size_t saves = service->Count("saveTestResult");
     x->edtDelay->setText(QStringLiteral("2.5"));
     ui->answers = {UiServices::Answer::No};
-    x->btnEnd->click();
-    ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }));
+    x->findChild<QPushButton*>("btnEnd")->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
     EXPECT_EQ(service->Count("saveTestResult"), saves);
     EXPECT_FALSE(w->IsModified()) << "lParam 0";
-    EXPECT_EQ(w->delayTimes, 7) << "the previous delay stays";
+    EXPECT_EQ(w->delayTimes, delayBefore) << "the previous delay stays";
 }
 
 TEST_F(ExecuteControlTest, RangeEditTakesSeparatorsOnlyBetweenNumbers) {
     TfrmExecute* x = Ready(3);
     ASSERT_NE(x, nullptr);
-    QLineEdit* range = x->execDlg->edtRange;
+    QLineEdit* range = x->findChild<TfrmExecDlg*>()->edtRange;
     const struct {
         const char* before;
         int caret;
@@ -458,7 +497,7 @@ TEST_F(ExecuteControlTest, TextsFollowTheLanguage) {
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->windowTitle(), "Experiment");
     EXPECT_EQ(x->btnExecute->text(), "Execute");
-    EXPECT_EQ(x->sbtnPlay->text(), "Play");
+    EXPECT_EQ(x->findChild<QToolButton*>("sbtnPlay")->text(), "Play");
     ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }, 20000));
     // The answer grid's headings: answerer, subject, trial, the correct answers.
     const int cols = x->asgdResponse->ColCount();
@@ -471,9 +510,9 @@ TEST_F(ExecuteControlTest, TextsFollowTheLanguage) {
               (QStringList{"Terminal1", "SubjectID", "Trial1", "Correct %", "Correct %", "Correct"}));
     TextTable::Instance().setLanguage(TextTable::Language::Japanese);
     EXPECT_EQ(x->windowTitle(), QString::fromUtf8("実行"));
-    EXPECT_EQ(x->btnEnd->text(), QString::fromUtf8("閉じる"));
-    EXPECT_EQ(x->sbtnStop->text(), QString::fromUtf8("終了"));
-    EXPECT_EQ(x->execDlg->rdbRange->text(), QString::fromUtf8("試行指定"));
+    EXPECT_EQ(x->findChild<QPushButton*>("btnEnd")->text(), QString::fromUtf8("閉じる"));
+    EXPECT_EQ(x->findChild<QToolButton*>("sbtnStop")->text(), QString::fromUtf8("終了"));
+    EXPECT_EQ(x->findChild<TfrmExecDlg*>()->rdbRange->text(), QString::fromUtf8("試行指定"));
     EXPECT_EQ(x->StatusText(0), QString::fromUtf8("接続端末台数:1"));
     EXPECT_EQ(x->StatusText(1), "") << "an answerer has joined: no wait is shown, in either language";
     EXPECT_EQ(headings(), (QStringList{QString::fromUtf8("端末1"), QString::fromUtf8("被験者ID"),
@@ -491,7 +530,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     MakeProject(2, {2, 3});
     SetWaits(0.0, 0.0, 0.1);
     w->audition().Sequencer().setFeedbackSeconds(0.2); // the answers are fetched at the feedback
-    w->UpdateActions();
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actSdlCopyNew")->isEnabled(); }));
     Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);
     w->OnExecuteMessage(1, 0); // the run starts on the first schedule
@@ -505,9 +544,13 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     });
     x->btnExecute->click();
     ASSERT_TRUE(Answered(x));
-    ASSERT_EQ(x->windowState, ExecWindowReady) << ShownTexts().join(" | ").toStdString();
-    x->sbtnPlay->click();
-    ASSERT_TRUE(PumpUntil([&] { return x->windowState == ExecWindowIdle && x->btnSave->isEnabled(); }, 60000))
+    ASSERT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return x->WindowState() == ExecWindowIdle && x->findChild<QPushButton*>("btnSave")->isEnabled();
+        },
+        60000))
         << ShownTexts().join(" | ").toStdString();
     ASSERT_EQ(Cell(x, 1, 2), "3");
     const QString run = ExecTestRunSeq;
@@ -560,7 +603,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
             EXPECT_EQ(w->Project().GetSchedule(0)->trials[0].correctAnswer, order[0])
                 << what << ": not shuffled";
             EXPECT_EQ(w->Project().GetSchedule(0)->trials[1].correctAnswer, order[1]) << what;
-            EXPECT_TRUE(x->btnSave->isEnabled()) << what << ": still to be kept";
+            EXPECT_TRUE(x->findChild<QPushButton*>("btnSave")->isEnabled()) << what << ": still to be kept";
         }
     }
 }

@@ -50,18 +50,41 @@ inline bool Answered(TfrmExecute* x, int timeoutMs = 20000) {
     return true;
 }
 
+// The test command as the user gives it; the test-run window once the start has had its
+// replies (null when it started nothing).
+inline TfrmExecute* StartTestRun(TfrmMain& w, int timeoutMs = 20000) {
+    Ctl<QAction>(w, "actExecShow")->trigger();
+    QElapsedTimer timer;
+    timer.start();
+    while (w.IsWaiting() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    EXPECT_FALSE(w.IsWaiting()) << "the start still waits";
+    return w.TestRunWindow();
+}
+
 // Takes a test-run window down before the main window that owns its sequencer.
 inline void CloseTestRunWindow(TfrmMain& w,
                                const std::function<bool(const std::function<bool()>&)>& pumpUntil) {
-    if (!w.frmExecute)
+    TfrmExecute* x = w.TestRunWindow();
+    if (!x)
         return;
     w.audition().Sequencer().Stop();
     pumpUntil([&w] {
         return w.audition().Sequencer().state() == ExecIdle ||
                w.audition().Sequencer().state() == ExecScheduleEnded;
     });
-    delete w.frmExecute;
-    w.frmExecute = nullptr;
+    delete x;
+}
+
+// Saves the main window's project through its Save command, as a user does; the project
+// has its file name. False when the project stays modified.
+inline bool SaveAsAUser(TfrmMain& w, const std::function<bool(const std::function<bool()>&)>& pumpUntil) {
+    if (!pumpUntil([&w] { return Ctl<QAction>(w, "actFileSavePrj")->isEnabled(); }))
+        return false;
+    Ctl<QAction>(w, "actFileSavePrj")->trigger();
+    return !w.IsModified();
 }
 
 // A main window with a training project that the fake answer service knows: stimuli 3
@@ -138,10 +161,9 @@ protected:
         w->OnExecuteMessage(1, 0); // shows schedule 0 with its sizes
     }
 
-    TfrmExecute* Start() {
-        Ctl<QAction>(*w, "actExecShow")->trigger();
-        return w->frmExecute;
-    }
+    // The test command as the user gives it; the test-run window once the start has had
+    // its replies (null when it started nothing).
+    TfrmExecute* Start() { return StartTestRun(*w); }
 
     std::vector<std::string> Operations() const {
         std::vector<std::string> ops;
@@ -153,7 +175,7 @@ protected:
     // Answers the next Execute dialog with a choice made by `choose`, then OK or Cancel.
     void AnswerDialog(TfrmExecute* x, std::function<void(TfrmExecDlg&)> choose, bool ok = true) {
         QTimer::singleShot(0, x, [x, choose, ok] {
-            TfrmExecDlg& d = *x->execDlg;
+            TfrmExecDlg& d = *x->findChild<TfrmExecDlg*>();
             if (choose)
                 choose(d);
             (ok ? d.btnOK : d.btnCancel)->click();

@@ -104,22 +104,22 @@ protected:
 
     // Starts, waits for both subjects, runs every trial and waits for the window's idle.
     TfrmExecute* RunAll() {
-        Ctl<QAction>(*w, "actExecShow")->trigger();
-        TfrmExecute* x = w->frmExecute;
+        TfrmExecute* x = StartTestRun(*w);
         EXPECT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
         if (!x)
             return nullptr;
         x->installEventFilter(&windowStates);
         EXPECT_TRUE(PumpUntil([&] { return x->asgdResponse->Cell(1, 1) == "S2"; }, 20000));
-        QTimer::singleShot(0, x, [x] { x->execDlg->btnOK->click(); });
+        QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
         x->btnExecute->click();
         EXPECT_TRUE(Answered(x));
-        EXPECT_EQ(x->windowState, ExecWindowReady) << ShownTexts().join(" | ").toStdString();
-        x->sbtnPlay->click();
+        EXPECT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
+        x->findChild<QToolButton*>("sbtnPlay")->click();
         const auto ended = [&] {
             const auto& s = windowStates.states;
             return std::find(s.begin(), s.end(), int(ExecScheduleEnded)) != s.end() &&
-                   x->windowState == ExecWindowIdle && (State() == ExecIdle || State() == ExecScheduleEnded);
+                   x->WindowState() == ExecWindowIdle &&
+                   (State() == ExecIdle || State() == ExecScheduleEnded);
         };
         EXPECT_TRUE(PumpUntil(ended, 60000)) << ShownTexts().join(" | ").toStdString();
         return x;
@@ -141,9 +141,9 @@ protected:
         EXPECT_EQ(cell(4, 4), "75.00");
         EXPECT_EQ(cell(5, 2), "2");
         EXPECT_EQ(cell(5, 3), "3");
-        EXPECT_TRUE(x->selectedTrials.isEmpty()) << "every trial complete";
-        EXPECT_TRUE(x->resultsUnsaved);
-        EXPECT_TRUE(x->btnSave->isEnabled());
+        EXPECT_TRUE(x->SelectedTrials().isEmpty()) << "every trial complete";
+        EXPECT_TRUE(x->ResultsUnsaved());
+        EXPECT_TRUE(x->findChild<QPushButton*>("btnSave")->isEnabled());
         EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
         EXPECT_EQ(service->Last("endTest").Field("TEST_RUN_STATUS"), "9") << "reported by the sequencer";
         // Every sequencer message reached the main window, in order.
@@ -161,15 +161,14 @@ protected:
                 return fake::FakeReply::Text("API_RESULT=1,API_MESSAGE=E00031");
             return fake::FakeReply::Text("ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=");
         });
-        Ctl<QAction>(*w, "actExecShow")->trigger();
-        TfrmExecute* x = w->frmExecute;
+        TfrmExecute* x = StartTestRun(*w);
         if (!x || !PumpUntil([&] { return x->asgdResponse->Cell(1, 1) == "S1"; }, 20000))
             return nullptr;
-        QTimer::singleShot(0, x, [x] { x->execDlg->btnOK->click(); });
+        QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
         x->btnExecute->click();
         if (!Answered(x))
             return nullptr;
-        return x->windowState == ExecWindowReady ? x : nullptr;
+        return x->WindowState() == ExecWindowReady ? x : nullptr;
     }
 
     const QString refused = QStringLiteral("Could not be verified. Please double check \"Password\" and "
@@ -203,9 +202,11 @@ TEST_F(ExecuteRunTest, ASlowAnswerFetchKeepsTheRunInOrder) {
 // on the service and goes.
 TEST_F(ExecuteRunTest, CloseWaitsForASlowSaveThenEndsTheRun) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
+    ASSERT_TRUE(SaveAsAUser(*w, [](const std::function<bool()>& done) { return PumpUntil(done); }))
+        << ShownTexts().join(" | ").toStdString();
     TfrmExecute* x = RunAll();
     ASSERT_NE(x, nullptr);
-    ASSERT_TRUE(x->btnSave->isEnabled());
+    ASSERT_TRUE(x->findChild<QPushButton*>("btnSave")->isEnabled());
     std::atomic<bool> windowServed{false};
     service->SetHandler("saveTestResult", [&](const fake::FakeRequest&) {
         // A window that waits on the network gets a refusal after the hang bound.
@@ -213,14 +214,14 @@ TEST_F(ExecuteRunTest, CloseWaitsForASlowSaveThenEndsTheRun) {
             return fake::FakeReply::Text("API_RESULT=1,API_MESSAGE=E00031");
         return fake::FakeReply::Text("API_RESULT=0,API_MESSAGE=");
     });
-    w->projectModified = false;
+    ASSERT_FALSE(w->IsModified()) << "saved before the run";
     ui->answers = {UiServices::Answer::Yes};
-    x->btnEnd->click();
+    x->findChild<QPushButton*>("btnEnd")->click();
     EXPECT_TRUE(x->isVisible());
     EXPECT_TRUE(x->IsWaiting());
     x->close(); // the window's own close box, while the save is under way
     QTimer::singleShot(0, x, [&] { windowServed = true; });
-    ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }, 20000))
         << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(ShownTexts(), QStringList{"Is the experimental result kept?"});
     const auto saves = service->Requests("saveTestResult");
@@ -254,6 +255,7 @@ protected:
             options->btnOK->click();
         });
         Ctl<QAction>(*w, "actOptSetting")->trigger();
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000)) << "the log-in after the options";
         ASSERT_EQ(w->outputDevice().Selection().soundDeviceId, device)
             << ShownTexts().join(" | ").toStdString();
         EXPECT_EQ(w->frmCard->output, w->outputDevice().Selection());
@@ -286,7 +288,7 @@ TEST_F(ExecuteRunTest, WaitForResponsesEndsWhenTheAnswersArrive) {
     TfrmExecute* x = RunAll();
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecAfterTrialWait)), 2);
-    EXPECT_TRUE(x->selectedTrials.isEmpty()) << "both trials complete";
+    EXPECT_TRUE(x->SelectedTrials().isEmpty()) << "both trials complete";
     EXPECT_EQ(x->asgdResponse->Cell(2, 3).toStdString(), "3");
 }
 
@@ -302,8 +304,8 @@ protected:
         if (e->type() == PostedMessageEvent::eventType()) {
             const auto* m = static_cast<PostedMessageEvent*>(e);
             if (m->msg() == WM_EXECTABLE && m->wParam() == ExecRepetitionWait &&
-                !x->tbtnRepeat->isChecked()) {
-                x->tbtnRepeat->click();
+                !x->findChild<QToolButton*>("tbtnRepeat")->isChecked()) {
+                x->findChild<QToolButton*>("tbtnRepeat")->click();
                 ++pressed;
             }
         }
@@ -326,9 +328,9 @@ TEST_F(ExecuteRunTest, RepetitionWaitNeverHangs) {
     QTimer watch;
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (w->frmExecute && !press) {
-            press = std::make_unique<PressRepeatAtTheWait>(w->frmExecute);
-            w->frmExecute->installEventFilter(press.get());
+        if (w->TestRunWindow() && !press) {
+            press = std::make_unique<PressRepeatAtTheWait>(w->TestRunWindow());
+            w->TestRunWindow()->installEventFilter(press.get());
         }
     });
     watch.start();
@@ -338,7 +340,8 @@ TEST_F(ExecuteRunTest, RepetitionWaitNeverHangs) {
     EXPECT_EQ(press->pressed, 2) << "once in each trial";
     EXPECT_EQ(std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecTrialStimulus)), 4)
         << "one repetition of two stimuli per trial was skipped";
-    EXPECT_FALSE(x->tbtnRepeat->isChecked()) << "released at the end of each trial";
+    EXPECT_FALSE(x->findChild<QToolButton*>("tbtnRepeat")->isChecked())
+        << "released at the end of each trial";
     x->removeEventFilter(press.get());
 }
 
@@ -389,7 +392,7 @@ TEST_F(ExecuteRunTest, ARefusedFetchDuringTheRunIsShownAfterTheHandler) {
     HandlerDepth depth(x);
     x->installEventFilter(&depth);
     nesting->inHandler = [&depth] { return depth.depth > 0; };
-    x->sbtnPlay->click();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
     ASSERT_TRUE(PumpUntil([&] { return !nesting->shown.empty(); }, 20000));
     EXPECT_EQ(nesting->shown.front().first, refused);
     EXPECT_FALSE(nesting->shown.front().second) << "shown from within a sequencer message's handler";
@@ -418,30 +421,29 @@ protected:
 // trial from its start and the run ends as usual.
 TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 44100);
-    Ctl<QAction>(*w, "actExecShow")->trigger();
-    TfrmExecute* x = w->frmExecute;
+    TfrmExecute* x = StartTestRun(*w);
     ASSERT_NE(x, nullptr);
     StopReports stops;
     x->installEventFilter(&stops);
     x->installEventFilter(&windowStates);
     ASSERT_TRUE(PumpUntil([&] { return x->asgdResponse->Cell(1, 1) == "S2"; }, 20000));
-    QTimer::singleShot(0, x, [x] { x->execDlg->btnOK->click(); });
+    QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
     x->btnExecute->click();
     ASSERT_TRUE(Answered(x));
-    ASSERT_EQ(x->windowState, ExecWindowReady);
-    x->sbtnPlay->click();
-    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialStimulus && x->playback.IsActive(); }, 20000));
-    x->sbtnSuspend->click();
+    ASSERT_EQ(x->WindowState(), ExecWindowReady);
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialStimulus && x->Playing(); }, 20000));
+    x->findChild<QToolButton*>("sbtnSuspend")->click();
     ASSERT_TRUE(PumpUntil([&] { return stops.stopped >= 1 && State() == ExecTrialPaused; }, 20000));
     QCoreApplication::processEvents(); // whatever the report set off has run
     EXPECT_EQ(State(), ExecTrialPaused) << "the stopped play moved the run on";
-    ASSERT_TRUE(PumpUntil([&] { return x->sbtnPlay->isEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return x->findChild<QToolButton*>("sbtnPlay")->isEnabled(); }));
 
-    x->sbtnPlay->click();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
     const auto ended = [&] {
         const auto& s = windowStates.states;
         return std::find(s.begin(), s.end(), int(ExecScheduleEnded)) != s.end() &&
-               x->windowState == ExecWindowIdle && (State() == ExecIdle || State() == ExecScheduleEnded);
+               x->WindowState() == ExecWindowIdle && (State() == ExecIdle || State() == ExecScheduleEnded);
     };
     ASSERT_TRUE(PumpUntil(ended, 60000)) << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecTrialStimulus)), 5)
@@ -454,13 +456,12 @@ TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
 // A stimulus request of a run that is over is not played.
 TEST_F(ExecuteRunTest, StaleStimulusRequestIsIgnored) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
-    Ctl<QAction>(*w, "actExecShow")->trigger();
-    TfrmExecute* x = w->frmExecute;
+    TfrmExecute* x = StartTestRun(*w);
     ASSERT_NE(x, nullptr);
     x->installEventFilter(&windowStates);
     PostMessage(x->handle(), WM_EXECTABLE, ExecTrialStimulus, ExecTableLParam(1, 1));
     ASSERT_TRUE(PumpUntil([&] { return !recorder.states.empty(); }));
-    EXPECT_FALSE(x->playback.IsActive());
+    EXPECT_FALSE(x->Playing());
     EXPECT_NE(x->StatusText(1), "Internal error occurred.");
     EXPECT_EQ(recorder.states, std::vector<int>{ExecTrialStimulus}) << "forwarded to the main window";
 }
@@ -473,7 +474,7 @@ TEST_F(ExecuteRunTest, ARefusalWhileWaitingForAnswersStopsTheFetching) {
     w->audition().Sequencer().setFeedbackSeconds(0.0);
     TfrmExecute* x = ReadyWithRefusalsFromTheFirstTrial();
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
-    x->sbtnPlay->click();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
     ASSERT_TRUE(PumpUntil([&] { return !ShownTexts().isEmpty(); }, 20000));
     EXPECT_EQ(ShownTexts(), QStringList{refused});
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecAfterTrialWait; }, 20000));
@@ -482,6 +483,6 @@ TEST_F(ExecuteRunTest, ARefusalWhileWaitingForAnswersStopsTheFetching) {
         [&] { return service->Count("returnTestResult") > asked || ShownTexts().size() > 1; }, 2500))
         << ShownTexts().join(" | ").toStdString();
     // The operator ends the wait with Stop.
-    x->sbtnStop->click();
+    x->findChild<QToolButton*>("sbtnStop")->click();
     EXPECT_TRUE(PumpUntil([&] { return State() == ExecIdle || State() == ExecScheduleEnded; }, 20000));
 }

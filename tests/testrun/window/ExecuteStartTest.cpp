@@ -2,14 +2,20 @@
 #include "ExecuteFixture.h"
 #include "FindControl.h"
 
+#include "Messages.h"
 #include "PanelStatusBar.h"
 #include "TextFits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 using fake::FakeReply;
 
@@ -66,11 +72,11 @@ TEST_F(ExecuteTest, StartRegistersTheRunAndPollsForAnswerers) {
     EXPECT_TRUE(x->asgdResponse->ColWidth(1) == 0 || x->asgdResponse->IsHiddenColumn(1));
     EXPECT_EQ(x->StatusText(0), "Connected Terminal:0");
     EXPECT_EQ(x->StatusText(1), "Waiting for the connection of the terminal...");
-    EXPECT_EQ(x->windowState, ExecWaitingAnswerers);
+    EXPECT_EQ(x->WindowState(), ExecWaitingAnswerers);
     EXPECT_EQ(x->cboSchedule->count(), 1);
     EXPECT_FALSE(x->btnExecute->isEnabled()) << "enabled when an answerer connects";
-    EXPECT_FALSE(x->actExecCtrlPlay->isEnabled());
-    EXPECT_FALSE(x->sbtnPlay->isEnabled());
+    EXPECT_FALSE(x->findChild<QAction*>("actExecCtrlPlay")->isEnabled());
+    EXPECT_FALSE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
 }
@@ -115,8 +121,9 @@ TEST_F(ExecuteTest, ARegistrationWithoutRunNumberFails) {
         EXPECT_TRUE(StaysFalse([&] { return service->Count("returnTestResult") > 0; }, 1500))
             << "nothing reports to the old run";
         // Close: nothing unsaved; the main window takes the window back.
-        x->btnEnd->click();
-        ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; })) << reply;
+        x->findChild<QPushButton*>("btnEnd")->click();
+        // The close logs in again; the window is back once the reply is in.
+        ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); })) << reply;
         EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
     }
 }
@@ -152,7 +159,7 @@ TEST_F(ExecuteTest, StartsThatCannotRunLeaveTheMainWindowUnlocked) {
         EXPECT_EQ(Operations(), c.requests) << c.what;
         EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled()) << c.what;
         EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled()) << c.what;
-        EXPECT_EQ(w->frmExecute, nullptr) << c.what;
+        EXPECT_EQ(w->TestRunWindow(), nullptr) << c.what;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w->findChildren<TfrmExecute*>().empty()) << c.what;
     }
@@ -180,13 +187,15 @@ TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
     MakeProject(1);
     // Saved first: the save command then shows what a saved project has.
     ASSERT_TRUE(QDir().mkpath(root->file("tests")));
-    w->UpdateActions();
-    Ctl<QAction>(*w, "actFileSavePrj")->trigger();
+    ui->fileNames = {root->file("tests/saved.tmv")};
+    Ctl<QAction>(*w, "actFileSaveAsPrj")->trigger();
     ASSERT_FALSE(w->IsModified()) << ShownTexts().join(" | ").toStdString();
     // Shown, as the program has it: the log-in has set the rights.
     w->show();
-    ASSERT_TRUE(PumpUntil(
-        [&] { return service->Count("userAuth") >= 1 && !Ctl<QAction>(*w, "actFileSavePrj")->isEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return service->Count("userAuth") >= 1 && !w->IsWaiting() &&
+               !Ctl<QAction>(*w, "actFileSavePrj")->isEnabled();
+    }));
     const auto snapshot = [this] {
         std::map<QString, bool> enabled;
         for (QMenu* m : w->findChildren<QMenu*>())
@@ -206,13 +215,17 @@ TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
     ASSERT_TRUE(Answered(x));
     EXPECT_FALSE(Find<QMenu>("mnuFileNewPrj")->menuAction()->isEnabled());
     EXPECT_FALSE(Find<QToolButton>("tbtnFilePrint")->isEnabled());
-    x->btnEnd->click();
-    ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }));
+    x->findChild<QPushButton*>("btnEnd")->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); }));
     QStringList changed;
-    for (const auto& [name, on] : snapshot())
-        if (before.count(name) && before.at(name) != on)
-            changed << name + (on ? " on" : " off");
-    EXPECT_TRUE(changed.isEmpty()) << changed.join(", ").toStdString();
+    const auto unchanged = [&] {
+        changed.clear();
+        for (const auto& [name, on] : snapshot())
+            if (before.count(name) && before.at(name) != on)
+                changed << name + (on ? " on" : " off");
+        return changed.isEmpty();
+    };
+    EXPECT_TRUE(PumpUntil(unchanged)) << changed.join(", ").toStdString();
 }
 
 // The answerer poll goes on through an outage of the service (failed replies, refused
@@ -242,7 +255,7 @@ TEST_F(ExecuteTest, ThePollOutlastsAnOutageAndShowsIt) {
     EXPECT_TRUE(x->btnExecute->isEnabled());
     EXPECT_EQ(x->StatusText(1), "") << "neither the outage nor a wait for answerers once one joined";
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
-    EXPECT_TRUE(x->userSearchTimer->isActive());
+    EXPECT_TRUE(x->PollsAnswerers());
 }
 
 // Headings, the status bar and the status line as two answerers have joined, in either
@@ -250,6 +263,7 @@ TEST_F(ExecuteTest, ThePollOutlastsAnOutageAndShowsIt) {
 TEST_F(ExecuteTest, AnswererColumnsAndStatusBarShowTheirTextsWhole) {
     MakeProject(10);
     w->show();
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in at the start";
     for (const char* language : {"mnuViewLanguageEnglish", "mnuViewLanguageJapanese"}) {
         SCOPED_TRACE(language);
         Find<QAction>(language)->trigger();
@@ -270,7 +284,187 @@ TEST_F(ExecuteTest, AnswererColumnsAndStatusBarShowTheirTextsWhole) {
         ASSERT_TRUE(DrainPosted());
         const QStringList cut = TextsThatDoNotFit(x);
         EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
-        x->btnEnd->click();
-        ASSERT_TRUE(PumpUntil([&] { return w->frmExecute == nullptr; }));
+        x->findChild<QPushButton*>("btnEnd")->click();
+        ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
+    }
+}
+
+// The test-run window's close notice: the main window takes back the sort order chosen in
+// the window, marks the project when the run changed it, gives its commands back and frees
+// the window.
+TEST_F(ExecuteTest, TheCloseNoticeTakesTheSortOrderAndFreesTheWindow) {
+    struct Case {
+        intptr_t lParam;
+        const char* sortItem;
+        int sortMode;
+    };
+    for (const Case& c : {Case{0, "popOptionSortIP", 2}, Case{1, "popOptionSortID", 1},
+                          Case{0, "popOptionSortConnection", 0}}) {
+        SCOPED_TRACE(c.sortItem);
+        MakeProject(1);
+        // Saved, so that only the run can mark the project.
+        ASSERT_TRUE(QDir().mkpath(root->file("tests")));
+        ui->fileNames = {root->file(QStringLiteral("tests/saved%1.tmv").arg(c.sortMode))};
+        Ctl<QAction>(*w, "actFileSaveAsPrj")->trigger();
+        ASSERT_FALSE(w->IsModified()) << ShownTexts().join(" | ").toStdString();
+        TfrmExecute* x = Start();
+        ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+        ASSERT_TRUE(Answered(x));
+        x->findChild<QAction*>(c.sortItem)->setChecked(true);
+        EXPECT_FALSE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled()) << "held by the run";
+        QPointer<TfrmExecute> gone(x);
+        // The notice the window posts as it closes.
+        ASSERT_EQ(PostMessage(w->handle(), WM_EXECUTE_EVENT, -1, c.lParam), 1);
+        // The notice also logs in again; the commands are back once its reply is in.
+        ASSERT_TRUE(
+            PumpUntil([&] { return w->TestRunWindow() == nullptr && gone.isNull() && !w->IsWaiting(); }));
+        EXPECT_EQ(w->sortMode, c.sortMode);
+        EXPECT_EQ(w->IsModified(), c.lParam == 1);
+        EXPECT_EQ(Ctl<QAction>(*w, "actFileSavePrj")->isEnabled(), c.lParam == 1);
+        EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
+        EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled());
+        EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
+    }
+}
+
+// While a test-run window is open the main window refuses to close, without a word, and
+// only follows the run: it moves its highlight, plays nothing and leaves its commands alone.
+TEST_F(ExecuteTest, TheMainWindowOnlyFollowsWhileATestRunWindowIsOpen) {
+    MakeProject(1);
+    w->show();
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(Answered(x));
+    ui->messages.clear();
+    bool closed = false;
+    QObject::connect(w.get(), &TfrmMain::closed, [&] { closed = true; });
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(w->TestRunWindow(), x);
+
+    const bool openEnabled = Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled();
+    PostMessage(w->handle(), WM_EXECTABLE, ExecTrialStimulus, ExecTableLParam(1, 1));
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_EQ(w->Run().playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 2);
+    EXPECT_EQ(w->Run().playRow, 1);
+    EXPECT_EQ(w->Run().playStimulusRow, 3);
+    EXPECT_FALSE(w->audition().Playback().IsActive()) << "the main window played during a test run";
+    EXPECT_EQ(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled(), openEnabled);
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+}
+
+namespace {
+
+// Holds the service's answers to an operation from its (skip+1)-th request on, until the
+// test lets them go; the earlier ones are answered at once.
+class HeldReplies {
+public:
+    HeldReplies(fake::FakeService& service, const std::string& operation, int skip)
+        : service(service), operation(operation) {
+        service.SetHandler(operation, [this, operation, skip](const fake::FakeRequest&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++inside;
+            if (seen++ >= skip) {
+                ++held;
+                released.wait(lock, [this] { return open; });
+            }
+            --inside;
+            released.notify_all();
+            bool known = false;
+            return fake::FakeService::DefaultReply(operation, known);
+        });
+    }
+    ~HeldReplies() {
+        service.SetHandler(operation, nullptr);
+        Release();
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait(lock, [this] { return inside == 0; });
+    }
+    void Release() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+    std::atomic<int> held{0};
+
+private:
+    fake::FakeService& service;
+    std::string operation;
+    int seen = 0;   // under mutex
+    int inside = 0; // handlers running
+
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+};
+
+} // namespace
+
+// The main window never waits on the service with its event loop stopped: while the log-in
+// at the start or a request of the test start is unanswered, it shows that it waits, holds
+// the commands whose order the reply decides (a second start does nothing), and still
+// serves the user, down to a close with its question; a reply that comes after that close
+// starts nothing and tells nothing.
+TEST_F(ExecuteTest, TheMainWindowServesTheUserWhileTheServiceHoldsItsReply) {
+    struct Case {
+        const char* what;
+        const char* operation;
+        int skip; // requests of the operation answered before the one held
+    };
+    for (const Case& c : {Case{"the log-in at the start", "userAuth", 0},
+                          Case{"the test start's first look-up", "getTmvInfo", 0},
+                          Case{"the test-run window's log-in", "userAuth", 1},
+                          Case{"the test start's last look-up", "getTmvInfo", 1}}) {
+        SCOPED_TRACE(c.what);
+        const bool atStart = c.skip == 0 && std::string(c.operation) == "userAuth";
+        w.reset();
+        MakeWindow();
+        MakeProject(1);
+        ui->messages.clear();
+        service->ClearRequests();
+        HeldReplies replies(*service, c.operation, c.skip);
+        w->show();
+        if (!atStart) {
+            ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in at the start";
+            Ctl<QAction>(*w, "actExecShow")->trigger();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return replies.held > 0; }, 10000)) << "the request reached the service";
+
+        // The event loop runs, and the window shows that it waits.
+        bool ticked = false;
+        QTimer::singleShot(0, w.get(), [&] { ticked = true; });
+        EXPECT_TRUE(PumpUntil([&] { return ticked; }));
+        EXPECT_TRUE(w->IsWaiting());
+        EXPECT_EQ(w->cursor().shape(), Qt::BusyCursor);
+        // What the reply decides waits for it: the rights' commands, a second start.
+        EXPECT_FALSE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
+        EXPECT_FALSE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
+        Ctl<QAction>(*w, "actExecShow")->trigger();
+        // Other commands are the user's.
+        QWidget* toolBar = Find<QWidget>("tlbMain");
+        const bool toolBarShown = toolBar->isVisible();
+        Ctl<QAction>(*w, "actViewTlb")->trigger();
+        EXPECT_NE(toolBar->isVisible(), toolBarShown);
+
+        // Close asks its question and closes.
+        bool closed = false;
+        QObject::connect(w.get(), &TfrmMain::closed, [&] { closed = true; });
+        ui->answers.push_back(UiServices::Answer::No);
+        EXPECT_TRUE(w->close());
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(ShownTexts(), QStringList{"Project is changed.\r\nSave changes?"});
+        EXPECT_FALSE(w->IsWaiting());
+
+        // The reply comes late: nothing starts, nothing is said.
+        replies.Release();
+        EXPECT_TRUE(
+            StaysFalse([&] { return w->TestRunWindow() != nullptr || ui->messages.size() > 1; }, 1000));
+        EXPECT_EQ(service->Count("startTest"), 0u);
+        EXPECT_EQ(service->Count(c.operation), size_t(c.skip) + 1) << "one start, one request";
+        EXPECT_TRUE(w->findChildren<TfrmExecute*>().empty() ||
+                    !w->findChildren<TfrmExecute*>().front()->isVisible());
     }
 }

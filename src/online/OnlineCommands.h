@@ -1,0 +1,113 @@
+#pragma once
+
+#include "OnDemand.h"
+#include "Post.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CProject;
+class QAction;
+class QObject;
+class QToolButton;
+class QWidget;
+class TfrmCategory;
+class TfrmPrjDownload;
+class TfrmPrjUpload;
+
+namespace tamvik {
+class AsyncServiceClient;
+}
+
+// The main window's online commands: the log-in that decides between full rights and the
+// restricted mode (and the rights table applied to the window and its dialogs), and the
+// library commands category management, download and upload with their dialogs.
+//
+// The log-in runs on the window's service worker: the window keeps serving the user while
+// the service answers, and steps that need the decision wait for it (AfterLogin).
+class OnlineCommands {
+public:
+    // What the online commands need of the window they are part of.
+    struct Host {
+        virtual QWidget* Window() = 0;
+        virtual CProject& Project() = 0;
+        virtual bool IsModified() const = 0;
+        virtual bool actFileSavePrjExecute() = 0;
+        virtual bool LoadProject(const QString& path) = 0;
+        // The window and the dialogs it has made that take the main rights (the download
+        // dialog is this owner's own).
+        virtual QList<QObject*> RightsWindows() = 0;
+        virtual void ShowStatusMessage(const QString& text, int timeoutMs) = 0;
+        // The window waits for a reply of its own (busy cursor; held commands when `hold`).
+        virtual void ShowWaiting(bool waiting, bool hold) = 0;
+        // The parameter panel as the upload sends it.
+        struct UploadTexts {
+            QStringList methodCaptions;   // the captioned buttons of the project's method
+            QStringList trainingCaptions; // the training buttons, sent with every upload
+            QString explanation;
+            QString buttonCount;
+        };
+        virtual UploadTexts PanelTextsForUpload(int method) = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // The commands' controls are the window's; the client is the window's service worker.
+    OnlineCommands(Host& host, tamvik::AsyncServiceClient& client, QAction* categoryManage,
+                   QAction* projectDownload, QAction* projectUpload, QToolButton* proDownloadTbn);
+    ~OnlineCommands();
+    OnlineCommands(const OnlineCommands&) = delete;
+    OnlineCommands& operator=(const OnlineCommands&) = delete;
+
+    // Asks the service for the rights of the user of Option.ini; without a user id or
+    // password the restricted mode follows at once. A log-in sent while another waits
+    // replaces it.
+    void AuthenticateUser();
+    void SetFullUser(bool full);
+    // The rights last set apply to a window made after them (the stimulus card).
+    void ApplyRightsTo(QObject* window);
+    // step runs once no log-in waits for its reply (at once when none does).
+    void AfterLogin(std::function<void()> step);
+    // A log-in reply that comes after this is dropped (the window closes).
+    void Abandon();
+
+    bool FullUser() const { return fullUser; }
+    // The rights are decided and restricted: the editing commands are hidden.
+    bool Restricted() const { return rightsSet && !fullUser; }
+    bool LoggingIn() const { return loginPending; }
+
+    void categoryManageClick();
+    void projectDownloadClick();
+    void projectUploadClick();
+
+    // The library dialogs, made on first use (the upload command makes a fresh one).
+    TfrmCategory* CategoryDialog() { return frmCategory.Get(); }
+    TfrmPrjDownload* DownloadDialog() { return frmPrjDownload.Get(); }
+    TfrmPrjUpload* UploadDialog() { return frmPrjUpload.Get(); }
+    bool DialogsBuilt() const {
+        return frmCategory.Built() || frmPrjUpload.Built() || frmPrjDownload.Built();
+    }
+
+private:
+    void LoginReplied(bool sent, const QString& reply, const QString& detail, const QString& userId,
+                      const QString& url);
+    void EndLogin();
+
+    Host& host;
+    tamvik::AsyncServiceClient& client;
+    bool fullUser = false;  // the rights last set, for windows made later
+    bool rightsSet = false; // fullUser holds a decision
+    QString loginAnnounced; // the account whose login the status bar told of last
+    bool loginPending = false;
+    bool loginHolds = false; // the pending log-in holds the commands (no rights decided yet)
+    uint64_t generation = 0; // a reply of an earlier log-in is stale
+    std::vector<std::function<void()>> afterLogin;
+    OnDemand<TfrmCategory> frmCategory;
+    OnDemand<TfrmPrjUpload> frmPrjUpload;
+    OnDemand<TfrmPrjDownload> frmPrjDownload;
+};

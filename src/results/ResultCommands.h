@@ -1,0 +1,58 @@
+#pragma once
+
+#include "OnDemand.h"
+#include "Post.h"
+
+#include <cstdint>
+
+class CProject;
+class QAction;
+class QWidget;
+class TfrmResult;
+struct MainSettings;
+
+// The main window's result command: the result window it opens for the open project, and
+// the notice by which that window reports the results it deleted.
+class ResultCommands {
+public:
+    struct Host {
+        virtual QWidget* Window() = 0;
+        virtual WindowHandle handle() const = 0;
+        virtual CProject& Project() = 0;
+        virtual MainSettings& Settings() = 0;
+        virtual bool IsModified() const = 0;
+        virtual void SetModified(bool modified) = 0;
+        // The rights are decided and restricted: the result command is hidden.
+        virtual bool RestrictedUser() const = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    ResultCommands(Host& host, QAction* actExecResult);
+    ~ResultCommands();
+    ResultCommands(const ResultCommands&) = delete;
+    ResultCommands& operator=(const ResultCommands&) = delete;
+
+    void actExecResultExecute();
+    // WM_RESULTS_CHANGED of the result window.
+    void OnResultsChanged(intptr_t wParam, intptr_t lParam);
+    // Closes an open result window and takes in its report at once, before the project
+    // is asked about or replaced.
+    void CloseResultWindow();
+    // The command is offered while the project holds results.
+    void UpdateCommand();
+    // A test run hides the window; it is not made for that.
+    void Hide();
+    bool IsShown();
+    // The window, made on first use.
+    TfrmResult* ResultWindow() { return frmResult.Get(); }
+    bool Built() const { return frmResult.Built(); }
+    // The window goes with the main window's dialogs.
+    void Destroy();
+
+private:
+    Host& host;
+    QAction* actExecResult;
+    OnDemand<TfrmResult> frmResult;
+};

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "AnswerGridMath.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class CSchedule;
+class QColor;
+class QWidget;
+class StringGrid;
+struct TERMDATA;
+
+// The answer grid of the test-run window and the question grid under it: a row per trial
+// of the chosen schedule, a column per answerer, the training rows and columns, the trials
+// of the pass with the current one marked, and the display order of terminal columns.
+class ExecuteAnswerGrid : public QObject {
+public:
+    struct Host {
+        // The project is trained (correct answers and percentages are shown).
+        virtual bool Training() const = 0;
+        // The sequencer runs a pass: its current trial is marked.
+        virtual bool RunGoing() const = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // Builds the grids as pages of `pages`, the answers in front; the window lays out
+    // `pages` and owns the controls.
+    ExecuteAnswerGrid(Host& host, QWidget* pages);
+
+    QWidget* Pages() const { return pages; }
+    StringGrid* Grid() const { return asgdResponse; }
+    // The answers are shown (not the questionnaire's page).
+    bool ShowsAnswers() const { return answersShown; }
+    void ShowAnswers(bool answers) { answersShown = answers; }
+    AnswerGridShape GridShape() const;
+
+    // Rows of the schedule's trials (answers cleared), with the training rows and columns.
+    void RebuildTrialRows(const CSchedule& schedule);
+    // The headings in the active language.
+    void RelabelAnswerGrid();
+    // Writes the trials' correct buttons into the last column (after a shuffle).
+    void WriteCorrectAnswers(const CSchedule& schedule);
+    void SetHideLastColumn(bool hide);
+
+    // The answerer's column, or -1 before the answerer joined.
+    int AnswererColumn(const QString& answererId) const;
+    // A column for a joining answerer in front of the others, numbered `number`.
+    void InsertAnswererColumn(const QString& answererId, int number);
+    void SetCellIfChanged(int col, int row, const QString& text);
+    bool IsTrialComplete(int trial) const;
+
+    // --- the pass --------------------------------------------------------------------------
+    bool IsTrialRowSelected(int trial) const;
+    void SelectTrialRow(int trial, bool select = true);
+    void ClearRowSelection();
+    // The trials offered to the operator: the rows selected.
+    QStringList SelectedRows() const;
+    const QStringList& PassTrials() const { return selectedTrials; }
+    // The pass's trials, their rows selected.
+    void SetPassTrials(const QStringList& trials);
+    // Clears the answers of the pass's trials and, for training, the percentages.
+    void ClearPassAnswers();
+    // Drops the complete trials from the pass; the others stay selected.
+    void KeepIncompleteTrials();
+    // The selection follows the operator's choice (true) or shows the pass (false).
+    void SetShowSelection(bool show);
+    int CurrentTrial() const { return currentTrial; }
+    void SetCurrentTrial(int trial);
+    // Training: the current trial's share of correct answers and each answerer's so far.
+    void TrainingPercentages();
+    // Training: the mean of the answerers' shares at the end of a run.
+    void WriteMeanPercent();
+    void RepaintAll();
+
+    // --- the display order of terminal columns ---------------------------------------------
+    bool HasDisplayOrder() const { return !displayOrder.empty(); }
+    bool RebuildDisplayOrder(int mode, const std::vector<TERMDATA>& terminals);
+    int DisplayColumnToTerminal(int col) const;
+    int TerminalToDisplayColumn(int terminal) const;
+
+protected:
+    // Esc clears the row selection and goes no further.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void GridCellColor(int col, int row, QColor& background, QColor& text) const;
+
+    Host& host;
+    QWidget* pages = nullptr;
+    QWidget* pnlQuestion = nullptr;
+    StringGrid* asgdQuestion = nullptr;
+    QWidget* pnlResponse = nullptr;
+    StringGrid* asgdResponse = nullptr;
+    bool answersShown = true;
+    bool showSelection = true;
+    int32_t currentTrial = 0;
+    QStringList selectedTrials;
+    std::vector<int32_t> displayOrder;
+};

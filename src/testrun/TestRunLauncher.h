@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Post.h"
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class CExecTable;
+class CProject;
+class CSchedule;
+class CSound;
+class CWaveRead;
+class QAction;
+class QWidget;
+class TfrmExecute;
+struct MainSettings;
+struct OutputSelection;
+
+namespace tamvik {
+class AsyncServiceClient;
+}
+
+// The test start of the main window: the commands that open a test-run window, the
+// hand-over to it, the lists it registers, the rights of that window, and the window's
+// notices back (its schedule choice and its close).
+//
+// The look-ups and the log-in of a start run on the window's service worker: while they
+// wait the main window shows that it waits and holds its commands (a second start does
+// nothing), and each step continues from its reply.
+class TestRunLauncher {
+public:
+    struct Host {
+        virtual QWidget* Window() = 0;
+        virtual WindowHandle handle() const = 0;
+        virtual CProject& Project() = 0;
+        virtual MainSettings& Settings() = 0;
+        virtual void SetModified(bool modified) = 0;
+        // The shown schedule stored into the project; false (the user told) when a cell
+        // does not read.
+        virtual bool StoreShownSchedule() = 0;
+        // The open edits of every editor committed into the project.
+        virtual void CommitEdits() = 0;
+        // The schedules that can run, by tab index with their captions, in tab order.
+        virtual std::vector<std::pair<int, QString>> RunnableSchedules() = 0;
+        virtual int ShownSchedule() const = 0;
+        // The test-run window chose this schedule: the main window shows it.
+        virtual void ShowRunSchedule(int tab) = 0;
+        // The cells of the shown schedule's trial rows, as the grid shows them.
+        virtual std::vector<std::vector<QString>> ShownScheduleRows() = 0;
+        virtual bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
+                                   uint32_t* frames) = 0;
+        virtual CExecTable& ExecTable() = 0;
+        // The window plays on the output selection and its players, kept in step with
+        // every later change of the output.
+        virtual void SupplyOutput(TfrmExecute* window) = 0;
+        virtual void SetDelayTimes(int32_t value) = 0;
+        virtual void RandomizeTrials() = 0;
+        // The indicator choices of the parameter panel: play, correct, judge, near miss.
+        struct Indicators {
+            bool play = false;
+            bool correct = false;
+            bool judge = false;
+            bool yellow = false;
+        };
+        virtual Indicators IndicatorChoices() = 0;
+        // The stimulus card and the result window go out of the way of a test run.
+        virtual void HideOtherWindows() = 0;
+        virtual void HoldBusyCommands(bool busy) = 0;
+        // The panel buttons, count editors and play controls a test run must not meet.
+        virtual void LockPanels(bool locked) = 0;
+        // The commands' own states back once the test-run window has gone.
+        virtual void TestRunClosed() = 0;
+        virtual void AuthenticateUser() = 0;
+        virtual void ShowWaiting(bool waiting, bool hold) = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    TestRunLauncher(Host& host, tamvik::AsyncServiceClient& client, QAction* actExecShow,
+                    QAction* actExecQst);
+    ~TestRunLauncher();
+    TestRunLauncher(const TestRunLauncher&) = delete;
+    TestRunLauncher& operator=(const TestRunLauncher&) = delete;
+
+    void actExecShowExecute();
+    void actExecQstExecute();
+    // Mode 0 experiment, 1 questionnaire; `done` learns whether the test-run window was shown.
+    void StartExecution(int mode, std::function<void(bool shown)> done);
+    // The rights of the test-run window from the service; `then` follows the decision.
+    void AuthenticateExecUser(std::function<void()> then);
+    void SetFullExecUser(bool full);
+    // WM_EXECUTE_EVENT of the test-run window: 1 its schedule choice, -1 its close.
+    void OnExecuteMessage(intptr_t wParam, intptr_t lParam);
+
+    // The test-run window, from its making in a start until its close; null otherwise.
+    TfrmExecute* ExecuteWindow() const;
+    // A start waits for the service.
+    bool Starting() const { return starting; }
+    // Drops a start that waits (the main window closes): what it took is given back.
+    void CancelStart();
+
+private:
+    struct Start;
+    void BeginStart();
+    void EndStart();
+    void ContinueStart(const Start& start);
+    void FinishStart(const Start& start, const QString& archive);
+    // Holds (true) or releases the commands a test run must not meet.
+    void LockForExecution(bool locked);
+    void BuildAnswerGrid(TfrmExecute& window, const CSchedule& schedule, bool training);
+    // The window's sort choice kept, the window freed.
+    void TakeBackWindow();
+
+    Host& host;
+    tamvik::AsyncServiceClient& client;
+    // Guarded: the window's own deletion (with the main window's children) clears it.
+    QPointer<TfrmExecute> frmExecute;
+    bool starting = false;
+    uint64_t generation = 0; // replies of a start that was dropped are stale
+};
