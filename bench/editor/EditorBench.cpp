@@ -89,12 +89,12 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 7; ++round) {
         QElapsedTimer t;
         t.start();
-        if (!w.ShowSchedule(0))
+        if (!w.Schedule().ShowSchedule(0))
             return 1;
         QCoreApplication::processEvents();
         show.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
-        if (!w.StoreScheduleGrid(0))
+        if (!w.Schedule().StoreScheduleGrid(0))
             return 1;
         store.push_back(t.nsecsElapsed() / 1e6);
     }

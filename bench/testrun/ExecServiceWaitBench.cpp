@@ -90,7 +90,7 @@ TfrmExecute* OpenWindow(TfrmMain& w, fake::FakeService& service, const QTemporar
             return nullptr;
     }
     w.ShowStimulusList();
-    if (!w.SetScheduleSize(0, 4, 2))
+    if (!w.Schedule().SetScheduleSize(0, 4, 2))
         return nullptr;
     for (CTrial& t : p.GetSchedule(0)->trials) {
         t.repeatCount = 1;

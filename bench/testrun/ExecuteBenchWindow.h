@@ -58,7 +58,7 @@ inline TfrmExecute* BenchOpenWindow(TfrmMain& w, fake::FakeService& service, con
     WriteWav(wav, WavLayout::pcm(2, 48000, 16), std::vector<uint8_t>(4800 * 4, 1));
     w.Project().SetStimulusFile(0, wav, false);
     w.ShowStimulusList();
-    w.SetScheduleSize(0, trials, 1);
+    w.Schedule().SetScheduleSize(0, trials, 1);
     for (CTrial& t : w.Project().GetSchedule(0)->trials) {
         t.stimuli = {1};
         t.correctAnswer = 1;

@@ -114,14 +114,8 @@ void TfrmMain::CreateForm() {
     MakeAction(this, "actStmListListen");
     MakeAction(this, "actStmListSelectAll");
     MakeAction(this, "actStmListShowCard");
-    actSdlAllNew = MakeAction(this, "actSdlAllNew");
-    actSdlCopyNew = MakeAction(this, "actSdlCopyNew");
-    actSdlDelete = MakeAction(this, "actSdlDelete");
-    actSdlRename = MakeAction(this, "actSdlRename");
-    actSdlListListen = MakeAction(this, "actSdlListListen");
-    actSdlListSortPrs = MakeAction(this, "actSdlListSortPrs");
-    actSdlListSortTrl = MakeAction(this, "actSdlListSortTrl");
-    actSdlListSortTrlRdm = MakeAction(this, "actSdlListSortTrlRdm");
+    // The schedule editor makes its own commands.
+    scheduleEditor = std::make_unique<ScheduleEditor>(static_cast<ScheduleEditor::Host&>(*this));
     MakeAction(this, "actQstDelRow");
     MakeAction(this, "actQstInsRow");
     for (QAction* a : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
@@ -265,6 +259,7 @@ void TfrmMain::CreateForm() {
     FollowAction(tbtnFilePrint, mnuFilePrint->menuAction());
     FollowAction(proDownloadTbn, projectDownload);
 
+    QAction* actSdlListListen = scheduleEditor->ListenCommand();
     projectCommands = {actExecShow,      actFilePrjInfo,   actSdlListListen, actFileSaveAsPrj,
                        actFilePrintStm,  actFilePrintSdl,  actFileExportStm, actFileExportPrm,
                        actFileExportSdl, actFileExportQst, actFileReferStm,  actFileReferPrm,

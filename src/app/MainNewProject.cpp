@@ -24,9 +24,9 @@ void TfrmMain::NewCommand(int method) {
     if (!ConfirmSaveChanges())
         return;
     NewProject(method);
-    scheduleUndoAvailable = false;
     stimulusList->SetUndoAvailable(false);
     SetModified(false);
+    EditorStateChanged();
 }
 
 void TfrmMain::tbtnFileNewPrjClick() {
@@ -46,29 +46,16 @@ void TfrmMain::NewProject(int method) {
     ResetProjectUI();
     asgdSchedule->ClearNormalCells();
 
-    const QString scheduleName = Ids("IDS_131") + QStringLiteral("1");
-    {
-        const QSignalBlocker blockTabs(tabSchedule);
-        while (tabSchedule->count() > 0)
-            tabSchedule->removeTab(0);
-        tabSchedule->setCurrentIndex(tabSchedule->addTab(scheduleName));
-    }
-    project.AddSchedule(nullptr)->name = scheduleName;
+    scheduleEditor->NewProjectSchedule(Ids("IDS_131") + QStringLiteral("1"));
 
-    const int presentations = method == 2 ? 2 : 1;
-    SetPresentationRange(method);
-    ResizeScheduleGrid(0, 0, presentations, 10);
-    SetScheduleSize(project.GetScheduleCount() - 1, 10, presentations);
     stimulusList->Reset(10);
-    SetCountEditor(updPrsNumber, edtPrsNumber, presentations);
-    SetCountEditor(updTrlNumber, edtTrlNumber, 10);
 
     parameterPanel->Reset();
     questionnaire->SetQuestionCount(0);
     questionnaire->Load();
 
     SetMethodUI(method);
-    ShowSchedule(tabSchedule->currentIndex());
+    scheduleEditor->ShowSchedule(tabSchedule->currentIndex());
 
     CProjectGeneral* general = project.GetGeneral();
     general->createDate = tamvik::NowDays();
@@ -83,8 +70,6 @@ void TfrmMain::NewProject(int method) {
 }
 
 void TfrmMain::ResetProjectUI() {
-    scheduleUndo.resize(1);
-    scheduleUndo.front().resize(1);
 
     mnuStimulus->setEnabled(true);
     mnuSchedule->setEnabled(true);
@@ -103,17 +88,7 @@ void TfrmMain::ResetProjectUI() {
         w->setEnabled(true);
     stimulusList->SetCountEnabled(true);
 
-    // The stimulus and interval columns come with ResizeScheduleGrid.
-    asgdSchedule->UnHideColumnsAll();
-    const int fixed = asgdSchedule->FixedCols();
-    const bool training = project.GetMethod() == 0;
-    asgdSchedule->SetColCount(fixed + (training ? 4 : 3));
-    asgdSchedule->SetCell(0, 0, QString());
-    asgdSchedule->SetCell(fixed, 0, Ids("IDS_7"));
-    asgdSchedule->SetCell(fixed + 1, 0, Ids("IDS_8"));
-    asgdSchedule->SetCell(fixed + 2, 0, Ids("IDS_9"));
-    if (training)
-        asgdSchedule->SetCell(fixed + 3, 0, Ids("IDS_10"));
+    scheduleEditor->ResetColumns(project.GetMethod() == 0);
 }
 
 void TfrmMain::SetMethodUI(int method) {

@@ -59,6 +59,8 @@ void TfrmMain::OnResultsChanged(intptr_t wParam, intptr_t lParam) {
 
 void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
     launcher->OnExecuteMessage(wParam, lParam);
+    // The test-run window is gone (or shows another schedule): the editors' commands follow.
+    EditorStateChanged();
 }
 
 QList<QObject*> TfrmMain::RightsWindows() {
@@ -96,14 +98,14 @@ void TfrmMain::CommitEdits() {
     stimulusList->StoreStimulusComments();
     parameterPanel->SaveParameterPanel();
     questionnaire->SaveQuestionGrid(true);
-    StoreScheduleGrid(tab);
+    scheduleEditor->StoreScheduleGrid(tab);
 }
 
 std::vector<std::pair<int, QString>> TfrmMain::RunnableSchedules() {
     std::vector<std::pair<int, QString>> runnable;
     for (int i = 0; i < tabSchedule->count() && i < project.GetScheduleCount(); ++i) {
         const int trials = project.GetSchedule(i)->GetTrialCount();
-        if (trials > 0 && ValidateScheduleRange(i, 0, trials - 1))
+        if (trials > 0 && scheduleEditor->ValidateScheduleRange(i, 0, trials - 1))
             runnable.emplace_back(i, tabSchedule->tabText(i));
     }
     return runnable;
@@ -114,30 +116,7 @@ int TfrmMain::ShownSchedule() const {
 }
 
 void TfrmMain::ShowRunSchedule(int tab) {
-    asgdSchedule->UnHideColumnsAll();
-    const bool modified = projectModified;
-    {
-        // Chosen by the test-run window: the tab's own change handlers stay out of it.
-        const QSignalBlocker blockTabs(tabSchedule);
-        tabSchedule->setCurrentIndex(tab);
-    }
-    const int shown = tabSchedule->currentIndex();
-    if (shown < 0 || shown >= project.GetScheduleCount())
-        return;
-    CSchedule* schedule = project.GetSchedule(shown);
-    ResizeScheduleGrid(updPrsNumber->Position(), updTrlNumber->Position(), schedule->GetStimulusCount(),
-                       schedule->GetTrialCount());
-    for (auto [upDown, value] : {std::pair{updPrsNumber, schedule->GetStimulusCount()},
-                                 std::pair{updTrlNumber, schedule->GetTrialCount()}}) {
-        const auto veto = std::exchange(upDown->onChangingEx, nullptr);
-        upDown->SetPosition(value);
-        upDown->Tag = value;
-        upDown->onChangingEx = veto;
-    }
-    SetModified(modified);
-    ShowSchedule(shown);
-    if (selfTraining)
-        HideAnswerColumns();
+    scheduleEditor->ShowChosenSchedule(tab);
 }
 
 std::vector<std::vector<QString>> TfrmMain::ShownScheduleRows() {

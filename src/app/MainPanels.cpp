@@ -304,7 +304,9 @@ void TfrmMain::FocusChanged(QWidget* old, QWidget* now) {
     PaintTitle(pnlStmTitle, Within(now, pnlStimulus));
     PaintTitle(pnlPrmTitle, Within(now, pnlParameter));
     PaintTitle(pnlSdlTitle, Within(now, pnlSchedule));
+    // The editors' commands follow the control that has the keyboard.
     UpdateLeftPanelCommands();
+    EditorStateChanged();
 }
 
 void TfrmMain::FormCanResize(int newWidth) {

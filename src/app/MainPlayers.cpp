@@ -64,4 +64,6 @@ void TfrmMain::AuditionPhaseChanged(RunPhase phase) {
 
 void TfrmMain::HoldBusyCommands(bool busy) {
     idleCommands.Hold(CommandHold::Busy, busy);
+    // The editors' commands follow the run state too.
+    EditorStateChanged();
 }

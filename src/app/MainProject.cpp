@@ -102,17 +102,6 @@ void TfrmMain::SetCountEditor(UpDown* upDown, CountEdit* edit, int value) {
         edit->setText(QString::number(value));
 }
 
-void TfrmMain::SetPresentationRange(int method) {
-    if (method == 2) {
-        updPrsNumber->SetRange(2, 2);
-    } else {
-        if (maxPresentations < 1)
-            maxPresentations = 1;
-        updPrsNumber->SetRange(1, maxPresentations);
-    }
-    updPrsNumber->update();
-}
-
 void TfrmMain::SetMethodStatus(int method) {
     static const char* const keys[] = {"IDS_132", "IDS_133", "IDS_134", "IDS_135", "IDS_136"};
     stbInformation->SetPanelText(0, method >= 0 && method <= 4 ? Ids(keys[method]) : Ids("IDS_18"));
@@ -269,27 +258,10 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
     SetMethodUI(method);
     SetDeviceTextOfCard();
 
-    {
-        const QSignalBlocker blockTabs(tabSchedule);
-        while (tabSchedule->count() > 0)
-            tabSchedule->removeTab(0);
-        for (int i = 0; i < project.GetScheduleCount(); ++i)
-            tabSchedule->addTab(project.GetSchedule(i)->name);
-        tabSchedule->setCurrentIndex(0);
-    }
-
-    CSchedule* first = project.GetScheduleCount() > 0 ? project.GetSchedule(0) : nullptr;
-    const int trials = first ? first->GetTrialCount() : 0;
-    const int presentations = first ? first->GetStimulusCount() : 0;
     stimulusList->Load();
-    ResizeScheduleGrid(0, 0, presentations, trials);
-    SetPresentationRange(method);
-    SetCountEditor(updPrsNumber, edtPrsNumber, presentations);
-    SetCountEditor(updTrlNumber, edtTrlNumber, trials);
     parameterPanel->LoadParameterPanel();
     questionnaire->Load();
-    if (first)
-        ShowSchedule(tabSchedule->currentIndex());
+    scheduleEditor->ShowProjectSchedules();
 
     CTerminalInfo* terminals = project.GetTerminalInfo();
     if (terminals->GetTerminalCount() > terminalLimit || terminals->GetTerminalCount() < 1)
@@ -297,19 +269,16 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
     actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
 
     SetModified(deviceChanged);
-    scheduleUndoAvailable = false;
     stimulusList->SetUndoAvailable(false);
     busy.End();
-    if (selfTraining)
-        asgdSchedule->HideColumn(asgdSchedule->ColCount() - 1);
-    else
-        asgdSchedule->UnHideColumn(asgdSchedule->ColCount() - 1);
+    scheduleEditor->FollowSelfTraining();
+    EditorStateChanged();
     return true;
 }
 
 bool TfrmMain::WriteProject() {
     // A schedule cell that does not read would leave the file with the old schedule.
-    if (!StoreShownSchedule())
+    if (!scheduleEditor->StoreShownSchedule())
         return false;
     stimulusList->StoreStimulusComments();
     parameterPanel->SaveParameterPanel();
@@ -345,7 +314,7 @@ bool TfrmMain::WriteProject() {
 
 bool TfrmMain::actFileSavePrjExecute() {
     // No file is asked for while the schedule cannot be stored.
-    if (!StoreShownSchedule())
+    if (!scheduleEditor->StoreShownSchedule())
         return false;
     if (project.GetFileName().isEmpty()) {
         QString proposed = Ids("IDS_0");
@@ -369,7 +338,7 @@ bool TfrmMain::actFileSavePrjExecute() {
 
 bool TfrmMain::actFileSaveAsPrjExecute() {
     // Checked before the project takes the new name that nothing would then be written to.
-    if (!StoreShownSchedule())
+    if (!scheduleEditor->StoreShownSchedule())
         return false;
     // An untitled project keeps the name the dialog had last.
     QString start = DialogStartFolder(FolderOf(saveDialogPath)) + QFileInfo(saveDialogPath).fileName();

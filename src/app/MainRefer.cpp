@@ -173,7 +173,7 @@ void TfrmMain::actFileReferSdlExecute() {
         return;
     }
 
-    if (!StoreShownSchedule())
+    if (!scheduleEditor->StoreShownSchedule())
         return;
     CSchedule* added = nullptr;
     try {
@@ -189,22 +189,7 @@ void TfrmMain::actFileReferSdlExecute() {
         return;
     }
 
-    const int tab = project.GetScheduleCount() - 1;
-    const int trials = added->GetTrialCount();
-    const int positions = added->GetStimulusCount();
-    {
-        // The new tab is shown below; its own change handler stays out of it.
-        const QSignalBlocker blockTabs(tabSchedule);
-        tabSchedule->setCurrentIndex(tabSchedule->addTab(added->name));
-    }
-    ResizeScheduleGrid(updPrsNumber->Position(), updTrlNumber->Position(), positions, trials);
-    SetScheduleSize(tab, trials, positions);
-    SetCountEditor(updPrsNumber, edtPrsNumber, positions);
-    SetCountEditor(updTrlNumber, edtTrlNumber, trials);
-    ShowSchedule(tab);
-    if (selfTraining)
-        HideAnswerColumns();
-    SetModified(true);
+    scheduleEditor->ShowAddedSchedule(project.GetScheduleCount() - 1);
 }
 
 void TfrmMain::actFileReferQstExecute() {

@@ -60,7 +60,6 @@ void TfrmMain::FormCreate() {
     outputOwner->ChoosePath(waveOut);
 
     stimulusPanelHeight = 0;
-    scheduleUndoAvailable = scheduleEditing = false;
     stimulusList->SetUndoAvailable(false);
     SetModified(false);
     auditionOwner->Run().Reset();
@@ -76,8 +75,6 @@ void TfrmMain::FormCreate() {
     frmPrjInfo = new TfrmPrjInfo(this);
 
     frmOption = new TfrmOption(this);
-
-    frmShuffle = new TfrmShuffle(this);
 
     frmOption->trbFeedback->setRange(1, 100);
     CExecTable& sequencer = auditionOwner->Sequencer();
@@ -122,10 +119,10 @@ void TfrmMain::FormCreate() {
                        static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber)})
         w->setEnabled(false);
 
-    scheduleUndoAvailable = false;
     stimulusList->SetUndoAvailable(false);
     SetModified(false);
     actFileSavePrjUpdate();
+    EditorStateChanged();
 }
 
 void TfrmMain::PrepareOutput() {
@@ -231,28 +228,11 @@ void TfrmMain::SetUpEditors() {
 
     stimulusList->SetUp(raise(maxStimuli, 1));
 
-    // Schedule.
-    const int fixed = asgdSchedule->FixedCols();
-    asgdSchedule->SetColCount(fixed + 3);
-    asgdSchedule->SetCell(0, 0, QString());
-    asgdSchedule->SetCell(fixed, 0, Ids("IDS_7"));
-    asgdSchedule->SetCell(fixed + 1, 0, Ids("IDS_8"));
-    asgdSchedule->SetCell(fixed + 2, 0, Ids("IDS_9"));
-    const QString firstHeader = Ids("IDS_7");
-    asgdSchedule->horizontalHeader()->setDefaultSectionSize(
-        TextWidth(asgdSchedule, firstHeader.left(firstHeader.indexOf(QLatin1Char('[')))) + 8);
-    asgdSchedule->verticalHeader()->setDefaultSectionSize(rowHeight);
-    asgdSchedule->SetRowHeight(0, 2 * rowHeight);
-    InitCountEditor(updPrsNumber, edtPrsNumber, 1, raise(maxPresentations, 1), 1);
-    const int trialMax = raise(maxTrials, 1);
-    InitCountEditor(updTrlNumber, edtTrlNumber, 1, trialMax, std::min(10, trialMax));
-    asgdSchedule->SetColWidth(0, TextWidth(asgdSchedule, Ids("IDS_11") + QString::number(trialMax)) + 4);
+    scheduleEditor->SetUp(rowHeight);
 
     sptHor->setChildrenCollapsible(true);
     sptVer->setChildrenCollapsible(true);
     stimulusPanelHeight = pnlStimulus->height();
-    edtTabName->setFrame(false);
-    edtTabName->hide();
     mnuStimulus->addActions(stimulusList->Menu()->actions());
     if (popSdlAllMenu)
         mnuSchedule->addActions(popSdlAllMenu->actions());

@@ -75,7 +75,7 @@ TfrmMain::~TfrmMain() {
     // project left to take them), and nothing the controls do reaches this window any more.
     for (StringGrid* grid : findChildren<StringGrid*>())
         grid->CancelEdit();
-    RemoveWindowFilters(*this);
+    RemoveWindowFilters(this);
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
     // The dialogs go with the window's children; a focus they still hold must not reach
@@ -206,8 +206,6 @@ void TfrmMain::FormDestroy() {
     stimulusList->DeleteCard();
     delete frmPrjInfo;
     frmPrjInfo = nullptr;
-    delete frmShuffle;
-    frmShuffle = nullptr;
     delete frmOption;
     frmOption = nullptr;
     results->Destroy();

@@ -4,6 +4,7 @@
 #include "Audition.h"
 #include "Cproject.h"
 #include "DeviceFormatMap.h"
+#include "GridClipboard.h"
 #include "MainSettings.h"
 #include "OnDemand.h"
 #include "OnlineCommands.h"
@@ -14,6 +15,7 @@
 #include "Questionnaire.h"
 #include "ResultCommands.h"
 #include "RunState.h"
+#include "ScheduleEditor.h"
 #include "StimulusList.h"
 #include "StimulusPlayback.h"
 #include "TestRunLauncher.h"
@@ -58,7 +60,6 @@ class TfrmExecute;
 class TfrmOption;
 class TfrmPrjInfo;
 class TfrmRefer;
-class TfrmShuffle;
 class TfrmVersion;
 
 namespace tamvik {
@@ -84,7 +85,9 @@ class TfrmMain : public QMainWindow,
                  private ResultCommands::Host,
                  private StimulusList::Host,
                  private ParameterPanel::Host,
-                 private Questionnaire::Host {
+                 private Questionnaire::Host,
+                 private ScheduleEditor::Host,
+                 private GridClipboard::Host {
     Q_OBJECT
 public:
     // The command line (program name first) names the project to open and "/mme".
@@ -154,7 +157,7 @@ public:
     const Audition& audition() const { return *auditionOwner; }
     OutputDevice& outputDevice() { return *outputOwner; }
     // What plays: the card's audition and the cells the audition marks.
-    RunState& Run() { return auditionOwner->Run(); }
+    RunState& Run() override { return auditionOwner->Run(); }
     const RunState& Run() const { return auditionOwner->Run(); }
 
     // --- test start -----------------------------------------------------------------------
@@ -166,12 +169,11 @@ public:
     // The left panels' owners, for the audition's, the schedule editor's and the clipboard's
     // reach.
     StringGrid* StimulusGrid() override { return stimulusList->Grid(); }
-    QMenu* StimulusMenu() const { return stimulusList->Menu(); }
     bool StimulusPopupIdle() const { return stimulusList->PopupIdle(); }
-    void SaveStimulusUndo() { stimulusList->SaveUndo(); }
-    const std::vector<QString>& StimulusUndo() const { return stimulusList->UndoComments(); }
-    bool StimulusUndoAvailable() const { return stimulusList->UndoAvailable(); }
-    void SetStimulusUndoAvailable(bool available) { stimulusList->SetUndoAvailable(available); }
+    void SaveStimulusUndo() override { stimulusList->SaveUndo(); }
+    const std::vector<QString>& StimulusUndo() const override { return stimulusList->UndoComments(); }
+    bool StimulusUndoAvailable() const override { return stimulusList->UndoAvailable(); }
+    void SetStimulusUndoAvailable(bool available) override { stimulusList->SetUndoAvailable(available); }
     bool StoreStimulusComments() { return stimulusList->StoreStimulusComments(); }
     bool SaveParameterPanel() { return parameterPanel->SaveParameterPanel(); }
     void ShowCard(int number, int count) { stimulusList->ShowCard(number, count); }
@@ -187,37 +189,19 @@ public:
     void ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount) {
         parameterPanel->ResizeParameterGrid(grid, oldCount, newCount);
     }
-    bool StoreScheduleGrid(int tab);
-    // The grid stored into the current tab's schedule; false, with the user told which
-    // cell does not read and the grid left as it is, when one does not. A grid that does
-    // not fit its schedule (no tab) is not stored, as before, and stops nobody.
-    bool StoreShownSchedule();
-    bool ShowSchedule(int tab);
-    bool ResizeScheduleGrid(int oldPresentations, int oldTrials, int newPresentations, int newTrials);
-    bool SetScheduleSize(int tab, int trials, int presentations);
-    void HideAnswerColumns();
-    bool ValidateScheduleRange(int schedule, int firstTrial, int lastTrial);
-    void RandomizeTrials();
-    // Trials (mode 0) or presentations (mode 1) of the selection in the order chosen in
-    // the rearranging dialog.
-    void SortScheduleDialog(int mode);
-    void asgdScheduleGetCellColor(int col, int row, QColor& background, QColor& text);
-    void actSdlListListenExecute();
-    void popSdlListMenuPopup();
-    // The schedule tabs: false refuses a change of tab; Change shows the new tab's schedule.
-    bool tabScheduleChanging();
-    void tabScheduleChange();
     // True for an integer text, or a real one when it holds the locale's decimal separator.
     static bool IsNumeric(const QString& text);
-    // The update handlers of the editors' commands (run with the window's others).
+    // The update handlers of the editors' commands, run as the Edit menu or a popup opens.
+    // The schedule's and the clipboard's own also follow focus, selection, edits, tabs,
+    // the project, the run state and the clipboard as they change (EditorStateChanged).
     void UpdateEditorActions();
+    // The schedule panel's editor.
+    ScheduleEditor& Schedule() { return *scheduleEditor; }
 
     // --- printing and export of the lists ------------------------------------------------------
     void actFilePrintStmExecute();
-    void actFilePrintSdlExecute();
     void mnuFilePrintSettingClick();
     void actFileExportStmExecute();
-    void actFileExportSdlExecute();
 
     // --- result viewer and online library ---------------------------------------------------
     ResultCommands& Results() { return *results; }
@@ -240,7 +224,8 @@ public:
     // The control that has the keyboard in this window, or had it last: the menu bar,
     // worked from the keys (Alt, F10), takes the keyboard and leaves this as it was.
     QWidget* ActiveControl() const { return activeControl; }
-    QPointer<QWidget> activeControl;
+    // The questionnaire's popup opened while nothing played (or has not opened yet).
+    bool QuestionMenuIdle() const { return questionMenuState == 0; }
     // Holds or releases the commands that wait while an audition or a test run has the
     // window (idleCommands).
     void HoldBusyCommands(bool busy);
@@ -300,10 +285,6 @@ public:
     // ===== members =========================================================================
     int32_t stimulusPanelHeight = 0;
     bool projectModified = false;
-    bool scheduleUndoAvailable = false;
-    bool scheduleEditing = false;
-    QRect copySelection{QPoint(0, 0), QPoint(0, 0)};
-    QStringList copyHeaderRow; // header texts of the last Copy, for Paste
     // The main settings (Tamvik.ini); each also under its own name, as the editors use them.
     MainSettings settings;
     bool& rememberPanels = settings.rememberPanels;
@@ -340,13 +321,11 @@ public:
 
     // Owned dialogs (children of the main window; FormDestroy frees them in order).
     TfrmPrjInfo* frmPrjInfo = nullptr;
-    TfrmShuffle* frmShuffle = nullptr;
     TfrmOption* frmOption = nullptr;
     // Made the first time they are used (see MakeDialogsOnDemand).
     OnDemand<TfrmVersion> frmVersion;
     OnDemand<TfrmRefer> frmRefer;
 
-    std::vector<std::vector<QString>> scheduleUndo;
     CProject project;
     // The lists' printer, which keeps the print settings between prints; made on first use.
     std::shared_ptr<QPrinter> listPrinter;
@@ -421,30 +400,6 @@ public:
     QAction* actViewStmNum = nullptr;
     QAction* actViewSdlPrm = nullptr;
     QAction* actOptSetting = nullptr;
-    QAction* actStmListUndo = nullptr; // these ten: ConnectClipboardCommands
-    QAction* actStmListCut = nullptr;
-    QAction* actStmListCopy = nullptr;
-    QAction* actStmListPaste = nullptr;
-    QAction* actStmListBatch = nullptr;
-    QAction* actSdlListUndo = nullptr;
-    QAction* actSdlListCut = nullptr;
-    QAction* actSdlListCopy = nullptr;
-    QAction* actSdlListPaste = nullptr;
-    QAction* actSdlListBatch = nullptr;
-    QAction* actSdlAllNew = nullptr;
-    QAction* actSdlCopyNew = nullptr;
-    QAction* actSdlDelete = nullptr;
-    QAction* actSdlRename = nullptr;
-    QAction* actSdlListListen = nullptr;
-    QAction* actSdlListInsRow = nullptr; // these six: CreateEditorControls
-    QAction* actSdlListDelRow = nullptr;
-    QAction* actSdlListInsCol = nullptr;
-    QAction* actSdlListDelCol = nullptr;
-    QAction* actSdlListClear = nullptr;
-    QAction* actSdlListSelectAll = nullptr;
-    QAction* actSdlListSortPrs = nullptr;
-    QAction* actSdlListSortTrl = nullptr;
-    QAction* actSdlListSortTrlRdm = nullptr;
 
     // Panel containers (CreateForm). Each panel has a QVBoxLayout whose first item is its
     // title bar; the editor adds its controls below it.
@@ -464,7 +419,9 @@ public:
     QToolButton* sbtnSchedule = nullptr;
     QToolButton* sbtnSdlClose = nullptr;
 
-    // Inside the panels (CreateEditorControls).
+    // Inside the panels (CreateEditorControls). The schedule panel's controls are the
+    // schedule editor's; the layout, the focus, the audition and the test run still reach
+    // them here.
     QTabBar* tabSchedule = nullptr;
     QLineEdit* edtTabName = nullptr;
     StringGrid* asgdSchedule = nullptr;
@@ -473,9 +430,6 @@ public:
     CountEdit* edtPrsNumber = nullptr;
     UpDown* updPrsNumber = nullptr;
     QMenu* popSdlAllMenu = nullptr;
-    QMenu* popSdlList = nullptr; // the List submenu of popSdlAllMenu
-    QMenu* popSdlTabMenu = nullptr;
-    QMenu* popSdlListMenu = nullptr;
 
 signals:
     // The window accepted a close; the program ends its loop.
@@ -519,7 +473,6 @@ private:
     void ConnectReferActions();
     // The owners of the online commands, the test start and the result command.
     void MakeOwners();
-    void ConnectScheduleTabs();
     void ConnectLanguage();
     void CreatePanelCommands();
     void ConnectPanelCommands();
@@ -554,8 +507,6 @@ private:
     // Sets a count editor's position and Tag (and its edit's text) without asking the
     // editor's change handler: the caller sizes the grids itself.
     void SetCountEditor(UpDown* upDown, CountEdit* edit, int value);
-    // The presentations editor: 2..2 for paired comparison, else 1..maxPresentations.
-    void SetPresentationRange(int method);
     // The import dialog for one kind of item; the project of the file chosen there, opened,
     // or null when the command ends (cancelled or failed, with its message shown).
     std::unique_ptr<CProject> ReferSource(int kind, const char* captionKey, const char* labelKey,
@@ -563,6 +514,27 @@ private:
     // The open and save dialogs' filter from IDS_344.
     QString ProjectFileFilter() const;
 
+    // ScheduleEditor::Host and GridClipboard::Host.
+    bool WindowIdle() const override;
+    bool HasKeyboard(const QWidget* control) const override;
+    bool SchedulePlayShown() const override;
+    bool StimulusListActive() const override;
+    bool StartScheduleAudition(CSchedule* schedule, const QString& range) override;
+    void CorrectAnswersChanged(const CSchedule& schedule) override;
+    void PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) override;
+    void ExportListGrid(StringGrid* grid, const char* sheetName) override;
+    // The schedule's and the clipboard's commands follow what they depend on at once.
+    void EditorStateChanged() override;
+    bool StoreShownSchedule() override { return scheduleEditor->StoreShownSchedule(); }
+    void RandomizeTrials() override { scheduleEditor->RandomizeTrials(); }
+    QMenu* StimulusMenu() override { return stimulusList->Menu(); }
+    bool StimulusMenuIdle() const override { return stimulusList->PopupIdle(); }
+
+    // The control that has the keyboard, or had it last (FocusChanged keeps it).
+    QPointer<QWidget> activeControl;
+    int questionMenuState = 0; // the sequencer's state when the questionnaire's popup opened
+    std::unique_ptr<ScheduleEditor> scheduleEditor;
+    std::unique_ptr<GridClipboard> gridClipboard;
     QStringList commandLine;
     std::unique_ptr<Audition> auditionOwner;
     std::unique_ptr<OutputDevice> outputOwner;

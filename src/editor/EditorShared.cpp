@@ -4,6 +4,7 @@
 #include "Cexectable.h"
 #include "CountEditor.h"
 #include "MainUnit.h"
+#include "MainWindowTexts.h"
 #include "StringGrid.h"
 
 #include <QFontMetrics>
@@ -25,15 +26,57 @@ void SetCountQuietly(UpDown* upDown, CountEdit* edit, int value) {
     edit->setText(QString::number(value));
 }
 
-void SaveScheduleUndo(TfrmMain& w) {
-    const StringGrid* grid = w.asgdSchedule;
-    const int cols = std::max(grid->ColCount() - grid->FixedCols(), 0);
-    const int rows = std::max(grid->RowCount() - grid->FixedRows(), 0);
-    w.scheduleUndo.assign(static_cast<size_t>(cols), std::vector<QString>(static_cast<size_t>(rows)));
-    for (int c = 0; c < cols; ++c)
-        for (int r = 0; r < rows; ++r)
-            w.scheduleUndo[static_cast<size_t>(c)][static_cast<size_t>(r)] =
-                grid->Cell(grid->FixedCols() + c, grid->FixedRows() + r);
+void GuardCount(UpDown* upDown, CountEdit* edit, std::function<void(int)> changed) {
+    upDown->onChangingEx = [upDown, edit, changed = std::move(changed)](int value, bool) {
+        if (value < upDown->Min() || value > upDown->Max())
+            return false;
+        edit->setText(QString::number(value));
+        upDown->Tag = upDown->Position();
+        if (changed)
+            changed(value);
+        return true;
+    };
+}
+
+void CommitTypedCount(QWidget* parent, UpDown* upDown, CountEdit* edit, bool oddOnly,
+                      const std::function<void(int, int)>& typed) {
+    const QString text = edit->text();
+    bool whole = false;
+    int value = text.trimmed().toInt(&whole);
+    // A real number ("1.5", pasted) is no count either.
+    if (!IsNumeric(text) || !whole) {
+        MainWindowTexts::ShowMessage(parent, "IDS_291", UiServices::Kind::Warning);
+        edit->setText(QString::number(upDown->Position()));
+        return;
+    }
+    if (oddOnly && value % 2 == 0)
+        value -= 1;
+    const int min = upDown->Min();
+    const int max = upDown->Max();
+    if (value < min || value > max) {
+        UiServices::Get().MessageText(
+            parent,
+            MainWindowTexts::Ids("IDS_286") + QString::number(min) + MainWindowTexts::Ids("IDS_287") +
+                QString::number(max) + MainWindowTexts::Ids("IDS_293"),
+            QStringLiteral("Tamvik"), UiServices::Kind::Warning, UiServices::Buttons::Ok);
+        edit->setText(QString::number(upDown->Position()));
+        return;
+    }
+    typed(upDown->Position(), value);
+}
+
+bool IsNumeric(const QString& text) {
+    // Qt's number parsing stops at a NUL and reports success for what stood before it, so
+    // pasted text with a NUL would pass as its first digits.
+    if (text.contains(QChar(0)))
+        return false;
+    const QLocale locale;
+    bool ok = false;
+    if (text.contains(locale.decimalPoint()))
+        locale.toDouble(text, &ok);
+    else
+        text.trimmed().toInt(&ok);
+    return ok;
 }
 
 QChar DecimalSeparator() {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <functional>
 
 class CountEdit;
 class StringGrid;
@@ -21,8 +22,18 @@ QString FileNamePart(const QString& path);
 // sizes the grid itself.
 void SetCountQuietly(UpDown* upDown, CountEdit* edit, int value);
 
-// The one-level snapshot of the schedule's editable columns, taken before an edit.
-void SaveScheduleUndo(TfrmMain& w);
+// Before every change of a count editor's position: refused outside the range; otherwise
+// the edit shows the new count, Tag keeps the one before and changed (if any) follows.
+void GuardCount(UpDown* upDown, CountEdit* edit, std::function<void(int)> changed = {});
+
+// Enter in a count's edit box: a whole number within the range is handed to typed
+// (position before, value), anything else is reported over parent and the typing taken
+// back (the box shows the count again). oddOnly takes an even count down by one.
+void CommitTypedCount(QWidget* parent, UpDown* upDown, CountEdit* edit, bool oddOnly,
+                      const std::function<void(int, int)>& typed);
+
+// True for an integer text, or a real one when it holds the locale's decimal separator.
+bool IsNumeric(const QString& text);
 
 // The decimal separator of the user's locale, which the editors type and show.
 QChar DecimalSeparator();
@@ -34,15 +45,9 @@ bool EditorIdle(const TfrmMain& w);
 // window: it has the keyboard, or had it last before the menu bar took it.
 bool ControlActive(const TfrmMain& w, const QWidget* control);
 
-// The playback highlight: the played schedule cell with its row and column headers, while a
-// list or schedule plays or a test runs.
-bool ScheduleCellHighlighted(const TfrmMain& w, int col, int row);
-
 // Sizes a list's column of row headings to its texts, in bold too: the playing row's
 // heading is bold and must not be cut then.
 void FitRowHeadings(StringGrid* grid);
-// With the self-training option, stimulus numbers of trials are not shown.
-bool asgdScheduleIsPasswordCell(const TfrmMain& w, int col, int row);
 
 // Hourglass for as long as it lives.
 struct WaitCursor {

@@ -2,16 +2,17 @@
 // clipboard as tab-separated text, and the commands' actions, menu items and shortcuts.
 #include "ActionLink.h"
 #include "EditorShared.h"
-#include "EditorWiring.h"
-#include "MainUnit.h"
+#include "GridClipboard.h"
+#include "MainWindowTexts.h"
 #include "Named.h"
 #include "ScheduleCellRules.h"
+#include "ScheduleEditor.h"
 #include "StringGrid.h"
-#include "UndoBatch.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -47,16 +48,6 @@ bool ClipboardHasText() {
     return data && data->hasText();
 }
 
-// The source marks: which list was copied last, kept in the Tag of its Copy action.
-bool CopiedLast(const QAction* copy) {
-    return copy->property("Tag").toInt() == 1;
-}
-
-void ClearSourceMarks(TfrmMain& w) {
-    w.actStmListCopy->setProperty("Tag", 0);
-    w.actSdlListCopy->setProperty("Tag", 0);
-}
-
 // Rows at CR LF, CR or LF; a final line break adds no empty row.
 QStringList SplitRows(const QString& text) {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
@@ -66,23 +57,24 @@ QStringList SplitRows(const QString& text) {
     return rows;
 }
 
-bool PopupIdle(const TfrmMain& w, const QMenu* popup) {
-    return popup->property("Tag").toInt() == 0 && EditorIdle(w);
-}
-
 bool WithinCommentColumn(const StringGrid* grid) {
     const QRect s = grid->Selection();
     return s.left() == kCommentCol && s.right() == kCommentCol;
 }
 
+} // namespace
+
+StringGrid* GridClipboard::ScheduleGrid() const {
+    return schedule.Widgets().asgdSchedule;
+}
+
 // ---- copy and cut ---------------------------------------------------------------------
 
-void Copy(TfrmMain& w, bool stimulus) {
-    StringGrid* grid = stimulus ? w.StimulusGrid() : w.asgdSchedule;
+void GridClipboard::Copy(bool stimulus) {
+    StringGrid* grid = stimulus ? host.StimulusGrid() : ScheduleGrid();
     const QRect s = grid->Selection();
-    w.copySelection = s;
-    ClearSourceMarks(w);
-    (stimulus ? w.actStmListCopy : w.actSdlListCopy)->setProperty("Tag", 1);
+    copySelection = s;
+    copied = stimulus ? Source::Stimuli : Source::Schedule;
     QStringList rows;
     for (int r = s.top(); r <= s.bottom(); ++r) {
         if (stimulus) {
@@ -98,34 +90,43 @@ void Copy(TfrmMain& w, bool stimulus) {
     data->setText(rows.join(QStringLiteral("\r\n")));
     data->setData(kOwnCellsMime, ProcessToken());
     QGuiApplication::clipboard()->setMimeData(data);
+    host.EditorStateChanged();
 }
 
-void CutStimuli(TfrmMain& w) {
-    Copy(w, true);
-    StringGrid* grid = w.StimulusGrid();
-    w.SaveStimulusUndo();
+// The comments changed by a command: the project and the card follow them at once.
+void GridClipboard::StimuliChanged() {
+    StringGrid* grid = host.StimulusGrid();
+    host.StoreStimulusComments();
+    host.SetModified(true);
+    host.SetStimulusUndoAvailable(true);
+    host.ShowCard(grid->Row(), grid->RowCount() - grid->FixedRows());
+    host.EditorStateChanged();
+}
+
+void GridClipboard::CutStimuli() {
+    Copy(true);
+    StringGrid* grid = host.StimulusGrid();
+    host.SaveStimulusUndo();
     const QRect s = grid->Selection();
     for (int r = std::max(s.top(), grid->FixedRows()); r <= s.bottom(); ++r)
         grid->SetCell(kCommentCol, r, QString());
-    w.StoreStimulusComments();
-    w.projectModified = true;
-    w.SetStimulusUndoAvailable(true);
-    w.ShowCard(grid->Row(), grid->RowCount() - grid->FixedRows());
+    StimuliChanged();
 }
 
-void CutSchedule(TfrmMain& w) {
-    StringGrid* grid = w.asgdSchedule;
-    SaveScheduleUndo(w);
-    w.projectModified = true;
-    w.scheduleUndoAvailable = true;
-    Copy(w, false);
+void GridClipboard::CutSchedule() {
+    StringGrid* grid = ScheduleGrid();
+    schedule.SaveUndo();
+    Copy(false);
     const QRect s = grid->Selection();
     for (int c = std::max(s.left(), grid->FixedCols()); c <= s.right(); ++c) {
         const QString value = schedulecell::EmptyValue(grid->Cell(c, 0), DecimalSeparator());
         for (int r = std::max(s.top(), grid->FixedRows()); r <= s.bottom(); ++r)
             grid->SetCell(c, r, value);
     }
+    schedule.CellsChanged();
 }
+
+namespace {
 
 // ---- paste ------------------------------------------------------------------------------
 
@@ -144,13 +145,13 @@ bool SameKind(const QString& source, const QString& target) {
 // Text from another program for a column with header h: false when refused; the words of
 // endless and wait become the ones the schedule store reads.
 bool AcceptForeign(const QString& h, QString& v) {
-    const bool repeat = h.contains(TfrmMain::Ids("IDS_258"));
-    const bool time = h.contains(TfrmMain::Ids("IDS_254"));
-    if (TfrmMain::IsNumeric(v)) {
+    const bool repeat = h.contains(MainWindowTexts::Ids("IDS_258"));
+    const bool time = h.contains(MainWindowTexts::Ids("IDS_254"));
+    if (IsNumeric(v)) {
         const QChar sep = DecimalSeparator();
         const bool decimal = v.contains(sep);
         const double value = decimal ? QLocale().toDouble(v) : v.trimmed().toDouble();
-        if (repeat || h.contains(QLatin1String("ID")) || h.contains(TfrmMain::Ids("IDS_265")))
+        if (repeat || h.contains(QLatin1String("ID")) || h.contains(MainWindowTexts::Ids("IDS_265")))
             return !decimal && value >= 1;
         if (time)
             return value >= 0;
@@ -202,79 +203,66 @@ bool PasteCells(StringGrid* grid, const QStringList& rows,
     return partial;
 }
 
-void PasteSchedule(TfrmMain& w) {
-    if (CopiedLast(w.actStmListCopy) || !ClipboardHasText())
+} // namespace
+
+void GridClipboard::PasteSchedule() {
+    if (copied == Source::Stimuli || !ClipboardHasText())
         return;
     const QStringList rows = SplitRows(ClipboardData()->text());
-    const bool own = ClipboardIsOurs() && CopiedLast(w.actSdlListCopy);
-    SaveScheduleUndo(w);
-    StringGrid* grid = w.asgdSchedule;
+    const bool own = ClipboardIsOurs() && copied == Source::Schedule;
+    schedule.SaveUndo();
+    StringGrid* grid = ScheduleGrid();
     const bool partial = PasteCells(grid, rows, [&](int col, int row, int index, const QString& text) {
         const QString header = grid->Cell(col, 0);
         QString value = text;
         if (own) {
             // The source's header is read now; a column that is gone is another kind.
-            const int source = w.copySelection.left() + index;
+            const int source = copySelection.left() + index;
             if (source < grid->FixedCols() || source >= grid->ColCount() ||
                 !SameKind(grid->Cell(source, 0), header))
                 return CellFate::Skipped;
         } else if (!AcceptForeign(header, value)) {
-            w.ShowMessage("IDS_475", UiServices::Kind::Warning);
+            MainWindowTexts::ShowMessage(host.Window(), "IDS_475", UiServices::Kind::Warning);
             return CellFate::Refused;
         }
         grid->SetCell(col, row, value);
         return CellFate::Written;
     });
     if (partial)
-        w.ShowMessage("IDS_476", UiServices::Kind::Warning);
-    w.projectModified = true;
-    w.scheduleUndoAvailable = true;
+        MainWindowTexts::ShowMessage(host.Window(), "IDS_476", UiServices::Kind::Warning);
+    schedule.CellsChanged();
 }
 
-void PasteStimuli(TfrmMain& w) {
-    if (CopiedLast(w.actSdlListCopy) || !ClipboardHasText())
+void GridClipboard::PasteStimuli() {
+    if (copied == Source::Schedule || !ClipboardHasText())
         return;
     const QStringList rows = SplitRows(ClipboardData()->text());
-    const bool own = ClipboardIsOurs() && CopiedLast(w.actStmListCopy);
-    w.SaveStimulusUndo();
-    StringGrid* grid = w.StimulusGrid();
+    const bool own = ClipboardIsOurs() && copied == Source::Stimuli;
+    host.SaveStimulusUndo();
+    StringGrid* grid = host.StimulusGrid();
     const bool partial = PasteCells(grid, rows, [&](int col, int row, int index, const QString& text) {
         // Only the comment column is ever copied: its cells go into a column of the same
         // header.
-        const int source = w.copySelection.right() + index;
+        const int source = copySelection.right() + index;
         if (own && (source >= grid->ColCount() || grid->Cell(source, 0) != grid->Cell(col, 0)))
             return CellFate::Skipped;
         grid->SetCell(col, row, text);
         return CellFate::Written;
     });
     if (partial)
-        w.ShowMessage("IDS_479", UiServices::Kind::Warning);
+        MainWindowTexts::ShowMessage(host.Window(), "IDS_479", UiServices::Kind::Warning);
     // The card shows the project's comments: they follow the grid at once.
-    w.StoreStimulusComments();
-    w.projectModified = true;
-    w.SetStimulusUndoAvailable(true);
-    w.ShowCard(grid->Row(), grid->RowCount() - grid->FixedRows());
+    StimuliChanged();
 }
 
 // ---- actions and menu items --------------------------------------------------------------
 
-struct ListCommands {
-    QAction* undo;
-    QAction* cut;
-    QAction* copy;
-    QAction* paste;
-    QAction* batch;
-};
-
-QAction* MakeAction(TfrmMain& w, QAction*& member, const char* name) {
-    member = Named(new QAction(&w), name);
-    member->setProperty("Tag", 0);
-    return member;
-}
+namespace {
 
 // The list's items go into a popup in front of its Clear item, each named after the
 // command with the popup's suffix ("_a" for the Edit menu's copies).
-void AddItems(QMenu* menu, const char* prefix, const char* suffix, const ListCommands& commands) {
+template <typename Commands>
+void AddItems(QMenu* menu, const char* prefix, const char* suffix, const Commands& commands) {
     const QString clearName =
         QString::fromLatin1(prefix) + QStringLiteral("Clear") + QString::fromLatin1(suffix);
     QAction* before = nullptr;
@@ -297,60 +285,60 @@ void AddItems(QMenu* menu, const char* prefix, const char* suffix, const ListCom
 
 } // namespace
 
-void UpdateClipboardActions(TfrmMain& w) {
-    // Another program's content on the clipboard ends both source marks.
-    if (!ClipboardIsOurs())
-        ClearSourceMarks(w);
-    const bool text = ClipboardHasText();
-
-    const StringGrid* stimuli = w.StimulusGrid();
-    const bool stmIdle = w.StimulusPopupIdle() && EditorIdle(w);
-    const bool stmActive = ControlActive(w, stimuli);
-    const bool comments = WithinCommentColumn(stimuli);
-    const QRect stmSel = stimuli->Selection();
-    w.actStmListUndo->setEnabled(w.StimulusUndoAvailable() && stmActive && comments);
-    w.actStmListCut->setEnabled(stmActive && stmIdle && comments);
-    w.actStmListCopy->setEnabled(stmActive && stmIdle && comments);
-    w.actStmListPaste->setEnabled(!CopiedLast(w.actSdlListCopy) && text && stmActive && stmIdle && comments);
-    w.actStmListBatch->setEnabled(comments && stmSel.bottom() > stmSel.top() && stmIdle);
-
-    const StringGrid* schedule = w.asgdSchedule;
-    const bool sdlIdle = PopupIdle(w, w.popSdlListMenu) && !w.scheduleEditing;
-    const bool sdlActive = ControlActive(w, schedule) && sdlIdle;
-    const QRect sdlSel = schedule->Selection();
-    w.actSdlListUndo->setEnabled(w.scheduleUndoAvailable && sdlActive);
-    w.actSdlListCut->setEnabled(sdlActive);
-    w.actSdlListCopy->setEnabled(sdlActive);
-    w.actSdlListPaste->setEnabled(!CopiedLast(w.actStmListCopy) && text && sdlActive);
-    w.actSdlListBatch->setEnabled(sdlSel.left() == sdlSel.right() && sdlSel.left() >= schedule->FixedCols() &&
-                                  sdlSel.bottom() > sdlSel.top() && sdlIdle);
+GridClipboard::GridClipboard(Host& h, ScheduleEditor& s) : host(h), schedule(s) {
+    QWidget* window = host.Window();
+    const auto make = [window](const char* name) { return Named(new QAction(window), name); };
+    stm = {make("actStmListUndo"), make("actStmListCut"), make("actStmListCopy"), make("actStmListPaste"),
+           make("actStmListBatch")};
+    sdl = {make("actSdlListUndo"), make("actSdlListCut"), make("actSdlListCopy"), make("actSdlListPaste"),
+           make("actSdlListBatch")};
 }
 
-void ConnectClipboardCommands(TfrmMain& w) {
-    const ListCommands stm{MakeAction(w, w.actStmListUndo, "actStmListUndo"),
-                           MakeAction(w, w.actStmListCut, "actStmListCut"),
-                           MakeAction(w, w.actStmListCopy, "actStmListCopy"),
-                           MakeAction(w, w.actStmListPaste, "actStmListPaste"),
-                           MakeAction(w, w.actStmListBatch, "actStmListBatch")};
-    const ListCommands sdl{MakeAction(w, w.actSdlListUndo, "actSdlListUndo"),
-                           MakeAction(w, w.actSdlListCut, "actSdlListCut"),
-                           MakeAction(w, w.actSdlListCopy, "actSdlListCopy"),
-                           MakeAction(w, w.actSdlListPaste, "actSdlListPaste"),
-                           MakeAction(w, w.actSdlListBatch, "actSdlListBatch")};
-    AddItems(w.StimulusMenu(), "popStmList", "", stm);
-    AddItems(w.popSdlListMenu, "popSdlList", "", sdl);
-    AddItems(w.popSdlList, "popSdlList", "_a", sdl);
+void GridClipboard::UpdateActions() {
+    // Another program's content on the clipboard ends both source marks.
+    if (!ClipboardIsOurs())
+        copied = Source::None;
+    const bool text = ClipboardHasText();
 
-    QObject::connect(stm.undo, &QAction::triggered, &w, [&w] { UndoStimuli(w); });
-    QObject::connect(stm.cut, &QAction::triggered, &w, [&w] { CutStimuli(w); });
-    QObject::connect(stm.copy, &QAction::triggered, &w, [&w] { Copy(w, true); });
-    QObject::connect(stm.paste, &QAction::triggered, &w, [&w] { PasteStimuli(w); });
-    QObject::connect(stm.batch, &QAction::triggered, &w, [&w] { BatchChangeStimuli(w); });
-    QObject::connect(sdl.undo, &QAction::triggered, &w, [&w] { UndoSchedule(w); });
-    QObject::connect(sdl.cut, &QAction::triggered, &w, [&w] { CutSchedule(w); });
-    QObject::connect(sdl.copy, &QAction::triggered, &w, [&w] { Copy(w, false); });
-    QObject::connect(sdl.paste, &QAction::triggered, &w, [&w] { PasteSchedule(w); });
-    QObject::connect(sdl.batch, &QAction::triggered, &w, [&w] { BatchChangeSchedule(w); });
+    const StringGrid* stimuli = host.StimulusGrid();
+    const bool stmIdle = host.StimulusMenuIdle() && host.WindowIdle();
+    const bool stmActive = host.HasKeyboard(stimuli);
+    const bool comments = WithinCommentColumn(stimuli);
+    const QRect stmSel = stimuli->Selection();
+    stm.undo->setEnabled(host.StimulusUndoAvailable() && stmActive && comments);
+    stm.cut->setEnabled(stmActive && stmIdle && comments);
+    stm.copy->setEnabled(stmActive && stmIdle && comments);
+    stm.paste->setEnabled(copied != Source::Schedule && text && stmActive && stmIdle && comments);
+    stm.batch->setEnabled(comments && stmSel.bottom() > stmSel.top() && stmIdle);
+
+    const StringGrid* grid = ScheduleGrid();
+    const bool sdlIdle = host.WindowIdle() && schedule.ListIdle();
+    const bool sdlActive = host.HasKeyboard(grid) && sdlIdle;
+    const QRect sdlSel = grid->Selection();
+    sdl.undo->setEnabled(schedule.UndoAvailable() && sdlActive);
+    sdl.cut->setEnabled(sdlActive);
+    sdl.copy->setEnabled(sdlActive);
+    sdl.paste->setEnabled(copied != Source::Stimuli && text && sdlActive);
+    sdl.batch->setEnabled(sdlSel.left() == sdlSel.right() && sdlSel.left() >= grid->FixedCols() &&
+                          sdlSel.bottom() > sdlSel.top() && sdlIdle);
+}
+
+void GridClipboard::Connect() {
+    const ScheduleEditor::Controls& controls = schedule.Widgets();
+    AddItems(host.StimulusMenu(), "popStmList", "", stm);
+    AddItems(controls.popSdlListMenu, "popSdlList", "", sdl);
+    AddItems(controls.popSdlList, "popSdlList", "_a", sdl);
+
+    const std::pair<QAction*, void (GridClipboard::*)()> commands[] = {
+        {stm.undo, &GridClipboard::UndoStimuli},    {stm.cut, &GridClipboard::CutStimuli},
+        {stm.paste, &GridClipboard::PasteStimuli},  {stm.batch, &GridClipboard::BatchChangeStimuli},
+        {sdl.undo, &GridClipboard::UndoSchedule},   {sdl.cut, &GridClipboard::CutSchedule},
+        {sdl.paste, &GridClipboard::PasteSchedule}, {sdl.batch, &GridClipboard::BatchChangeSchedule},
+    };
+    for (const auto& [action, run] : commands)
+        connect(action, &QAction::triggered, this, run);
+    connect(stm.copy, &QAction::triggered, this, [this] { Copy(true); });
+    connect(sdl.copy, &QAction::triggered, this, [this] { Copy(false); });
 
     // Both lists use the same keys: each list's actions answer them only while its grid
     // (or its cell editor) has the focus, so one key always names one command.
@@ -361,11 +349,22 @@ void ConnectClipboardCommands(TfrmMain& w) {
         {&ListCommands::paste, QKeySequence(Qt::CTRL | Qt::Key_V)},
     };
     for (const auto& [command, key] : keys) {
-        for (auto [commands, grid] : {std::pair{&stm, w.StimulusGrid()}, std::pair{&sdl, w.asgdSchedule}}) {
+        for (auto [commands, grid] :
+             {std::pair{&stm, host.StimulusGrid()}, std::pair{&sdl, ScheduleGrid()}}) {
             QAction* action = commands->*command;
             action->setShortcut(key);
             action->setShortcutContext(Qt::WidgetShortcut);
             grid->addAction(action);
         }
     }
+
+    // Paste follows what the clipboard holds, whoever put it there; the stimulus list's
+    // commands follow its selection as the schedule's follow the schedule grid's.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActions(); });
+    StringGrid* stimuli = host.StimulusGrid();
+    const auto changed = [this] { host.EditorStateChanged(); };
+    connect(stimuli->selectionModel(), &QItemSelectionModel::selectionChanged, this, changed);
+    connect(stimuli, &StringGrid::currentCellChanged, this, changed);
+    connect(stimuli->model(), &QAbstractItemModel::modelReset, this, changed);
+    connect(stimuli, &StringGrid::cellEdited, this, changed);
 }

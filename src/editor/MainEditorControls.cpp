@@ -9,6 +9,7 @@
 #include "EditorWiring.h"
 #include "MainUnit.h"
 #include "Named.h"
+#include "ScheduleEditor.h"
 #include "StringGrid.h"
 #include "TextTable.h"
 
@@ -47,18 +48,6 @@ void RelabelEditorControls(TfrmMain& w) {
         else if (auto* label = qobject_cast<QLabel*>(control); label && name.endsWith(QLatin1String("Label")))
             label->setText(EditorCaption(name.chopped(5) + QStringLiteral(".Label")));
     }
-    for (QMenu* menu : {w.popSdlAllMenu, w.popSdlTabMenu, w.popSdlListMenu, w.popSdlList,
-                        w.findChild<QMenu*>(QStringLiteral("popSdlTab"))})
-        menu->setTitle(EditorCaption(menu->objectName()));
-    for (QMenu* menu : w.findChildren<QMenu*>()) {
-        const QString name = menu->objectName();
-        if (name.startsWith(QLatin1String("popSdlListIns")) ||
-            name.startsWith(QLatin1String("popSdlListDel")))
-            menu->setTitle(EditorCaption(name.left(13)));
-    }
-    for (QAction* a : {w.actSdlListInsRow, w.actSdlListDelRow, w.actSdlListInsCol, w.actSdlListDelCol,
-                       w.actSdlListClear, w.actSdlListSelectAll})
-        a->setText(EditorCaption(a->objectName()));
 }
 
 } // namespace
@@ -71,133 +60,39 @@ void TfrmMain::CreateEditorControls() {
     questionnaire = std::make_unique<Questionnaire>(static_cast<Questionnaire::Host&>(*this),
                                                     parameterPanel->QuestionnairePage());
 
-    // Schedule panel: the two count editors, the tabs and the grid.
-    auto* pnlSdlPrm = Named(new QWidget(pnlSchedule), "pnlSdlPrm");
-    auto* sdlPrmLayout = new QHBoxLayout(pnlSdlPrm);
-    sdlPrmLayout->setContentsMargins(0, 0, 0, 0);
-    sdlPrmLayout->addWidget(
-        MakeCountRow(pnlSdlPrm, "edtTrlNumber", "updTrlNumber", edtTrlNumber, updTrlNumber));
-    sdlPrmLayout->addWidget(
-        MakeCountRow(pnlSdlPrm, "edtPrsNumber", "updPrsNumber", edtPrsNumber, updPrsNumber));
-    sdlPrmLayout->addStretch();
-    pnlSchedule->layout()->addWidget(pnlSdlPrm);
-    tabSchedule = Named(new QTabBar(pnlSchedule), "tabSchedule");
-    tabSchedule->setExpanding(false);
-    tabSchedule->setContextMenuPolicy(Qt::CustomContextMenu);
-    edtTabName = Named(new QLineEdit(tabSchedule), "edtTabName");
-    edtTabName->hide();
-    edtTabName->setProperty("Tag", 0); // 1 while a rename is open
-    pnlSchedule->layout()->addWidget(tabSchedule);
-    asgdSchedule = MakeEditorGrid(pnlSchedule, "asgdSchedule", 4, 11, 1);
-    for (int row = 1; row < asgdSchedule->RowCount(); ++row)
-        asgdSchedule->SetCell(0, row, Ids("IDS_11") + QString::number(row));
-    asgdSchedule->getCellColor = [this](int col, int row, QColor& background, QColor& text) {
-        asgdScheduleGetCellColor(col, row, background, text);
-    };
-    asgdSchedule->isBoldCell = [this](int col, int row) { return ScheduleCellHighlighted(*this, col, row); };
-    asgdSchedule->isPasswordCell = [this](int col, int row) {
-        return asgdScheduleIsPasswordCell(*this, col, row);
-    };
-    asgdSchedule->setContextMenuPolicy(Qt::CustomContextMenu);
-    pnlSchedule->layout()->addWidget(asgdSchedule);
+    // Schedule panel.
+    scheduleEditor->CreateControls(pnlSchedule);
+    const ScheduleEditor::Controls& schedule = scheduleEditor->Widgets();
+    asgdSchedule = schedule.asgdSchedule;
+    tabSchedule = schedule.tabSchedule;
+    edtTabName = schedule.edtTabName;
+    edtTrlNumber = schedule.edtTrlNumber;
+    updTrlNumber = schedule.updTrlNumber;
+    edtPrsNumber = schedule.edtPrsNumber;
+    updPrsNumber = schedule.updPrsNumber;
+    popSdlAllMenu = schedule.popSdlAllMenu;
 
-    // The grid's and the tab bar's popups, and their copies in the Edit menu whose items
-    // carry the suffix "_a".
-    for (auto [action, name] :
-         {std::pair{&actSdlListInsRow, "actSdlListInsRow"}, std::pair{&actSdlListDelRow, "actSdlListDelRow"},
-          std::pair{&actSdlListInsCol, "actSdlListInsCol"}, std::pair{&actSdlListDelCol, "actSdlListDelCol"},
-          std::pair{&actSdlListClear, "actSdlListClear"},
-          std::pair{&actSdlListSelectAll, "actSdlListSelectAll"}})
-        *action = Named(new QAction(EditorCaption(QString::fromLatin1(name)), this), name);
-    const auto fillList = [this](QMenu* menu, const char* suffix) {
-        const auto name = [suffix](const char* base) { return QByteArray(base) + suffix; };
-        MakePopupItem(menu, name("popSdlListListen").constData(), actSdlListListen);
-        menu->addSeparator();
-        QMenu* insert = Named(new QMenu(EditorCaption(QStringLiteral("popSdlListIns")), menu),
-                              name("popSdlListIns").constData());
-        MakePopupItem(insert, name("popSdlListInsRow").constData(), actSdlListInsRow);
-        MakePopupItem(insert, name("popSdlListInsCol").constData(), actSdlListInsCol);
-        menu->addMenu(insert);
-        QMenu* remove = Named(new QMenu(EditorCaption(QStringLiteral("popSdlListDel")), menu),
-                              name("popSdlListDel").constData());
-        MakePopupItem(remove, name("popSdlListDelRow").constData(), actSdlListDelRow);
-        MakePopupItem(remove, name("popSdlListDelCol").constData(), actSdlListDelCol);
-        menu->addMenu(remove);
-        MakePopupItem(menu, name("popSdlListClear").constData(), actSdlListClear);
-        MakePopupItem(menu, name("popSdlListSelectAll").constData(), actSdlListSelectAll);
-        menu->addSeparator();
-        MakePopupItem(menu, name("popSdlListSortTrl").constData(), actSdlListSortTrl);
-        MakePopupItem(menu, name("popSdlListSortPrs").constData(), actSdlListSortPrs);
-        MakePopupItem(menu, name("popSdlListSortTrlRdm").constData(), actSdlListSortTrlRdm);
-    };
-    const auto fillTab = [this](QMenu* menu, const char* suffix) {
-        const auto name = [suffix](const char* base) { return QByteArray(base) + suffix; };
-        MakePopupItem(menu, name("popSdlAllNew").constData(), actSdlAllNew);
-        MakePopupItem(menu, name("popSdlCopyNew").constData(), actSdlCopyNew);
-        MakePopupItem(menu, name("popSdlRename").constData(), actSdlRename);
-        MakePopupItem(menu, name("popSdlDelete").constData(), actSdlDelete);
-    };
-    popSdlListMenu = MakePopupMenu(this, "popSdlListMenu");
-    fillList(popSdlListMenu, "");
-    popSdlTabMenu = MakePopupMenu(this, "popSdlTabMenu");
-    fillTab(popSdlTabMenu, "");
-
-    // The Edit menu's schedule items: the tab commands and the List submenu.
-    popSdlAllMenu = MakePopupMenu(this, "popSdlAllMenu");
-    QMenu* popSdlTab = MakePopupMenu(popSdlAllMenu, "popSdlTab");
-    fillTab(popSdlTab, "_a");
-    popSdlAllMenu->addMenu(popSdlTab);
-    popSdlList = MakePopupMenu(popSdlAllMenu, "popSdlList");
-    fillList(popSdlList, "_a");
-    popSdlAllMenu->addMenu(popSdlList);
-
-    for (QMenu* menu : {popSdlAllMenu, popSdlTabMenu, popSdlListMenu})
-        menu->setProperty("Tag", 0);
-    popSdlListMenu->setProperty("AutoPopup", true);
+    // Cut, copy, paste, undo and batch change of both lists.
+    gridClipboard =
+        std::make_unique<GridClipboard>(static_cast<GridClipboard::Host&>(*this), *scheduleEditor);
 }
 
 void TfrmMain::ConnectEditorActions() {
-    // Only the schedule's command carries the shortcut: it runs the stimulus audition
-    // itself while the stimulus grid has the focus, and one key must name one action.
-    actSdlListListen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    connect(actSdlListListen, &QAction::triggered, this, &TfrmMain::actSdlListListenExecute);
-
-    // The schedule's popups note the sequencer's state when they open; the commands follow it.
-    for (QMenu* menu : {popSdlListMenu, popSdlList})
-        connect(menu, &QMenu::aboutToShow, this, [this] {
-            popSdlListMenuPopup();
-            UpdateEditorActions();
-        });
-    connect(mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditorActions(); });
-    for (QMenu* menu : {popSdlAllMenu, popSdlTabMenu})
-        connect(menu, &QMenu::aboutToShow, this,
-                [this, menu] { menu->setProperty("Tag", audition().SequencerState()); });
-
-    // The grids' popups open only while nothing plays.
-    const auto busy = [this] { return audition().IsBusy() || TestRunWindow() != nullptr; };
-    connect(asgdSchedule, &QWidget::customContextMenuRequested, this, [this, busy](const QPoint& at) {
-        if (!busy() && popSdlListMenu->property("AutoPopup").toBool())
-            popSdlListMenu->popup(asgdSchedule->viewport()->mapToGlobal(at));
-    });
-    connect(tabSchedule, &QWidget::customContextMenuRequested, this, [this, busy](const QPoint& at) {
-        if (!busy())
-            popSdlTabMenu->popup(tabSchedule->mapToGlobal(at));
-    });
-
-    ConnectScheduleTabs();
     connect(&TextTable::Instance(), &TextTable::languageChanged, this,
             [this] { RelabelEditorControls(*this); });
 
-    ConnectCountEditors(*this);
-    ConnectScheduleCommands(*this);
-    ConnectScheduleEditing(*this);
-    ConnectClipboardCommands(*this);
-    ConnectScheduleSorting(*this);
+    connect(mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditorActions(); });
+    scheduleEditor->Connect();
+    connect(actFilePrintSdl, &QAction::triggered, scheduleEditor.get(),
+            &ScheduleEditor::actFilePrintSdlExecute);
+    connect(actFileExportSdl, &QAction::triggered, scheduleEditor.get(),
+            &ScheduleEditor::actFileExportSdlExecute);
+    gridClipboard->Connect();
     ConnectListExport(*this);
 }
 
 void TfrmMain::UpdateEditorActions() {
-    UpdateScheduleActions(*this);
-    UpdateClipboardActions(*this);
-    UpdateSortingActions(*this);
+    UpdateLeftPanelCommands();
+    scheduleEditor->UpdateActions();
+    gridClipboard->UpdateActions();
 }

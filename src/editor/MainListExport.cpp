@@ -31,10 +31,6 @@ ListKind StimulusListKind(TfrmMain& w) {
     return {w.StimulusGrid(), "IDS_330", "Stimulus List is in press... - Tamvik", "Stimulus"};
 }
 
-ListKind ScheduleListKind(TfrmMain& w) {
-    return {w.asgdSchedule, "IDS_336", "Schedule List is in press... - Tamvik", "Schedule"};
-}
-
 QPrinter& ListPrinter(TfrmMain& w) {
     if (!w.listPrinter)
         w.listPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
@@ -83,10 +79,6 @@ void TfrmMain::actFilePrintStmExecute() {
     PrintList(*this, StimulusListKind(*this));
 }
 
-void TfrmMain::actFilePrintSdlExecute() {
-    PrintList(*this, ScheduleListKind(*this));
-}
-
 void TfrmMain::mnuFilePrintSettingClick() {
     UiServices::Get().PrintSetup(this, ListPrinter(*this));
 }
@@ -132,16 +124,16 @@ void TfrmMain::actFileExportStmExecute() {
     ExportList(*this, StimulusListKind(*this), saveDialogPath);
 }
 
-void TfrmMain::actFileExportSdlExecute() {
-    if (!StoreShownSchedule())
-        return;
-    ExportList(*this, ScheduleListKind(*this), saveDialogPath);
+void TfrmMain::PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) {
+    PrintList(*this, ListKind{grid, titleKey, jobName, ""});
+}
+
+void TfrmMain::ExportListGrid(StringGrid* grid, const char* sheetName) {
+    ExportList(*this, ListKind{grid, "", "", sheetName}, saveDialogPath);
 }
 
 void ConnectListExport(TfrmMain& w) {
     QObject::connect(w.actFilePrintStm, &QAction::triggered, &w, &TfrmMain::actFilePrintStmExecute);
-    QObject::connect(w.actFilePrintSdl, &QAction::triggered, &w, &TfrmMain::actFilePrintSdlExecute);
     QObject::connect(w.mnuFilePrintSetting, &QAction::triggered, &w, &TfrmMain::mnuFilePrintSettingClick);
     QObject::connect(w.actFileExportStm, &QAction::triggered, &w, &TfrmMain::actFileExportStmExecute);
-    QObject::connect(w.actFileExportSdl, &QAction::triggered, &w, &TfrmMain::actFileExportSdlExecute);
 }

@@ -3,11 +3,13 @@
 //
 // Layout with n presentations (F fixed columns): F repeat, F+1 start, F+2k stimulus k,
 // F+2k+1 interval after stimulus k, then limit and, for training, the correct button.
-#include "Cexectable.h"
+#include "Cproject.h"
 #include "EditorShared.h"
-#include "ExecuteUnit.h"
-#include "MainUnit.h"
+#include "MainSettings.h"
+#include "MainWindowTexts.h"
+#include "RunState.h"
 #include "ScheduleCellRules.h"
+#include "ScheduleEditor.h"
 #include "ScheduleOrder.h"
 #include "StringGrid.h"
 
@@ -68,8 +70,9 @@ bool ReadInteger(const QLocale& locale, const QString& text, int& value) {
 
 QString MiddleHeader(int index) {
     if (index % 2 == 0)
-        return TfrmMain::Ids("IDS_6") + QString::number(index / 2 + 1) + QStringLiteral("\r\n[ID]");
-    return TfrmMain::Ids("IDS_422") + QString::number((index + 1) / 2) + TfrmMain::Ids("IDS_423");
+        return MainWindowTexts::Ids("IDS_6") + QString::number(index / 2 + 1) + QStringLiteral("\r\n[ID]");
+    return MainWindowTexts::Ids("IDS_422") + QString::number((index + 1) / 2) +
+           MainWindowTexts::Ids("IDS_423");
 }
 
 bool IsWaitForOperatorOrAtLeast(double value, double least) {
@@ -78,10 +81,11 @@ bool IsWaitForOperatorOrAtLeast(double value, double least) {
 
 } // namespace
 
-bool TfrmMain::ResizeScheduleGrid(int oldPresentations, int oldTrials, int newPresentations, int newTrials) {
-    projectModified = true;
+bool ScheduleEditor::ResizeScheduleGrid(int oldPresentations, int oldTrials, int newPresentations,
+                                        int newTrials) {
+    host.SetModified(true);
     scheduleUndoAvailable = false;
-    StringGrid* grid = asgdSchedule;
+    StringGrid* grid = c.asgdSchedule;
     GridData& data = grid->Data();
     grid->setUpdatesEnabled(false);
     const int fixedCols = grid->FixedCols();
@@ -95,7 +99,7 @@ bool TfrmMain::ResizeScheduleGrid(int oldPresentations, int oldTrials, int newPr
     if (newTrials != oldTrials)
         data.SetRowCount(fixedRows + std::max(newTrials, 0));
     for (int t = oldTrials + 1; t <= newTrials; ++t)
-        data.SetCell(0, fixedRows + t - 1, Ids("IDS_11") + QString::number(t));
+        data.SetCell(0, fixedRows + t - 1, MainWindowTexts::Ids("IDS_11") + QString::number(t));
 
     const int oldCols = data.ColCount();
     std::vector<bool> hidden(static_cast<size_t>(oldCols));
@@ -183,15 +187,15 @@ int LayoutColumns(int fixedCols, int presentations, bool training) {
 
 } // namespace
 
-bool TfrmMain::ShowSchedule(int tab) {
-    if (tab < 0 || tab >= project.GetScheduleCount())
+bool ScheduleEditor::ShowSchedule(int tab) {
+    if (tab < 0 || tab >= host.Project().GetScheduleCount())
         return false;
-    CSchedule* schedule = project.GetSchedule(tab);
-    StringGrid* grid = asgdSchedule;
+    CSchedule* schedule = host.Project().GetSchedule(tab);
+    StringGrid* grid = c.asgdSchedule;
     const int fixedCols = grid->FixedCols();
     const int fixedRows = grid->FixedRows();
     const int n = schedule->GetStimulusCount();
-    const bool training = project.GetMethod() == 0;
+    const bool training = host.Project().GetMethod() == 0;
     // Hidden columns count: they are part of the layout, only not shown.
     if (grid->RowCount() != fixedRows + schedule->GetTrialCount() ||
         grid->ColCount() != LayoutColumns(fixedCols, n, training))
@@ -259,13 +263,11 @@ struct RowReader {
 enum class ScheduleStore { Stored, NoMatch, Unread };
 
 // The grid read into the tab's schedule; unread is the first cell that does not read.
-ScheduleStore ReadScheduleGrid(TfrmMain& w, int tab, QPoint& unread) {
-    CProject& project = w.project;
+ScheduleStore ReadScheduleGrid(CProject& project, const StringGrid* grid, int tab, QPoint& unread) {
     unread = QPoint(-1, -1);
     if (tab < 0 || tab >= project.GetScheduleCount())
         return ScheduleStore::NoMatch;
     CSchedule* schedule = project.GetSchedule(tab);
-    const StringGrid* grid = w.asgdSchedule;
     const int fixedCols = grid->FixedCols();
     const int fixedRows = grid->FixedRows();
     const int n = schedule->GetStimulusCount();
@@ -303,31 +305,32 @@ ScheduleStore ReadScheduleGrid(TfrmMain& w, int tab, QPoint& unread) {
 
 } // namespace
 
-bool TfrmMain::StoreScheduleGrid(int tab) {
+bool ScheduleEditor::StoreScheduleGrid(int tab) {
     QPoint unread;
-    return ReadScheduleGrid(*this, tab, unread) == ScheduleStore::Stored;
+    return ReadScheduleGrid(host.Project(), c.asgdSchedule, tab, unread) == ScheduleStore::Stored;
 }
 
-bool TfrmMain::StoreShownSchedule() {
+bool ScheduleEditor::StoreShownSchedule() {
     QPoint unread;
-    if (ReadScheduleGrid(*this, tabSchedule->currentIndex(), unread) != ScheduleStore::Unread)
+    if (ReadScheduleGrid(host.Project(), c.asgdSchedule, c.tabSchedule->currentIndex(), unread) !=
+        ScheduleStore::Unread)
         return true;
     // The cell is left as typed and the cursor put on it, so it can be mended at once.
-    StringGrid* grid = asgdSchedule;
+    StringGrid* grid = c.asgdSchedule;
     if (!grid->IsHiddenColumn(unread.x()))
         grid->SetCurrentCell(unread.x(), unread.y());
     // Headers break their lines; the message names them on one.
     const QString header = grid->Cell(unread.x(), 0).simplified();
-    UiServices::Get().MessageText(this, Ids("ScheduleCellUnread").arg(grid->Cell(0, unread.y()), header),
-                                  QStringLiteral("Tamvik"), UiServices::Kind::Warning,
-                                  UiServices::Buttons::Ok);
+    UiServices::Get().MessageText(
+        host.Window(), MainWindowTexts::Ids("ScheduleCellUnread").arg(grid->Cell(0, unread.y()), header),
+        QStringLiteral("Tamvik"), UiServices::Kind::Warning, UiServices::Buttons::Ok);
     return false;
 }
 
-bool TfrmMain::SetScheduleSize(int tab, int trials, int presentations) {
-    if (tab < 0 || tab >= project.GetScheduleCount())
+bool ScheduleEditor::SetScheduleSize(int tab, int trials, int presentations) {
+    if (tab < 0 || tab >= host.Project().GetScheduleCount())
         return false;
-    CSchedule* schedule = project.GetSchedule(tab);
+    CSchedule* schedule = host.Project().GetSchedule(tab);
     const int oldTrials = schedule->GetTrialCount();
     const int oldPresentations = schedule->GetStimulusCount();
     schedule->SetTrialCount(trials);
@@ -370,26 +373,26 @@ bool TfrmMain::SetScheduleSize(int tab, int trials, int presentations) {
     return true;
 }
 
-void TfrmMain::HideAnswerColumns() {
-    if (!selfTraining)
+void ScheduleEditor::HideAnswerColumns() {
+    if (!host.Settings().selfTraining)
         return;
-    const QString correct = Ids("IDS_10");
-    for (int c = 1; c < asgdSchedule->ColCount(); ++c) {
-        const QString header = asgdSchedule->Cell(c, 0);
+    const QString correct = MainWindowTexts::Ids("IDS_10");
+    for (int col = 1; col < c.asgdSchedule->ColCount(); ++col) {
+        const QString header = c.asgdSchedule->Cell(col, 0);
         if (header.isEmpty() || header == correct)
-            asgdSchedule->HideColumn(c);
+            c.asgdSchedule->HideColumn(col);
     }
 }
 
-bool TfrmMain::ValidateScheduleRange(int schedule, int firstTrial, int lastTrial) {
-    if (schedule < 0 || schedule >= project.GetScheduleCount())
+bool ScheduleEditor::ValidateScheduleRange(int schedule, int firstTrial, int lastTrial) {
+    if (schedule < 0 || schedule >= host.Project().GetScheduleCount())
         return false;
-    const CSchedule* s = project.GetSchedule(schedule);
+    const CSchedule* s = host.Project().GetSchedule(schedule);
     if (firstTrial < 0 || lastTrial < 0 || firstTrial > lastTrial || lastTrial > s->GetTrialCount() - 1)
         return false;
-    CStimuli* stimuli = project.GetStimuli();
-    const bool training = project.GetMethod() == 0;
-    const CExpTraining* parameters = project.GetExperimentParameter()->GetTraining();
+    CStimuli* stimuli = host.Project().GetStimuli();
+    const bool training = host.Project().GetMethod() == 0;
+    const CExpTraining* parameters = host.Project().GetExperimentParameter()->GetTraining();
     const int buttons = parameters ? static_cast<int>(parameters->buttonLabels.size()) : 0;
     const int n = s->GetStimulusCount();
     for (int t = firstTrial; t <= lastTrial; ++t) {
@@ -415,87 +418,87 @@ bool TfrmMain::ValidateScheduleRange(int schedule, int firstTrial, int lastTrial
     return true;
 }
 
-void TfrmMain::RandomizeTrials() {
-    const int tab = tabSchedule->currentIndex();
-    if (tab < 0 || tab >= project.GetScheduleCount())
+void ScheduleEditor::RandomizeTrials() {
+    const int tab = c.tabSchedule->currentIndex();
+    if (tab < 0 || tab >= host.Project().GetScheduleCount())
         return;
-    CSchedule* schedule = project.GetSchedule(tab);
+    CSchedule* schedule = host.Project().GetSchedule(tab);
     if (schedule->GetTrialCount() == 0)
         return;
     schedule->ShuffleTrials(0, schedule->GetTrialCount() - 1);
-    const CExpTraining* training = project.GetExperimentParameter()->GetTraining();
-    if (project.GetMethod() == 0 && training && training->buttonLabels.size() > 2)
+    const CExpTraining* training = host.Project().GetExperimentParameter()->GetTraining();
+    if (host.Project().GetMethod() == 0 && training && training->buttonLabels.size() > 2)
         SpreadCorrectAnswers(schedule->trials);
     ShowSchedule(tab);
-    if (TestRunWindow())
-        TestRunWindow()->WriteCorrectAnswers(*schedule);
+    host.CorrectAnswersChanged(*schedule);
 }
 
-bool ScheduleCellHighlighted(const TfrmMain& w, int col, int row) {
-    const RunState& run = w.Run();
+bool ScheduleEditor::ScheduleCellHighlighted(int col, int row) const {
+    const RunState& run = host.Run();
     if (run.playColumn < 0 || run.playRow < 0)
         return false;
     if (!((col == run.playColumn && row == run.playRow) || (col == 0 && row == run.playRow) ||
           (col == run.playColumn && row == 0)))
         return false;
-    if (w.TestRunWindow() != nullptr)
-        return true;
-    const int state = w.audition().SequencerState();
-    return !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded ||
-             w.audition().PlayedSchedule() == nullptr);
+    return host.SchedulePlayShown();
 }
 
-bool asgdScheduleIsPasswordCell(const TfrmMain& w, int col, int row) {
-    return w.selfTraining && row >= w.asgdSchedule->FixedRows() &&
-           w.asgdSchedule->Cell(col, 0).startsWith(TfrmMain::Ids("IDS_6"));
-}
-
-void TfrmMain::asgdScheduleGetCellColor(int col, int row, QColor& background, QColor& text) {
-    if (!ScheduleCellHighlighted(*this, col, row))
+void ScheduleEditor::asgdScheduleGetCellColor(int col, int row, QColor& background, QColor& text) {
+    if (!ScheduleCellHighlighted(col, row))
         return;
     const QPalette palette = QApplication::palette();
     background = palette.color(QPalette::ToolTipBase);
     text = palette.color(QPalette::ToolTipText);
 }
 
-void TfrmMain::actSdlListListenExecute() {
-    if (::ControlActive(*this, stimulusList->Grid())) {
-        stimulusList->actStmListListenExecute();
+void ScheduleEditor::actSdlListListenExecute() {
+    if (host.StimulusListActive()) {
+        host.actStmListListenExecute();
         return;
     }
-    const int tab = tabSchedule->currentIndex();
+    const int tab = c.tabSchedule->currentIndex();
     if (!StoreShownSchedule())
         return;
-    StoreStimulusComments();
-    SaveParameterPanel();
+    host.StoreStimulusComments();
+    host.SaveParameterPanel();
 
     // A selection that takes in the header row (Select All does) means its trials.
-    const QRect selection = asgdSchedule->Selection();
-    const int fixedRows = asgdSchedule->FixedRows();
+    const QRect selection = c.asgdSchedule->Selection();
+    const int fixedRows = c.asgdSchedule->FixedRows();
     const int first = std::max(selection.top(), fixedRows);
-    const int last = std::min(selection.bottom(), asgdSchedule->RowCount() - 1);
+    const int last = std::min(selection.bottom(), c.asgdSchedule->RowCount() - 1);
     if (!ValidateScheduleRange(tab, first - fixedRows, last - fixedRows)) {
-        ShowMessage("IDS_321", UiServices::Kind::Warning);
+        MainWindowTexts::ShowMessage(host.Window(), "IDS_321", UiServices::Kind::Warning);
         return;
     }
     // A stimulus the device cannot play is named before the run starts, not met halfway.
-    const CSchedule* schedule = project.GetSchedule(tab);
-    std::vector<bool> checked(size_t(project.GetStimuli()->GetCount()) + 1);
+    const CSchedule* schedule = host.Project().GetSchedule(tab);
+    std::vector<bool> checked(size_t(host.Project().GetStimuli()->GetCount()) + 1);
     for (int trial = first - fixedRows; trial <= last - fixedRows && trial < schedule->GetTrialCount();
          ++trial) {
         for (int number : schedule->trials[size_t(trial)].stimuli) {
             if (number < 1 || size_t(number) >= checked.size() || checked[size_t(number)])
                 continue;
-            if (!audition().CheckPlayable(number))
+            if (!host.CheckPlayable(number))
                 return;
             checked[size_t(number)] = true;
         }
     }
     const QString range = QString::number(first) + QLatin1Char('-') + QString::number(last);
-    if (!audition().PlaySchedule(project.GetSchedule(tab), range))
-        ShowMessage("IDS_319", UiServices::Kind::Error);
+    if (!host.StartScheduleAudition(host.Project().GetSchedule(tab), range))
+        MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
 }
 
-void TfrmMain::popSdlListMenuPopup() {
-    popSdlListMenu->setProperty("Tag", audition().SequencerState());
+void ScheduleEditor::popSdlListMenuPopup() {
+    listMenuState = host.SequencerState();
+}
+
+void ScheduleEditor::actFilePrintSdlExecute() {
+    host.PrintListGrid(c.asgdSchedule, "IDS_336", "Schedule List is in press... - Tamvik");
+}
+
+void ScheduleEditor::actFileExportSdlExecute() {
+    if (!StoreShownSchedule())
+        return;
+    host.ExportListGrid(c.asgdSchedule, "Schedule");
 }

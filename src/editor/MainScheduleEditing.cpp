@@ -2,9 +2,9 @@
 // takes (typed, pasted or composed), and how the text is normalised when the edit ends.
 #include "CountEditor.h"
 #include "EditorShared.h"
-#include "EditorWiring.h"
-#include "MainUnit.h"
+#include "MainWindowTexts.h"
 #include "ScheduleCellRules.h"
+#include "ScheduleEditor.h"
 #include "StringGrid.h"
 #include "WindowFilter.h"
 
@@ -28,9 +28,11 @@ private:
     Kind m_kind;
 };
 
-void SetCountEditorsEnabled(TfrmMain& w, bool enabled) {
-    for (QWidget* control : {static_cast<QWidget*>(w.updTrlNumber), static_cast<QWidget*>(w.edtTrlNumber),
-                             static_cast<QWidget*>(w.updPrsNumber), static_cast<QWidget*>(w.edtPrsNumber)})
+} // namespace
+
+void ScheduleEditor::SetCountEditorsEnabled(bool enabled) {
+    for (QWidget* control : {static_cast<QWidget*>(c.updTrlNumber), static_cast<QWidget*>(c.edtTrlNumber),
+                             static_cast<QWidget*>(c.updPrsNumber), static_cast<QWidget*>(c.edtPrsNumber)})
         control->setEnabled(enabled);
 }
 
@@ -39,13 +41,13 @@ void SetCountEditorsEnabled(TfrmMain& w, bool enabled) {
 // typed (the validator holds paste and input methods to the same rule), the count editors
 // wait while it is open, and the text is normalised as it is committed. Esc closes it with
 // the cell as it was.
-void ConnectCellEditor(TfrmMain& w) {
-    StringGrid* grid = w.asgdSchedule;
-    grid->editStart = [&w](int col, int row, StringGrid::EditStart& start) {
-        if (!EditorIdle(w))
+void ScheduleEditor::ConnectCellEditor() {
+    StringGrid* grid = c.asgdSchedule;
+    grid->editStart = [this](int col, int row, StringGrid::EditStart& start) {
+        if (!host.WindowIdle())
             return false;
-        StringGrid* grid = w.asgdSchedule;
-        SaveScheduleUndo(w);
+        StringGrid* grid = c.asgdSchedule;
+        SaveUndo();
         const Kind kind = schedulecell::KindOf(grid->Cell(col, 0));
         start.text = schedulecell::EditText(grid->Cell(col, row));
         start.validator = new CellValidator(kind, nullptr);
@@ -63,45 +65,46 @@ void ConnectCellEditor(TfrmMain& w) {
             }
             return StringGrid::KeyAction::Pass;
         };
-        SetCountEditorsEnabled(w, false);
-        w.scheduleEditing = true;
+        SetCountEditorsEnabled(false);
+        scheduleEditing = true;
+        host.EditorStateChanged();
         return true;
     };
-    grid->editValidate = [&w](int col, int, QString& text) {
-        StringGrid* grid = w.asgdSchedule;
+    grid->editValidate = [this](int col, int, QString& text) {
+        StringGrid* grid = c.asgdSchedule;
         const auto result = schedulecell::Normalise(grid->Cell(col, 0), text, col == grid->FixedCols() + 1,
                                                     DecimalSeparator());
         text = result.text;
         // An emptied cell is a change as much as a typed one.
-        w.projectModified = true;
-        w.scheduleUndoAvailable = true;
+        Modified(true);
         if (result.refused)
-            w.ShowMessage("IDS_259", UiServices::Kind::Warning);
+            MainWindowTexts::ShowMessage(host.Window(), "IDS_259", UiServices::Kind::Warning);
         return true;
     };
-    grid->editEnd = [&w](int, int, bool) {
-        w.scheduleEditing = false;
-        w.asgdSchedule->SetEditing(false);
-        SetCountEditorsEnabled(w, true);
+    grid->editEnd = [this](int, int, bool) {
+        scheduleEditing = false;
+        c.asgdSchedule->SetEditing(false);
+        SetCountEditorsEnabled(true);
+        host.EditorStateChanged();
     };
 }
 
 // Keys that open the editor on the current cell: digits, the decimal separator, Enter, I
 // in a repeat column and P in a time column.
-class GridKeys : public WindowFilter {
+class ScheduleEditor::GridKeys : public ControlFilter {
 public:
-    explicit GridKeys(TfrmMain& w) : WindowFilter(w, w.asgdSchedule) {}
+    explicit GridKeys(ScheduleEditor& e) : ControlFilter(e.c.asgdSchedule), m_e(e) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        StringGrid* grid = m_w.asgdSchedule;
+        StringGrid* grid = m_e.c.asgdSchedule;
         if (event->type() == QEvent::KeyRelease) {
             // The editing option lasts no longer than the key that opened an editor.
-            if (!m_w.scheduleEditing)
+            if (!m_e.scheduleEditing)
                 grid->SetEditing(false);
             return false;
         }
-        if (event->type() != QEvent::KeyPress || m_w.scheduleEditing || !EditorIdle(m_w))
+        if (event->type() != QEvent::KeyPress || m_e.scheduleEditing || !m_e.host.WindowIdle())
             return false;
         const int col = grid->Col();
         const int row = grid->Row();
@@ -125,12 +128,13 @@ protected:
             grid->SetEditing(true); // the grid opens its editor with this key typed into it
         return false;
     }
+
+private:
+    ScheduleEditor& m_e;
 };
 
-} // namespace
-
-void ConnectScheduleEditing(TfrmMain& w) {
-    ConnectCellEditor(w);
-    new GridKeys(w);
+void ScheduleEditor::ConnectEditing() {
+    ConnectCellEditor();
+    new GridKeys(*this);
     // A double click on a data cell opens the editor as well (TfrmMain::AllGridsDblClickCell).
 }

@@ -1,9 +1,10 @@
 // Rearranging the schedule: trials or presentations put into an order chosen in the
 // rearranging dialog, the selected trials put into a random order, and the enabling of
-// those commands. The random run's order is TfrmMain::RandomizeTrials.
+// those commands. The random run's order is ScheduleEditor::RandomizeTrials.
+#include "Cproject.h"
 #include "EditorShared.h"
-#include "EditorWiring.h"
-#include "MainUnit.h"
+#include "MainWindowTexts.h"
+#include "ScheduleEditor.h"
 #include "ShuffleUnit.h"
 #include "StringGrid.h"
 
@@ -12,11 +13,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
 // The selected trial rows as 0-based trial indices; false when they are not two or more.
-bool SelectedTrials(const TfrmMain& w, int& first, int& last) {
-    const StringGrid* grid = w.asgdSchedule;
+bool ScheduleEditor::SelectedTrials(int& first, int& last) const {
+    const StringGrid* grid = c.asgdSchedule;
     const QRect selection = grid->Selection();
     first = std::max(selection.top(), grid->FixedRows()) - grid->FixedRows();
     last = std::min(selection.bottom(), grid->RowCount() - 1) - grid->FixedRows();
@@ -24,10 +23,10 @@ bool SelectedTrials(const TfrmMain& w, int& first, int& last) {
 }
 
 // The presentation numbers of the selected stimulus columns, left to right.
-std::vector<int> SelectedPresentations(const TfrmMain& w) {
-    const StringGrid* grid = w.asgdSchedule;
+std::vector<int> ScheduleEditor::SelectedPresentations() const {
+    const StringGrid* grid = c.asgdSchedule;
     const QRect selection = grid->Selection();
-    const QString word = TfrmMain::Ids("IDS_6");
+    const QString word = MainWindowTexts::Ids("IDS_6");
     std::vector<int> numbers;
     for (int c = std::max(selection.left(), grid->FixedCols());
          c <= selection.right() && c < grid->ColCount(); ++c) {
@@ -44,6 +43,8 @@ std::vector<int> SelectedPresentations(const TfrmMain& w) {
     return numbers;
 }
 
+namespace {
+
 // The numbers the dialog's items name, in the list's order; empty when one does not read.
 std::vector<int> ChosenOrder(const QStringList& items, const QString& word) {
     std::vector<int> order;
@@ -57,17 +58,21 @@ std::vector<int> ChosenOrder(const QStringList& items, const QString& word) {
     return order;
 }
 
+} // namespace
+
 // Shows the dialog with word + number for first..last; the chosen order, or empty when
 // cancelled.
-std::vector<int> AskOrder(TfrmMain& w, const QString& word, int first, int last) {
+std::vector<int> ScheduleEditor::AskOrder(const QString& word, int first, int last) {
     QStringList items;
     for (int i = first; i <= last; ++i)
         items << word + QString::number(i);
-    w.frmShuffle->SetItems(items);
-    if (w.frmShuffle->exec() != QDialog::Accepted)
+    frmShuffle->SetItems(items);
+    if (frmShuffle->exec() != QDialog::Accepted)
         return {};
-    return ChosenOrder(w.frmShuffle->Items(), word);
+    return ChosenOrder(frmShuffle->Items(), word);
 }
+
+namespace {
 
 // Puts the places base..base+n-1 into order (order[j] names the 1-based number, counted
 // from base + 1, that goes to place base + j) by exchanges of two places.
@@ -87,84 +92,67 @@ template <typename Swap> void ArrangeBySwaps(const std::vector<int>& order, int 
     }
 }
 
-// After a change of order: the grid shows it, and Undo can bring the grid back.
-void ShowRearranged(TfrmMain& w, int tab) {
-    w.ShowSchedule(tab);
-    w.projectModified = true;
-    w.scheduleUndoAvailable = true;
-}
-
-void RandomOrderOfSelectedTrials(TfrmMain& w) {
-    int first = 0;
-    int last = 0;
-    const int tab = w.tabSchedule->currentIndex();
-    if (!SelectedTrials(w, first, last) || tab < 0 || tab >= w.project.GetScheduleCount())
-        return;
-    if (!w.StoreShownSchedule())
-        return;
-    SaveScheduleUndo(w);
-    w.project.GetSchedule(tab)->ShuffleTrials(first, last);
-    ShowRearranged(w, tab);
-}
-
 } // namespace
 
-void TfrmMain::SortScheduleDialog(int mode) {
-    const int tab = tabSchedule->currentIndex();
-    if (tab < 0 || tab >= project.GetScheduleCount())
+// After a change of order: the grid shows it, and Undo can bring the grid back.
+void ScheduleEditor::ShowRearranged(int tab) {
+    ShowSchedule(tab);
+    Modified(true);
+}
+
+void ScheduleEditor::RandomOrderOfSelectedTrials() {
+    int first = 0;
+    int last = 0;
+    const int tab = c.tabSchedule->currentIndex();
+    if (!SelectedTrials(first, last) || tab < 0 || tab >= host.Project().GetScheduleCount())
+        return;
+    if (!StoreShownSchedule())
+        return;
+    SaveUndo();
+    host.Project().GetSchedule(tab)->ShuffleTrials(first, last);
+    ShowRearranged(tab);
+}
+
+void ScheduleEditor::SortScheduleDialog(int mode) {
+    const int tab = c.tabSchedule->currentIndex();
+    if (tab < 0 || tab >= host.Project().GetScheduleCount())
         return;
     int firstTrial = 0;
     int lastTrial = 0;
     if (mode == 0) {
-        if (!SelectedTrials(*this, firstTrial, lastTrial))
+        if (!SelectedTrials(firstTrial, lastTrial))
             return;
-        const std::vector<int> order = AskOrder(*this, Ids("IDS_11"), firstTrial + 1, lastTrial + 1);
+        const std::vector<int> order =
+            AskOrder(MainWindowTexts::Ids("IDS_11"), firstTrial + 1, lastTrial + 1);
         if (order.empty())
             return;
         if (!StoreShownSchedule())
             return;
-        SaveScheduleUndo(*this);
-        CSchedule* schedule = project.GetSchedule(tab);
+        SaveUndo();
+        CSchedule* schedule = host.Project().GetSchedule(tab);
         ArrangeBySwaps(order, firstTrial, [schedule](int a, int b) { schedule->SwapTrials(a, b); });
-        ShowRearranged(*this, tab);
+        ShowRearranged(tab);
         return;
     }
-    const std::vector<int> columns = SelectedPresentations(*this);
+    const std::vector<int> columns = SelectedPresentations();
     if (columns.size() < 2)
         return;
     const int first = columns.front();
     const int last = columns.back();
-    const QRect selection = asgdSchedule->Selection();
-    firstTrial = std::max(selection.top(), asgdSchedule->FixedRows()) - asgdSchedule->FixedRows();
-    lastTrial = std::min(selection.bottom(), asgdSchedule->RowCount() - 1) - asgdSchedule->FixedRows();
+    const QRect selection = c.asgdSchedule->Selection();
+    firstTrial = std::max(selection.top(), c.asgdSchedule->FixedRows()) - c.asgdSchedule->FixedRows();
+    lastTrial = std::min(selection.bottom(), c.asgdSchedule->RowCount() - 1) - c.asgdSchedule->FixedRows();
     if (first < 1 || last <= first || lastTrial < firstTrial)
         return;
-    const std::vector<int> order = AskOrder(*this, Ids("IDS_6"), first, last);
+    const std::vector<int> order = AskOrder(MainWindowTexts::Ids("IDS_6"), first, last);
     if (order.empty())
         return;
     if (!StoreShownSchedule())
         return;
-    SaveScheduleUndo(*this);
-    CSchedule* schedule = project.GetSchedule(tab);
+    SaveUndo();
+    CSchedule* schedule = host.Project().GetSchedule(tab);
     ArrangeBySwaps(order, first - 1, [&](int a, int b) {
         schedule->SwapStimuli(std::min(a, b), std::max(a, b), firstTrial, lastTrial);
     });
-    ShowRearranged(*this, tab);
-}
-
-void UpdateSortingActions(TfrmMain& w) {
-    const bool idle = EditorIdle(w) && w.popSdlListMenu->property("Tag").toInt() == 0 && !w.scheduleEditing;
-    int first = 0;
-    int last = 0;
-    const bool trials = idle && SelectedTrials(w, first, last);
-    w.actSdlListSortTrl->setEnabled(trials);
-    w.actSdlListSortTrlRdm->setEnabled(trials);
-    w.actSdlListSortPrs->setEnabled(idle && SelectedPresentations(w).size() >= 2);
-}
-
-void ConnectScheduleSorting(TfrmMain& w) {
-    QObject::connect(w.actSdlListSortTrl, &QAction::triggered, &w, [&w] { w.SortScheduleDialog(0); });
-    QObject::connect(w.actSdlListSortPrs, &QAction::triggered, &w, [&w] { w.SortScheduleDialog(1); });
-    QObject::connect(w.actSdlListSortTrlRdm, &QAction::triggered, &w,
-                     [&w] { RandomOrderOfSelectedTrials(w); });
+    ShowRearranged(tab);
 }

@@ -1,9 +1,10 @@
 // The schedule tabs: a click on another tab stores the grid into the schedule being left
 // and shows the chosen one; while something plays, a tab is being renamed or a cell of the
 // grid does not read the tabs do not change.
-#include "Cexectable.h"
 #include "CountEditor.h"
-#include "MainUnit.h"
+#include "Cproject.h"
+#include "MainSettings.h"
+#include "ScheduleEditor.h"
 #include "StringGrid.h"
 #include "WindowFilter.h"
 
@@ -13,12 +14,10 @@
 #include <QMouseEvent>
 #include <QTabBar>
 
-namespace {
-
 // Asks before the tab bar changes its tab: the tab bar itself has no such question.
-class TabChangeGuard : public WindowFilter {
+class ScheduleEditor::TabChangeGuard : public ControlFilter {
 public:
-    TabChangeGuard(TfrmMain& w, QTabBar* tabs) : WindowFilter(w, tabs), m_tabs(tabs) {}
+    TabChangeGuard(ScheduleEditor& e, QTabBar* tabs) : ControlFilter(tabs), m_e(e), m_tabs(tabs) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -26,7 +25,7 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Wheel:
-            return !m_w.tabScheduleChanging();
+            return !m_e.tabScheduleChanging();
         case QEvent::KeyPress: {
             switch (static_cast<QKeyEvent*>(event)->key()) {
             case Qt::Key_Left:
@@ -35,7 +34,7 @@ protected:
             case Qt::Key_Down:
             case Qt::Key_Home:
             case Qt::Key_End:
-                return !m_w.tabScheduleChanging();
+                return !m_e.tabScheduleChanging();
             default:
                 return false;
             }
@@ -48,7 +47,7 @@ protected:
             const int index = m_tabs->tabAt(mouse->position().toPoint());
             if (index < 0 || index == m_tabs->currentIndex())
                 return false;
-            return !m_w.tabScheduleChanging();
+            return !m_e.tabScheduleChanging();
         }
         default:
             return false;
@@ -56,41 +55,40 @@ protected:
     }
 
 private:
+    ScheduleEditor& m_e;
     QTabBar* m_tabs;
 };
 
-} // namespace
-
-bool TfrmMain::tabScheduleChanging() {
-    const bool renaming = edtTabName->property("Tag").toInt() == 1;
-    if (audition().IsBusy() || TestRunWindow() != nullptr || renaming)
+bool ScheduleEditor::tabScheduleChanging() {
+    if (!host.WindowIdle() || renaming)
         return false;
     // The tab is not left while a cell of it does not read: its edits would be lost.
     return StoreShownSchedule();
 }
 
-void TfrmMain::tabScheduleChange() {
-    const int tab = tabSchedule->currentIndex();
-    if (tab < 0 || tab >= project.GetScheduleCount())
+void ScheduleEditor::tabScheduleChange() {
+    const int tab = c.tabSchedule->currentIndex();
+    if (tab < 0 || tab >= host.Project().GetScheduleCount())
         return;
-    CSchedule* schedule = project.GetSchedule(tab);
-    asgdSchedule->UnHideColumnsAll();
-    const int columnsBefore = asgdSchedule->ColCount();
-    const bool modified = projectModified;
-    ResizeScheduleGrid(updPrsNumber->Position(), updTrlNumber->Position(), schedule->GetStimulusCount(),
+    CSchedule* schedule = host.Project().GetSchedule(tab);
+    c.asgdSchedule->UnHideColumnsAll();
+    const int columnsBefore = c.asgdSchedule->ColCount();
+    const bool modified = host.IsModified();
+    ResizeScheduleGrid(c.updPrsNumber->Position(), c.updTrlNumber->Position(), schedule->GetStimulusCount(),
                        schedule->GetTrialCount());
-    if (selfTraining && asgdSchedule->ColCount() != columnsBefore)
-        asgdSchedule->HideColumn(asgdSchedule->ColCount() - 1);
-    updPrsNumber->SetPosition(schedule->GetStimulusCount());
-    updTrlNumber->SetPosition(schedule->GetTrialCount());
+    if (host.Settings().selfTraining && c.asgdSchedule->ColCount() != columnsBefore)
+        c.asgdSchedule->HideColumn(c.asgdSchedule->ColCount() - 1);
+    c.updPrsNumber->SetPosition(schedule->GetStimulusCount());
+    c.updTrlNumber->SetPosition(schedule->GetTrialCount());
     ShowSchedule(tab);
     HideAnswerColumns();
     // Showing another schedule is no change of the project.
-    projectModified = modified;
+    host.SetModified(modified);
     scheduleUndoAvailable = false;
+    host.EditorStateChanged();
 }
 
-void TfrmMain::ConnectScheduleTabs() {
-    new TabChangeGuard(*this, tabSchedule);
-    connect(tabSchedule, &QTabBar::currentChanged, this, [this] { tabScheduleChange(); });
+void ScheduleEditor::ConnectTabs() {
+    new TabChangeGuard(*this, c.tabSchedule);
+    connect(c.tabSchedule, &QTabBar::currentChanged, this, [this] { tabScheduleChange(); });
 }

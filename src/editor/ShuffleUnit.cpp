@@ -46,7 +46,6 @@ TfrmShuffle::TfrmShuffle(QWidget* owner) : QDialog(owner) {
     lstShuffle = new QListWidget(this);
     lstShuffle->setObjectName(QStringLiteral("lstShuffle"));
     lstShuffle->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstShuffle->setProperty("Tag", -1);
     lstShuffle->viewport()->setAcceptDrops(true);
     lstShuffle->viewport()->installEventFilter(this);
     layout->addWidget(lstShuffle);
@@ -80,7 +79,7 @@ void TfrmShuffle::showEvent(QShowEvent* event) {
 void TfrmShuffle::SetItems(const QStringList& items) {
     lstShuffle->clear();
     lstShuffle->addItems(items);
-    lstShuffle->setProperty("Tag", -1);
+    m_dragged = -1;
     m_pressed = false;
 }
 
@@ -92,7 +91,7 @@ QStringList TfrmShuffle::Items() const {
 }
 
 void TfrmShuffle::lstShuffleDragDrop(const QPoint& at) {
-    const int from = lstShuffle->property("Tag").toInt();
+    const int from = m_dragged;
     if (from < 0 || from >= lstShuffle->count())
         return;
     QListWidgetItem* target = lstShuffle->itemAt(at);
@@ -116,7 +115,7 @@ bool TfrmShuffle::eventFilter(QObject* watched, QEvent* event) {
         QListWidgetItem* item = lstShuffle->itemAt(mouse->position().toPoint());
         m_pressed = mouse->button() == Qt::LeftButton && item;
         if (m_pressed) {
-            lstShuffle->setProperty("Tag", lstShuffle->row(item));
+            m_dragged = lstShuffle->row(item);
             m_pressedAt = mouse->position().toPoint();
         }
         return false;
@@ -128,7 +127,7 @@ bool TfrmShuffle::eventFilter(QObject* watched, QEvent* event) {
             return false;
         m_pressed = false;
         auto* data = new QMimeData;
-        data->setData(kItemMime, ShuffleDragData(lstShuffle->property("Tag").toInt()));
+        data->setData(kItemMime, ShuffleDragData(m_dragged));
         auto* drag = new QDrag(lstShuffle);
         drag->setMimeData(data);
         drag->exec(Qt::MoveAction);
@@ -147,7 +146,7 @@ bool TfrmShuffle::eventFilter(QObject* watched, QEvent* event) {
             drag->ignore();
             return true;
         }
-        lstShuffle->setProperty("Tag", index);
+        m_dragged = index;
         if (QListWidgetItem* over = lstShuffle->itemAt(drag->position().toPoint()))
             lstShuffle->setCurrentItem(over);
         drag->setDropAction(Qt::MoveAction);
@@ -161,7 +160,7 @@ bool TfrmShuffle::eventFilter(QObject* watched, QEvent* event) {
             drop->ignore();
             return true;
         }
-        lstShuffle->setProperty("Tag", index);
+        m_dragged = index;
         drop->setDropAction(Qt::MoveAction);
         drop->accept();
         lstShuffleDragDrop(drop->position().toPoint());

@@ -21,7 +21,7 @@ public:
     // The items in the order the list shows now.
     QStringList Items() const;
 
-    // The drop of the dragged item (lstShuffle's Tag) at a point of the list's viewport.
+    // The drop of the dragged item at a point of the list's viewport.
     void lstShuffleDragDrop(const QPoint& at);
 
     QListWidget* lstShuffle = nullptr;
@@ -36,6 +36,7 @@ private:
     void Relabel();
     QPoint m_pressedAt;
     bool m_pressed = false;
+    int m_dragged = -1; // the row of the item being dragged; -1 before a drag
 };
 
 // Drags of list items inside TfrmShuffle carry this type; the data is the process id, ':'

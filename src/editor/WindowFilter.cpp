@@ -1,12 +1,12 @@
 #include "WindowFilter.h"
 
-#include "MainUnit.h"
-
-WindowFilter::WindowFilter(TfrmMain& w, QObject* watched) : QObject(watched), m_w(w) {
+ControlFilter::ControlFilter(QObject* watched) : QObject(watched) {
     watched->installEventFilter(this);
 }
 
-void RemoveWindowFilters(TfrmMain& w) {
+WindowFilter::WindowFilter(TfrmMain& w, QObject* watched) : ControlFilter(watched), m_w(w) {}
+
+void RemoveWindowFilters(QObject* window) {
     // A deleted filter leaves its control's filter list by itself.
-    qDeleteAll(w.findChildren<WindowFilter*>());
+    qDeleteAll(window->findChildren<ControlFilter*>());
 }

@@ -588,6 +588,8 @@ TEST_F(MainProjectTest, TestRunWindowChoosingAScheduleShowsItWithoutMarkingThePr
     w->UpdateActions();
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 2);
     EXPECT_EQ(Ctl<UpDown>(*w, "updTrlNumber")->Position(), 6);
+    EXPECT_EQ(Ctl<CountEdit>(*w, "edtTrlNumber")->text(), QStringLiteral("6"))
+        << "the box shows the count too";
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdSchedule")->RowCount() -
                   Ctl<StringGrid>(*w, "asgdSchedule")->FixedRows(),
               6);

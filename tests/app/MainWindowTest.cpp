@@ -75,10 +75,10 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     // Dialogs made once, reporting to this window; those seldom opened are made when first
     // used, and then only once.
     EXPECT_NE(w->handle(), 0);
-    for (const void* dialog :
-         {static_cast<const void*>(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))),
-          static_cast<const void*>(w->frmPrjInfo), static_cast<const void*>(w->frmShuffle),
-          static_cast<const void*>(w->frmOption)})
+    for (const void* dialog : {static_cast<const void*>(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))),
+                               static_cast<const void*>(w->frmPrjInfo),
+                               static_cast<const void*>(w->findChild<QDialog*>(QStringLiteral("frmShuffle"))),
+                               static_cast<const void*>(w->frmOption)})
         EXPECT_NE(dialog, nullptr);
     EXPECT_FALSE(w->Results().Built() || w->frmVersion.Built() || w->frmRefer.Built() ||
                  w->Online().DialogsBuilt());

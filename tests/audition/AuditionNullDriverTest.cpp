@@ -28,7 +28,7 @@ protected:
         trial.startWait = 0.0;
         trial.responseWait = -1.0;
         trial.correctAnswer = 1;
-        w->ShowSchedule(0);
+        w->Schedule().ShowSchedule(0);
         Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
         Trigger("actSdlListListen");
     }
@@ -97,7 +97,7 @@ TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
     trial.responseWait = 0.0;
     trial.repeatCount = 1;
     trial.correctAnswer = 1;
-    w->ShowSchedule(0);
+    w->Schedule().ShowSchedule(0);
     Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
     Trigger("actSdlListListen");
     ASSERT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();

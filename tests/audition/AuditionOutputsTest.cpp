@@ -24,7 +24,7 @@ void ScheduleOfStimulus1(TfrmMain& w) {
     trial.startWait = 1.0;
     trial.responseWait = 0.0;
     trial.correctAnswer = 1;
-    w.ShowSchedule(0);
+    w.Schedule().ShowSchedule(0);
 }
 
 std::vector<uint8_t> FileBytes(const QString& path) {

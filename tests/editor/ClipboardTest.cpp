@@ -41,7 +41,7 @@ protected:
         TypeCount(Ctl<CountEdit>(*w, "edtPrsNumber"), QStringLiteral("2"));
         ASSERT_EQ(sdl()->ColCount(), 8);
         ui->messages.clear();
-        w->projectModified = false;
+        SaveAs();
     }
 
     void Select(StringGrid* grid, int left, int top, int right, int bottom) {
@@ -52,7 +52,6 @@ protected:
     // Ctrl + key on the grid, as the user presses it there.
     void Key(StringGrid* grid, Qt::Key key) {
         grid->setFocus();
-        w->UpdateActions();
         QTest::keyClick(grid, key, Qt::ControlModifier);
     }
 
@@ -85,16 +84,12 @@ TEST_F(ClipboardTest, CopyPutsTabSeparatedRowsAndEachKeyReachesTheFocusedList) {
 
     // Stimulus comments do not go into the schedule, until another program's text is there.
     ClickCell(sdl(), 3, 3);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListPaste")->isEnabled());
     ForeignText(QStringLiteral("5"));
-    w->UpdateActions();
-    EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListPaste")->isEnabled());
-    EXPECT_EQ(Ctl<QAction>(*w, "actStmListCopy")->property("Tag").toInt(), 0);
+    EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListPaste")->isEnabled()) << "another program's text ends the marks";
 
     // The Edit menu holds the same commands.
     Select(sdl(), 4, 1, 4, 2);
-    w->UpdateActions();
     QAction* item = Find<QAction>("popSdlListCopy_a");
     ASSERT_TRUE(item && item->isEnabled());
     item->trigger();
@@ -166,7 +161,7 @@ TEST_F(ClipboardTest, OwnCellsGoOnlyIntoColumnsOfTheirKindAndTheSelection) {
     EXPECT_EQ(sdl()->Cell(3, 8), QString()) << "nothing below the selection";
     EXPECT_EQ(sdl()->Cell(2, 9), QStringLiteral("1.5"));
     EXPECT_TRUE(w->IsModified());
-    EXPECT_TRUE(w->scheduleUndoAvailable);
+    EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled());
 }
 
 // The source column is read when the paste happens: a column that no longer exists is
@@ -272,13 +267,12 @@ TEST_F(ClipboardTest, BatchChangeChecksAndNormalisesItsValueAndUndoesOnce) {
 
     // Undo gives back the cells before the last change, marks the project changed, and
     // is then unavailable.
-    w->projectModified = false;
+    SaveAs();
     Select(sdl(), 3, 1, 3, 1);
     Key(sdl(), Qt::Key_Z);
     EXPECT_EQ(sdl()->Cell(3, 1), QString());
     EXPECT_EQ(sdl()->Cell(1, 2), QStringLiteral("Infinity")) << "earlier changes stay";
     EXPECT_TRUE(w->IsModified());
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled());
 }
 
@@ -287,7 +281,7 @@ TEST_F(ClipboardTest, BatchChangeChecksAndNormalisesItsValueAndUndoesOnce) {
 TEST_F(ClipboardTest, UndoRestoresTheHiddenAnswerColumnToo) {
     w->selfTraining = true;
     TrainingProject();
-    w->HideAnswerColumns();
+    w->Schedule().HideAnswerColumns();
     ASSERT_TRUE(sdl()->IsHiddenColumn(7));
     sdl()->SetCell(7, 1, QStringLiteral("2"));
     const QString limit = sdl()->Cell(6, 1);
@@ -315,7 +309,7 @@ TEST_F(ClipboardTest, StimulusCommentsPasteCutBatchAndUndo) {
               (QStringList{"one", "two", "three"}));
     EXPECT_EQ(ShownTexts().size(), 1);
     EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("two")) << "the project follows";
-    EXPECT_TRUE(w->StimulusUndoAvailable());
+    EXPECT_TRUE(Ctl<QAction>(*w, "actStmListUndo")->isEnabled());
 
     // Cut takes the comments out, and the clipboard holds them for a paste elsewhere.
     ui->messages.clear();
@@ -343,7 +337,6 @@ TEST_F(ClipboardTest, StimulusCommentsPasteCutBatchAndUndo) {
 
     // The commands are for the comment column only.
     Select(stm(), 1, 1, 1, 1);
-    w->UpdateActions();
     for (QAction* a : {Ctl<QAction>(*w, "actStmListCut"), Ctl<QAction>(*w, "actStmListCopy"),
                        Ctl<QAction>(*w, "actStmListPaste"), Ctl<QAction>(*w, "actStmListBatch")})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
@@ -382,7 +375,6 @@ TEST_F(ClipboardTest, TheEditMenuFromTheKeyboardOffersTheCommandsOfTheListLeftLa
         EXPECT_TRUE(PumpUntil([this] { return Ctl<QMenu>(*w, "mnuEdit")->isVisible(); }));
         EXPECT_EQ(QApplication::focusWidget(), Ctl<QMenuBar>(*w, "mnuMain"))
             << "the menu bar has the keyboard";
-        w->UpdateActions();
     };
     const auto closeEditMenu = [this] {
         Ctl<QMenu>(*w, "mnuEdit")->hide();

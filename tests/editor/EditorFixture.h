@@ -66,9 +66,9 @@ protected:
         QTest::mouseClick(arrows.at(up ? 0 : 1), Qt::LeftButton);
     }
 
-    // Runs the command as its menu item or shortcut would: only when it is offered.
+    // Runs the command as its menu item or shortcut would: only when it is offered, as the
+    // state the window has given it says.
     void Trigger(QAction* action) {
-        w->UpdateActions();
         ASSERT_TRUE(action->isEnabled()) << action->objectName().toStdString() << " is not offered";
         action->trigger();
     }

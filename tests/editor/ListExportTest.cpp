@@ -190,7 +190,7 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     // The schedule prints as shown: the answers a self-training subject must not see stay
     // out, as they stay hidden on screen.
     w->selfTraining = true;
-    w->HideAnswerColumns();
+    w->Schedule().HideAnswerColumns();
     ui->printChoosesSelection = false;
     Trigger(Ctl<QAction>(*w, "actFilePrintSdl"));
     const QString schedule = PdfText(pdf);
@@ -236,6 +236,7 @@ TEST_F(ListExportTest, WavCopiesNeverOverwrite) {
     Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
     ui->fileNames = {second};
     EXPECT_TRUE(Find<QAction>("popStmListExportWav")->isVisible());
+    w->UpdateActions();
     Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);

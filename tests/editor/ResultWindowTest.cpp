@@ -95,7 +95,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
 }
 
 TEST_F(ResultWindowTest, RearrangingDialogIsBuiltOnce) {
-    TfrmShuffle* shuffle = w->frmShuffle;
+    TfrmShuffle* shuffle = w->findChild<TfrmShuffle*>(QStringLiteral("frmShuffle"));
     ASSERT_NE(shuffle, nullptr);
     EXPECT_EQ(shuffle->parent(), w.get());
     EXPECT_EQ(shuffle->windowTitle(), QStringLiteral("Rearranging"));

@@ -99,7 +99,7 @@ TEST_F(ScheduleEditingTest, EndOfEditRules) {
         EXPECT_EQ(ShownTexts(),
                   c.refused ? QStringList{"The prescribed form is illegitimate."} : QStringList())
             << c.col << " " << c.typed.toStdString();
-        EXPECT_FALSE(w->scheduleEditing);
+        EXPECT_EQ(Editor(c.col, 2), nullptr);
         EXPECT_TRUE(Ctl<CountEdit>(*w, "edtTrlNumber")->isEnabled());
     }
 
@@ -121,22 +121,24 @@ TEST_F(ScheduleEditingTest, KeysThatOpenTheEditorAndEscape) {
     }
 
     TypeCell(1, 1, QStringLiteral("i"));
+    SaveAs();
     ClickCell(grid(), 1, 1);
+    EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListCut")->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QLineEdit* editor = Editor(1, 1);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("i"));
-    EXPECT_TRUE(w->scheduleEditing);
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListCut")->isEnabled()) << "the list's commands wait for the edit";
     EXPECT_FALSE(Ctl<CountEdit>(*w, "edtPrsNumber")->isEnabled());
     EXPECT_FALSE(Ctl<UpDown>(*w, "updTrlNumber")->isEnabled());
     // Pasted text goes through the same rule as typed text.
     editor->selectAll();
     editor->insert(QStringLiteral("1p"));
     EXPECT_EQ(editor->text(), QStringLiteral("i"));
-    w->projectModified = false;
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(grid()->Cell(1, 1), QStringLiteral("Infinity"));
-    EXPECT_FALSE(w->scheduleEditing);
+    EXPECT_EQ(Editor(1, 1), nullptr);
+    EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListCut")->isEnabled());
     EXPECT_FALSE(w->IsModified());
     EXPECT_TRUE(Ctl<CountEdit>(*w, "edtPrsNumber")->isEnabled());
 }
@@ -159,7 +161,7 @@ TEST_F(ScheduleEditingTest, EmptiedCellsTakeTheirColumnsEmptyValueAndMarkTheProj
     NewProject(0);
     for (auto [col, empty] : {std::pair{1, "1"}, std::pair{2, "1.0"}, std::pair{3, ""}, std::pair{5, "-1"}}) {
         grid()->SetCell(col, 4, QStringLiteral("7"));
-        w->projectModified = false;
+        SaveAs();
         ClickCell(grid(), col, 4);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QLineEdit* editor = Editor(col, 4);
@@ -169,7 +171,7 @@ TEST_F(ScheduleEditingTest, EmptiedCellsTakeTheirColumnsEmptyValueAndMarkTheProj
         PressEnter(editor);
         EXPECT_EQ(grid()->Cell(col, 4), QString::fromLatin1(empty)) << col;
         EXPECT_TRUE(w->IsModified()) << col;
-        EXPECT_TRUE(w->scheduleUndoAvailable) << col;
+        EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled()) << col;
     }
 }
 
@@ -199,7 +201,6 @@ TEST_F(ScheduleEditingTest, RowCommands) {
 
     TypeCount(Ctl<CountEdit>(*w, "edtTrlNumber"), QStringLiteral("1"));
     ClickCell(grid(), 1, 1);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListDelRow")->isEnabled());
     Ctl<QAction>(*w, "actSdlListDelRow")->setEnabled(true);
     Ctl<QAction>(*w, "actSdlListDelRow")->trigger();
@@ -209,7 +210,6 @@ TEST_F(ScheduleEditingTest, RowCommands) {
     // No row is added past the trial count's maximum.
     TypeCount(Ctl<CountEdit>(*w, "edtTrlNumber"), QStringLiteral("200"));
     ClickCell(grid(), 1, 1);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListInsRow")->isEnabled());
     Ctl<QAction>(*w, "actSdlListInsRow")->setEnabled(true);
     Ctl<QAction>(*w, "actSdlListInsRow")->trigger();
@@ -246,7 +246,6 @@ TEST_F(ScheduleEditingTest, ColumnCommands) {
 
     TypeCount(Ctl<CountEdit>(*w, "edtPrsNumber"), QStringLiteral("1"));
     ClickCell(grid(), 3, 1);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListDelCol")->isEnabled());
     Ctl<QAction>(*w, "actSdlListDelCol")->setEnabled(true);
     Ctl<QAction>(*w, "actSdlListDelCol")->trigger();
@@ -257,7 +256,6 @@ TEST_F(ScheduleEditingTest, ColumnCommands) {
 TEST_F(ScheduleEditingTest, PairedComparisonKeepsTwoPresentations) {
     NewProject(2);
     ClickCell(grid(), 3, 1);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListInsCol")->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListDelCol")->isEnabled());
     EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListInsRow")->isEnabled());
@@ -276,18 +274,19 @@ TEST_F(ScheduleEditingTest, ClearAndSelectAll) {
     for (int c = 1; c <= 7; ++c)
         row << grid()->Cell(c, 2);
     EXPECT_EQ(row, (QStringList{"1", "1.0", "", "1.0", "", "1.0", "-1"}));
-    EXPECT_TRUE(w->scheduleUndoAvailable);
+    EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled());
     Trigger(Ctl<QAction>(*w, "actSdlListSelectAll"));
     EXPECT_EQ(grid()->Selection(), QRect(QPoint(1, 1), QPoint(7, 10)));
 }
 
 TEST_F(ScheduleEditingTest, StimulusNumbersDroppedFromTheList) {
     NewProject(1);
-    w->projectModified = false;
+    ASSERT_FALSE(w->IsModified());
     EXPECT_TRUE(DropNumber(7, 3, 2));
     EXPECT_EQ(grid()->Cell(3, 2), QStringLiteral("7"));
     EXPECT_TRUE(w->IsModified());
-    EXPECT_TRUE(w->scheduleUndoAvailable);
+    ClickCell(grid(), 3, 2);
+    EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled());
     EXPECT_FALSE(DropNumber(7, 1, 2)) << "repeat column";
     EXPECT_FALSE(DropNumber(7, 2, 2)) << "time column";
     EXPECT_EQ(grid()->Cell(1, 2), QStringLiteral("1"));
@@ -308,7 +307,7 @@ TEST_F(ScheduleEditingTest, StimulusNumbersDroppedFromTheList) {
 
 TEST_F(ScheduleEditingTest, TabCommands) {
     NewProject(1);
-    w->projectModified = false;
+    ASSERT_FALSE(w->IsModified());
     Trigger(Ctl<QAction>(*w, "actSdlAllNew"));
     EXPECT_TRUE(w->IsModified());
     Trigger(Ctl<QAction>(*w, "actSdlAllNew"));
@@ -327,10 +326,9 @@ TEST_F(ScheduleEditingTest, TabCommands) {
 
     // Rename: Enter takes the name as typed, Esc keeps the old one.
     ClickTab(0);
-    w->projectModified = false;
+    SaveAs();
     Trigger(Ctl<QAction>(*w, "actSdlRename"));
     ASSERT_TRUE(Ctl<QLineEdit>(*w, "edtTabName")->isVisible());
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlAllNew")->isEnabled()) << "no tab command while a rename is open";
     QTest::keyClicks(Ctl<QLineEdit>(*w, "edtTabName"), QStringLiteral("A"));
     QTest::keyClick(Ctl<QLineEdit>(*w, "edtTabName"), Qt::Key_Return);
@@ -356,7 +354,7 @@ TEST_F(ScheduleEditingTest, TabCommands) {
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->tabText(5), QStringLiteral("A (L3)"));
 
     // A tab change alone changes nothing in the project.
-    w->projectModified = false;
+    SaveAs();
     ClickTab(1);
     EXPECT_FALSE(w->IsModified());
 
@@ -366,7 +364,6 @@ TEST_F(ScheduleEditingTest, TabCommands) {
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 4);
     while (Ctl<QTabBar>(*w, "tabSchedule")->count() > 1)
         Trigger(Ctl<QAction>(*w, "actSdlDelete"));
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlDelete")->isEnabled());
     EXPECT_EQ(w->Project().GetScheduleCount(), 1);
 }

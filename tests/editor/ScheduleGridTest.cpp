@@ -11,12 +11,14 @@
 #include "TextFits.h"
 #include "WavWriter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTabBar>
+#include <QTest>
 #include <algorithm>
 #include <tuple>
 
@@ -58,14 +60,14 @@ protected:
     void BeforeWindow() override { alsa = std::make_unique<AlsaTestHome>(); }
     std::unique_ptr<AlsaTestHome> alsa;
 
-    // A new project of the method with n presentations in its first schedule.
+    // A new project of the method with n presentations in its first schedule, typed into
+    // the presentations' count editor.
     void NewWithPresentations(int method, int presentations) {
         w->NewProject(method);
-        const int before = w->Project().GetSchedule(0)->GetStimulusCount();
-        ASSERT_TRUE(w->StoreScheduleGrid(0));
-        w->ResizeScheduleGrid(before, 10, presentations, 10);
-        ASSERT_TRUE(w->SetScheduleSize(0, 10, presentations));
-        ASSERT_TRUE(w->ShowSchedule(0));
+        CountEdit* edit = Ctl<CountEdit>(*w, "edtPrsNumber");
+        edit->setText(QString::number(presentations));
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(w->Project().GetSchedule(0)->GetStimulusCount(), presentations);
         w->outputDevice().AssumeFormats({{44100, 2}}); // the output plays the test stimuli
     }
     StringGrid* grid() const { return Ctl<StringGrid>(*w, "asgdSchedule"); }
@@ -90,8 +92,8 @@ TEST_F(ScheduleGridTest, TrainingLayoutWithThreePresentations) {
     EXPECT_EQ(grid()->Cell(8, 1), QStringLiteral("1.0"));
     EXPECT_EQ(grid()->Cell(9, 1), QStringLiteral("-1"));
     EXPECT_TRUE(w->IsModified());
-    EXPECT_FALSE(w->scheduleUndoAvailable);
-    EXPECT_EQ(w->scheduleUndo.size(), 9u) << "one undo column per visible data column";
+    EXPECT_FALSE(w->Schedule().UndoAvailable());
+    EXPECT_TRUE(w->Schedule().Undo()) << "the undo snapshot has the grid's shape";
 }
 
 TEST_F(ScheduleGridTest, OtherMethodsHaveNoCorrectColumnAndPresentationsComeAndGo) {
@@ -103,16 +105,16 @@ TEST_F(ScheduleGridTest, OtherMethodsHaveNoCorrectColumnAndPresentationsComeAndG
     // presentation.
     grid()->SetCell(8, 2, QStringLiteral("7.5"));
     grid()->SetCell(3, 2, QStringLiteral("4"));
-    w->ResizeScheduleGrid(3, 10, 1, 10);
+    w->Schedule().ResizeScheduleGrid(3, 10, 1, 10);
     EXPECT_EQ(HeaderRow(grid()),
               (QStringList{QString(), "No. of repeat" + CRLF + "[times]", "Start time" + CRLF + "[sec]",
                            "Stimulus1" + CRLF + "[ID]", "Limit time" + CRLF + "[sec]"}));
     EXPECT_EQ(grid()->Cell(4, 2), QStringLiteral("7.5"));
     EXPECT_EQ(grid()->Cell(3, 2), QStringLiteral("4"));
-    w->ResizeScheduleGrid(1, 10, 0, 10);
+    w->Schedule().ResizeScheduleGrid(1, 10, 0, 10);
     EXPECT_EQ(HeaderRow(grid()), (QStringList{QString(), "No. of repeat" + CRLF + "[times]",
                                               "Start time" + CRLF + "[sec]", "Limit time" + CRLF + "[sec]"}));
-    w->ResizeScheduleGrid(0, 10, 2, 10);
+    w->Schedule().ResizeScheduleGrid(0, 10, 2, 10);
     EXPECT_EQ(grid()->ColCount(), 7);
     EXPECT_EQ(grid()->Cell(3, 0), "Stimulus1" + CRLF + "[ID]");
     EXPECT_EQ(grid()->Cell(4, 0), "Interval1" + CRLF + "[sec]");
@@ -122,14 +124,14 @@ TEST_F(ScheduleGridTest, OtherMethodsHaveNoCorrectColumnAndPresentationsComeAndG
 
 TEST_F(ScheduleGridTest, RowsDroppedComeBackEmpty) {
     NewWithPresentations(1, 1);
-    w->ResizeScheduleGrid(1, 10, 1, 5);
+    w->Schedule().ResizeScheduleGrid(1, 10, 1, 5);
     EXPECT_EQ(grid()->RowCount(), 6);
-    w->ResizeScheduleGrid(1, 5, 1, 10);
+    w->Schedule().ResizeScheduleGrid(1, 5, 1, 10);
     EXPECT_EQ(grid()->RowCount(), 11);
     EXPECT_EQ(grid()->Cell(0, 8), QStringLiteral("Trial8"));
     for (int c = 1; c < grid()->ColCount(); ++c)
         EXPECT_EQ(grid()->Cell(c, 8), QString()) << "column " << c;
-    EXPECT_EQ(w->scheduleUndo.front().size(), 10u);
+    EXPECT_TRUE(w->Schedule().Undo()) << "the undo snapshot has the grid's shape";
 }
 
 TEST_F(ScheduleGridTest, CellTextsWrittenAndReadBack) {
@@ -160,9 +162,9 @@ TEST_F(ScheduleGridTest, CellTextsWrittenAndReadBack) {
     for (const Case& c : cases) {
         c.set(trial);
         const CTrial expected = trial;
-        ASSERT_TRUE(w->ShowSchedule(0));
+        ASSERT_TRUE(w->Schedule().ShowSchedule(0));
         EXPECT_EQ(grid()->Cell(c.col, 1), c.shown) << c.what;
-        ASSERT_TRUE(w->StoreScheduleGrid(0));
+        ASSERT_TRUE(w->Schedule().StoreScheduleGrid(0));
         CTrial stored = w->Project().GetSchedule(0)->trials[0];
         if (expected.startWait >= 0 && expected.startWait < 1.0)
             EXPECT_EQ(stored.startWait, 1.0) << c.what << ": a short start is kept as shown";
@@ -177,12 +179,12 @@ TEST_F(ScheduleGridTest, CellTextsWrittenAndReadBack) {
 TEST_F(ScheduleGridTest, StimulusZeroIsWrittenSoNoTextOfAnotherScheduleStays) {
     NewWithPresentations(1, 1);
     w->Project().GetSchedule(0)->trials[0].stimuli[0] = 5;
-    ASSERT_TRUE(w->ShowSchedule(0));
+    ASSERT_TRUE(w->Schedule().ShowSchedule(0));
     CSchedule* other = w->Project().AddSchedule(w->Project().GetSchedule(0));
     other->trials[0].stimuli[0] = 0;
-    ASSERT_TRUE(w->ShowSchedule(1));
+    ASSERT_TRUE(w->Schedule().ShowSchedule(1));
     EXPECT_EQ(grid()->Cell(3, 1), QStringLiteral("0"));
-    ASSERT_TRUE(w->StoreScheduleGrid(1));
+    ASSERT_TRUE(w->Schedule().StoreScheduleGrid(1));
     EXPECT_EQ(other->trials[0].stimuli[0], 0) << "the first schedule's 5 must not reach the second";
     EXPECT_EQ(w->Project().GetSchedule(0)->trials[0].stimuli[0], 5);
 }
@@ -193,12 +195,12 @@ TEST_F(ScheduleGridTest, SizeMismatchChangesNothing) {
     const CSchedule before = *schedule;
     grid()->SetCell(1, 1, QStringLiteral("9"));
     schedule->SetTrialCount(11);
-    EXPECT_FALSE(w->StoreScheduleGrid(0));
-    EXPECT_FALSE(w->ShowSchedule(0));
+    EXPECT_FALSE(w->Schedule().StoreScheduleGrid(0));
+    EXPECT_FALSE(w->Schedule().ShowSchedule(0));
     schedule->SetTrialCount(10);
     EXPECT_EQ(*schedule, before);
-    EXPECT_FALSE(w->StoreScheduleGrid(3)) << "a tab that does not exist";
-    EXPECT_FALSE(w->ShowSchedule(-1));
+    EXPECT_FALSE(w->Schedule().StoreScheduleGrid(3)) << "a tab that does not exist";
+    EXPECT_FALSE(w->Schedule().ShowSchedule(-1));
 }
 
 TEST_F(ScheduleGridTest, AHiddenLastColumnDoesNotStopTheScheduleFromBeingStored) {
@@ -206,18 +208,18 @@ TEST_F(ScheduleGridTest, AHiddenLastColumnDoesNotStopTheScheduleFromBeingStored)
     NewWithPresentations(1, 1);
     grid()->HideColumn(grid()->ColCount() - 1); // the limit column, hidden by the tab menu
     grid()->SetCell(1, 1, QStringLiteral("4"));
-    ASSERT_TRUE(w->StoreScheduleGrid(0));
+    ASSERT_TRUE(w->Schedule().StoreScheduleGrid(0));
     EXPECT_EQ(w->Project().GetSchedule(0)->trials[0].repeatCount, 4);
-    EXPECT_TRUE(w->ShowSchedule(0));
+    EXPECT_TRUE(w->Schedule().ShowSchedule(0));
 }
 
 TEST_F(ScheduleGridTest, HideAnswerColumnsOnlyWithSelfTraining) {
     NewWithPresentations(0, 1);
     const int correct = grid()->ColCount() - 1;
-    w->HideAnswerColumns();
+    w->Schedule().HideAnswerColumns();
     EXPECT_FALSE(grid()->IsHiddenColumn(correct));
     w->selfTraining = true;
-    w->HideAnswerColumns();
+    w->Schedule().HideAnswerColumns();
     EXPECT_TRUE(grid()->IsHiddenColumn(correct));
     for (int c = 0; c < correct; ++c)
         EXPECT_FALSE(grid()->IsHiddenColumn(c)) << c;
@@ -226,7 +228,7 @@ TEST_F(ScheduleGridTest, HideAnswerColumnsOnlyWithSelfTraining) {
 TEST_F(ScheduleGridTest, SelfTrainingMasksTheStimulusNumbersOfTrialsInBothLanguages) {
     NewWithPresentations(0, 1);
     w->Project().GetSchedule(0)->trials[0].stimuli = {12};
-    ASSERT_TRUE(w->ShowSchedule(0));
+    ASSERT_TRUE(w->Schedule().ShowSchedule(0));
     const auto shown = [&](int col, int row) {
         return grid()->model()->data(grid()->model()->index(row, col), Qt::DisplayRole).toString();
     };
@@ -251,7 +253,7 @@ TEST_F(ScheduleGridTest, SetScheduleSizeGivesNewTrialsAndPositionsTheirDefaults)
     schedule->trials[0].stimuli = {3, 4};
     schedule->trials[0].intervals = {2.0};
 
-    ASSERT_TRUE(w->SetScheduleSize(0, 12, 2));
+    ASSERT_TRUE(w->Schedule().SetScheduleSize(0, 12, 2));
     const CTrial& added = schedule->trials[11];
     EXPECT_EQ(added.repeatCount, 1);
     EXPECT_EQ(added.startWait, 1.0);
@@ -260,14 +262,14 @@ TEST_F(ScheduleGridTest, SetScheduleSizeGivesNewTrialsAndPositionsTheirDefaults)
     EXPECT_EQ(added.responseWait, 1.0);
     EXPECT_EQ(added.correctAnswer, -1);
 
-    ASSERT_TRUE(w->SetScheduleSize(0, 12, 4));
+    ASSERT_TRUE(w->Schedule().SetScheduleSize(0, 12, 4));
     EXPECT_EQ(schedule->trials[0].stimuli, (std::vector<int>{3, 4, -1, -1}));
     EXPECT_EQ(schedule->trials[0].intervals[0], 2.0);
     EXPECT_EQ(schedule->trials[0].intervals[1], 1.0);
     EXPECT_EQ(schedule->trials[0].intervals[2], 1.0);
 
-    EXPECT_FALSE(w->SetScheduleSize(1, 5, 1));
-    EXPECT_FALSE(w->SetScheduleSize(-1, 5, 1));
+    EXPECT_FALSE(w->Schedule().SetScheduleSize(1, 5, 1));
+    EXPECT_FALSE(w->Schedule().SetScheduleSize(-1, 5, 1));
     EXPECT_EQ(schedule->GetTrialCount(), 12);
 }
 
@@ -316,10 +318,10 @@ TEST_F(ScheduleGridTest, ValidateScheduleRange) {
     for (const Case& c : cases) {
         const CTrial saved = schedule->trials[4];
         c.change(schedule->trials[4]);
-        EXPECT_EQ(w->ValidateScheduleRange(c.schedule, c.first, c.last), c.valid) << c.what;
+        EXPECT_EQ(w->Schedule().ValidateScheduleRange(c.schedule, c.first, c.last), c.valid) << c.what;
         // Outside the range a bad trial does not count.
         if (!c.valid && c.first == 0 && c.last == 9) {
-            EXPECT_TRUE(w->ValidateScheduleRange(0, 5, 9)) << c.what;
+            EXPECT_TRUE(w->Schedule().ValidateScheduleRange(0, 5, 9)) << c.what;
         }
         schedule->trials[4] = saved;
     }
@@ -329,7 +331,7 @@ TEST_F(ScheduleGridTest, ValidateScheduleRange) {
     for (CTrial& t : schedule->trials)
         t.stimuli = {1, 1};
     schedule->trials[0].intervals[0] = -3;
-    EXPECT_FALSE(w->ValidateScheduleRange(0, 0, 0)) << "negative interval";
+    EXPECT_FALSE(w->Schedule().ValidateScheduleRange(0, 0, 0)) << "negative interval";
 }
 
 TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
@@ -347,14 +349,14 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     grid()->SetCell(4, 4, QStringLiteral("Pause"));
 
     grid()->SetSelection(QRect(QPoint(1, 2), QPoint(3, 4)));
-    w->actSdlListListenExecute();
+    w->Schedule().actSdlListListenExecute();
     ASSERT_EQ(ShownTexts(), QStringList{"There is an illegality in the range which is appointed."});
     EXPECT_EQ(w->audition().Sequencer().state(), ExecIdle);
     EXPECT_EQ(w->Project().GetSchedule(0)->trials[2].stimuli[0], 2) << "the grid was stored first";
 
     ui->messages.clear();
     grid()->SetSelection(QRect(QPoint(1, 4), QPoint(3, 6)));
-    w->actSdlListListenExecute();
+    w->Schedule().actSdlListListenExecute();
     EXPECT_TRUE(ui->messages.empty());
     EXPECT_EQ(w->audition().Sequencer().scheduleRequest(), w->Project().GetSchedule(0));
     EXPECT_EQ(w->audition().Sequencer().notifyWindow(), w->handle());
@@ -374,7 +376,7 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     for (auto [col, row, lit] : {std::tuple{3, 4, true}, std::tuple{0, 4, true}, std::tuple{3, 0, true},
                                  std::tuple{2, 4, false}, std::tuple{3, 5, false}}) {
         QColor background(Qt::white), text(Qt::black);
-        w->asgdScheduleGetCellColor(col, row, background, text);
+        w->Schedule().asgdScheduleGetCellColor(col, row, background, text);
         EXPECT_EQ(background == info, lit) << col << "," << row;
         const QFont font =
             grid()->model()->data(grid()->model()->index(row, col), Qt::FontRole).value<QFont>();
@@ -388,7 +390,7 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     }
     // Busy: a second start is refused with the internal error.
     ASSERT_EQ(w->audition().Sequencer().state(), ExecOperatorWait);
-    w->actSdlListListenExecute();
+    w->Schedule().actSdlListListenExecute();
     EXPECT_EQ(ShownTexts(), QStringList{"Internal error occurred."});
     w->audition().Sequencer().Stop();
     EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
@@ -445,14 +447,14 @@ TEST(ScheduleOrderTest, SpreadCorrectAnswersWorkedExamples) {
 
 TEST_F(ScheduleGridTest, RandomizeTrialsKeepsEveryTrialAndShowsTheNewOrder) {
     NewWithPresentations(0, 1);
+    SaveAs();
     w->Project().GetExperimentParameter()->GetTraining()->buttonLabels = {"a", "b", "c"};
     CSchedule* schedule = w->Project().GetSchedule(0);
     for (int t = 0; t < 10; ++t) {
         schedule->trials[static_cast<size_t>(t)].repeatCount = t + 1;
         schedule->trials[static_cast<size_t>(t)].correctAnswer = t < 5 ? 1 : (t < 8 ? 2 : 3);
     }
-    w->projectModified = false;
-    w->RandomizeTrials();
+    w->Schedule().RandomizeTrials();
     ASSERT_EQ(schedule->GetTrialCount(), 10);
     std::vector<int> ids;
     for (const CTrial& t : schedule->trials)
@@ -475,8 +477,8 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     Ctl<QTabBar>(*w, "tabSchedule")->blockSignals(true);
     Ctl<QTabBar>(*w, "tabSchedule")->addTab(second->name);
     Ctl<QTabBar>(*w, "tabSchedule")->blockSignals(false);
+    SaveAs();
     grid()->SetCell(1, 1, QStringLiteral("7"));
-    w->projectModified = false;
 
     auto click = [&](int tab) {
         const QPoint at = Ctl<QTabBar>(*w, "tabSchedule")->tabRect(tab).center();
@@ -506,6 +508,11 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
         ASSERT_FALSE(w->Project().SetStimulusFile(i, wav, false).isEmpty());
     w->ShowStimulusList();
     w->audition().Sequencer().setPauseEachStimulus(true);
+    // The audition is the stimulus list's command, offered while the list has the keyboard.
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    Ctl<StringGrid>(*w, "asgdStimulus")->setFocus();
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
     // The window of this fixture is not active, so the command is not offered: run it.
     w->actStmListListenExecute();

@@ -55,9 +55,8 @@ protected:
             for (int k = 0; k < 3; ++k)
                 trial.intervals[static_cast<size_t>(k)] = k + 1.5;
         }
-        ASSERT_TRUE(w->ShowSchedule(0));
-        w->projectModified = false;
-        w->scheduleUndoAvailable = false;
+        ASSERT_TRUE(w->Schedule().ShowSchedule(0));
+        SaveAs();
     }
 
     // Clicks the first cell and shift-clicks the second, as a user selects a rectangle.
@@ -72,13 +71,17 @@ protected:
     // Runs script inside the modal rearranging dialog that the command shows; the script
     // ends the dialog with one of its buttons.
     void TriggerWithDialog(QAction* command, const std::function<void(TfrmShuffle*)>& script) {
-        TfrmShuffle* dialog = w->frmShuffle;
+        TfrmShuffle* dialog = w->findChild<TfrmShuffle*>(QStringLiteral("frmShuffle"));
         WhileModal(dialog, [dialog, script] {
             dialog->lstShuffle->doItemsLayout();
             script(dialog);
         });
         Trigger(command);
         EXPECT_FALSE(dialog->isVisible());
+        // The window system gives the window the keyboard back once the dialog has gone (the
+        // offscreen platform leaves that to the test).
+        QApplication::setActiveWindow(w.get());
+        EXPECT_TRUE(PumpUntil([this] { return w->isActiveWindow(); }));
     }
 
     std::vector<int> RepeatCounts() const {
@@ -94,7 +97,6 @@ TEST_F(ScheduleSortingTest, TrialsRearrangedInTheDialogMoveWhole) {
     Select(3, 2, 3, 4);
     // The grid's popup does not offer it; the Edit menu's List item does.
     QAction* item = Find<QAction>("popSdlListSortTrl_a");
-    w->UpdateActions();
     EXPECT_FALSE(Find<QAction>("popSdlListSortTrl")->isVisible());
     EXPECT_TRUE(item->isVisible());
     TriggerWithDialog(item, [](TfrmShuffle* dialog) {
@@ -109,8 +111,10 @@ TEST_F(ScheduleSortingTest, TrialsRearrangedInTheDialogMoveWhole) {
     EXPECT_EQ(grid()->Cell(1, 2), QStringLiteral("4"));
     EXPECT_EQ(grid()->Cell(3, 2), QStringLiteral("41"));
     EXPECT_TRUE(w->IsModified());
-    EXPECT_TRUE(w->scheduleUndoAvailable);
-    EXPECT_EQ(w->scheduleUndo[0][1], QStringLiteral("2")) << "the snapshot holds the grid from before";
+    // The snapshot holds the grid from before.
+    Trigger(Ctl<QAction>(*w, "actSdlListUndo"));
+    EXPECT_EQ(grid()->Cell(1, 2), QStringLiteral("2"));
+    EXPECT_EQ(grid()->Cell(3, 2), QStringLiteral("21"));
 }
 
 TEST_F(ScheduleSortingTest, PresentationsRearrangedMoveOnlyTheStimuliOfTheSelectedTrials) {
@@ -139,17 +143,17 @@ TEST_F(ScheduleSortingTest, CancelChangesNothingAndOkAloneStillCounts) {
     });
     EXPECT_EQ(RepeatCounts(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_FALSE(w->IsModified());
-    EXPECT_FALSE(w->scheduleUndoAvailable);
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled());
 
     TriggerWithDialog(Ctl<QAction>(*w, "actSdlListSortTrl"),
                       [](TfrmShuffle* dialog) { QTest::mouseClick(dialog->btnOK, Qt::LeftButton); });
     EXPECT_EQ(RepeatCounts(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_TRUE(w->IsModified());
-    EXPECT_TRUE(w->scheduleUndoAvailable);
+    EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled());
 }
 
 TEST_F(ScheduleSortingTest, DropsBelowTheItemsGoToTheEndAndAboveToTheFront) {
-    TfrmShuffle* dialog = w->frmShuffle;
+    TfrmShuffle* dialog = w->findChild<TfrmShuffle*>(QStringLiteral("frmShuffle"));
     dialog->SetItems({"Trial1", "Trial2", "Trial3", "Trial4"});
     dialog->show();
     dialog->lstShuffle->doItemsLayout();
@@ -173,7 +177,6 @@ TEST_F(ScheduleSortingTest, DropsBelowTheItemsGoToTheEndAndAboveToTheFront) {
 TEST_F(ScheduleSortingTest, RandomOrderStaysInsideTheSelectedTrials) {
     MakeNumberedSchedule();
     Select(1, 1, 1, 1);
-    w->UpdateActions();
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListSortTrlRdm")->isEnabled()) << "one row gives no range";
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListSortTrl")->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListSortPrs")->isEnabled());
@@ -193,7 +196,7 @@ TEST_F(ScheduleSortingTest, RandomOrderStaysInsideTheSelectedTrials) {
     for (int t = 0; t < 10; ++t)
         EXPECT_EQ(grid()->Cell(1, t + 1), QString::number(ids[static_cast<size_t>(t)]));
     EXPECT_TRUE(w->IsModified());
-    EXPECT_TRUE(w->scheduleUndoAvailable);
+    EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled());
 }
 
 TEST_F(ScheduleSortingTest, TheDialogSpeaksTheActiveLanguage) {

@@ -71,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     grid->setFocus();
     QCoreApplication::processEvents();
     grid->SetSelection(QRect(QPoint(col, row), QPoint(col, row)));
-    window->UpdateActions();
     if (!paste->isEnabled())
         fuzzfiles::Fail("Paste is not offered for text on a focused cell");
     paste->trigger();
@@ -79,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (grid->ColCount() != cols || grid->RowCount() != rows)
         fuzzfiles::Fail("a paste changed the shape of the grid");
-    if (schedule && !window->StoreScheduleGrid(Ctl<QTabBar>(*window, "tabSchedule")->currentIndex()))
+    if (schedule &&
+        !window->Schedule().StoreScheduleGrid(Ctl<QTabBar>(*window, "tabSchedule")->currentIndex()))
         fuzzfiles::Fail("a pasted schedule does not store");
     return 0;
 }

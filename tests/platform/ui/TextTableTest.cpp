@@ -116,6 +116,10 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
             if (fileWindow.isEmpty() && line.startsWith(QLatin1String("using MainWindowTexts::")))
                 fileWindow = QStringLiteral("TfrmMain");
         }
+        // The parts of the main window ask its table through MainWindowTexts.
+        if (fileWindow.isEmpty() &&
+            lines.join(QLatin1Char('\n')).contains(QLatin1String("MainWindowTexts::")))
+            fileWindow = QStringLiteral("TfrmMain");
         QStringList around; // the windows of the function at hand
         for (int n = 0; n < lines.size(); ++n) {
             const QString& line = lines[n];

@@ -157,8 +157,19 @@ protected:
         return texts;
     }
 
+    // The project saved as a user saves it (File > Save As, a new file name given): nothing
+    // is left unsaved afterwards.
+    void SaveAs() {
+        ui->fileNames.push_back(root->file(QStringLiteral("saved%1.tmv").arg(++savedProjects)));
+        const QList<QAction*> commands = w->findChildren<QAction*>(QStringLiteral("actFileSaveAsPrj"));
+        ASSERT_EQ(commands.size(), 1);
+        commands.front()->trigger();
+        ASSERT_FALSE(w->IsModified());
+    }
+
     std::unique_ptr<TestDir> root;
     std::unique_ptr<ScriptedUiServices> ui;
+    int savedProjects = 0;
     std::unique_ptr<TfrmMain> w;
     std::unique_ptr<fake::FakeService> service;
 };

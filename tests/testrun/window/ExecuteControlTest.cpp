@@ -289,7 +289,7 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actSdlCopyNew")->isEnabled(); }));
     Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);
-    ASSERT_TRUE(w->SetScheduleSize(1, 3, 2));
+    ASSERT_TRUE(w->Schedule().SetScheduleSize(1, 3, 2));
     for (CTrial& t : w->Project().GetSchedule(1)->trials)
         t = w->Project().GetSchedule(0)->trials[0];
     w->OnExecuteMessage(1, 0); // the run starts on the first schedule

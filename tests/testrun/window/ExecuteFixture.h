@@ -129,7 +129,7 @@ protected:
         ASSERT_FALSE(p.SetStimulusFile(2, Wav("three.wav", 66150), false).isEmpty());
         ASSERT_FALSE(p.SetStimulusFile(4, Wav("five.wav", 99225), false).isEmpty());
         w->ShowStimulusList();
-        ASSERT_TRUE(w->SetScheduleSize(0, trials, 2));
+        ASSERT_TRUE(w->Schedule().SetScheduleSize(0, trials, 2));
         CSchedule* s = p.GetSchedule(0);
         for (int i = 0; i < trials; ++i) {
             CTrial& t = s->trials[size_t(i)];

@@ -85,7 +85,7 @@ protected:
         p.GetGeneral()->title = QStringLiteral("Listening");
         p.GetExperimentParameter()->GetTraining()->buttonLabels = {"a", "b", "c"};
         w->LoadParameterPanel(); // the start stores the panel into the project
-        ASSERT_TRUE(w->SetScheduleSize(0, 2, 2));
+        ASSERT_TRUE(w->Schedule().SetScheduleSize(0, 2, 2));
         int correct = 2;
         for (CTrial& t : p.GetSchedule(0)->trials) {
             t.repeatCount = 1;

@@ -1,0 +1,45 @@
+// What the schedule editor and the clipboard commands ask of the window: the run state,
+// the keyboard, the stimulus list's part and the sequencer.
+#include "MainUnit.h"
+
+#include "Audition.h"
+#include "Cexectable.h"
+#include "EditorShared.h"
+#include "ExecuteUnit.h"
+#include "StringGrid.h"
+
+#include <QMenu>
+
+bool TfrmMain::WindowIdle() const {
+    return ::EditorIdle(*this);
+}
+
+bool TfrmMain::HasKeyboard(const QWidget* control) const {
+    return ::ControlActive(*this, control);
+}
+
+bool TfrmMain::SchedulePlayShown() const {
+    if (TestRunWindow() != nullptr)
+        return true;
+    const int state = audition().SequencerState();
+    return !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded ||
+             audition().PlayedSchedule() == nullptr);
+}
+
+bool TfrmMain::StimulusListActive() const {
+    return ::ControlActive(*this, stimulusList->Grid());
+}
+
+bool TfrmMain::StartScheduleAudition(CSchedule* schedule, const QString& range) {
+    return audition().PlaySchedule(schedule, range);
+}
+
+void TfrmMain::CorrectAnswersChanged(const CSchedule& schedule) {
+    if (TestRunWindow())
+        TestRunWindow()->WriteCorrectAnswers(schedule);
+}
+
+void TfrmMain::EditorStateChanged() {
+    scheduleEditor->UpdateActions();
+    gridClipboard->UpdateActions();
+}

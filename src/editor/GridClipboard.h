@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QWidget;
+class ScheduleEditor;
+class StringGrid;
+
+// Cut, copy and paste of the stimulus list's comments and of the schedule grid through
+// the system clipboard as tab-separated text, the one-level undo and the batch change of
+// both lists: the ten commands, their popup items and keys, and their enabled state.
+class GridClipboard : public QObject {
+    Q_OBJECT
+public:
+    // What the clipboard commands need of the window: the stimulus list's grid and its
+    // undo snapshot (the stimulus list's own), the card that shows its comments.
+    struct Host {
+        virtual void SetModified(bool modified) = 0;
+        virtual QWidget* Window() = 0;
+        // Neither an audition nor a test run holds the window.
+        virtual bool WindowIdle() const = 0;
+        // The control, or its in-place editor, has the keyboard of the active window.
+        virtual bool HasKeyboard(const QWidget* control) const = 0;
+        virtual StringGrid* StimulusGrid() = 0;
+        // The stimulus list's popup, and whether it opened while nothing played.
+        virtual QMenu* StimulusMenu() = 0;
+        virtual bool StimulusMenuIdle() const = 0;
+        // The comment column's snapshot: taken, read, and whether Undo may bring it back.
+        virtual void SaveStimulusUndo() = 0;
+        virtual const std::vector<QString>& StimulusUndo() const = 0;
+        virtual bool StimulusUndoAvailable() const = 0;
+        virtual void SetStimulusUndoAvailable(bool available) = 0;
+        virtual bool StoreStimulusComments() = 0;
+        virtual void ShowCard(int number, int count) = 0;
+        // Something the editors' commands depend on has changed.
+        virtual void EditorStateChanged() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // Makes the ten commands (children of the window) and their items in the popups of
+    // both lists.
+    GridClipboard(Host& host, ScheduleEditor& schedule);
+
+    void Connect();
+    // Enables the ten commands from the state they depend on.
+    void UpdateActions();
+
+private:
+    enum class Source { None, Stimuli, Schedule };
+    struct ListCommands {
+        QAction* undo;
+        QAction* cut;
+        QAction* copy;
+        QAction* paste;
+        QAction* batch;
+    };
+
+    void Copy(bool stimulus);
+    void CutStimuli();
+    void CutSchedule();
+    void PasteStimuli();
+    void PasteSchedule();
+    void UndoStimuli();
+    void UndoSchedule();
+    void BatchChangeStimuli();
+    void BatchChangeSchedule();
+    QString AskValue(bool& given);
+    void StimuliChanged();
+    StringGrid* ScheduleGrid() const;
+
+    Host& host;
+    ScheduleEditor& schedule;
+    ListCommands stm{};
+    ListCommands sdl{};
+    // Which list was copied last; None once another program's content is on the clipboard.
+    Source copied = Source::None;
+    QRect copySelection; // the grid cells of the last Copy, for Paste
+};

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <vector>
+
+class CProject;
+class CSchedule;
+class CountEdit;
+class QAction;
+class QColor;
+class QLineEdit;
+class QMenu;
+class QTabBar;
+class QWidget;
+class StringGrid;
+class TfrmShuffle;
+class UpDown;
+struct MainSettings;
+struct RunState;
+
+// The schedule panel: the schedule tabs, the grid of the shown schedule with its count
+// editors, its commands (tabs, rows and columns, clear, select all, rearranging, the
+// schedule's audition), its popups, its one-level undo and the in-place cell editor.
+class ScheduleEditor : public QObject {
+    Q_OBJECT
+public:
+    // What the schedule editor needs of the window it sits in.
+    struct Host {
+        virtual CProject& Project() = 0;
+        virtual MainSettings& Settings() = 0;
+        virtual RunState& Run() = 0;
+        virtual void SetModified(bool modified) = 0;
+        virtual bool IsModified() const = 0;
+        virtual QWidget* Window() = 0;
+        // Neither an audition nor a test run holds the window.
+        virtual bool WindowIdle() const = 0;
+        // The sequencer's state now (an ExecTableState).
+        virtual int SequencerState() const = 0;
+        // The control, or its in-place editor, has the keyboard of the active window.
+        virtual bool HasKeyboard(const QWidget* control) const = 0;
+        // A schedule audition or a test run marks the cell it plays.
+        virtual bool SchedulePlayShown() const = 0;
+        // The stimulus list's part of the schedule's audition command.
+        virtual bool StimulusListActive() const = 0;
+        virtual void actStmListListenExecute() = 0;
+        virtual bool StoreStimulusComments() = 0;
+        virtual bool SaveParameterPanel() = 0;
+        virtual bool CheckPlayable(int number) = 0;
+        // Plays the trials of range ("first-last", grid rows) of schedule; false when the
+        // sequencer cannot start.
+        virtual bool StartScheduleAudition(CSchedule* schedule, const QString& range) = 0;
+        // The lists' print (with its settings kept between prints) and export (the file
+        // dialog offers the name it held last), shared with the stimulus list.
+        virtual void PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) = 0;
+        virtual void ExportListGrid(StringGrid* grid, const char* sheetName) = 0;
+        // The open test-run window's answers follow a new order of trials.
+        virtual void CorrectAnswersChanged(const CSchedule& schedule) = 0;
+        // Something the editors' commands depend on has changed.
+        virtual void EditorStateChanged() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // The controls other parts of the window still reach (layout, focus, locks).
+    struct Controls {
+        StringGrid* asgdSchedule = nullptr;
+        QTabBar* tabSchedule = nullptr;
+        QLineEdit* edtTabName = nullptr;
+        CountEdit* edtTrlNumber = nullptr;
+        UpDown* updTrlNumber = nullptr;
+        CountEdit* edtPrsNumber = nullptr;
+        UpDown* updPrsNumber = nullptr;
+        QMenu* popSdlAllMenu = nullptr;  // the Edit menu's schedule items
+        QMenu* popSdlListMenu = nullptr; // the grid's popup
+        QMenu* popSdlList = nullptr;     // its copy, the List submenu of popSdlAllMenu
+    };
+
+    // Makes the schedule's commands (children of the window, so their keys work in it).
+    explicit ScheduleEditor(Host& host);
+    ~ScheduleEditor() override;
+    ScheduleEditor(const ScheduleEditor&) = delete;
+    ScheduleEditor& operator=(const ScheduleEditor&) = delete;
+
+    // The panel's controls below its title bar, and the popups; then their handlers.
+    void CreateControls(QWidget* panel);
+    void Connect();
+    // The ranges, headers and sizes at start-up, before any project exists.
+    void SetUp(int rowHeight);
+    const Controls& Widgets() const { return c; }
+    QAction* ListenCommand() const { return actSdlListListen; }
+
+    // --- the project's schedules and the grid ---------------------------------------------
+    // The presentations editor: 2..2 for paired comparison, else 1..maxPresentations.
+    void SetPresentationRange(int method);
+    // The fixed columns of a new project's grid (before its presentations are laid out).
+    void ResetColumns(bool training);
+    // The tabs and the first schedule of the project just opened.
+    void ShowProjectSchedules();
+    // The one schedule of a new project, of the given name.
+    void NewProjectSchedule(const QString& name);
+    // The schedule at tab, chosen elsewhere (the test-run window), shown without changing
+    // the project's modified state.
+    void ShowChosenSchedule(int tab);
+    // A schedule just added to the project (taken from another project) on a tab of its
+    // own, shown.
+    void ShowAddedSchedule(int tab);
+    bool StoreScheduleGrid(int tab);
+    // The grid stored into the current tab's schedule; false, with the user told which
+    // cell does not read and the grid left as it is, when one does not. A grid that does
+    // not fit its schedule (no tab) is not stored, as before, and stops nobody.
+    bool StoreShownSchedule();
+    bool ShowSchedule(int tab);
+    bool ResizeScheduleGrid(int oldPresentations, int oldTrials, int newPresentations, int newTrials);
+    bool SetScheduleSize(int tab, int trials, int presentations);
+    void HideAnswerColumns();
+    // The last column follows the self-training option (hidden while it is on).
+    void FollowSelfTraining();
+    bool ValidateScheduleRange(int schedule, int firstTrial, int lastTrial);
+    void RandomizeTrials();
+    // Trials (mode 0) or presentations (mode 1) of the selection in the order chosen in
+    // the rearranging dialog.
+    void SortScheduleDialog(int mode);
+    // The schedule tabs: false refuses a change of tab; Change shows the new tab's schedule.
+    bool tabScheduleChanging();
+    void tabScheduleChange();
+    void asgdScheduleGetCellColor(int col, int row, QColor& background, QColor& text);
+    // The playback highlight: the played cell with its row and column headers.
+    bool ScheduleCellHighlighted(int col, int row) const;
+    void actSdlListListenExecute();
+    void popSdlListMenuPopup();
+    // File > Print > Schedule and File > Export > Schedule.
+    void actFilePrintSdlExecute();
+    void actFileExportSdlExecute();
+
+    // --- undo, for the clipboard commands ---------------------------------------------
+    // The one-level snapshot of the grid's editable cells, taken before an edit.
+    void SaveUndo();
+    // The grid back to the snapshot; false when the snapshot no longer fits the grid.
+    bool Undo();
+    bool UndoAvailable() const { return scheduleUndoAvailable; }
+    // Cells of the grid were changed by a command that can be undone.
+    void CellsChanged();
+    // No in-place edit is open and the list's popup did not open during a play.
+    bool ListIdle() const;
+    // Enables the schedule's commands from the state they depend on.
+    void UpdateActions();
+
+private:
+    class RenameBoxEvents;
+    class GridKeys;
+    class TabChangeGuard;
+
+    CSchedule* CurrentSchedule() const;
+    void SetCountsQuietly(int presentations, int trials);
+    void AddCurrentTab(const QString& name);
+    void Modified(bool undoAvailable);
+    // Tab commands.
+    void NewSchedule();
+    void DuplicateSchedule();
+    void StartRename();
+    void EndRename();
+    void CommitRename();
+    void DeleteSchedule();
+    // Grid commands.
+    int CurrentPresentation() const;
+    void InsertTrialRow();
+    void DeleteTrialRow();
+    void InsertPresentation();
+    void DeletePresentation();
+    void ClearCells();
+    void SelectAllCells();
+    void RandomOrderOfSelectedTrials();
+    bool SelectedTrials(int& first, int& last) const;
+    std::vector<int> SelectedPresentations() const;
+    std::vector<int> AskOrder(const QString& word, int first, int last);
+    void ShowRearranged(int tab);
+    // Wiring.
+    void CreateActions();
+    void CreatePopups();
+    void ConnectCommands();
+    void ConnectStimulusNumberDrops();
+    void ConnectCellEditor();
+    void ConnectEditing();
+    void ConnectTabs();
+    void ConnectCountEditors();
+    void ConnectStateEvents();
+    void SetCountEditorsEnabled(bool enabled);
+    // A count editor's typed or clicked change: the schedule and grid resized.
+    void ResizeCurrentSchedule(int oldPresentations, int oldTrials, int presentations, int trials,
+                               UpDown* moved, int value);
+    void Relabel();
+
+    Host& host;
+    Controls c;
+    QWidget* pnlSchedule = nullptr;
+    TfrmShuffle* frmShuffle = nullptr;
+    QMenu* popSdlTabMenu = nullptr;
+
+    QAction* actSdlAllNew = nullptr;
+    QAction* actSdlCopyNew = nullptr;
+    QAction* actSdlDelete = nullptr;
+    QAction* actSdlRename = nullptr;
+    QAction* actSdlListListen = nullptr;
+    QAction* actSdlListInsRow = nullptr;
+    QAction* actSdlListDelRow = nullptr;
+    QAction* actSdlListInsCol = nullptr;
+    QAction* actSdlListDelCol = nullptr;
+    QAction* actSdlListClear = nullptr;
+    QAction* actSdlListSelectAll = nullptr;
+    QAction* actSdlListSortPrs = nullptr;
+    QAction* actSdlListSortTrl = nullptr;
+    QAction* actSdlListSortTrlRdm = nullptr;
+
+    std::vector<std::vector<QString>> scheduleUndo;
+    bool scheduleUndoAvailable = false;
+    bool scheduleEditing = false; // an in-place cell editor is open
+    bool renaming = false;        // the tab's name box is open
+    int listMenuState = 0;        // the sequencer's state when the list's popup opened
+};
