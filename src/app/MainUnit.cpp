@@ -57,12 +57,6 @@ TfrmMain::TfrmMain(QWidget* owner, const QStringList& arguments)
     ConnectEditorActions();
     ConnectReferActions();
 
-    // The update handlers run while the program is idle.
-    auto* updateTimer = new QTimer(this);
-    updateTimer->setObjectName(QStringLiteral("tmrUpdateActions"));
-    connect(updateTimer, &QTimer::timeout, this, &TfrmMain::UpdateActions);
-    updateTimer->start(100);
-
     CreatePanelCommands();
     ConnectPanelCommands();
     FormCreate();

@@ -169,7 +169,6 @@ TEST_F(MainProjectTest, NewProjectOfEachMethod) {
                           Ctl<QTabWidget>(*w, "pgeParameter")->indexOf(Ctl<QWidget>(*w, "shtPrmButton"))),
                   c.method != 4);
         EXPECT_EQ(Ctl<QTabWidget>(*w, "pgeParameter")->currentWidget(), Ctl<QWidget>(*w, "shtPrmExplain"));
-        w->UpdateActions();
         EXPECT_TRUE(Find<QAction>(c.action)->isChecked());
         // Only the training layout has the correct-button column.
         bool correctColumn = false;
@@ -585,7 +584,6 @@ TEST_F(MainProjectTest, TestRunWindowChoosingAScheduleShowsItWithoutMarkingThePr
     w->Project().GetSchedule(2)->SetTrialCount(6);
     ASSERT_EQ(PostMessage(w->handle(), WM_EXECUTE_EVENT, 1, 2), 1);
     QCoreApplication::processEvents();
-    w->UpdateActions();
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 2);
     EXPECT_EQ(Ctl<UpDown>(*w, "updTrlNumber")->Position(), 6);
     EXPECT_EQ(Ctl<CountEdit>(*w, "edtTrlNumber")->text(), QStringLiteral("6"))

@@ -112,7 +112,6 @@ protected:
         Ctl<StringGrid>(*w, "asgdStimulus")->setFocus();
         Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
         ASSERT_TRUE(PumpUntil([&] {
-            w->UpdateActions();
             return Ctl<QAction>(*w, "actStmListListen")->isEnabled();
         }));
         Ctl<QAction>(*w, "actStmListListen")->trigger();

@@ -236,7 +236,6 @@ TEST_F(ListExportTest, WavCopiesNeverOverwrite) {
     Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
     ui->fileNames = {second};
     EXPECT_TRUE(Find<QAction>("popStmListExportWav")->isVisible());
-    w->UpdateActions();
     Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
