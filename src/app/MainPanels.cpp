@@ -256,12 +256,12 @@ void TfrmMain::actViewSdlExecute() {
             return;
         }
         showSchedulePanel = false;
-        actViewSdl->setProperty("Tag", pnlSchedule->width());
+        scheduleWidthBeforeHide = pnlSchedule->width();
         pnlSchedule->hide();
     } else {
         showSchedulePanel = true;
         pnlSchedule->show();
-        const int width = actViewSdl->property("Tag").toInt();
+        const int width = scheduleWidthBeforeHide;
         const int total = sptHor->width() - sptHor->handleWidth();
         if (width > 0 && width < total)
             sptHor->setSizes({total - width, width});

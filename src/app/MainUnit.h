@@ -197,6 +197,8 @@ public:
     void UpdateEditorActions();
     // The schedule panel's editor.
     ScheduleEditor& Schedule() { return *scheduleEditor; }
+    // The stimulus panel's list.
+    StimulusList& Stimuli() { return *stimulusList; }
 
     // --- printing and export of the lists ------------------------------------------------------
     void actFilePrintStmExecute();
@@ -542,7 +544,8 @@ private:
     EarlyResizeFilter* resizeForesight = nullptr;
     bool shownOnce = false;
     bool destroyed = false;
-    QString saveDialogPath; // what the save dialog held last
+    QString saveDialogPath;          // what the save dialog held last
+    int scheduleWidthBeforeHide = 0; // the schedule panel comes back at this width
 
     // What the owners ask of the window (MainOwnerHosts.cpp).
     QList<QObject*> RightsWindows() override;

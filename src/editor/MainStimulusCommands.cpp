@@ -38,10 +38,11 @@ const int kCommentCol = 2;
 } // namespace
 
 // The progress box of a stimulus copy: shown only once a copy has taken longer than the
-// window's "copyProgressDelayMs" (400 ms unless set), so short copies flash nothing.
+// list's delay (400 ms unless set), so short copies flash nothing.
 class StimulusList::CopyProgressBox {
 public:
     explicit CopyProgressBox(QWidget* window) : m_window(window) {}
+    qint64 delayMs = 400;
 
     bool Report(qint64 copied, qint64 total) {
         if (copied == 0) {
@@ -49,9 +50,7 @@ public:
             m_dialog.reset();
             return true;
         }
-        const QVariant delay = m_window->property("copyProgressDelayMs");
-        const qint64 after = delay.isValid() ? delay.toLongLong() : 400;
-        if (!m_dialog && copied < total && m_timer.elapsed() >= after) {
+        if (!m_dialog && copied < total && m_timer.elapsed() >= delayMs) {
             m_dialog = std::make_unique<QProgressDialog>(m_window);
             m_dialog->setObjectName(QStringLiteral("dlgCopyProgress"));
             m_dialog->setWindowTitle(CProject::CopyProgressTitle);
@@ -472,4 +471,8 @@ void StimulusList::ExportWavFiles(int first, int last) {
 void StimulusList::actStmListExportWavExecute() {
     const QRect selection = asgdStimulus->Selection();
     ExportWavFiles(selection.top(), selection.bottom());
+}
+
+void StimulusList::SetCopyProgressDelay(int ms) {
+    copyProgress->delayMs = ms;
 }

@@ -146,8 +146,6 @@ void ScheduleEditor::CreatePopups() {
     c.popSdlList = MakePopupMenu(c.popSdlAllMenu, "popSdlList");
     fillList(c.popSdlList, "_a");
     c.popSdlAllMenu->addMenu(c.popSdlList);
-    // The rights table switches the grid's popup off for the restricted user.
-    c.popSdlListMenu->setProperty("AutoPopup", true);
 }
 
 void ScheduleEditor::Connect() {
@@ -166,7 +164,7 @@ void ScheduleEditor::Connect() {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     // The popups open only while nothing plays.
     connect(c.asgdSchedule, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (host.WindowIdle() && c.popSdlListMenu->property("AutoPopup").toBool())
+        if (host.WindowIdle())
             c.popSdlListMenu->popup(c.asgdSchedule->viewport()->mapToGlobal(at));
     });
     connect(c.tabSchedule, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

@@ -31,6 +31,9 @@ struct RunState;
 // snapshot the list's undo goes back to, and the stimulus card that follows the list.
 class StimulusList : public QObject {
 public:
+    // How long a stimulus copy runs before its progress box shows (a slow disk's copies
+    // are long; a test sets 0 to see the box on any copy).
+    void SetCopyProgressDelay(int ms);
     // What the list needs of the window around it.
     struct Host {
         virtual CProject& Project() = 0;

@@ -183,7 +183,7 @@ QStringList ApplyRights(RightsSet set, const QList<QObject*>& windows, bool full
                 Switch(control, false, true, false, true);
             break;
         case E::AutoPopup:
-            control->setProperty("AutoPopup", true);
+            // The grid's popup opens on a right click for every user: nothing to switch.
             break;
         case E::GridEditing:
             if (auto* grid = qobject_cast<StringGrid*>(control))

@@ -253,7 +253,7 @@ TEST_F(StimulusEditingTest, CommentsAreTypedInPlaceAndEscapeKeepsTheOldText) {
 }
 
 TEST_F(StimulusEditingTest, ALongCopyShowsItsProgressAndCanBeCancelled) {
-    w->setProperty("copyProgressDelayMs", 0); // every copy counts as long here
+    w->Stimuli().SetCopyProgressDelay(0); // every copy counts as long here
     const QString big = files.file("big.wav");
     ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
     QString title;
