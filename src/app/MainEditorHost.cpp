@@ -11,11 +11,11 @@
 #include <QMenu>
 
 bool TfrmMain::WindowIdle() const {
-    return ::EditorIdle(*this);
+    return EditorIdle();
 }
 
 bool TfrmMain::HasKeyboard(const QWidget* control) const {
-    return ::ControlActive(*this, control);
+    return ControlActive(control);
 }
 
 bool TfrmMain::SchedulePlayShown() const {
@@ -27,7 +27,7 @@ bool TfrmMain::SchedulePlayShown() const {
 }
 
 bool TfrmMain::StimulusListActive() const {
-    return ::ControlActive(*this, stimulusList->Grid());
+    return ControlActive(stimulusList->Grid());
 }
 
 bool TfrmMain::StartScheduleAudition(CSchedule* schedule, const QString& range) {

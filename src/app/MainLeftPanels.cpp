@@ -7,12 +7,16 @@
 #include "OnlineCommands.h"
 #include "OutputDevice.h"
 
+// The editors take commands while nothing plays and no test-run window is open.
 bool TfrmMain::EditorIdle() const {
-    return ::EditorIdle(*this);
+    return !audition().IsBusy() && TestRunWindow() == nullptr;
 }
 
+// A control has the keyboard when it, or a control inside it, is the one this active
+// window's keyboard went to last.
 bool TfrmMain::ControlActive(const QWidget* control) const {
-    return ::ControlActive(*this, control);
+    const QWidget* active = ActiveControl();
+    return isActiveWindow() && active && (active == control || control->isAncestorOf(active));
 }
 
 int TfrmMain::SequencerState() const {

@@ -3,7 +3,6 @@
 
 #include "Cexectable.h"
 #include "CountEditor.h"
-#include "MainUnit.h"
 #include "MainWindowTexts.h"
 #include "StringGrid.h"
 
@@ -82,15 +81,6 @@ bool IsNumeric(const QString& text) {
 QChar DecimalSeparator() {
     const QString point = QLocale().decimalPoint();
     return point.isEmpty() ? QLatin1Char('.') : point.at(0);
-}
-
-bool EditorIdle(const TfrmMain& w) {
-    return !w.audition().IsBusy() && w.TestRunWindow() == nullptr;
-}
-
-bool ControlActive(const TfrmMain& w, const QWidget* control) {
-    const QWidget* active = w.ActiveControl();
-    return w.isActiveWindow() && active && (active == control || control->isAncestorOf(active));
 }
 
 void FitRowHeadings(StringGrid* grid) {

@@ -8,7 +8,6 @@
 
 class CountEdit;
 class StringGrid;
-class TfrmMain;
 class UpDown;
 
 // Drags of stimulus numbers from the stimulus list to schedule cells carry this type; its
@@ -37,13 +36,6 @@ bool IsNumeric(const QString& text);
 
 // The decimal separator of the user's locale, which the editors type and show.
 QChar DecimalSeparator();
-
-// True while neither an audition nor a test run is going on.
-bool EditorIdle(const TfrmMain& w);
-
-// The control (itself, or its in-place editor) is the active control of the active main
-// window: it has the keyboard, or had it last before the menu bar took it.
-bool ControlActive(const TfrmMain& w, const QWidget* control);
 
 // Sizes a list's column of row headings to its texts, in bold too: the playing row's
 // heading is bold and must not be cut then.

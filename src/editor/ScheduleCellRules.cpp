@@ -1,6 +1,6 @@
 #include "ScheduleCellRules.h"
 
-#include "MainUnit.h"
+#include "MainWindowTexts.h"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@ namespace schedulecell {
 namespace {
 
 bool IsTime(const QString& header) {
-    return header.contains(TfrmMain::Ids("IDS_254"));
+    return header.contains(MainWindowTexts::Ids("IDS_254"));
 }
 
 // A whole number of at least 1; 0 for anything else (overflow included).
@@ -24,7 +24,7 @@ int WholeAtLeastOne(const QString& text) {
 Kind KindOf(const QString& header) {
     if (IsTime(header))
         return Kind::Time;
-    if (header.contains(TfrmMain::Ids("IDS_258")))
+    if (header.contains(MainWindowTexts::Ids("IDS_258")))
         return Kind::Repeat;
     if (header.contains(QLatin1String("ID")))
         return Kind::Stimulus;
@@ -108,9 +108,9 @@ Result Normalise(const QString& header, const QString& typed, bool startColumn, 
 QString EmptyValue(const QString& header, QChar sep) {
     if (IsTime(header))
         return OneDecimal(1.0, sep);
-    if (header.contains(TfrmMain::Ids("IDS_264")))
+    if (header.contains(MainWindowTexts::Ids("IDS_264")))
         return QStringLiteral("1");
-    if (header.contains(TfrmMain::Ids("IDS_265")))
+    if (header.contains(MainWindowTexts::Ids("IDS_265")))
         return QStringLiteral("-1");
     return QString();
 }
