@@ -6,7 +6,6 @@
 #include "CountEditor.h"
 #include "EditorControlParts.h"
 #include "EditorShared.h"
-#include "EditorWiring.h"
 #include "MainUnit.h"
 #include "Named.h"
 #include "ScheduleEditor.h"
@@ -28,15 +27,16 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <initializer_list>
 #include <utility>
 
 namespace {
 
 // The captions of the panels' own controls in the language now active.
-void RelabelEditorControls(TfrmMain& w) {
+void RelabelEditorControls(std::initializer_list<QWidget*> panels) {
     // Only the panels' own controls: the dialogs below the window have tables of their own.
     QList<QWidget*> controls;
-    for (QWidget* panel : {w.pnlStimulus, w.pnlParameter, w.pnlSchedule})
+    for (QWidget* panel : panels)
         controls += panel->findChildren<QWidget*>();
     for (QWidget* control : controls) {
         const QString name = control->objectName();
@@ -78,8 +78,9 @@ void TfrmMain::CreateEditorControls() {
 }
 
 void TfrmMain::ConnectEditorActions() {
-    connect(&TextTable::Instance(), &TextTable::languageChanged, this,
-            [this] { RelabelEditorControls(*this); });
+    connect(&TextTable::Instance(), &TextTable::languageChanged, this, [this] {
+        RelabelEditorControls({pnlStimulus, pnlParameter, pnlSchedule});
+    });
 
     connect(mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditorActions(); });
     scheduleEditor->Connect();
@@ -88,7 +89,7 @@ void TfrmMain::ConnectEditorActions() {
     connect(actFileExportSdl, &QAction::triggered, scheduleEditor.get(),
             &ScheduleEditor::actFileExportSdlExecute);
     gridClipboard->Connect();
-    ConnectListExport(*this);
+    ConnectListExport();
 }
 
 void TfrmMain::UpdateEditorActions() {

@@ -3,7 +3,6 @@
 // files written to a folder of the user's choice.
 #include "CsvWriter.h"
 #include "EditorShared.h"
-#include "EditorWiring.h"
 #include "FileFilter.h"
 #include "GridPrinter.h"
 #include "MainUnit.h"
@@ -31,18 +30,12 @@ ListKind StimulusListKind(TfrmMain& w) {
     return {w.StimulusGrid(), "IDS_330", "Stimulus List is in press... - Tamvik", "Stimulus"};
 }
 
-QPrinter& ListPrinter(TfrmMain& w) {
-    if (!w.listPrinter)
-        w.listPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    return *w.listPrinter;
-}
-
 void ShowFailure(TfrmMain& w, const char* key, const QString& what) {
     UiServices::Get().MessageText(&w, TfrmMain::Ids(key).arg(QDir::toNativeSeparators(what)),
                                   QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
 }
 
-void PrintList(TfrmMain& w, const ListKind& list) {
+void PrintList(TfrmMain& w, QPrinter& device, PanelStatusBar* status, const ListKind& list) {
     StringGrid* grid = list.grid;
     // Columns print as wide as they are shown; hidden ones (answers kept from a
     // self-training subject) stay out of the print.
@@ -56,16 +49,15 @@ void PrintList(TfrmMain& w, const ListKind& list) {
     GridPrinter printer(grid->Data(), grid->FixedCols(), grid->FixedRows(), widths);
     printer.SetHiddenColumns(hidden);
     printer.SetFont(grid->font());
-    const CProjectGeneral* general = w.project.GetGeneral();
-    printer.SetTitleLines({w.project.GetFileName() + TfrmMain::Ids(list.titleSuffix),
+    const CProjectGeneral* general = w.Project().GetGeneral();
+    printer.SetTitleLines({w.Project().GetFileName() + TfrmMain::Ids(list.titleSuffix),
                            general->title + QStringLiteral("   ") + general->user});
-    QPrinter& device = ListPrinter(w);
     device.setDocName(QString::fromLatin1(list.jobName));
     if (!printer.RunDialog(&w, device, grid->Selection()))
         return;
     bool printed = false;
     {
-        StatusText status(w.stbInformation, TfrmMain::Ids("IDS_331"));
+        StatusText shown(status, TfrmMain::Ids("IDS_331"));
         printed = printer.Print(device);
     }
     if (!printed)
@@ -76,11 +68,11 @@ void PrintList(TfrmMain& w, const ListKind& list) {
 } // namespace
 
 void TfrmMain::actFilePrintStmExecute() {
-    PrintList(*this, StimulusListKind(*this));
+    PrintList(*this, ListPrinter(), stbInformation, StimulusListKind(*this));
 }
 
 void TfrmMain::mnuFilePrintSettingClick() {
-    UiServices::Get().PrintSetup(this, ListPrinter(*this));
+    UiServices::Get().PrintSetup(this, ListPrinter());
 }
 
 namespace {
@@ -125,15 +117,21 @@ void TfrmMain::actFileExportStmExecute() {
 }
 
 void TfrmMain::PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) {
-    PrintList(*this, ListKind{grid, titleKey, jobName, ""});
+    PrintList(*this, ListPrinter(), stbInformation, ListKind{grid, titleKey, jobName, ""});
 }
 
 void TfrmMain::ExportListGrid(StringGrid* grid, const char* sheetName) {
     ExportList(*this, ListKind{grid, "", "", sheetName}, saveDialogPath);
 }
 
-void ConnectListExport(TfrmMain& w) {
-    QObject::connect(w.actFilePrintStm, &QAction::triggered, &w, &TfrmMain::actFilePrintStmExecute);
-    QObject::connect(w.mnuFilePrintSetting, &QAction::triggered, &w, &TfrmMain::mnuFilePrintSettingClick);
-    QObject::connect(w.actFileExportStm, &QAction::triggered, &w, &TfrmMain::actFileExportStmExecute);
+QPrinter& TfrmMain::ListPrinter() {
+    if (!listPrinter)
+        listPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    return *listPrinter;
+}
+
+void TfrmMain::ConnectListExport() {
+    connect(actFilePrintStm, &QAction::triggered, this, &TfrmMain::actFilePrintStmExecute);
+    connect(mnuFilePrintSetting, &QAction::triggered, this, &TfrmMain::mnuFilePrintSettingClick);
+    connect(actFileExportStm, &QAction::triggered, this, &TfrmMain::actFileExportStmExecute);
 }

@@ -197,6 +197,15 @@ public:
     void UpdateEditorActions();
     // The schedule panel's editor.
     ScheduleEditor& Schedule() { return *scheduleEditor; }
+    // The dialogs of the shell, for the scripts of tests that answer them (the version box
+    // and the import dialog are made here when not yet made).
+    TfrmOption* OptionsDialog() const { return frmOption; }
+    TfrmPrjInfo* InfoDialog() const { return frmPrjInfo; }
+    TfrmVersion* VersionDialog() { return frmVersion.Get(); }
+    TfrmRefer* ReferDialog() { return frmRefer.Get(); }
+    bool ShellDialogsBuilt() const { return frmVersion.Built() || frmRefer.Built(); }
+    // The printer of the lists (as Print Setup left it), made on first use.
+    QPrinter& ListPrinter();
     // The stimulus panel's list.
     StimulusList& Stimuli() { return *stimulusList; }
 
@@ -284,6 +293,9 @@ public:
     // The main settings as the Options dialog last left them.
     MainSettings& Settings() override { return settings; }
 
+private:
+    // The window's parts below are its own: the owners reach the rest of the window through
+    // their Host interfaces, tests through the controls' names and the queries above.
     // ===== members =========================================================================
     int32_t stimulusPanelHeight = 0;
     bool projectModified = false;
@@ -544,7 +556,8 @@ private:
     EarlyResizeFilter* resizeForesight = nullptr;
     bool shownOnce = false;
     bool destroyed = false;
-    QString saveDialogPath;          // what the save dialog held last
+    QString saveDialogPath; // what the save dialog held last
+    void ConnectListExport();
     int scheduleWidthBeforeHide = 0; // the schedule panel comes back at this width
 
     // What the owners ask of the window (MainOwnerHosts.cpp).

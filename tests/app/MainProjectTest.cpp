@@ -346,7 +346,7 @@ TEST_F(MainProjectTest, SaveAsWritesTheFileAndRemembersItsFolder) {
     // What was written opens again.
     TfrmMain other;
     EXPECT_TRUE(other.LoadProject(path));
-    EXPECT_EQ(other.project.GetMethod(), 3);
+    EXPECT_EQ(other.Project().GetMethod(), 3);
 }
 
 TEST_F(MainProjectTest, AFailedSaveSaysWhyAndKeepsNoSaveDate) {
@@ -422,7 +422,7 @@ TEST_F(MainProjectTest, FileDialogsStartInTheProjectFolderOrTheLastOneUsed) {
 
 TEST_F(MainProjectTest, ProjectInformationEditsTitleUserAndComment) {
     Find<QAction>("actPrjSdm")->trigger();
-    TfrmPrjInfo* info = w->frmPrjInfo;
+    TfrmPrjInfo* info = w->InfoDialog();
     // No save yet: the Modified field is off.
     QTimer::singleShot(0, info, [&] {
         EXPECT_FALSE(info->edtPrjUpdate->isEnabled());

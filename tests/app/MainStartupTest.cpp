@@ -111,9 +111,7 @@ protected:
         w->activateWindow();
         Ctl<StringGrid>(*w, "asgdStimulus")->setFocus();
         Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
-        ASSERT_TRUE(PumpUntil([&] {
-            return Ctl<QAction>(*w, "actStmListListen")->isEnabled();
-        }));
+        ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListListen")->isEnabled(); }));
         Ctl<QAction>(*w, "actStmListListen")->trigger();
     }
 
@@ -160,7 +158,7 @@ TEST_F(MainStartupTest, OutputPathFollowsTheSwitchAndTheDrivers) {
         EXPECT_EQ(w->outputDevice().WaveRead() != nullptr, !c.useMME);
         if (!c.useMME) {
             EXPECT_EQ(w->outputDevice().Selection().asioBlockFrames, 96000);
-            EXPECT_EQ(w->frmOption->cboSndDevice->count(), 1) << "the one driver is listed";
+            EXPECT_EQ(w->OptionsDialog()->cboSndDevice->count(), 1) << "the one driver is listed";
         }
         EXPECT_TRUE(ui->messages.empty());
     }
@@ -275,10 +273,10 @@ TEST_F(MainStartupTest, TheOutputIsFoundRightAfterTheFirstPaint) {
     EXPECT_FALSE(watcher.outputReadyAtFirstPaint);
     EXPECT_TRUE(w->outputPrepared);
     ASSERT_NE(w->findChild<TfrmCard*>(QStringLiteral("frmCard")), nullptr);
-    EXPECT_GT(w->frmOption->cboSndDevice->count(), 0);
-    EXPECT_EQ(w->frmOption->cboSndDevice->itemText(0), QStringLiteral("default"));
+    EXPECT_GT(w->OptionsDialog()->cboSndDevice->count(), 0);
+    EXPECT_EQ(w->OptionsDialog()->cboSndDevice->itemText(0), QStringLiteral("default"));
     // The Play tab names the path the list comes from.
-    EXPECT_EQ(w->frmOption->lblSndDriver->text(), QStringLiteral("[ALSA]"));
+    EXPECT_EQ(w->OptionsDialog()->lblSndDriver->text(), QStringLiteral("[ALSA]"));
     w->removeEventFilter(&watcher);
 }
 
@@ -313,12 +311,12 @@ TEST_F(MainStartupTest, ADeviceChosenInTheOptionsIsWarmedUpAndPlaysTheNextAuditi
     Restart({});
     w->show();
     ASSERT_NO_FATAL_FAILURE(ExpectWarmedUpSilently("the first device"));
-    ASSERT_EQ(w->frmOption->cboSndDevice->currentText(), QStringLiteral("First"));
+    ASSERT_EQ(w->OptionsDialog()->cboSndDevice->currentText(), QStringLiteral("First"));
 
     // The account's folder for project files is asked for with the device.
     const QString library = root->file(QStringLiteral("library"));
     ASSERT_TRUE(QDir().mkpath(library));
-    TfrmOption* options = w->frmOption;
+    TfrmOption* options = w->OptionsDialog();
     WhileModal(options, [options, library] {
         options->projectFloder->setText(library);
         const int second = options->cboSndDevice->findText(QStringLiteral("Second"));
@@ -373,8 +371,8 @@ TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
     Restart({path});
     EXPECT_EQ(w->RequestBound(), 30000);
     EXPECT_EQ(w->Online().CategoryDialog()->RequestBoundMs(), 30000);
-    ASSERT_NE(w->frmOption, nullptr);
-    EXPECT_EQ(w->frmOption->RequestBoundMs(), 30000);
+    ASSERT_NE(w->OptionsDialog(), nullptr);
+    EXPECT_EQ(w->OptionsDialog()->RequestBoundMs(), 30000);
 
     // The log-in fails at the bound, and so does the check the restricted user's open asks.
     service.SetReply("userAuth", trickle);

@@ -52,7 +52,6 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     EXPECT_TRUE(w->Settings().showStimulusPanel && w->Settings().showParameterPanel &&
                 w->Settings().showSchedulePanel);
     EXPECT_EQ(w->Settings().feedbackTenths, 10);
-    EXPECT_EQ(w->terminalLimit, 99);
     EXPECT_EQ(w->Settings().terminalCount, 99);
     EXPECT_EQ(w->Settings().udpInterval, 100);
     EXPECT_EQ(w->Settings().broadcastAddress, QStringLiteral("255.255.255.255"));
@@ -68,20 +67,19 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
 
     EXPECT_EQ(w->audition().Sequencer().state(), 0);
     EXPECT_DOUBLE_EQ(w->audition().Sequencer().feedbackSeconds(), 1.0);
-    EXPECT_EQ(w->frmOption->trbFeedback->minimum(), 1);
-    EXPECT_EQ(w->frmOption->trbFeedback->maximum(), 100);
-    EXPECT_EQ(w->frmOption->trbFeedback->value(), 10);
+    EXPECT_EQ(w->OptionsDialog()->trbFeedback->minimum(), 1);
+    EXPECT_EQ(w->OptionsDialog()->trbFeedback->maximum(), 100);
+    EXPECT_EQ(w->OptionsDialog()->trbFeedback->value(), 10);
 
     // Dialogs made once, reporting to this window; those seldom opened are made when first
     // used, and then only once.
     EXPECT_NE(w->handle(), 0);
     for (const void* dialog : {static_cast<const void*>(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))),
-                               static_cast<const void*>(w->frmPrjInfo),
+                               static_cast<const void*>(w->InfoDialog()),
                                static_cast<const void*>(w->findChild<QDialog*>(QStringLiteral("frmShuffle"))),
-                               static_cast<const void*>(w->frmOption)})
+                               static_cast<const void*>(w->OptionsDialog())})
         EXPECT_NE(dialog, nullptr);
-    EXPECT_FALSE(w->Results().Built() || w->frmVersion.Built() || w->frmRefer.Built() ||
-                 w->Online().DialogsBuilt());
+    EXPECT_FALSE(w->Results().Built() || w->ShellDialogsBuilt() || w->Online().DialogsBuilt());
     EXPECT_EQ(w->TestRunWindow(), nullptr);
     TfrmResult* result = w->Results().ResultWindow();
     ASSERT_NE(result, nullptr);

@@ -127,8 +127,8 @@ TEST_F(PanelsTest, TheEditPopupCutsAndPastesInTheFocusedEdit) {
 TEST_F(PanelsTest, AboutShowsTheVersion) {
     QString shown;
     QTimer::singleShot(0, w.get(), [&] {
-        shown = w->frmVersion->lblVersion->text();
-        w->frmVersion->accept();
+        shown = w->VersionDialog()->lblVersion->text();
+        w->VersionDialog()->accept();
     });
     Find<QAction>("mnuVersion")->trigger();
     EXPECT_EQ(shown, QStringLiteral("Host Application, [ver. " TAMVIK_VERSION "]"));

@@ -98,7 +98,7 @@ protected:
         // The open project: SD, one schedule.
         Find<QAction>("actPrjSdm")->trigger();
     }
-    TfrmRefer* dialog() const { return w->frmRefer.Get(); }
+    TfrmRefer* dialog() const { return w->ReferDialog(); }
     QStringList Tabs() const {
         QStringList names;
         for (int i = 0; i < Ctl<QTabBar>(*w, "tabSchedule")->count(); ++i)

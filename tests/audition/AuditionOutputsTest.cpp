@@ -75,7 +75,7 @@ TEST_F(WaveOutAuditionTest, RatesAreProbedWithTwoChannels) {
 // names no device, and a capture-only PCM is no output.
 TEST_F(WaveOutAuditionTest, OptionsListTheOutputDevicesByName) {
     w->show();
-    TfrmOption* options = w->frmOption;
+    TfrmOption* options = w->OptionsDialog();
     QStringList items;
     WhileModal(options, [&] {
         options->pgeOption->setCurrentWidget(options->shtSndPlay);

@@ -72,7 +72,7 @@ TEST_F(ChannelOrderTest, ProbeFindsTheDriversRatesWithItsOutputs) {
     EXPECT_EQ(w->outputDevice().Selection().deviceFormats,
               (DeviceFormatMap{{44100, 4}, {48000, 4}, {96000, 4}}));
     // The options list both drivers.
-    const QComboBox* devices = w->frmOption->cboSndDevice;
+    const QComboBox* devices = w->OptionsDialog()->cboSndDevice;
     QStringList names;
     for (int i = 0; i < devices->count(); ++i)
         names << devices->itemText(i);

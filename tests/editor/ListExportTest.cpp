@@ -156,7 +156,7 @@ TEST_F(ListExportTest, AFailedWriteNamesTheFileAndLeavesNothing) {
 TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     w->Project().GetGeneral()->title = QStringLiteral("Pitch study");
     w->Project().GetGeneral()->user = QStringLiteral("Operator");
-    QPrinter& printer = *(w->listPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution));
+    QPrinter& printer = w->ListPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = out + QStringLiteral("/list.pdf");
     printer.setOutputFileName(pdf);
@@ -189,7 +189,7 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
 
     // The schedule prints as shown: the answers a self-training subject must not see stay
     // out, as they stay hidden on screen.
-    w->selfTraining = true;
+    w->Settings().selfTraining = true; // as the options dialog sets it
     w->Schedule().HideAnswerColumns();
     ui->printChoosesSelection = false;
     Trigger(Ctl<QAction>(*w, "actFilePrintSdl"));

@@ -222,7 +222,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isVisible(); }))
         << "full rights";
     Find<QAction>("actPrjTrn")->trigger();
-    TfrmPrjInfo* info = w->frmPrjInfo;
+    TfrmPrjInfo* info = w->InfoDialog();
     QTimer::singleShot(0, info, [info] {
         info->edtPrjTitle->setText(QStringLiteral("First test"));
         info->btnOK->click();

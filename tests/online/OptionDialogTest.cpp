@@ -52,7 +52,7 @@ void ClickBox(QCheckBox* box) {
 
 class OptionDialogTest : public MainWindowTest {
 protected:
-    TfrmOption* dialog() const { return w->frmOption; }
+    TfrmOption* dialog() const { return w->OptionsDialog(); }
     // Shows the dialog through the Options command and runs script in it.
     void Options(std::function<void()> script) {
         WhileModal(dialog(), std::move(script));

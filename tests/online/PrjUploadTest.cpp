@@ -2,6 +2,7 @@
 // multipart post as the service receives them.
 #include "FindControl.h"
 #include "LibraryFixture.h"
+#include "UserEdits.h"
 
 #include "PrjUploadUnit.h"
 
@@ -110,7 +111,13 @@ protected:
 TEST_F(PrjUploadTest, OverwriteUploadWritesTheParameterFileAndPostsBothParts) {
     OpenProject();
     Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(QStringLiteral("Listen.\nThen a=b."));
-    w->projectModified = false;
+    Find<QAction>("actFileSavePrj")->trigger(); // nothing left unsaved
+    ASSERT_FALSE(w->IsModified());
+    {
+        QFile saved(projectPath); // what the upload sends is the file as now saved
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        projectBytes = saved.readAll();
+    }
     // The first record is no candidate; the project's own earlier upload follows it.
     service->SetReply("getTmvTitleInfo",
                       "TMV_NAME=else.TMV,CATEGORY_SEQ=1,TAG1_ID=T1,API_RESULT=0,API_MESSAGE=\r\n"
@@ -262,7 +269,7 @@ TEST_F(PrjUploadTest, LengthChecksAtTheirLimits) {
         MakeProjectFile(projectPath, c.title, {c.caption});
         OpenProject();
         Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(c.instruction);
-        w->projectModified = false;
+        Find<QAction>("actFileSavePrj")->trigger(); // nothing left unsaved
         service->ClearRequests();
         ui->messages.clear();
         Upload([&] {
@@ -285,7 +292,7 @@ TEST_F(PrjUploadTest, AnUnsavedProjectIsSavedFirstAndTheDialogShowsTheSavedFile)
     w->Project().GetGeneral()->title = QStringLiteral("Fresh");
     for (int row = 1; row < Ctl<StringGrid>(*w, "asgdTrnBtn")->RowCount(); ++row)
         Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, row, QStringLiteral("Button %1").arg(row));
-    w->projectModified = true;
+    EditTheProject(*w);
     const QString saved = root->file(QStringLiteral("Saved.TMV"));
     ui->fileNames.push_back(saved);
     Upload([&] {

@@ -190,7 +190,7 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
         for (const char* menu :
              {"mnuFileNewPrj", "mnuFileRefer", "mnuFileExport", "mnuSchedule", "popSdlList"})
             EXPECT_EQ(Find<QMenu>(menu)->menuAction()->isVisible(), full) << menu;
-        EXPECT_EQ(w->frmPrjInfo->edtPrjTitle->isEnabled(), full);
+        EXPECT_EQ(w->InfoDialog()->edtPrjTitle->isEnabled(), full);
         EXPECT_EQ(w->Online().DownloadDialog()->popupDelete->isVisible(), full);
         EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->changeAllowed, full);
         EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->btnChange->isHidden(), !full);
@@ -208,7 +208,7 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
 // leaves that control as it was, open to a restricted user.
 TEST_F(UserRightsTest, EveryNameOfTheRightsTableResolves) {
     QList<QObject*> windows{w.get()};
-    windows << w->frmPrjInfo << w->Online().DownloadDialog()
+    windows << w->InfoDialog() << w->Online().DownloadDialog()
             << w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
     for (const RightsRow& row : RightsTable()) {
         QObject* window = nullptr;

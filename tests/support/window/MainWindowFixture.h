@@ -54,7 +54,7 @@ protected:
 
     // The output device chosen as a user does: the options dialog's device list, then OK.
     void ChooseOutputDevice(const QString& entry) {
-        TfrmOption* options = w->frmOption;
+        TfrmOption* options = w->OptionsDialog();
         bool found = false;
         WhileModal(options, [&] {
             const int index = options->cboSndDevice->findText(entry);

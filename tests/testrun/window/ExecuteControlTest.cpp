@@ -420,7 +420,7 @@ TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
               (std::vector<std::string>{"USER_ID", "USER_PWD", "TEST_RUN_SEQ", "TEST_RUN_STATUS"}));
     EXPECT_EQ(end.Field("TEST_RUN_STATUS"), "10");
     EXPECT_TRUE(w->IsModified()) << "WM_EXECUTE_EVENT -1 with lParam 1";
-    EXPECT_EQ(w->delayTimes, 40);
+    EXPECT_EQ(w->Settings().delayTimes, 40);
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
 }
 
@@ -428,7 +428,7 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
     TfrmExecute* x = WithUnsavedResults(1, true);
     ASSERT_NE(x, nullptr);
     ASSERT_FALSE(w->IsModified()) << "saved before the run";
-    const int delayBefore = w->delayTimes;
+    const int delayBefore = w->Settings().delayTimes;
     const struct {
         const char* what;
         const char* reply;
@@ -462,7 +462,7 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
     ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
     EXPECT_EQ(service->Count("saveTestResult"), saves);
     EXPECT_FALSE(w->IsModified()) << "lParam 0";
-    EXPECT_EQ(w->delayTimes, delayBefore) << "the previous delay stays";
+    EXPECT_EQ(w->Settings().delayTimes, delayBefore) << "the previous delay stays";
 }
 
 TEST_F(ExecuteControlTest, RangeEditTakesSeparatorsOnlyBetweenNumbers) {

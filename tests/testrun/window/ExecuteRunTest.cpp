@@ -246,10 +246,10 @@ protected:
         // The device is chosen as a user does, in the options dialog; the card and the
         // test run get the same selection.
         const int device = AlsaTestHome::deviceIndex(QStringLiteral("tvfile"));
-        const int entry = w->frmOption->cboSndDevice->findText(QStringLiteral("tvfile"));
+        const int entry = w->OptionsDialog()->cboSndDevice->findText(QStringLiteral("tvfile"));
         ASSERT_GE(entry, 0);
         ASSERT_TRUE(QDir().mkpath(root->file("library")));
-        TfrmOption* options = w->frmOption;
+        TfrmOption* options = w->OptionsDialog();
         WhileModal(options, [&] {
             options->cboSndDevice->setCurrentIndex(entry);
             options->btnOK->click();

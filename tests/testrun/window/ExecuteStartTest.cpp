@@ -318,7 +318,7 @@ TEST_F(ExecuteTest, TheCloseNoticeTakesTheSortOrderAndFreesTheWindow) {
         // The notice also logs in again; the commands are back once its reply is in.
         ASSERT_TRUE(
             PumpUntil([&] { return w->TestRunWindow() == nullptr && gone.isNull() && !w->IsWaiting(); }));
-        EXPECT_EQ(w->sortMode, c.sortMode);
+        EXPECT_EQ(w->Settings().sortMode, c.sortMode);
         EXPECT_EQ(w->IsModified(), c.lParam == 1);
         EXPECT_EQ(Ctl<QAction>(*w, "actFileSavePrj")->isEnabled(), c.lParam == 1);
         EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
