@@ -7,6 +7,7 @@
 #include "MainUnit.h"
 #include "PairedRatios.h"
 #include "ScratchHome.h"
+#include "ScriptedUiServices.h"
 #include "StringGrid.h"
 #include "TamvikApplication.h"
 #include "WavWriter.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     TamvikApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
+    ScriptedUiServices ui; // the questions a round asks are answered here, not on screen
     TfrmMain w;
     w.show();
     w.activateWindow();
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
     const bench::Pairs pairs = bench::AbbaRounds(
         2,
         [&] {
-            w.projectModified = false;
+            ui.answers = {UiServices::Answer::No}; // the round before is not kept
             Ctl<QAction>(w, "actPrjSdm")->trigger();
             TypeCount(Ctl<CountEdit>(w, "edtStmNumber"), Files);
         },
