@@ -3,24 +3,11 @@
 #include "CountEditing.h"
 
 #include "CountEditor.h"
+#include "EditorShared.h"
 #include "MainWindowTexts.h"
 #include "UiServices.h"
 
 #include <QLocale>
-
-bool IsNumericCount(const QString& text) {
-    // Qt's number parsing stops at a NUL and reports success for what stood before it, so
-    // pasted text with a NUL would pass as its first digits.
-    if (text.contains(QChar(0)))
-        return false;
-    const QLocale locale;
-    bool ok = false;
-    if (text.contains(locale.decimalPoint()))
-        locale.toDouble(text, &ok);
-    else
-        text.trimmed().toInt(&ok);
-    return ok;
-}
 
 void GuardCountEditor(UpDown* upDown, CountEdit* edit, std::function<void(int)> changing) {
     upDown->onChangingEx = [upDown, edit, changing](int value, bool) {
@@ -34,8 +21,6 @@ void GuardCountEditor(UpDown* upDown, CountEdit* edit, std::function<void(int)> 
     };
 }
 
-namespace {
-
 // Enter in a count's edit box: a whole number within the range is applied, anything else
 // is reported and the typing taken back (the box shows the count again).
 void CommitTypedCount(QWidget* window, const CountMember& m) {
@@ -43,7 +28,7 @@ void CommitTypedCount(QWidget* window, const CountMember& m) {
     bool whole = false;
     int value = text.trimmed().toInt(&whole);
     // A real number ("1.5", pasted) is no count either.
-    if (!IsNumericCount(text) || !whole) {
+    if (!IsNumeric(text) || !whole) {
         MainWindowTexts::ShowMessage(window, "IDS_291", UiServices::Kind::Warning);
         m.edit->setText(QString::number(m.upDown->Position()));
         return;
@@ -63,8 +48,6 @@ void CommitTypedCount(QWidget* window, const CountMember& m) {
     }
     m.typed(m.upDown->Position(), value);
 }
-
-} // namespace
 
 void ConnectCountMember(QWidget* window, const CountMember& m) {
     QObject::connect(m.edit, &CountEdit::enterPressed, window, [window, m] { CommitTypedCount(window, m); });

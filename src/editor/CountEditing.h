@@ -7,9 +7,6 @@ class CountEdit;
 class QWidget;
 class UpDown;
 
-// True for an integer text, or a real one when it holds the locale's decimal separator.
-bool IsNumericCount(const QString& text);
-
 // One count editor of the window: an arrow click or a typed count with Enter resizes what
 // shows the list at once.
 struct CountMember {
@@ -26,5 +23,8 @@ struct CountMember {
 // shows the new count, Tag keeps the one before, and changing (if given) hears the value.
 void GuardCountEditor(UpDown* upDown, CountEdit* edit, std::function<void(int)> changing = {});
 
+// Enter in the member's edit box: a whole number within the range goes to typed, anything
+// else is reported over window and the typing taken back.
+void CommitTypedCount(QWidget* window, const CountMember& m);
 // Connects the member's Enter and arrow clicks; messages go to window.
 void ConnectCountMember(QWidget* window, const CountMember& m);

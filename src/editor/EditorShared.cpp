@@ -25,45 +25,6 @@ void SetCountQuietly(UpDown* upDown, CountEdit* edit, int value) {
     edit->setText(QString::number(value));
 }
 
-void GuardCount(UpDown* upDown, CountEdit* edit, std::function<void(int)> changed) {
-    upDown->onChangingEx = [upDown, edit, changed = std::move(changed)](int value, bool) {
-        if (value < upDown->Min() || value > upDown->Max())
-            return false;
-        edit->setText(QString::number(value));
-        upDown->Tag = upDown->Position();
-        if (changed)
-            changed(value);
-        return true;
-    };
-}
-
-void CommitTypedCount(QWidget* parent, UpDown* upDown, CountEdit* edit, bool oddOnly,
-                      const std::function<void(int, int)>& typed) {
-    const QString text = edit->text();
-    bool whole = false;
-    int value = text.trimmed().toInt(&whole);
-    // A real number ("1.5", pasted) is no count either.
-    if (!IsNumeric(text) || !whole) {
-        MainWindowTexts::ShowMessage(parent, "IDS_291", UiServices::Kind::Warning);
-        edit->setText(QString::number(upDown->Position()));
-        return;
-    }
-    if (oddOnly && value % 2 == 0)
-        value -= 1;
-    const int min = upDown->Min();
-    const int max = upDown->Max();
-    if (value < min || value > max) {
-        UiServices::Get().MessageText(
-            parent,
-            MainWindowTexts::Ids("IDS_286") + QString::number(min) + MainWindowTexts::Ids("IDS_287") +
-                QString::number(max) + MainWindowTexts::Ids("IDS_293"),
-            QStringLiteral("Tamvik"), UiServices::Kind::Warning, UiServices::Buttons::Ok);
-        edit->setText(QString::number(upDown->Position()));
-        return;
-    }
-    typed(upDown->Position(), value);
-}
-
 bool IsNumeric(const QString& text) {
     // Qt's number parsing stops at a NUL and reports success for what stood before it, so
     // pasted text with a NUL would pass as its first digits.

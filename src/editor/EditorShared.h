@@ -21,16 +21,6 @@ QString FileNamePart(const QString& path);
 // sizes the grid itself.
 void SetCountQuietly(UpDown* upDown, CountEdit* edit, int value);
 
-// Before every change of a count editor's position: refused outside the range; otherwise
-// the edit shows the new count, Tag keeps the one before and changed (if any) follows.
-void GuardCount(UpDown* upDown, CountEdit* edit, std::function<void(int)> changed = {});
-
-// Enter in a count's edit box: a whole number within the range is handed to typed
-// (position before, value), anything else is reported over parent and the typing taken
-// back (the box shows the count again). oddOnly takes an even count down by one.
-void CommitTypedCount(QWidget* parent, UpDown* upDown, CountEdit* edit, bool oddOnly,
-                      const std::function<void(int, int)>& typed);
-
 // True for an integer text, or a real one when it holds the locale's decimal separator.
 bool IsNumeric(const QString& text);
 

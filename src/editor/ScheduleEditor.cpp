@@ -3,6 +3,7 @@
 // and the exchange with the schedules of a project opened or made.
 #include "ScheduleEditor.h"
 
+#include "CountEditing.h"
 #include "CountEditor.h"
 #include "Cproject.h"
 #include "EditorControlParts.h"
@@ -230,30 +231,32 @@ void ScheduleEditor::ResizeCurrentSchedule(int oldPresentations, int oldTrials, 
 void ScheduleEditor::ConnectCountEditors() {
     UpDown* trials = c.updTrlNumber;
     UpDown* presentations = c.updPrsNumber;
-    GuardCount(trials, c.edtTrlNumber);
-    GuardCount(presentations, c.edtPrsNumber);
-    connect(c.edtTrlNumber, &CountEdit::enterPressed, this, [this, trials, presentations] {
-        CommitTypedCount(host.Window(), trials, c.edtTrlNumber, false, [&](int position, int value) {
-            const int n = presentations->Position();
-            ResizeCurrentSchedule(n, position, n, value, trials, value);
-        });
-    });
-    connect(trials, &UpDown::clicked, this, [this, trials, presentations](bool) {
-        const int n = presentations->Position();
-        ResizeCurrentSchedule(n, trials->Tag, n, trials->Position(), nullptr, 0);
-    });
-    connect(c.edtPrsNumber, &CountEdit::enterPressed, this, [this, trials, presentations] {
-        CommitTypedCount(host.Window(), presentations, c.edtPrsNumber, false, [&](int position, int value) {
-            const int t = trials->Position();
-            ResizeCurrentSchedule(position, t, value, t, presentations, value);
-        });
-    });
-    connect(presentations, &UpDown::clicked, this, [this, trials, presentations](bool) {
-        c.asgdSchedule->UnHideColumnsAll();
-        const int t = trials->Position();
-        ResizeCurrentSchedule(presentations->Tag, t, presentations->Position(), t, nullptr, 0);
-        HideAnswerColumns();
-    });
+    GuardCountEditor(trials, c.edtTrlNumber);
+    GuardCountEditor(presentations, c.edtPrsNumber);
+    ConnectCountMember(host.Window(), CountMember{trials, c.edtTrlNumber,
+                                                  [this, trials, presentations](int position, int value) {
+                                                      const int n = presentations->Position();
+                                                      ResizeCurrentSchedule(n, position, n, value, trials,
+                                                                            value);
+                                                  },
+                                                  [this, trials, presentations](bool) {
+                                                      const int n = presentations->Position();
+                                                      ResizeCurrentSchedule(n, trials->Tag, n,
+                                                                            trials->Position(), nullptr, 0);
+                                                  }});
+    ConnectCountMember(host.Window(),
+                       CountMember{presentations, c.edtPrsNumber,
+                                   [this, trials, presentations](int position, int value) {
+                                       const int t = trials->Position();
+                                       ResizeCurrentSchedule(position, t, value, t, presentations, value);
+                                   },
+                                   [this, trials, presentations](bool) {
+                                       c.asgdSchedule->UnHideColumnsAll();
+                                       const int t = trials->Position();
+                                       ResizeCurrentSchedule(presentations->Tag, t, presentations->Position(),
+                                                             t, nullptr, 0);
+                                       HideAnswerColumns();
+                                   }});
 }
 
 void ScheduleEditor::SetCountsQuietly(int presentations, int trials) {
