@@ -87,17 +87,26 @@ void AsyncServiceClient::Work() {
         }
         if (!job.counted)
             continue;
-        QMetaObject::invokeMethod(
-            this,
-            [this, result = std::move(result), reply = std::move(job.reply)] { Deliver(result, reply); },
-            Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished.emplace_back(std::move(result), std::move(job.reply));
+        }
+        QMetaObject::invokeMethod(this, "DeliverFinished", Qt::QueuedConnection);
     }
 }
 
-void AsyncServiceClient::Deliver(const ServiceResult& result, const Reply& reply) {
+void AsyncServiceClient::DeliverFinished() {
+    std::pair<ServiceResult, Reply> finished;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_finished.empty())
+            return;
+        finished = std::move(m_finished.front());
+        m_finished.pop_front();
+    }
     --m_pending;
-    if (reply)
-        reply(result);
+    if (finished.second)
+        finished.second(finished.first);
 }
 
 } // namespace tamvik

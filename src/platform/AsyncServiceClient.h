@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace tamvik {
 
@@ -55,12 +56,16 @@ private:
     };
     void Enqueue(Job job);
     void Work();
-    void Deliver(const ServiceResult& result, const Reply& reply);
+    // Hands the replies the worker has finished to their callers, on this object's thread.
+    Q_INVOKABLE void DeliverFinished();
 
     ServiceClient m_client; // the worker's; Configure steps run on the worker too
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
+    // Replies come back through this queue under m_mutex rather than inside a posted
+    // functor, so that the hand-over between the threads is one a race detector sees.
+    std::deque<std::pair<ServiceResult, Reply>> m_finished;
     bool m_stopping = false;
     std::atomic<bool> m_abandon{false};
     // Requests are numbered as they are sent; those below m_cancelBelow are abandoned.

@@ -207,10 +207,11 @@ TEST_F(ExecuteRunTest, CloseWaitsForASlowSaveThenEndsTheRun) {
     TfrmExecute* x = RunAll();
     ASSERT_NE(x, nullptr);
     ASSERT_TRUE(x->findChild<QPushButton*>("btnSave")->isEnabled());
-    std::atomic<bool> windowServed{false};
-    service->SetHandler("saveTestResult", [&](const fake::FakeRequest&) {
+    // Shared with the service's thread, which may still read it while this frame goes.
+    const auto windowServed = std::make_shared<std::atomic<bool>>(false);
+    service->SetHandler("saveTestResult", [windowServed](const fake::FakeRequest&) {
         // A window that waits on the network gets a refusal after the hang bound.
-        if (!tamvik_test::WaitUntil([&] { return windowServed.load(); }))
+        if (!tamvik_test::WaitUntil([&] { return windowServed->load(); }))
             return fake::FakeReply::Text("API_RESULT=1,API_MESSAGE=E00031");
         return fake::FakeReply::Text("API_RESULT=0,API_MESSAGE=");
     });
@@ -220,7 +221,7 @@ TEST_F(ExecuteRunTest, CloseWaitsForASlowSaveThenEndsTheRun) {
     EXPECT_TRUE(x->isVisible());
     EXPECT_TRUE(x->IsWaiting());
     x->close(); // the window's own close box, while the save is under way
-    QTimer::singleShot(0, x, [&] { windowServed = true; });
+    QTimer::singleShot(0, x, [windowServed] { *windowServed = true; });
     ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }, 20000))
         << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(ShownTexts(), QStringList{"Is the experimental result kept?"});
