@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// The main window's text table ("TfrmMain") serves the main window and every part it is
-// composed of, wherever the part's folder lies.
+// The main window's text table ("TfrmMain") serves the main window and every owner it is
+// composed of, whichever folder an owner lies in.
 namespace MainWindowTexts {
 
 // A text of the main window's table in the active language.

@@ -112,11 +112,11 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
         for (const QString& line : lines) {
             if (const auto m = definition.match(line); fileWindow.isEmpty() && m.hasMatch())
                 fileWindow = m.captured(1);
-            // The parts the main window is composed of speak through its table.
+            // The owners the main window is composed of speak through its table.
             if (fileWindow.isEmpty() && line.startsWith(QLatin1String("using MainWindowTexts::")))
                 fileWindow = QStringLiteral("TfrmMain");
         }
-        // The parts of the main window ask its table through MainWindowTexts.
+        // The main window's owners ask its table through MainWindowTexts.
         if (fileWindow.isEmpty() &&
             lines.join(QLatin1Char('\n')).contains(QLatin1String("MainWindowTexts::")))
             fileWindow = QStringLiteral("TfrmMain");
@@ -130,7 +130,7 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
             for (auto it = key.globalMatch(line); it.hasNext();) {
                 const QString k = it.next().captured(1);
                 QStringList windows = around.isEmpty() ? QStringList{fileWindow} : around;
-                // The main window's table, shared by the parts it is composed of.
+                // The main window's table, shared by the owners it is composed of.
                 if (line.contains(QLatin1String("MainWindowTexts::")))
                     windows = {QStringLiteral("TfrmMain")};
                 for (auto q = qualified.globalMatch(line); q.hasNext();) {
