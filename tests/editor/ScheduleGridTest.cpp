@@ -349,14 +349,14 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     grid()->SetCell(4, 4, QStringLiteral("Pause"));
 
     grid()->SetSelection(QRect(QPoint(1, 2), QPoint(3, 4)));
-    w->Schedule().actSdlListListenExecute();
+    Ctl<QAction>(*w, "actSdlListListen")->trigger();
     ASSERT_EQ(ShownTexts(), QStringList{"There is an illegality in the range which is appointed."});
     EXPECT_EQ(w->audition().Sequencer().state(), ExecIdle);
     EXPECT_EQ(w->Project().GetSchedule(0)->trials[2].stimuli[0], 2) << "the grid was stored first";
 
     ui->messages.clear();
     grid()->SetSelection(QRect(QPoint(1, 4), QPoint(3, 6)));
-    w->Schedule().actSdlListListenExecute();
+    Ctl<QAction>(*w, "actSdlListListen")->trigger();
     EXPECT_TRUE(ui->messages.empty());
     EXPECT_EQ(w->audition().Sequencer().scheduleRequest(), w->Project().GetSchedule(0));
     EXPECT_EQ(w->audition().Sequencer().notifyWindow(), w->handle());
@@ -388,10 +388,11 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
         EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
         TextTable::Instance().setLanguage(language);
     }
-    // Busy: a second start is refused with the internal error.
+    // Busy: the command is held, so no second start can be made.
     ASSERT_EQ(w->audition().Sequencer().state(), ExecOperatorWait);
-    w->Schedule().actSdlListListenExecute();
-    EXPECT_EQ(ShownTexts(), QStringList{"Internal error occurred."});
+    EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListListen")->isEnabled());
+    Ctl<QAction>(*w, "actSdlListListen")->trigger();
+    EXPECT_TRUE(ShownTexts().isEmpty());
     w->audition().Sequencer().Stop();
     EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
 }
@@ -514,8 +515,8 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     Ctl<StringGrid>(*w, "asgdStimulus")->setFocus();
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
-    // The window of this fixture is not active, so the command is not offered: run it.
-    w->actStmListListenExecute();
+    ASSERT_TRUE(Ctl<QAction>(*w, "actStmListListen")->isEnabled());
+    Ctl<QAction>(*w, "actStmListListen")->trigger();
     ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecListHalt; }));
     click(0);
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 1);
