@@ -379,6 +379,10 @@ TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
     service.SetReply("getTmvInfo", trickle);
     show();
     EXPECT_EQ(service.Count("userAuth"), 1u);
+    // The restricted user's open asks on the window's worker, after the start: it ends at
+    // the bound as well.
+    EXPECT_TRUE(
+        PumpUntil([&] { return service.Count("getTmvInfo") == 1 && !w->IsWaiting(); }, kBoundMs * 10));
     EXPECT_EQ(service.Count("getTmvInfo"), 1u);
     EXPECT_TRUE(ShownTexts().indexOf(QRegularExpression(
                     "^Unable to connect the server, please double check the URL.\n.*userAuth: .+")) >= 0)
