@@ -15,7 +15,16 @@
 #include <QTest>
 #include <QToolButton>
 
-class ResultWindowTest : public MainWindowTest {};
+class ResultWindowTest : public MainWindowTest {
+protected:
+    // The results put into the project are announced as a closing run announces them
+    // (nothing deleted, nothing marked), and the user gives the result command.
+    void GiveResultCommand() {
+        PostMessage(w->handle(), WM_RESULTS_CHANGED, 0, 0);
+        ASSERT_TRUE(DrainPosted());
+        Find<QAction>("actExecResult")->trigger();
+    }
+};
 
 TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
     // The subject database a lab names in the main settings, read as the window is made.
@@ -32,7 +41,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
     MakeWindow();
     w->NewProject(0);
     w->Project().AddQuestionnaireResults();
-    w->Results().actExecResultExecute();
+    GiveResultCommand();
     TfrmResult* result = w->Results().ResultWindow();
     EXPECT_TRUE(result->isVisible());
     EXPECT_EQ(result->project, &w->Project());
@@ -45,7 +54,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
 
     result->hide();
     w->Project().AddResponse();
-    w->Results().actExecResultExecute();
+    GiveResultCommand();
     EXPECT_TRUE(result->sbtnExec->isChecked());
     EXPECT_FALSE(result->sbtnQuestion->isChecked());
     EXPECT_TRUE(result->findChild<QWidget*>("pnlResult")->isVisibleTo(result));
@@ -58,7 +67,7 @@ TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
     // No account in the options: the log-in restricts at once.
     w->Online().AuthenticateUser();
     ASSERT_FALSE(w->IsWaiting());
-    w->Results().actExecResultExecute();
+    GiveResultCommand();
     EXPECT_FALSE(w->Results().ResultWindow()->isVisible());
     EXPECT_EQ(w->Results().ResultWindow()->project, nullptr);
 }
@@ -71,7 +80,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     ui->fileNames = {root->file(QStringLiteral("results.tmv"))};
     Find<QAction>("actFileSaveAsPrj")->trigger();
     ASSERT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
-    w->Results().actExecResultExecute();
+    GiveResultCommand();
     TfrmResult* result = w->Results().ResultWindow();
     EXPECT_EQ(result->notifyWindow, w->handle());
 
@@ -82,7 +91,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     EXPECT_FALSE(w->IsModified());
 
     // The user deletes every experiment result; the questionnaire's stay.
-    w->Results().actExecResultExecute();
+    GiveResultCommand();
     ui->answers = {UiServices::Answer::Yes};
     QTest::mouseClick(result->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     result->close();

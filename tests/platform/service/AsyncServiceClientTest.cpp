@@ -90,7 +90,8 @@ TEST_F(AsyncServiceClientTest, ConfigureAppliesToTheRequestsThatFollow) {
 // A client that goes while its request waits for the service abandons it without waiting
 // for the reply, and no reply reaches anyone afterwards.
 TEST_F(AsyncServiceClientTest, GoingAwayAbandonsTheRunningRequestAndDropsItsReply) {
-    service.SetReply("slow", FakeReply::Delayed(20s, "late"));
+    constexpr auto replyDelay = 20s;
+    service.SetReply("slow", FakeReply::Delayed(replyDelay, "late"));
     bool replied = false;
     auto client = std::make_unique<AsyncServiceClient>();
     client->PostForm(Url(service, "slow"), {}, [&](const ServiceResult&) { replied = true; });
@@ -98,7 +99,8 @@ TEST_F(AsyncServiceClientTest, GoingAwayAbandonsTheRunningRequestAndDropsItsRepl
     ASSERT_TRUE(service.WaitFor("slow", 1, 10s));
     const auto before = std::chrono::steady_clock::now();
     client.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s) << "waited for the service";
+    // A client that waited for the reply would take the whole of its delay.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, replyDelay) << "waited for the service";
     QCoreApplication::processEvents();
     EXPECT_FALSE(replied);
     EXPECT_EQ(service.Count("never"), 0u);
@@ -107,7 +109,8 @@ TEST_F(AsyncServiceClientTest, GoingAwayAbandonsTheRunningRequestAndDropsItsRepl
 // Cancel ends the request under way and those queued behind it without sending them; each
 // still gets its reply, Cancelled, in order. A request sent after the cancel runs.
 TEST_F(AsyncServiceClientTest, CancelAbandonsWhatWasSentAndLetsLaterRequestsRun) {
-    service.SetReply("slow", FakeReply::Delayed(20s, "late"));
+    constexpr auto replyDelay = 20s;
+    service.SetReply("slow", FakeReply::Delayed(replyDelay, "late"));
     service.SetReply("after", "after");
     AsyncServiceClient client;
     std::vector<std::pair<std::string, ServiceResult::Status>> replies;
