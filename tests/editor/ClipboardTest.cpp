@@ -279,7 +279,7 @@ TEST_F(ClipboardTest, BatchChangeChecksAndNormalisesItsValueAndUndoesOnce) {
 // In self-training the answer column is hidden, yet its cells are in the snapshot and
 // come back with the others.
 TEST_F(ClipboardTest, UndoRestoresTheHiddenAnswerColumnToo) {
-    w->Settings().selfTraining = true; // as the options dialog sets it
+    ChooseSelfTraining(true);
     TrainingProject();
     w->Schedule().HideAnswerColumns();
     ASSERT_TRUE(sdl()->IsHiddenColumn(7));

@@ -187,17 +187,6 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     EXPECT_TRUE(part.contains(QStringLiteral("tone2.wav")));
     EXPECT_FALSE(part.contains(QStringLiteral("tone4.wav"))) << part.toStdString();
 
-    // The schedule prints as shown: the answers a self-training subject must not see stay
-    // out, as they stay hidden on screen.
-    w->Settings().selfTraining = true; // as the options dialog sets it
-    w->Schedule().HideAnswerColumns();
-    ui->printChoosesSelection = false;
-    Trigger(Ctl<QAction>(*w, "actFilePrintSdl"));
-    const QString schedule = PdfText(pdf);
-    EXPECT_TRUE(schedule.contains(QStringLiteral("- Schedule"))) << schedule.toStdString();
-    EXPECT_TRUE(schedule.contains(QStringLiteral("Trial10")));
-    EXPECT_FALSE(schedule.contains(QStringLiteral("Correct"))) << schedule.toStdString();
-
     // A print that cannot be written says so, naming where it went.
     const QString blocked = out + QStringLiteral("/list.pdf/inside.pdf");
     printer.setOutputFileName(blocked);
@@ -209,6 +198,18 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     Trigger(Ctl<QAction>(*w, "mnuFilePrintSetting"));
     EXPECT_EQ(ui->printSetupsShown, 1);
     EXPECT_TRUE(ui->messages.empty());
+
+    // The schedule prints as shown: the answers a self-training subject must not see stay
+    // out, as they stay hidden on screen.
+    ChooseSelfTraining(true);
+    w->Schedule().HideAnswerColumns();
+    ui->printChoosesSelection = false;
+    printer.setOutputFileName(pdf);
+    Trigger(Ctl<QAction>(*w, "actFilePrintSdl"));
+    const QString schedule = PdfText(pdf);
+    EXPECT_TRUE(schedule.contains(QStringLiteral("- Schedule"))) << schedule.toStdString();
+    EXPECT_TRUE(schedule.contains(QStringLiteral("Trial10")));
+    EXPECT_FALSE(schedule.contains(QStringLiteral("Correct"))) << schedule.toStdString();
 }
 
 TEST_F(ListExportTest, WavCopiesNeverOverwrite) {

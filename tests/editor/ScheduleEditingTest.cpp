@@ -144,7 +144,7 @@ TEST_F(ScheduleEditingTest, KeysThatOpenTheEditorAndEscape) {
 }
 
 TEST_F(ScheduleEditingTest, MaskedStimulusCellsAreTypedMasked) {
-    w->Settings().selfTraining = true; // as the options dialog sets it
+    ChooseSelfTraining(true);
     NewProject(0);
     ClickCell(grid(), 3, 2);
     QTest::keyClicks(nullptr, QStringLiteral("4"));

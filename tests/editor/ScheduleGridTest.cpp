@@ -204,7 +204,7 @@ TEST_F(ScheduleGridTest, SizeMismatchChangesNothing) {
 }
 
 TEST_F(ScheduleGridTest, AHiddenLastColumnDoesNotStopTheScheduleFromBeingStored) {
-    w->Settings().selfTraining = true; // as the options dialog sets it
+    ChooseSelfTraining(true);
     NewWithPresentations(1, 1);
     grid()->HideColumn(grid()->ColCount() - 1); // the limit column, hidden by the tab menu
     grid()->SetCell(1, 1, QStringLiteral("4"));
@@ -218,7 +218,7 @@ TEST_F(ScheduleGridTest, HideAnswerColumnsOnlyWithSelfTraining) {
     const int correct = grid()->ColCount() - 1;
     w->Schedule().HideAnswerColumns();
     EXPECT_FALSE(grid()->IsHiddenColumn(correct));
-    w->Settings().selfTraining = true; // as the options dialog sets it
+    ChooseSelfTraining(true);
     w->Schedule().HideAnswerColumns();
     EXPECT_TRUE(grid()->IsHiddenColumn(correct));
     for (int c = 0; c < correct; ++c)
@@ -233,7 +233,7 @@ TEST_F(ScheduleGridTest, SelfTrainingMasksTheStimulusNumbersOfTrialsInBothLangua
         return grid()->model()->data(grid()->model()->index(row, col), Qt::DisplayRole).toString();
     };
     EXPECT_EQ(shown(3, 1), QStringLiteral("12"));
-    w->Settings().selfTraining = true; // as the options dialog sets it
+    ChooseSelfTraining(true);
     for (auto language : {TextTable::Language::English, TextTable::Language::Japanese}) {
         TextTable::Instance().setLanguage(language);
         EXPECT_EQ(shown(3, 1), QString(2, QChar(0x25CF))) << "the stimulus number";
@@ -243,7 +243,7 @@ TEST_F(ScheduleGridTest, SelfTrainingMasksTheStimulusNumbersOfTrialsInBothLangua
         EXPECT_EQ(grid()->Cell(3, 1), QStringLiteral("12")) << "the number itself stays";
     }
     TextTable::Instance().setLanguage(TextTable::Language::English);
-    w->Settings().selfTraining = false;
+    ChooseSelfTraining(false);
     EXPECT_EQ(shown(3, 1), QStringLiteral("12"));
 }
 

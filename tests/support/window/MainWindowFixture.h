@@ -10,6 +10,8 @@
 #include "TextTable.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -54,13 +56,34 @@ protected:
 
     // The output device chosen as a user does: the options dialog's device list, then OK.
     void ChooseOutputDevice(const QString& entry) {
-        TfrmOption* options = w->OptionsDialog();
         bool found = false;
-        WhileModal(options, [&] {
+        ChangeOptions([&](TfrmOption* options) {
             const int index = options->cboSndDevice->findText(entry);
             found = index >= 0;
-            if (found) {
+            if (found)
                 options->cboSndDevice->setCurrentIndex(index);
+            return found;
+        });
+        ASSERT_TRUE(found) << entry.toStdString() << " is not listed";
+        ASSERT_EQ(w->outputDevice().Selection().soundDeviceName, entry);
+    }
+
+    // Ticks or clears "self-training" in the Options dialog and confirms it.
+    void ChooseSelfTraining(bool on) {
+        ChangeOptions([&](TfrmOption* options) {
+            options->chkSelfTraining->setChecked(on);
+            return true;
+        });
+        ASSERT_EQ(w->Settings().selfTraining, on);
+    }
+
+    // Opens the Options dialog through its command; `change` sets its controls and says
+    // whether to confirm (OK) or to cancel. Returns once the log-in that OK sends is
+    // answered and the main window is active again, as after a user's OK.
+    void ChangeOptions(const std::function<bool(TfrmOption*)>& change) {
+        TfrmOption* options = w->OptionsDialog();
+        WhileModal(options, [&] {
+            if (change(options)) {
                 // The dialog keeps only whole settings: a library folder and a service
                 // address, here without a login.
                 if (options->projectFloder->text().isEmpty())
@@ -73,8 +96,11 @@ protected:
             }
         });
         Find<QAction>("actOptSetting")->trigger();
-        ASSERT_TRUE(found) << entry.toStdString() << " is not listed";
-        ASSERT_EQ(w->outputDevice().Selection().soundDeviceName, entry);
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000)) << "the log-in after OK";
+        if (w->isVisible()) {
+            w->activateWindow();
+            ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == w.get(); }));
+        }
     }
 
     // Shows the window as the program does, and waits for the reply to the log-in that the
