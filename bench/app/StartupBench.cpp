@@ -87,10 +87,12 @@ int main(int argc, char** argv) {
     UseScratchHome(scratch.path());
     const QString self = QString::fromLocal8Bit(argv[0]);
     const QString minimal = QStringLiteral(MINIMAL_QT_PROGRAM);
+    const QString minimalCurl = QStringLiteral(MINIMAL_QT_CURL_PROGRAM);
 
     // One untimed start of each first: the first start after a build reads the libraries
     // from disk.
-    if (RunChild(self, {QStringLiteral("--child")}) < 0 || RunChild(minimal, {}) < 0)
+    if (RunChild(self, {QStringLiteral("--child")}) < 0 || RunChild(minimal, {}) < 0 ||
+        RunChild(minimalCurl, {}) < 0)
         return 1;
     const auto tamvik = [&] { return RunChild(self, {QStringLiteral("--child")}); };
     // The empty window as Qt sizes it, and at the main window's own size: in a first paint
@@ -98,9 +100,22 @@ int main(int argc, char** argv) {
     const bench::Pairs plain = bench::AbbaMeasured(Rounds, tamvik, [&] { return RunChild(minimal, {}); });
     const QString size = QStringLiteral("%1x%2").arg(WindowWidth).arg(WindowHeight);
     const bench::Pairs sized = bench::AbbaMeasured(Rounds, tamvik, [&] { return RunChild(minimal, {size}); });
+    // What the goal leaves for the window itself: the same minimal program with libcurl
+    // linked, as the program has it, and with one line of text, which loads the fonts.
+    const bench::Pairs curl = bench::AbbaMeasured(
+        Rounds, [&] { return RunChild(minimalCurl, {size}); }, [&] { return RunChild(minimal, {size}); });
+    const bench::Pairs curlText = bench::AbbaMeasured(
+        Rounds,
+        [&] {
+            return RunChild(minimalCurl, {size, QStringLiteral("text")});
+        },
+        [&] { return RunChild(minimal, {size}); });
     bench::Print("start-up to shown main window", "minimal Qt program, empty window at Qt's size", plain,
                  2.0);
     bench::Print("start-up to shown main window", "minimal Qt program, empty window at the same size", sized,
                  2.0);
+    bench::Print("minimal program with libcurl linked", "minimal Qt program, same size", curl);
+    bench::Print("minimal program with libcurl linked and a line of text", "minimal Qt program, same size",
+                 curlText);
     return 0;
 }
