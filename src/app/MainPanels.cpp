@@ -28,18 +28,6 @@
 
 namespace {
 
-// The control a title bar remembers, to give the focus back to it.
-const char* const kRemembered = "Tag";
-
-QWidget* Remembered(QWidget* title) {
-    return qobject_cast<QWidget*>(title->property(kRemembered).value<QObject*>());
-}
-
-void Remember(QWidget* title, QWidget* control) {
-    if (!Remembered(title))
-        title->setProperty(kRemembered, QVariant::fromValue<QObject*>(control));
-}
-
 void PaintTitle(QWidget* title, bool active) {
     QPalette palette = title->palette();
     const QPalette& app = QApplication::palette();
@@ -283,11 +271,17 @@ void TfrmMain::mnuVersionClick() {
     frmVersion->exec();
 }
 
+void TfrmMain::RememberFocus(const QWidget* title, QWidget* control) {
+    // The first control to leave is kept until the title gives the keyboard back to it.
+    if (!focusToRestore.value(title))
+        focusToRestore.insert(title, control);
+}
+
 bool TfrmMain::RestoreFocus(QWidget* title) {
-    QWidget* control = Remembered(title);
+    // A remembered control that has gone since is forgotten (the pointer guards it).
+    QPointer<QWidget> control = focusToRestore.take(title);
     if (!control)
         return false;
-    title->setProperty(kRemembered, QVariant());
     control->setFocus();
     return true;
 }
@@ -296,11 +290,11 @@ void TfrmMain::FocusChanged(QWidget* old, QWidget* now) {
     if (now && now->window() == this && !qobject_cast<QMenuBar*>(now))
         activeControl = now;
     if (old == stimulusList->Grid())
-        Remember(pnlStmTitle, old);
+        RememberFocus(pnlStmTitle, old);
     else if (old == asgdSchedule || old == tabSchedule)
-        Remember(pnlSdlTitle, old);
+        RememberFocus(pnlSdlTitle, old);
     else if (old && Within(old, pnlParameter))
-        Remember(pnlPrmTitle, old);
+        RememberFocus(pnlPrmTitle, old);
     PaintTitle(pnlStmTitle, Within(now, pnlStimulus));
     PaintTitle(pnlPrmTitle, Within(now, pnlParameter));
     PaintTitle(pnlSdlTitle, Within(now, pnlSchedule));

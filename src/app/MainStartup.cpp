@@ -198,26 +198,6 @@ void TfrmMain::FormShow() {
     QTimer::singleShot(0, this, &TfrmMain::WarmUpOutput);
 }
 
-namespace {
-
-// Range, first position and Tag of a count editor; a maximum below the minimum is raised
-// to it first.
-void InitCountEditor(UpDown* upDown, CountEdit* edit, int min, int max, int first) {
-    upDown->SetRange(min, max < min ? min : max);
-    const auto veto = std::exchange(upDown->onChangingEx, nullptr);
-    upDown->SetPosition(first);
-    upDown->onChangingEx = veto;
-    upDown->Tag = first;
-    if (edit)
-        edit->setText(QString::number(first));
-}
-
-int TextWidth(const QWidget* w, const QString& text) {
-    return w->fontMetrics().horizontalAdvance(text);
-}
-
-} // namespace
-
 void TfrmMain::SetUpEditors() {
     auto raise = [](int16_t& member, int min) {
         if (member < min)

@@ -21,6 +21,7 @@
 #include "TestRunLauncher.h"
 #include "UiServices.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -546,6 +547,10 @@ private:
 
     // The control that has the keyboard, or had it last (FocusChanged keeps it).
     QPointer<QWidget> activeControl;
+    // Per panel title bar: the control that had the keyboard when the panel lost it, to
+    // give the keyboard back to when the title is clicked.
+    QHash<const QWidget*, QPointer<QWidget>> focusToRestore;
+    void RememberFocus(const QWidget* title, QWidget* control);
     int questionMenuState = 0; // the sequencer's state when the questionnaire's popup opened
     std::unique_ptr<ScheduleEditor> scheduleEditor;
     std::unique_ptr<GridClipboard> gridClipboard;

@@ -10,25 +10,38 @@
 
 namespace {
 
-const char* const kCommandProperty = "command";
-const char* const kHoldsProperty = "holds";
-const QString kHoldsName = QStringLiteral("commandHolds");
-
 // The holds of an action live in a group of its own: Qt enables an action only while its
 // group is enabled, whatever setEnabled said, and gives the action's own state back when
 // the group is enabled again.
-QActionGroup* HoldsOf(const QAction* action, bool create) {
-    if (auto* group = action->findChild<QActionGroup*>(kHoldsName, Qt::FindDirectChildrenOnly))
-        return group;
-    if (!create)
-        return nullptr;
-    auto* mutableAction = const_cast<QAction*>(action);
-    auto* group = new QActionGroup(mutableAction);
-    group->setObjectName(kHoldsName);
-    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    group->addAction(mutableAction);
-    return group;
+class HoldGroup : public QActionGroup {
+public:
+    explicit HoldGroup(QAction* action) : QActionGroup(action) {
+        setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+        addAction(action);
+    }
+    unsigned holds = 0; // CommandHold bits
+};
+
+// The direct child of that class (none carries Q_OBJECT, so no qobject_cast).
+template <typename T> T* ChildOf(const QObject* parent) {
+    for (QObject* child : parent->children())
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+    return nullptr;
 }
+
+HoldGroup* HoldsOf(const QAction* action, bool create) {
+    if (auto* group = ChildOf<HoldGroup>(action))
+        return group;
+    return create ? new HoldGroup(const_cast<QAction*>(action)) : nullptr;
+}
+
+// A view's link to the command it stands for, kept by the view.
+class CommandLink : public QObject {
+public:
+    CommandLink(QObject* view, QAction* action) : QObject(view), command(action) {}
+    QPointer<QAction> command;
+};
 
 // What a view last took over from its action, so that only what changed is passed on and
 // a view hidden on its own stays hidden until the action's visibility changes.
@@ -105,7 +118,7 @@ private:
 };
 
 void LinkButton(QAbstractButton* button, QAction* action, bool triggers) {
-    button->setProperty(kCommandProperty, QVariant::fromValue<QObject*>(action));
+    new CommandLink(button, action);
     auto shown = std::make_shared<Shown>();
     Sync<QAbstractButton>(button, action, *shown, true);
     QObject::connect(action, &QAction::changed, button,
@@ -120,7 +133,7 @@ void LinkButton(QAbstractButton* button, QAction* action, bool triggers) {
 } // namespace
 
 void LinkToAction(QAction* item, QAction* action) {
-    item->setProperty(kCommandProperty, QVariant::fromValue<QObject*>(action));
+    new CommandLink(item, action);
     auto shown = std::make_shared<Shown>();
     Sync<QAction>(item, action, *shown, true);
     item->setShortcut(QKeySequence());
@@ -142,8 +155,8 @@ void FollowAction(QAbstractButton* button, QAction* action) {
 QAction* CommandOf(QObject* control) {
     if (!control)
         return nullptr;
-    if (auto* command = qobject_cast<QAction*>(control->property(kCommandProperty).value<QObject*>()))
-        return command;
+    if (const auto* link = ChildOf<CommandLink>(control); link && link->command)
+        return link->command;
     if (auto* menu = qobject_cast<QMenu*>(control))
         return menu->menuAction();
     return qobject_cast<QAction*>(control);
@@ -152,21 +165,19 @@ QAction* CommandOf(QObject* control) {
 void HoldCommand(QAction* action, CommandHold why, bool held) {
     if (!action)
         return;
-    QActionGroup* group = HoldsOf(action, held);
+    HoldGroup* group = HoldsOf(action, held);
     if (!group)
         return;
-    unsigned holds = group->property(kHoldsProperty).toUInt();
     if (held)
-        holds |= static_cast<unsigned>(why);
+        group->holds |= static_cast<unsigned>(why);
     else
-        holds &= ~static_cast<unsigned>(why);
-    group->setProperty(kHoldsProperty, holds);
-    group->setEnabled(holds == 0);
+        group->holds &= ~static_cast<unsigned>(why);
+    group->setEnabled(group->holds == 0);
 }
 
 bool IsCommandHeld(const QAction* action, CommandHold why) {
-    const QActionGroup* group = action ? HoldsOf(action, false) : nullptr;
-    return group && (group->property(kHoldsProperty).toUInt() & static_cast<unsigned>(why)) != 0;
+    const HoldGroup* group = action ? HoldsOf(action, false) : nullptr;
+    return group && (group->holds & static_cast<unsigned>(why)) != 0;
 }
 
 void CommandGroup::SetEnabled(bool enabled) const {

@@ -18,19 +18,26 @@ class ServiceStepProbe {
 public:
     ServiceStepProbe(fake::FakeService& service, std::string operation, fake::FakeHandler answer,
                      std::function<void()> meanwhile)
-        : m_service(service), m_operation(std::move(operation)), m_before(service.Count(m_operation)) {
+        : m_service(service), m_operation(std::move(operation)) {
         // Shared with the service's thread, which may still answer while the probe goes.
         auto state = m_state;
         service.SetHandler(m_operation, [state, answer = std::move(answer)](const fake::FakeRequest& r) {
-            if (!state->released.load() && tamvik_test::WaitUntil([state] { return state->released.load(); }))
-                state->servedInFlight = true;
+            if (!state->released.load()) {
+                state->holding = true;
+                tamvik_test::WaitUntil([state] { return state->released.load(); });
+                state->holding = false;
+            }
             return answer(r);
         });
         QObject::connect(&m_timer, &QTimer::timeout, [this, meanwhile = std::move(meanwhile)] {
-            if (m_service.Count(m_operation) <= m_before)
+            // The service holds the request's reply back.
+            if (!m_state->holding.load())
                 return;
             m_timer.stop();
             meanwhile();
+            // Decided here, on the window's thread, before the reply is let go: a test that
+            // stops waiting as soon as `meanwhile` is done still sees it.
+            m_state->servedInFlight = m_state->holding.load();
             m_state->released = true;
         });
         m_timer.start(2);
@@ -50,11 +57,11 @@ public:
 private:
     struct State {
         std::atomic<bool> released{false};
+        std::atomic<bool> holding{false}; // the service holds the reply back
         std::atomic<bool> servedInFlight{false};
     };
     fake::FakeService& m_service;
     std::string m_operation;
-    size_t m_before;
     std::shared_ptr<State> m_state = std::make_shared<State>();
     QTimer m_timer;
 };
