@@ -2,7 +2,6 @@
 // the result command to the filled lists, pages and answer grid (goal: under 0.5 s).
 // Prints the median of 5 openings.
 #include "LargeResultProject.h"
-#include "ResultCommand.h"
 #include "ResultUnit.h"
 
 #include <QApplication>
@@ -29,9 +28,7 @@ int main(int argc, char** argv) {
         TfrmResult window(nullptr);
         QElapsedTimer timer;
         timer.start();
-        OpenResultsAsTheCommandDoes(window, project);
-        window.sbtnCloseClick();
-        window.show();
+        window.Open({&project, QString(), true});
         QCoreApplication::processEvents();
         times.push_back(timer.nsecsElapsed() / 1e6);
         window.hide();

@@ -8,7 +8,6 @@
 #include "PairedRatios.h"
 
 #include "Cproject.h"
-#include "ResultCommand.h"
 #include "ResultFixtures.h"
 #include "ResultUnit.h"
 #include "StringGrid.h"
@@ -53,9 +52,8 @@ int main(int argc, char** argv) {
 
     // The window as the result command opens it, every result selected.
     TfrmResult window(nullptr);
-    OpenResultsAsTheCommandDoes(window, project);
     window.resize(1024, 768);
-    window.show();
+    window.Open({&project, QString(), true});
     QApplication::processEvents();
     StringGrid* list = window.findChild<StringGrid*>("asgdRstList");
     list->SetSelection(QRect(QPoint(list->FixedCols(), list->FixedRows()),

@@ -8,15 +8,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QToolButton>
 
 ResultCommands::ResultCommands(Host& host, QAction* actExecResult)
     : host(host), actExecResult(actExecResult) {
-    frmResult.SetMaker([&host] {
-        auto* dialog = new TfrmResult(host.Window());
-        dialog->notifyWindow = host.handle();
-        return dialog;
-    });
+    frmResult.SetMaker([&host] { return new TfrmResult(host.Window(), host.handle()); });
     QObject::connect(actExecResult, &QAction::triggered, host.Window(), [this] { actExecResultExecute(); });
 }
 
@@ -26,26 +21,13 @@ void ResultCommands::actExecResultExecute() {
     // Hidden in the restricted mode.
     if (host.RestrictedUser())
         return;
-    CProject& project = host.Project();
     const MainSettings& settings = host.Settings();
-    TfrmResult* result = frmResult.Get();
-    result->project = &project;
-    result->textSubjectIds = true;
+    TfrmResult::Opening opening;
+    opening.project = &host.Project();
+    opening.textSubjectIds = true;
     if (settings.useSubDB)
-        result->subjectDbPath = settings.subDBFile;
-    result->sbtnExec->setEnabled(project.GetResponseCount() > 0);
-    result->sbtnQuestion->setEnabled(project.GetQuestionnaireResultsCount() > 0);
-    if (result->sbtnExec->isEnabled()) {
-        result->sbtnExec->setChecked(true);
-        result->sbtnExecClick();
-    } else {
-        result->sbtnQuestion->setChecked(true);
-        result->sbtnQuestionClick();
-    }
-    result->sbtnCloseClick();
-    result->show();
-    result->raise();
-    result->activateWindow();
+        opening.subjectDbPath = settings.subDBFile;
+    frmResult->Open(opening);
 }
 
 void ResultCommands::OnResultsChanged(intptr_t wParam, intptr_t lParam) {

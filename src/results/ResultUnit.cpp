@@ -42,7 +42,8 @@ QLabel* AddLabel(QWidget* parent, QGridLayout* grid, const char* name, int row, 
 
 } // namespace
 
-TfrmResult::TfrmResult(QWidget* owner) : QMainWindow(owner, Qt::Window) {
+TfrmResult::TfrmResult(QWidget* owner, WindowHandle notifyWindow)
+    : QMainWindow(owner, Qt::Window), notifyWindow(notifyWindow) {
     setObjectName(QStringLiteral("frmResult"));
     resize(792, 566);
     BuildLayout();
@@ -345,6 +346,25 @@ ResultFormat TfrmResult::Format() const {
     format.dateTimeFormat = locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time.trimmed();
     format.texts = [](const QString& key) { return Caption(key); };
     return format;
+}
+
+void TfrmResult::Open(const Opening& opening) {
+    project = opening.project;
+    textSubjectIds = opening.textSubjectIds;
+    subjectDbPath = opening.subjectDbPath;
+    sbtnExec->setEnabled(project && project->GetResponseCount() > 0);
+    sbtnQuestion->setEnabled(project && project->GetQuestionnaireResultsCount() > 0);
+    if (sbtnExec->isEnabled()) {
+        sbtnExec->setChecked(true);
+        sbtnExecClick();
+    } else {
+        sbtnQuestion->setChecked(true);
+        sbtnQuestionClick();
+    }
+    sbtnCloseClick();
+    show();
+    raise();
+    activateWindow();
 }
 
 void TfrmResult::showEvent(QShowEvent* event) {

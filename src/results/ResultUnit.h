@@ -34,9 +34,10 @@ class UpDown;
 
 // The result window of a project's stored results: the experiment view (result list,
 // detail pages of the current result, its answer grid, and the totals panel) and the
-// questionnaire view. Made once by the main window, which sets notifyWindow and, at each
-// opening, the project it shows (not owned); hidden between uses. Asked to close, it
-// reports to notifyWindow by WM_RESULTS_CHANGED what was deleted while it was open.
+// questionnaire view. Made once by the main window, which names the window its close is
+// reported to and, at each opening, hands over the project it shows (not owned); hidden
+// between uses. Asked to close, it reports by WM_RESULTS_CHANGED what was deleted while it
+// was open.
 //
 // Every list row keeps the index of the result it shows, whatever the user's sorting
 // and the deletions since the list was filled; pages, totals and deletions go through it.
@@ -46,17 +47,23 @@ class TfrmResult : public QMainWindow,
                    private ResultTotals::Host {
     Q_OBJECT
 public:
-    explicit TfrmResult(QWidget* owner);
+    // notifyWindow: where each close is reported; 0 reports nowhere.
+    explicit TfrmResult(QWidget* owner, WindowHandle notifyWindow = 0);
     ~TfrmResult() override;
 
-    // --- what the main window's result command and the message hub use ----------------------
-    void FormShow();
-    void FormActivate();
-    // Posts WM_RESULTS_CHANGED; the close is never refused.
-    void FormCloseQuery(bool& canClose);
-    // Show the experiment view or the questionnaire view; one of them is always chosen.
-    void sbtnExecClick();
-    void sbtnQuestionClick();
+    // What the main window's result command hands over at each opening.
+    struct Opening {
+        // The project whose results are shown; not owned.
+        CProject* project = nullptr;
+        // The project file the training totals read as subject database; empty: none.
+        QString subjectDbPath;
+        // Subject IDs shown as text; otherwise the first ID number in decimal.
+        bool textSubjectIds = true;
+    };
+    // The result command: shows the project's results on the view that has some (the
+    // experiment view when both have), the totals panel closed. A hidden window fills its
+    // lists as it shows.
+    void Open(const Opening& opening);
     // Closes the totals panel: the detail pages are shown again.
     void sbtnCloseClick() { totals->sbtnCloseClick(); }
 
@@ -79,26 +86,19 @@ public:
     // The printer every print goes to; kept between prints.
     QPrinter& Printer();
 
-    // What was deleted while the window was open, reported at its close.
-    bool resultsChanged = false;
-    bool deleteAllResponses = false;
-    bool deleteAllQuestionnaireResults = false;
-    // Set by the main window: where the close is reported, the project shown (not owned),
-    // the subject database and the subject ID form.
-    WindowHandle notifyWindow = 0;
-    CProject* project = nullptr;
-    QString subjectDbPath;
-    bool textSubjectIds = false;
-    // The view buttons, which the result command enables by the results the project holds.
-    QToolButton* sbtnExec = nullptr;
-    QToolButton* sbtnQuestion = nullptr;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void FormShow();
+    void FormActivate();
+    // Posts WM_RESULTS_CHANGED; the close is never refused.
+    void FormCloseQuery(bool& canClose);
+    // Show the experiment view or the questionnaire view; one of them is always chosen.
+    void sbtnExecClick();
+    void sbtnQuestionClick();
     void Relabel();
 
     // --- detail pages and data grids ---------------------------------------------------------
@@ -129,6 +129,9 @@ private:
 
     // ===== controls (objectName = member name) ==============================================
     QWidget* pnlToolBar = nullptr;
+    // The view buttons, enabled at each opening by the results the project holds.
+    QToolButton* sbtnExec = nullptr;
+    QToolButton* sbtnQuestion = nullptr;
     QToolBar* tlbToolBar = nullptr;
     QToolButton* tbtnOtherListVisible = nullptr;
     QToolButton* tbtnExport = nullptr; // shows the export part's menu
@@ -216,6 +219,16 @@ private:
     void ShowTotalsView(bool shown) override;
     QString SubjectDbPath() const override { return subjectDbPath; }
 
+    // Where the close is reported; named once, as the window is made.
+    const WindowHandle notifyWindow;
+    // What the result command handed over at the last opening.
+    CProject* project = nullptr;
+    QString subjectDbPath;
+    bool textSubjectIds = false;
+    // What was deleted while the window was open, reported at its close.
+    bool resultsChanged = false;
+    bool deleteAllResponses = false;
+    bool deleteAllQuestionnaireResults = false;
     // The two lists and the result each row stands for.
     ResultLists lists{*this};
     // The result whose pages are shown.

@@ -83,7 +83,6 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     EXPECT_EQ(w->TestRunWindow(), nullptr);
     TfrmResult* result = w->Results().ResultWindow();
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->notifyWindow, w->handle());
     EXPECT_EQ(result->parent(), w.get());
     EXPECT_EQ(w->Results().ResultWindow(), result);
     EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->ownerWindow, w->handle());

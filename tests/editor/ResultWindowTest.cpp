@@ -2,12 +2,10 @@
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 
-#include "IniFile.h"
-#include "MainSettings.h"
 #include "Messages.h"
-#include "OptionIni.h"
 #include "ResultUnit.h"
 #include "ShuffleUnit.h"
+#include "StringGrid.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -27,37 +25,24 @@ protected:
 };
 
 TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
-    // The subject database a lab names in the main settings, read as the window is made.
-    {
-        MainSettings settings;
-        settings.useSubDB = true;
-        settings.subDBFile = QStringLiteral("/data/subjects.tmv");
-        ASSERT_TRUE(CreateSettingsFolder());
-        tamvik::IniFile ini(MainSettingsPath());
-        settings.Write(ini, 99);
-        ASSERT_TRUE(ini.UpdateFile());
-    }
-    w.reset();
-    MakeWindow();
     w->NewProject(0);
     w->Project().AddQuestionnaireResults();
     GiveResultCommand();
     TfrmResult* result = w->Results().ResultWindow();
     EXPECT_TRUE(result->isVisible());
-    EXPECT_EQ(result->project, &w->Project());
-    EXPECT_TRUE(result->textSubjectIds);
-    EXPECT_EQ(result->subjectDbPath, QStringLiteral("/data/subjects.tmv"));
-    EXPECT_FALSE(result->sbtnExec->isEnabled());
-    EXPECT_TRUE(result->sbtnQuestion->isChecked());
+    EXPECT_EQ(Ctl<StringGrid>(*result, "asgdQstList")->RowCount(), 2) << "the project's one set";
+    EXPECT_FALSE(Ctl<QToolButton>(*result, "sbtnExec")->isEnabled());
+    EXPECT_TRUE(Ctl<QToolButton>(*result, "sbtnQuestion")->isChecked());
     EXPECT_FALSE(result->findChild<QWidget*>("pnlResult")->isVisibleTo(result));
     EXPECT_TRUE(result->findChild<QWidget*>("pnlQuestion")->isVisibleTo(result));
 
     result->hide();
     w->Project().AddResponse();
     GiveResultCommand();
-    EXPECT_TRUE(result->sbtnExec->isChecked());
-    EXPECT_FALSE(result->sbtnQuestion->isChecked());
+    EXPECT_TRUE(Ctl<QToolButton>(*result, "sbtnExec")->isChecked());
+    EXPECT_FALSE(Ctl<QToolButton>(*result, "sbtnQuestion")->isChecked());
     EXPECT_TRUE(result->findChild<QWidget*>("pnlResult")->isVisibleTo(result));
+    EXPECT_EQ(Ctl<StringGrid>(*result, "asgdRstList")->RowCount(), 2) << "the project's one result";
     result->hide();
 }
 
@@ -69,7 +54,6 @@ TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
     ASSERT_FALSE(w->IsWaiting());
     GiveResultCommand();
     EXPECT_FALSE(w->Results().ResultWindow()->isVisible());
-    EXPECT_EQ(w->Results().ResultWindow()->project, nullptr);
 }
 
 TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
@@ -82,7 +66,6 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     ASSERT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
     GiveResultCommand();
     TfrmResult* result = w->Results().ResultWindow();
-    EXPECT_EQ(result->notifyWindow, w->handle());
 
     // Nothing deleted: the notice says so and changes nothing.
     result->close();
@@ -100,7 +83,19 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
     EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
-    EXPECT_FALSE(result->resultsChanged || result->deleteAllResponses) << "a later close must not ask again";
+
+    // A later close must not report it again: the saved project with a later run's result
+    // keeps that result and stays unmodified.
+    ui->fileNames = {root->file(QStringLiteral("kept.tmv"))};
+    Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    w->Project().AddResponse();
+    GiveResultCommand();
+    ASSERT_TRUE(result->isVisible());
+    result->close();
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_EQ(w->Project().GetResponseCount(), 1);
+    EXPECT_FALSE(w->IsModified());
 }
 
 TEST_F(ResultWindowTest, RearrangingDialogIsBuiltOnce) {

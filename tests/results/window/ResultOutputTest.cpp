@@ -3,6 +3,7 @@
 #include "ResultWindowFixture.h"
 
 #include "IniFile.h"
+#include "Messages.h"
 #include "XlsxSheet.h"
 
 #include <QFile>
@@ -174,7 +175,7 @@ TEST_F(ResultOutputTest, ParameterAndQuestionnaireTexts) {
     EXPECT_TRUE(text.endsWith("Layout of buttons:HorizontalFont size:12\r\n")) << text.toStdString();
 
     EXPECT_FALSE(r->findChild<QAction*>("actExportRstQst")->isEnabled()) << "only in the questionnaire view";
-    QTest::mouseClick(r->sbtnQuestion, Qt::LeftButton);
+    QTest::mouseClick(Ctl<QToolButton>(*r, "sbtnQuestion"), Qt::LeftButton);
     ASSERT_TRUE(r->findChild<QAction*>("actExportRstQst")->isEnabled());
     EXPECT_FALSE(r->findChild<QAction*>("actExportRstPrm")->isEnabled());
     const QString items = Choose("items") + ".txt";
@@ -428,7 +429,7 @@ TEST_F(ResultOutputTest, DeletingARespondentOfTheShownSet) {
             results->GetQuestionnaire()->SetTermCount(2);
         }
     });
-    QTest::mouseClick(r->sbtnQuestion, Qt::LeftButton);
+    QTest::mouseClick(Ctl<QToolButton>(*r, "sbtnQuestion"), Qt::LeftButton);
     ClickCell(r->findChild<StringGrid*>("asgdQstList"), 1, 1);
     ASSERT_EQ(r->findChild<StringGrid*>("asgdQstData")->Cell(2, 2), QStringLiteral("a1"));
     r->findChild<StringGrid*>("asgdQstData")->setFocus();
@@ -450,7 +451,7 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
             project.AddQuestionnaireResults()->GetQuestionnaire()->SetTermCount(1);
     });
     // One questionnaire set of three, by its row.
-    QTest::mouseClick(r->sbtnQuestion, Qt::LeftButton);
+    QTest::mouseClick(Ctl<QToolButton>(*r, "sbtnQuestion"), Qt::LeftButton);
     r->findChild<StringGrid*>("asgdQstList")->setFocus();
     ClickCell(r->findChild<StringGrid*>("asgdQstList"), 1, 1);
     ClickCell(r->findChild<StringGrid*>("asgdQstList"), 1, 2);
@@ -462,7 +463,7 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
               QStringList({"Index", "Result01", "Result03"}));
 
     // Every experiment result at once; the questionnaire view stays the only one.
-    QTest::mouseClick(r->sbtnExec, Qt::LeftButton);
+    QTest::mouseClick(Ctl<QToolButton>(*r, "sbtnExec"), Qt::LeftButton);
     ui->messages.clear();
     ui->answers.push_back(UiServices::Answer::Yes);
     QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
@@ -471,7 +472,7 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
         ui->messages[0].text.startsWith("All experimental results are deleted, indication is changed"));
     EXPECT_EQ(w->Project().GetResponseCount(), 0);
     EXPECT_TRUE(r->findChild<QWidget*>("pnlQuestion")->isVisible());
-    EXPECT_FALSE(r->sbtnExec->isEnabled());
+    EXPECT_FALSE(Ctl<QToolButton>(*r, "sbtnExec")->isEnabled());
 
     // Then every questionnaire result: nothing is left to show, so the window closes and
     // the main window deletes them.
@@ -481,12 +482,21 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
     EXPECT_TRUE(PumpUntil([&] { return w->Project().GetQuestionnaireResultsCount() == 0; }));
     EXPECT_TRUE(w->IsModified());
     EXPECT_FALSE(Find<QAction>("actExecResult")->isEnabled());
-    EXPECT_FALSE(r->deleteAllQuestionnaireResults) << "reported once";
+
+    // Reported once: a later questionnaire run's set outlives the next close.
+    w->Project().AddQuestionnaireResults()->GetQuestionnaire()->SetTermCount(1);
+    ASSERT_EQ(PostMessage(w->handle(), WM_RESULTS_CHANGED, 0, 0), 1);
+    ASSERT_TRUE(DrainPosted());
+    Find<QAction>("actExecResult")->trigger();
+    ASSERT_TRUE(r->isVisible());
+    r->close();
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1) << "reported once";
 }
 
 TEST_F(ResultOutputTest, DeleteAllWaitsForTheCloseWhenNothingElseIsLeft) {
     OpenResults();
-    EXPECT_FALSE(r->sbtnQuestion->isEnabled());
+    EXPECT_FALSE(Ctl<QToolButton>(*r, "sbtnQuestion")->isEnabled());
     ui->answers.push_back(UiServices::Answer::No);
     QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstAll"), Qt::LeftButton);
     EXPECT_TRUE(r->isVisible());
@@ -554,7 +564,7 @@ TEST_F(ResultOutputTest, AnotherProjectShowsOnlyItsOwnResults) {
     Find<QAction>("actFileOpenPrj")->trigger();
     Find<QAction>("actExecResult")->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
-    EXPECT_FALSE(r->sbtnExec->isEnabled());
+    EXPECT_FALSE(Ctl<QToolButton>(*r, "sbtnExec")->isEnabled());
     EXPECT_EQ(Column(r->findChild<StringGrid*>("asgdRstList"), 2).join(QLatin1Char('|')).toStdString(),
               "Schedule name|")
         << "no row of the previous project";

@@ -285,8 +285,8 @@ TEST_F(ResultViewerTest, QuestionnaireViewAndItsAnswers) {
             set->GetQuestionnaire()->GetTerm(0)->itemName = QStringLiteral("Item%1").arg(i);
         }
     });
-    EXPECT_TRUE(r->sbtnQuestion->isEnabled());
-    QTest::mouseClick(r->sbtnQuestion, Qt::LeftButton);
+    EXPECT_TRUE(Ctl<QToolButton>(*r, "sbtnQuestion")->isEnabled());
+    QTest::mouseClick(Ctl<QToolButton>(*r, "sbtnQuestion"), Qt::LeftButton);
     EXPECT_TRUE(r->findChild<QWidget*>("pnlQuestion")->isVisible());
     EXPECT_FALSE(r->findChild<QWidget*>("pnlResult")->isVisible());
     EXPECT_FALSE(r->findChild<QToolButton*>("tbtnOtherListVisible")->isEnabled());
@@ -299,16 +299,16 @@ TEST_F(ResultViewerTest, QuestionnaireViewAndItsAnswers) {
     EXPECT_EQ(r->findChild<StringGrid*>("asgdQstData")->ColCount(), 3);
 
     // Clicking the pressed view button again keeps its view.
-    QTest::mouseClick(r->sbtnQuestion, Qt::LeftButton);
-    EXPECT_TRUE(r->sbtnQuestion->isChecked());
-    QTest::mouseClick(r->sbtnExec, Qt::LeftButton);
+    QTest::mouseClick(Ctl<QToolButton>(*r, "sbtnQuestion"), Qt::LeftButton);
+    EXPECT_TRUE(Ctl<QToolButton>(*r, "sbtnQuestion")->isChecked());
+    QTest::mouseClick(Ctl<QToolButton>(*r, "sbtnExec"), Qt::LeftButton);
     EXPECT_TRUE(r->findChild<QWidget*>("pnlResult")->isVisible());
     EXPECT_TRUE(r->findChild<QToolButton*>("tbtnOtherListVisible")->isEnabled());
 }
 
 TEST_F(ResultViewerTest, TextsFollowTheLanguage) {
     OpenResults();
-    EXPECT_EQ(r->sbtnExec->text(), QStringLiteral("Experiment"));
+    EXPECT_EQ(Ctl<QToolButton>(*r, "sbtnExec")->text(), QStringLiteral("Experiment"));
     EXPECT_EQ(r->findChild<QAction*>("actTotalRst")->text(), QStringLiteral("Result &totaling ..."));
     EXPECT_FALSE(r->findChild<QAction*>("actDelRstList")->isEnabled()) << "only while the list has the focus";
     // The export items name what the print items name, in menus of their own.
@@ -325,7 +325,7 @@ TEST_F(ResultViewerTest, TextsFollowTheLanguage) {
     EXPECT_EQ(item(r->findChild<QMenu*>("popExportConnectData"), "popExportRstqst"),
               QStringLiteral("アンケート(&Q) ..."));
     EXPECT_EQ(r->findChild<QAction*>("actPrintRstSdl")->text(), QStringLiteral("スケジュール(&D) ..."));
-    EXPECT_EQ(r->sbtnExec->text(), QStringLiteral("実験"));
+    EXPECT_EQ(Ctl<QToolButton>(*r, "sbtnExec")->text(), QStringLiteral("実験"));
     EXPECT_EQ(r->findChild<QAction*>("actTotalRst")->text(), QStringLiteral("結果集計(&T) ..."));
     EXPECT_EQ(r->findChild<TfrmRstDlg*>()->windowTitle(), QStringLiteral("集計オプション"));
     TextTable::Instance().setLanguage(TextTable::Language::English);

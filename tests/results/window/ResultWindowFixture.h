@@ -1,6 +1,7 @@
 #pragma once
 
 // The result window opened by its command on a saved project with three results.
+#include "FindControl.h"
 #include "MainWindowFixture.h"
 
 #include "GridInput.h"
