@@ -182,7 +182,9 @@ protected:
         });
     }
 
-    QString Cell(TfrmExecute* x, int col, int row) const { return x->asgdResponse->Cell(col, row); }
+    QString Cell(TfrmExecute* x, int col, int row) const {
+        return Ctl<StringGrid>(*x, "asgdResponse")->Cell(col, row);
+    }
 
     std::unique_ptr<fake::FakeService> service;
 };
