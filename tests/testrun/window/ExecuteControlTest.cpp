@@ -174,7 +174,7 @@ TEST_F(ExecuteControlTest, TheDialogOffersTheSelectedRows) {
     ASSERT_NE(x, nullptr);
     // The operator clicks the rows of the trials.
     for (int trial : {1, 2, 3, 5})
-        grid_input::ClickCell(Ctl<StringGrid>(*x, "asgdResponse"), 1, trial + 1);
+        grid_input::ClickCell(Answers(x), 1, trial + 1);
     QString offered;
     bool rangeChecked = false;
     AnswerDialog(
@@ -192,7 +192,7 @@ TEST_F(ExecuteControlTest, TheDialogOffersTheSelectedRows) {
     EXPECT_EQ(service->Count("prepareTest"), 0u);
 
     // Esc clears the selection; nothing selected: All.
-    QTest::keyClick(Ctl<StringGrid>(*x, "asgdResponse"), Qt::Key_Escape);
+    QTest::keyClick(Answers(x), Qt::Key_Escape);
     bool allChecked = false;
     AnswerDialog(
         x, [&](TfrmExecDlg& d) { allChecked = d.rdbAll->isChecked(); }, false);
@@ -268,7 +268,7 @@ TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal)
     EXPECT_EQ(Cell(x, 1, 2), "") << "answers of the old order are gone";
     const CSchedule* s = w->Project().GetSchedule(0);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Cell(x, Ctl<StringGrid>(*x, "asgdResponse")->ColCount() - 1, i + 2),
+        EXPECT_EQ(Cell(x, Answers(x)->ColCount() - 1, i + 2),
                   QString::number(s->trials[size_t(i)].correctAnswer));
     EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"}));
     EXPECT_EQ(ShownTexts().back(),
@@ -315,8 +315,7 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
               3);
     ASSERT_EQ(service->Count("startTest"), 2u) << ShownTexts().join(" | ").toStdString();
     EXPECT_NE(service->Last("startTest").Field("TEST_RUN_LIST"), first);
-    EXPECT_EQ(Ctl<StringGrid>(*x, "asgdResponse")->RowCount(), 2 + 3 + 1)
-        << "three trials and the percentages";
+    EXPECT_EQ(Answers(x)->RowCount(), 2 + 3 + 1) << "three trials and the percentages";
 
     AnswerDialog(x, nullptr);
     Ctl<QPushButton>(*x, "btnExecute")->click();
@@ -501,8 +500,8 @@ TEST_F(ExecuteControlTest, TextsFollowTheLanguage) {
     EXPECT_EQ(x->findChild<QToolButton*>("sbtnPlay")->text(), "Play");
     ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }, 20000));
     // The answer grid's headings: answerer, subject, trial, the correct answers.
-    const int cols = Ctl<StringGrid>(*x, "asgdResponse")->ColCount();
-    const int last = Ctl<StringGrid>(*x, "asgdResponse")->RowCount() - 1;
+    const int cols = Answers(x)->ColCount();
+    const int last = Answers(x)->RowCount() - 1;
     const auto headings = [&] {
         return QStringList{Cell(x, 1, 0),    Cell(x, 0, 1),        Cell(x, 0, 2),
                            Cell(x, 0, last), Cell(x, cols - 2, 1), Cell(x, cols - 1, 1)};

@@ -60,8 +60,8 @@ TEST_F(ExecuteTest, StartRegistersTheRunAndPollsForAnswerers) {
               (std::vector<std::string>{"USER_ID", "USER_PWD", "TEST_RUN_SEQ"}));
 
     // The window as shown: the grid before any answerer, the states, the main window locked.
-    EXPECT_EQ(Ctl<StringGrid>(*x, "asgdResponse")->ColCount(), 4);
-    EXPECT_EQ(Ctl<StringGrid>(*x, "asgdResponse")->RowCount(), 4);
+    EXPECT_EQ(Answers(x)->ColCount(), 4);
+    EXPECT_EQ(Answers(x)->RowCount(), 4);
     EXPECT_EQ(Cell(x, 1, 0), "Terminal1");
     EXPECT_EQ(Cell(x, 0, 1), "SubjectID");
     EXPECT_EQ(Cell(x, 0, 2), "Trial1");
@@ -69,8 +69,7 @@ TEST_F(ExecuteTest, StartRegistersTheRunAndPollsForAnswerers) {
     EXPECT_EQ(Cell(x, 3, 1), "Correct");
     EXPECT_EQ(Cell(x, 3, 2), "2");
     EXPECT_EQ(Cell(x, 0, 3), "Correct %");
-    EXPECT_TRUE(Ctl<StringGrid>(*x, "asgdResponse")->ColWidth(1) == 0 ||
-                Ctl<StringGrid>(*x, "asgdResponse")->IsHiddenColumn(1));
+    EXPECT_TRUE(Answers(x)->ColWidth(1) == 0 || Answers(x)->IsHiddenColumn(1));
     EXPECT_EQ(x->StatusText(0), "Connected Terminal:0");
     EXPECT_EQ(x->StatusText(1), "Waiting for the connection of the terminal...");
     EXPECT_EQ(x->WindowState(), ExecWaitingAnswerers);
@@ -97,8 +96,7 @@ TEST_F(ExecuteTest, AnswerersGetColumnsNewestFirst) {
     ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S2"; }, 20000));
     const size_t polls = service->Count("returnTestResult");
     ASSERT_TRUE(PumpUntil([&] { return service->Count("returnTestResult") > polls + 1; }, 20000));
-    EXPECT_EQ(Ctl<StringGrid>(*x, "asgdResponse")->ColCount(), 6)
-        << "one column each; none for ANSWERER_ID 0";
+    EXPECT_EQ(Answers(x)->ColCount(), 6) << "one column each; none for ANSWERER_ID 0";
     EXPECT_EQ(Cell(x, 1, 0), "Terminal2");
     EXPECT_EQ(Cell(x, 2, 0), "Terminal1");
     EXPECT_EQ(Cell(x, 2, 1), "S1");
