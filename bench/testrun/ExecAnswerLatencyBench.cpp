@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     });
     TfrmMain w;
     TfrmExecute* x = BenchOpenWindow(w, service, root, 4);
-    if (!x || !BenchPumpUntil([&] { return x->asgdResponse->Cell(1, 1) == "S1"; }, 10000)) {
+    if (!x ||
+        !BenchPumpUntil([&] { return Ctl<StringGrid>(*x, "asgdResponse")->Cell(1, 1) == "S1"; }, 10000)) {
         std::fprintf(stderr, "the window did not start\n");
         return 1;
     }
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
             std::lock_guard guard(lock);
             answer = text.toStdString();
         }
-        if (!BenchPumpUntil([&] { return x->asgdResponse->Cell(1, 2) == text; }, 5000)) {
+        if (!BenchPumpUntil([&] { return Ctl<StringGrid>(*x, "asgdResponse")->Cell(1, 2) == text; }, 5000)) {
             std::fprintf(stderr, "answer %d never reached the grid\n", i + 1);
             return 1;
         }

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TfrmExecute* x = BenchOpenWindow(w, service, root, 1);
-    if (!x || !BenchPumpUntil([&] { return x->btnExecute->isEnabled(); }, 10000)) {
+    if (!x || !BenchPumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 10000)) {
         std::fprintf(stderr, "the window did not start\n");
         return 1;
     }
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         mark.recorder = rig.recorder.get();
         mark.frames = -1;
         QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
-        x->btnExecute->click();
+        Ctl<QPushButton>(*x, "btnExecute")->click();
         x->findChild<QToolButton*>("sbtnPlay")->click();
         if (!BenchPumpUntil([&] { return rig.recorder->FirstNonZero(0) >= 0 && mark.frames >= 0; }, 10000))
             return 1;

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     });
     TfrmMain w;
     TfrmExecute* x = BenchOpenWindow(w, service, root, 200);
-    if (!x || !BenchPumpUntil([&] { return x->asgdResponse->ColCount() >= 34; }, 20000)) {
+    if (!x || !BenchPumpUntil([&] { return Ctl<StringGrid>(*x, "asgdResponse")->ColCount() >= 34; }, 20000)) {
         std::fprintf(stderr, "the window did not start\n");
         return 1;
     }

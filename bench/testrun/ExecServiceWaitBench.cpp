@@ -153,21 +153,25 @@ int main(int argc, char** argv) {
     probe.Start();
     const Clock::time_point begin = Clock::now();
     TfrmExecute* x = OpenWindow(w, service, root);
-    if (!x || !BenchPumpUntil([&] { return x->btnExecute->isEnabled(); }, 20000)) {
+    if (!x || !BenchPumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 20000)) {
         std::fprintf(stderr, "the window did not start\n");
         return 1;
     }
     int passes = 0;
     while (Clock::now() - begin < std::chrono::seconds(15)) {
         QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
-        x->btnExecute->click();
+        Ctl<QPushButton>(*x, "btnExecute")->click();
         if (!BenchPumpUntil([&] { return x->WindowState() == ExecWindowReady; }, 20000)) {
             std::fprintf(stderr, "the pass was not announced\n");
             return 1;
         }
         x->findChild<QToolButton*>("sbtnStop")->click();
-        if (!BenchPumpUntil([&] { return x->btnExecute->isEnabled() && x->WindowState() == ExecWindowIdle; },
-                            20000)) {
+        if (!BenchPumpUntil(
+                [&] {
+                    return Ctl<QPushButton>(*x, "btnExecute")->isEnabled() &&
+                           x->WindowState() == ExecWindowIdle;
+                },
+                20000)) {
             std::fprintf(stderr, "the pass did not stop\n");
             return 1;
         }

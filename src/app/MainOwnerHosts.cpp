@@ -141,9 +141,9 @@ TestRunLauncher::Host::Indicators TfrmMain::IndicatorChoices() {
 }
 
 void TfrmMain::SupplyOutput(TfrmExecute* window) {
-    window->sound = outputOwner->Sound();       // null on the low-latency path
-    window->waveRead = outputOwner->WaveRead(); // null on the wave-out path
-    outputOwner->Supply(window, [window](const OutputSelection& output) { window->output = output; });
+    // The sound player is null on the low-latency path, the wave reader on the wave-out path.
+    window->SetPlayers(outputOwner->Sound(), outputOwner->WaveRead());
+    outputOwner->Supply(window, [window](const OutputSelection& output) { window->SetOutput(output); });
 }
 
 void TfrmMain::HideOtherWindows() {

@@ -17,6 +17,7 @@
 #include "ServiceClient.h"
 #include "ServiceForm.h"
 #include "StringGrid.h"
+#include "TestRunSetup.h"
 #include "TextTable.h"
 
 #include <QAction>
@@ -437,6 +438,81 @@ void TfrmExecute::UpdateControls() {
     case RunPhase::Unchanged:
         break;
     }
+}
+
+void TfrmExecute::Prepare(const TestRunSetup& setup) {
+    SetHideLastColumn(setup.hideLastColumn);
+    mainWindow = setup.mainWindow;
+    edtDelay->setText(QString::number(setup.delayTimes));
+    project = setup.project;
+    execTable = setup.execTable;
+    imgCheck->setVisible(setup.checkRepetition);
+    imgWait->setVisible(setup.waitResponses);
+    (setup.sortMode == 1   ? popOptionSortID
+     : setup.sortMode == 2 ? popOptionSortIP
+                           : popOptionSortConnection)
+        ->setChecked(true);
+    popOptionFeedBack->setEnabled(setup.training && popOptionFeedBack->isVisible());
+    btnExecute->setEnabled(false);
+    setDelayTimes = setup.setDelayTimes;
+    randomizeTrials = setup.randomizeTrials;
+    const std::vector<int>& indexes = setup.scheduleIndexes;
+    if (indexes.empty()) {
+        for (QAction* a : {popOptionCheck, popOptionWait, popOptionFeedBack})
+            a->setEnabled(false);
+    } else {
+        for (size_t i = 0; i < indexes.size(); ++i)
+            cboSchedule->addItem(setup.scheduleNames.at(qsizetype(i)), indexes[i]);
+        cboSchedule->setCurrentIndex(setup.chosen);
+        scheduleItemIndex = setup.chosen;
+        answers.BuildForSchedule(*project->GetSchedule(indexes[size_t(setup.chosen)]), setup.training,
+                                 hideLastColumn);
+    }
+
+    if (setup.mode == 0)
+        sbtnExecClick();
+    else
+        sbtnQuestionClick();
+    ProjectTitle->setText(setup.title);
+    ProjectFileName->setText(setup.fileName);
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    rdbPlay->setText(flag(setup.play));
+    rdbCorrect->setText(flag(setup.correct));
+    rdbJudge->setText(flag(setup.judge));
+    rdbYellow->setText(flag(setup.yellow));
+    chkCheck->setText(flag(setup.checkRepetition));
+    testRunList = setup.lists.testRunList;
+    testRunStimList = setup.lists.testRunStimList;
+    stimulusDurations = setup.stimulusDurations;
+}
+
+void TfrmExecute::SetFullUser(bool full) {
+    for (QAction* a : {popTermCtrlSleepOn, popTermCtrlSleepOff, popTermCtrlSetSubID}) {
+        a->setVisible(full);
+        a->setEnabled(full);
+    }
+    sbtnOption->setVisible(full);
+    sbtnOption->setEnabled(full);
+    popOptionSort->menuAction()->setVisible(full);
+    popOptionSort->setEnabled(full);
+    for (QAction* a :
+         {popOptionCheck, popOptionWait, popOptionFeedBack, popOptionCloseMethod, popOptionKillZappa}) {
+        a->setVisible(full);
+        a->setEnabled(full);
+    }
+}
+
+void TfrmExecute::SetPlayers(CSound* soundPlayer, CWaveRead* waveReader) {
+    sound = soundPlayer;
+    waveRead = waveReader;
+}
+
+int TfrmExecute::SortMode() const {
+    if (popOptionSortID->isChecked())
+        return 1;
+    if (popOptionSortIP->isChecked())
+        return 2;
+    return 0;
 }
 
 void TfrmExecute::SetHideLastColumn(bool hide) {

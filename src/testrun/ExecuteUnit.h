@@ -34,6 +34,7 @@ class QWidget;
 class QtMessageReceiver;
 class StringGrid;
 class TfrmExecDlg;
+struct TestRunSetup;
 
 // What the window is doing (windowState); 2 to 6 and 8 belong to answer terminals, which
 // nothing here creates.
@@ -59,7 +60,7 @@ struct TERMDATA {
 // The test-run window: registers a run of one schedule with the answer service, lets the
 // operator choose the trials of each pass, drives the sequencer over them, plays what it
 // names on the selected output and collects the subjects' answers into the answer grid.
-// The main window makes one per test (StartExecution), fills it, shows it and calls Start;
+// The main window makes one per test (StartExecution), prepares it, shows it and calls Start;
 // it frees the window when the window posts WM_EXECUTE_EVENT -1. The project, sequencer
 // and audio objects belong to the main window.
 //
@@ -105,63 +106,24 @@ public:
     // A text of this window's table in the active language.
     static QString Ids(const char* key);
 
-    // --- the main window's test start (StartExecution) -----------------------------------------
-    // Shows the experiment's answers or the questionnaire.
-    void sbtnExecClick() { answers.ShowAnswers(true); }
-    void sbtnQuestionClick() { answers.ShowAnswers(false); }
-    // Rows of the schedule's trials (answers cleared), with the training rows and columns.
-    void RebuildTrialRows(const CSchedule& schedule) { answers.RebuildTrialRows(schedule); }
+    // --- the main window's test start ------------------------------------------------------
+    // The window made ready for its start: the project, the settings, the schedules to
+    // choose from with the answer grid of the chosen one, the options and the lists it
+    // registers. Called once, before show() and Start().
+    void Prepare(const TestRunSetup& setup);
+    // The options and the terminal commands are offered to a user with full rights only.
+    void SetFullUser(bool full);
+    // The service's number of the project, which the registration names.
+    void SetProjectSeq(const QString& seq) { projectSeq = seq; }
+    // The players of the main window's output (either may be null) and its selection,
+    // which follows every later change of the output.
+    void SetPlayers(CSound* sound, CWaveRead* waveRead);
+    void SetOutput(const OutputSelection& selection) { output = selection; }
+    const OutputSelection& Output() const { return output; }
+    // The answerer columns' order the operator chose: 0 by connection, 1 by ID, 2 by address.
+    int SortMode() const;
     // Writes the trials' correct buttons into the last column (after a shuffle).
     void WriteCorrectAnswers(const CSchedule& schedule) { answers.WriteCorrectAnswers(schedule); }
-    void SetHideLastColumn(bool hide);
-
-    // What the main window's test start fills in before Start; it reaches these members
-    // directly until it becomes the test-run launcher of the main window.
-    bool hideLastColumn = false;
-    WindowHandle mainWindow = 0;
-    int32_t scheduleItemIndex = 0;
-    CProject* project = nullptr;
-    CSound* sound = nullptr;
-    CExecTable* execTable = nullptr;
-    CWaveRead* waveRead = nullptr;
-    // Where stimuli play, as the main window selected it.
-    OutputSelection output;
-    QString testRunList;
-    QString testRunStimList;
-    QString projectSeq;
-    std::vector<QString> stimulusDurations;
-    int32_t textSubjectIds = 0;
-    // The main window's side: its delay setting after a close, and the shuffle of the
-    // shown schedule for a random pass.
-    std::function<void(int)> setDelayTimes;
-    std::function<void()> randomizeTrials;
-    // Controls the test start sets (objectName = member name).
-    QPushButton* btnExecute = nullptr;
-    QComboBox* cboSchedule = nullptr;
-    QLineEdit* ProjectTitle = nullptr;
-    QLineEdit* ProjectFileName = nullptr;
-    QLineEdit* rdbPlay = nullptr;
-    QLineEdit* rdbCorrect = nullptr;
-    QLineEdit* rdbJudge = nullptr;
-    QLineEdit* rdbYellow = nullptr;
-    QLineEdit* chkCheck = nullptr;
-    QLineEdit* edtDelay = nullptr;
-    QLabel* imgWait = nullptr;
-    QLabel* imgCheck = nullptr;
-    QToolButton* sbtnOption = nullptr;
-    StringGrid* asgdResponse = nullptr; // the answer grid's, sized by the test start
-    QMenu* popOptionSort = nullptr;
-    QAction* popOptionSortConnection = nullptr;
-    QAction* popOptionSortID = nullptr;
-    QAction* popOptionSortIP = nullptr;
-    QAction* popOptionCheck = nullptr;
-    QAction* popOptionWait = nullptr;
-    QAction* popOptionFeedBack = nullptr;
-    QAction* popOptionCloseMethod = nullptr;
-    QAction* popOptionKillZappa = nullptr;
-    QAction* popTermCtrlSleepOn = nullptr;
-    QAction* popTermCtrlSleepOff = nullptr;
-    QAction* popTermCtrlSetSubID = nullptr;
 
 protected:
     bool event(QEvent* e) override;
@@ -173,6 +135,10 @@ private:
 
     void CreateForm();
     void ConnectActions();
+    // Shows the experiment's answers or the questionnaire.
+    void sbtnExecClick() { answers.ShowAnswers(true); }
+    void sbtnQuestionClick() { answers.ShowAnswers(false); }
+    void SetHideLastColumn(bool hide);
     void Relabel();
     UiServices::Answer ShowMessage(const char* key, UiServices::Kind kind = UiServices::Kind::Warning,
                                    UiServices::Buttons buttons = UiServices::Buttons::Ok);
@@ -247,6 +213,25 @@ private:
     bool Training() const override;
     bool RunGoing() const override;
 
+    // ===== what the test start handed over =================================================
+    bool hideLastColumn = false;
+    WindowHandle mainWindow = 0;
+    int32_t scheduleItemIndex = 0;
+    CProject* project = nullptr;
+    CSound* sound = nullptr;
+    CExecTable* execTable = nullptr;
+    CWaveRead* waveRead = nullptr;
+    // Where stimuli play, as the main window selected it.
+    OutputSelection output;
+    QString testRunList;
+    QString testRunStimList;
+    QString projectSeq;
+    std::vector<QString> stimulusDurations;
+    // The main window's side: its delay setting after a close, and the shuffle of the
+    // shown schedule for a random pass.
+    std::function<void(int)> setDelayTimes;
+    std::function<void()> randomizeTrials;
+
     // ===== state ============================================================================
     bool resultsUnsaved = false;
     bool questionnaireUnsaved = false;
@@ -280,6 +265,15 @@ private:
 
     // ===== controls (objectName = member name) ==============================================
     QWidget* Panel1 = nullptr;
+    QPushButton* btnExecute = nullptr;
+    QComboBox* cboSchedule = nullptr;
+    QLineEdit* ProjectTitle = nullptr;
+    QLineEdit* ProjectFileName = nullptr;
+    QLineEdit* rdbPlay = nullptr;
+    QLineEdit* rdbCorrect = nullptr;
+    QLineEdit* rdbJudge = nullptr;
+    QLineEdit* rdbYellow = nullptr;
+    QLineEdit* chkCheck = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnEnd = nullptr;
     QWidget* Panel2 = nullptr;
@@ -291,6 +285,11 @@ private:
     QToolButton* tbtnSoundPlayStop = nullptr;
     QLabel* lblDelay = nullptr;
     QLabel* lblMsecond = nullptr;
+    QLineEdit* edtDelay = nullptr;
+    QLabel* imgWait = nullptr;
+    QLabel* imgCheck = nullptr;
+    QToolButton* sbtnOption = nullptr;
+    StringGrid* asgdResponse = nullptr; // the answer grid's
     PanelStatusBar* stbStatus = nullptr;
     QAction* actExecCtrlPlay = nullptr;
     QAction* actExecCtrlSuspend = nullptr;
@@ -298,7 +297,19 @@ private:
     QAction* actExecCtrlCancelRepeat = nullptr;
     QAction* actExecCtrlSoundStop = nullptr;
     QMenu* popOption = nullptr;
+    QMenu* popOptionSort = nullptr;
+    QAction* popOptionSortConnection = nullptr;
+    QAction* popOptionSortID = nullptr;
+    QAction* popOptionSortIP = nullptr;
+    QAction* popOptionCheck = nullptr;
+    QAction* popOptionWait = nullptr;
+    QAction* popOptionFeedBack = nullptr;
+    QAction* popOptionCloseMethod = nullptr;
+    QAction* popOptionKillZappa = nullptr;
     QMenu* popTermCtrl = nullptr;
+    QAction* popTermCtrlSleepOn = nullptr;
+    QAction* popTermCtrlSleepOff = nullptr;
+    QAction* popTermCtrlSetSubID = nullptr;
     QLineEdit* medtSetSubID = nullptr;
     QTimer* tmrChkStatus = nullptr;
     QTimer* tmrAfter = nullptr;

@@ -149,6 +149,30 @@ void ExecuteAnswerGrid::InsertAnswererColumn(const QString& answererId, int numb
     FitAnswererColumn(*grid, 1);
 }
 
+void ExecuteAnswerGrid::BuildForSchedule(const CSchedule& schedule, bool training, bool hideLastColumn) {
+    StringGrid* grid = asgdResponse;
+    grid->SetColCount(training ? 4 : 2);
+    grid->SetFixedCols(1);
+    grid->SetFixedRows(2);
+    RebuildTrialRows(schedule); // with the headings
+    const QFontMetrics metrics(grid->font());
+    const auto fit = [&](int col) {
+        int width = 0;
+        for (int row = 0; row < grid->RowCount(); ++row)
+            width = std::max(width, metrics.horizontalAdvance(grid->Cell(col, row)));
+        grid->SetColWidth(col, width + 12);
+    };
+    fit(0);
+    if (training) {
+        fit(2);
+        fit(3);
+    }
+    grid->verticalHeader()->setDefaultSectionSize(metrics.height() + 5);
+    grid->SetColWidth(1, 0);
+    grid->HideColumn(1);
+    SetHideLastColumn(hideLastColumn);
+}
+
 void ExecuteAnswerGrid::RebuildTrialRows(const CSchedule& schedule) {
     StringGrid* grid = asgdResponse;
     const bool training = host.Training();

@@ -40,6 +40,10 @@ public:
     void ShowAnswers(bool answers) { answersShown = answers; }
     AnswerGridShape GridShape() const;
 
+    // The grid of a schedule at the start: its trial rows and headings, the label column and,
+    // for training, the correct answers' columns as wide as their texts; the placeholder
+    // column hidden.
+    void BuildForSchedule(const CSchedule& schedule, bool training, bool hideLastColumn);
     // Rows of the schedule's trials (answers cleared), with the training rows and columns.
     void RebuildTrialRows(const CSchedule& schedule);
     // The headings in the active language.

@@ -13,18 +13,10 @@
 #include "OutputSelection.h"
 #include "ReplyRecord.h"
 #include "ServiceForm.h"
-#include "StringGrid.h"
 #include "TestRunLists.h"
+#include "TestRunSetup.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QFontMetrics>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
-#include <QToolButton>
 #include <algorithm>
 
 namespace {
@@ -220,55 +212,41 @@ void TestRunLauncher::ContinueStart(const Start& start) {
     CProject& project = host.Project();
     MainSettings& settings = host.Settings();
     CExecTable& execTable = host.ExecTable();
-    w->SetHideLastColumn(settings.selfTraining);
-    w->mainWindow = host.handle();
-    w->edtDelay->setText(QString::number(settings.delayTimes));
-    w->project = &project;
-    w->execTable = &execTable;
     host.SupplyOutput(w);
-    w->textSubjectIds = 1;
-    w->imgCheck->setVisible(execTable.checkRepetition());
-    w->imgWait->setVisible(execTable.waitResponses());
-    (settings.sortMode == 1   ? w->popOptionSortID
-     : settings.sortMode == 2 ? w->popOptionSortIP
-                              : w->popOptionSortConnection)
-        ->setChecked(true);
-    w->popOptionFeedBack->setEnabled(start.training && w->popOptionFeedBack->isVisible());
-    w->btnExecute->setEnabled(false);
-    w->setDelayTimes = [this](int value) { host.SetDelayTimes(value); };
-    w->randomizeTrials = [this] { host.RandomizeTrials(); };
-    if (start.indexes.empty()) {
-        for (QAction* a : {w->popOptionCheck, w->popOptionWait, w->popOptionFeedBack})
-            a->setEnabled(false);
-    } else {
-        for (size_t i = 0; i < start.indexes.size(); ++i)
-            w->cboSchedule->addItem(start.names.at(qsizetype(i)), start.indexes[i]);
-        w->cboSchedule->setCurrentIndex(start.chosen);
-        w->scheduleItemIndex = start.chosen;
-        BuildAnswerGrid(*w, *project.GetSchedule(start.indexes[size_t(start.chosen)]), start.training);
-    }
+    TestRunSetup setup;
+    setup.project = &project;
+    setup.execTable = &execTable;
+    setup.mainWindow = host.handle();
+    setup.delayTimes = settings.delayTimes;
+    setup.sortMode = settings.sortMode;
+    setup.training = start.training;
+    setup.hideLastColumn = settings.selfTraining;
+    setup.mode = start.mode;
+    setup.scheduleNames = start.names;
+    setup.scheduleIndexes = start.indexes;
+    setup.chosen = start.chosen;
+    setup.title = project.GetGeneral()->title;
+    setup.fileName = project.GetFileName();
+    const Host::Indicators indicators = host.IndicatorChoices();
+    setup.play = indicators.play;
+    setup.correct = indicators.correct;
+    setup.judge = indicators.judge;
+    setup.yellow = indicators.yellow;
+    setup.checkRepetition = execTable.checkRepetition();
+    setup.waitResponses = execTable.waitResponses();
+    setup.lists = start.lists;
+    setup.stimulusDurations = start.durations;
+    setup.setDelayTimes = [this](int value) { host.SetDelayTimes(value); };
+    setup.randomizeTrials = [this] { host.RandomizeTrials(); };
+    w->Prepare(setup);
 
     LockForExecution(true);
     host.HideOtherWindows();
 
-    if (start.mode == 0)
-        w->sbtnExecClick();
-    else
-        w->sbtnQuestionClick();
-    w->ProjectTitle->setText(project.GetGeneral()->title);
-    w->ProjectFileName->setText(project.GetFileName());
-    const Host::Indicators indicators = host.IndicatorChoices();
-    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    w->rdbPlay->setText(flag(indicators.play));
-    w->rdbCorrect->setText(flag(indicators.correct));
-    w->rdbJudge->setText(flag(indicators.judge));
-    w->rdbYellow->setText(flag(indicators.yellow));
-    w->chkCheck->setText(flag(execTable.checkRepetition()));
     const QString archive = project.GetFileName();
-    SaveRdbSettings(archive.mid(archive.lastIndexOf(QLatin1Char('/')) + 1), w->rdbPlay->text(),
-                    w->rdbJudge->text(), w->rdbCorrect->text(), w->rdbYellow->text());
-    w->testRunList = start.lists.testRunList;
-    w->testRunStimList = start.lists.testRunStimList;
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    SaveRdbSettings(archive.mid(archive.lastIndexOf(QLatin1Char('/')) + 1), flag(setup.play),
+                    flag(setup.judge), flag(setup.correct), flag(setup.yellow));
     FinishStart(start, archive);
 }
 
@@ -300,8 +278,7 @@ void TestRunLauncher::FinishStart(const Start& start, const QString& archive) {
                             EndStart();
                             return start.done(false);
                         }
-                        w->projectSeq = ReplyValue(record, QStringLiteral("TMV_SEQ"));
-                        w->stimulusDurations = start.durations;
+                        w->SetProjectSeq(ReplyValue(record, QStringLiteral("TMV_SEQ")));
                         EndStart();
                         w->show();
                         w->Start();
@@ -319,30 +296,6 @@ void TestRunLauncher::CancelStart() {
         TakeBackWindow();
     }
     EndStart();
-}
-
-void TestRunLauncher::BuildAnswerGrid(TfrmExecute& w, const CSchedule& schedule, bool training) {
-    StringGrid* grid = w.asgdResponse;
-    grid->SetColCount(training ? 4 : 2);
-    grid->SetFixedCols(1);
-    grid->SetFixedRows(2);
-    w.RebuildTrialRows(schedule); // with the headings
-    const QFontMetrics metrics(grid->font());
-    const auto fit = [&](int col) {
-        int width = 0;
-        for (int row = 0; row < grid->RowCount(); ++row)
-            width = std::max(width, metrics.horizontalAdvance(grid->Cell(col, row)));
-        grid->SetColWidth(col, width + 12);
-    };
-    fit(0);
-    if (training) {
-        fit(2);
-        fit(3);
-    }
-    grid->verticalHeader()->setDefaultSectionSize(metrics.height() + 5);
-    grid->SetColWidth(1, 0);
-    grid->HideColumn(1);
-    w.SetHideLastColumn(w.hideLastColumn);
 }
 
 void TestRunLauncher::AuthenticateExecUser(std::function<void()> then) {
@@ -388,22 +341,8 @@ void TestRunLauncher::AuthenticateExecUser(std::function<void()> then) {
 }
 
 void TestRunLauncher::SetFullExecUser(bool full) {
-    TfrmExecute* w = frmExecute;
-    if (!w)
-        return;
-    for (QAction* a : {w->popTermCtrlSleepOn, w->popTermCtrlSleepOff, w->popTermCtrlSetSubID}) {
-        a->setVisible(full);
-        a->setEnabled(full);
-    }
-    w->sbtnOption->setVisible(full);
-    w->sbtnOption->setEnabled(full);
-    w->popOptionSort->menuAction()->setVisible(full);
-    w->popOptionSort->setEnabled(full);
-    for (QAction* a : {w->popOptionCheck, w->popOptionWait, w->popOptionFeedBack, w->popOptionCloseMethod,
-                       w->popOptionKillZappa}) {
-        a->setVisible(full);
-        a->setEnabled(full);
-    }
+    if (TfrmExecute* w = frmExecute)
+        w->SetFullUser(full);
 }
 
 void TestRunLauncher::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
@@ -424,13 +363,7 @@ void TestRunLauncher::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
 void TestRunLauncher::TakeBackWindow() {
     if (!frmExecute)
         return;
-    MainSettings& settings = host.Settings();
-    if (frmExecute->popOptionSortID->isChecked())
-        settings.sortMode = 1;
-    else if (frmExecute->popOptionSortIP->isChecked())
-        settings.sortMode = 2;
-    else
-        settings.sortMode = 0;
+    host.Settings().sortMode = frmExecute->SortMode();
     // Later: the window may still be inside the handler that asked for its close.
     frmExecute->deleteLater();
     frmExecute = nullptr;

@@ -11,7 +11,6 @@
 
 class CExecTable;
 class CProject;
-class CSchedule;
 class CSound;
 class CWaveRead;
 class QAction;
@@ -112,7 +111,6 @@ private:
     void FinishStart(const Start& start, const QString& archive);
     // Holds (true) or releases the commands a test run must not meet.
     void LockForExecution(bool locked);
-    void BuildAnswerGrid(TfrmExecute& window, const CSchedule& schedule, bool training);
     // The window's sort choice kept, the window freed.
     void TakeBackWindow();
 

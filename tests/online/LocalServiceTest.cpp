@@ -263,11 +263,11 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 20000));
     TfrmExecute* x = w->TestRunWindow();
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
-    StringGrid* answers = x->asgdResponse;
+    StringGrid* answers = Ctl<StringGrid>(*x, "asgdResponse");
     ASSERT_TRUE(
         PumpUntil([&] { return answers->Cell(1, 1) == "S02" && answers->Cell(2, 1) == "S01"; }, 10000));
     QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
-    x->btnExecute->click();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
     // Play is offered once the service has taken the pass.
     ASSERT_TRUE(PumpUntil(
         [&] { return x->findChild<QToolButton*>("sbtnPlay")->isEnabled() && !x->IsWaiting(); }, 10000));

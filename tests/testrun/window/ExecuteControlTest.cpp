@@ -37,7 +37,7 @@ protected:
         TfrmExecute* x = Start();
         EXPECT_NE(x, nullptr);
         if (x) {
-            EXPECT_TRUE(PumpUntil([&] { return x->btnExecute->isEnabled(); }, 20000));
+            EXPECT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 20000));
         }
         return x;
     }
@@ -57,13 +57,13 @@ protected:
         service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2");
         TfrmExecute* x = Start();
         EXPECT_NE(x, nullptr);
-        if (!x || !PumpUntil([&] { return x->btnExecute->isEnabled(); }, 20000))
+        if (!x || !PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 20000))
             return nullptr;
         AnswerDialog(x, [](TfrmExecDlg& d) {
             d.rdbRange->click();
             d.edtRange->setText(QStringLiteral("1"));
         });
-        x->btnExecute->click();
+        Ctl<QPushButton>(*x, "btnExecute")->click();
         EXPECT_TRUE(Answered(x));
         EXPECT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
         x->findChild<QToolButton*>("sbtnPlay")->click();
@@ -85,12 +85,12 @@ protected:
 TEST_F(ExecuteControlTest, ExecuteAnnouncesTheChosenTrials) {
     TfrmExecute* x = Ready(5);
     ASSERT_NE(x, nullptr);
-    x->edtDelay->setText(QStringLiteral("250"));
+    Ctl<QLineEdit>(*x, "edtDelay")->setText(QStringLiteral("250"));
     AnswerDialog(x, [](TfrmExecDlg& d) {
         d.rdbRange->click();
         d.edtRange->setText(QStringLiteral("5-2"));
     });
-    x->btnExecute->click();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(Answered(x));
     ASSERT_EQ(service->Count("prepareTest"), 1u) << ShownTexts().join(" | ").toStdString();
     const fake::FakeRequest prepare = service->Last("prepareTest");
@@ -107,9 +107,9 @@ TEST_F(ExecuteControlTest, ExecuteAnnouncesTheChosenTrials) {
     EXPECT_EQ(x->WindowState(), ExecWindowReady);
     EXPECT_TRUE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
     EXPECT_TRUE(x->findChild<QToolButton*>("sbtnStop")->isEnabled());
-    EXPECT_FALSE(x->btnExecute->isEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
     EXPECT_FALSE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
-    EXPECT_FALSE(x->cboSchedule->isEnabled());
+    EXPECT_FALSE(Ctl<QComboBox>(*x, "cboSchedule")->isEnabled());
     EXPECT_EQ(x->StatusText(1), "Completion of experiment preparation. It starts with \"Play\".");
     EXPECT_FALSE(x->PollsAnswerers());
 
@@ -124,8 +124,8 @@ TEST_F(ExecuteControlTest, ExecuteAnnouncesTheChosenTrials) {
     ASSERT_TRUE(Answered(x));
     EXPECT_EQ(service->Last("endTest").Field("TEST_RUN_STATUS"), "9");
     EXPECT_EQ(x->WindowState(), ExecWindowIdle);
-    EXPECT_TRUE(x->btnExecute->isEnabled());
-    EXPECT_TRUE(x->cboSchedule->isEnabled());
+    EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
+    EXPECT_TRUE(Ctl<QComboBox>(*x, "cboSchedule")->isEnabled());
     EXPECT_TRUE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
     EXPECT_FALSE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
     EXPECT_TRUE(x->PollsAnswerers());
@@ -146,7 +146,7 @@ TEST_F(ExecuteControlTest, TheWindowServesTheOperatorWhileTheServiceTakesItsTime
         return FakeReply::Text("API_RESULT=0,API_MESSAGE=");
     });
     AnswerDialog(x, nullptr);
-    x->btnExecute->click();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
     EXPECT_TRUE(x->IsWaiting());
     EXPECT_EQ(x->cursor().shape(), Qt::BusyCursor);
     EXPECT_EQ(x->StatusText(1), "Completion of experiment preparation. It starts with \"Play\".");
@@ -163,7 +163,7 @@ TEST_F(ExecuteControlTest, TheWindowServesTheOperatorWhileTheServiceTakesItsTime
               (std::vector<std::string>{"prepareTest", "endTest"}));
     EXPECT_EQ(service->Last("endTest").Field("TEST_RUN_STATUS"), "9");
     EXPECT_EQ(x->WindowState(), ExecWindowIdle);
-    EXPECT_TRUE(x->btnExecute->isEnabled());
+    EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
     EXPECT_TRUE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
     EXPECT_FALSE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
     EXPECT_NE(x->cursor().shape(), Qt::BusyCursor);
@@ -174,7 +174,7 @@ TEST_F(ExecuteControlTest, TheDialogOffersTheSelectedRows) {
     ASSERT_NE(x, nullptr);
     // The operator clicks the rows of the trials.
     for (int trial : {1, 2, 3, 5})
-        grid_input::ClickCell(x->asgdResponse, 1, trial + 1);
+        grid_input::ClickCell(Answers(x), 1, trial + 1);
     QString offered;
     bool rangeChecked = false;
     AnswerDialog(
@@ -184,7 +184,7 @@ TEST_F(ExecuteControlTest, TheDialogOffersTheSelectedRows) {
             rangeChecked = d.rdbRange->isChecked();
         },
         false);
-    x->btnExecute->click();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
     EXPECT_EQ(offered, "1-3,5");
     EXPECT_TRUE(rangeChecked);
     EXPECT_EQ(x->WindowState(), ExecWindowIdle) << "Cancel leaves the window idle";
@@ -192,11 +192,11 @@ TEST_F(ExecuteControlTest, TheDialogOffersTheSelectedRows) {
     EXPECT_EQ(service->Count("prepareTest"), 0u);
 
     // Esc clears the selection; nothing selected: All.
-    QTest::keyClick(x->asgdResponse, Qt::Key_Escape);
+    QTest::keyClick(Answers(x), Qt::Key_Escape);
     bool allChecked = false;
     AnswerDialog(
         x, [&](TfrmExecDlg& d) { allChecked = d.rdbAll->isChecked(); }, false);
-    x->btnExecute->click();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
     EXPECT_TRUE(allChecked);
 }
 
@@ -232,7 +232,7 @@ TEST_F(ExecuteControlTest, BadChoicesGiveTheFormMessage) {
     for (const auto& c : cases) {
         ui->messages.clear();
         AnswerDialog(x, c.choose);
-        x->btnExecute->click();
+        Ctl<QPushButton>(*x, "btnExecute")->click();
         EXPECT_EQ(ShownTexts(), QStringList{"The prescribed form is illegitimate."}) << c.what;
         EXPECT_EQ(service->Count("prepareTest"), 0u) << c.what;
         EXPECT_EQ(service->Count("startTest"), 1u) << c.what << ": no new registration";
@@ -248,7 +248,7 @@ TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal)
         d.rdbRandom->click();
         d.edtRandomRange->setText(QStringLiteral("2"));
     });
-    x->btnExecute->click();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
     EXPECT_EQ(ShownTexts(), QStringList{"Is the experimental result kept?"});
     EXPECT_EQ(Cell(x, 1, 2), "2");
     EXPECT_EQ(service->Count("startTest"), 0u);
@@ -262,21 +262,21 @@ TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal)
         d.rdbRandom->click();
         d.edtRandomRange->setText(QStringLiteral("2"));
     });
-    x->btnExecute->click();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(Answered(x));
     EXPECT_EQ(service->Count("startTest"), 1u);
     EXPECT_EQ(Cell(x, 1, 2), "") << "answers of the old order are gone";
     const CSchedule* s = w->Project().GetSchedule(0);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Cell(x, x->asgdResponse->ColCount() - 1, i + 2),
+        EXPECT_EQ(Cell(x, Answers(x)->ColCount() - 1, i + 2),
                   QString::number(s->trials[size_t(i)].correctAnswer));
     EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"}));
     EXPECT_EQ(ShownTexts().back(),
               "Could not be verified. Please double check \"Password\" and \"Administrator ID\".");
     EXPECT_EQ(x->WindowState(), ExecWindowIdle);
-    EXPECT_TRUE(x->btnExecute->isEnabled());
+    EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
     EXPECT_TRUE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
-    EXPECT_TRUE(x->cboSchedule->isEnabled());
+    EXPECT_TRUE(Ctl<QComboBox>(*x, "cboSchedule")->isEnabled());
     EXPECT_FALSE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
 }
 
@@ -298,15 +298,15 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
                                           "ANSWERER_ID=S1,QUESTION_NUM=3,ANSWER=2");
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return x->btnExecute->isEnabled(); }, 20000));
-    ASSERT_EQ(x->cboSchedule->count(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 20000));
+    ASSERT_EQ(Ctl<QComboBox>(*x, "cboSchedule")->count(), 2);
     ASSERT_EQ(service->Count("startTest"), 1u);
     const std::string first = service->Last("startTest").Field("TEST_RUN_LIST");
 
     // The operator picks the second schedule with the keyboard.
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QCoreApplication::sendEvent(x->cboSchedule, &down);
-    ASSERT_EQ(x->cboSchedule->currentIndex(), 1);
+    QCoreApplication::sendEvent(Ctl<QComboBox>(*x, "cboSchedule"), &down);
+    ASSERT_EQ(Ctl<QComboBox>(*x, "cboSchedule")->currentIndex(), 1);
     EXPECT_TRUE(PumpUntil([&] { return Ctl<QTabBar>(*w, "tabSchedule")->currentIndex() == 1; }))
         << "the main window follows";
     ASSERT_TRUE(Answered(x));
@@ -315,10 +315,10 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
               3);
     ASSERT_EQ(service->Count("startTest"), 2u) << ShownTexts().join(" | ").toStdString();
     EXPECT_NE(service->Last("startTest").Field("TEST_RUN_LIST"), first);
-    EXPECT_EQ(x->asgdResponse->RowCount(), 2 + 3 + 1) << "three trials and the percentages";
+    EXPECT_EQ(Answers(x)->RowCount(), 2 + 3 + 1) << "three trials and the percentages";
 
     AnswerDialog(x, nullptr);
-    x->btnExecute->click();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(Answered(x));
     ASSERT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2", "3"}));
@@ -340,7 +340,7 @@ TEST_F(ExecuteControlTest, StopWithTheServiceUnreachableStopsLocally) {
     TfrmExecute* x = Ready(2);
     ASSERT_NE(x, nullptr);
     AnswerDialog(x, nullptr);
-    x->btnExecute->click();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(Answered(x));
     ASSERT_EQ(x->WindowState(), ExecWindowReady);
     service->Stop();
@@ -369,7 +369,7 @@ TEST_F(ExecuteControlTest, FeedbackSecondsAreAskedAndChecked) {
     for (const auto& c : cases) {
         ui->messages.clear();
         ui->inputs = {QString::fromLatin1(c.input)};
-        x->popOptionFeedBack->trigger();
+        Ctl<QAction>(*x, "popOptionFeedBack")->trigger();
         EXPECT_DOUBLE_EQ(w->audition().Sequencer().feedbackSeconds(), c.seconds) << c.input;
         if (!c.message) {
             EXPECT_TRUE(ShownTexts().isEmpty()) << c.input;
@@ -385,29 +385,29 @@ TEST_F(ExecuteControlTest, FeedbackSecondsAreAskedAndChecked) {
     ui->messages.clear();
     ui->inputs = {QStringLiteral("11")};
     TextTable::Instance().setLanguage(TextTable::Language::Japanese);
-    x->popOptionFeedBack->trigger();
+    Ctl<QAction>(*x, "popOptionFeedBack")->trigger();
     TextTable::Instance().setLanguage(TextTable::Language::English);
     EXPECT_EQ(ShownTexts(), QStringList{QString::fromUtf8("秒数を0.1から10.0の範囲で入力してください。")});
     // Options follow the sequencer: the marks and the indicator images.
-    x->popOptionCheck->trigger();
+    Ctl<QAction>(*x, "popOptionCheck")->trigger();
     EXPECT_TRUE(w->audition().Sequencer().checkRepetition());
-    EXPECT_FALSE(x->imgCheck->isHidden());
-    x->popOptionWait->trigger();
+    EXPECT_FALSE(Ctl<QLabel>(*x, "imgCheck")->isHidden());
+    Ctl<QAction>(*x, "popOptionWait")->trigger();
     EXPECT_TRUE(w->audition().Sequencer().waitResponses());
-    EXPECT_FALSE(x->imgWait->isHidden());
-    x->popOptionCheck->trigger();
+    EXPECT_FALSE(Ctl<QLabel>(*x, "imgWait")->isHidden());
+    Ctl<QAction>(*x, "popOptionCheck")->trigger();
     EXPECT_FALSE(w->audition().Sequencer().checkRepetition());
-    EXPECT_TRUE(x->imgCheck->isHidden());
+    EXPECT_TRUE(Ctl<QLabel>(*x, "imgCheck")->isHidden());
     // The delay takes digits and a point only.
-    x->edtDelay->clear();
-    Type(x->edtDelay, QStringLiteral("1a-,2.5"));
-    EXPECT_EQ(x->edtDelay->text(), "12.5");
+    Ctl<QLineEdit>(*x, "edtDelay")->clear();
+    Type(Ctl<QLineEdit>(*x, "edtDelay"), QStringLiteral("1a-,2.5"));
+    EXPECT_EQ(Ctl<QLineEdit>(*x, "edtDelay")->text(), "12.5");
 }
 
 TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
     TfrmExecute* x = WithUnsavedResults(1);
     ASSERT_NE(x, nullptr);
-    x->edtDelay->setText(QStringLiteral("40"));
+    Ctl<QLineEdit>(*x, "edtDelay")->setText(QStringLiteral("40"));
     ui->answers = {UiServices::Answer::Yes};
     service->ClearRequests();
     x->findChild<QPushButton*>("btnEnd")->click();
@@ -456,7 +456,7 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
     x->findChild<QPushButton*>("btnEnd")->click();
     EXPECT_TRUE(x->isVisible());
     const size_t saves = service->Count("saveTestResult");
-    x->edtDelay->setText(QStringLiteral("2.5"));
+    Ctl<QLineEdit>(*x, "edtDelay")->setText(QStringLiteral("2.5"));
     ui->answers = {UiServices::Answer::No};
     x->findChild<QPushButton*>("btnEnd")->click();
     ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
@@ -496,12 +496,12 @@ TEST_F(ExecuteControlTest, TextsFollowTheLanguage) {
     TfrmExecute* x = Ready(1);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->windowTitle(), "Experiment");
-    EXPECT_EQ(x->btnExecute->text(), "Execute");
+    EXPECT_EQ(Ctl<QPushButton>(*x, "btnExecute")->text(), "Execute");
     EXPECT_EQ(x->findChild<QToolButton*>("sbtnPlay")->text(), "Play");
     ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }, 20000));
     // The answer grid's headings: answerer, subject, trial, the correct answers.
-    const int cols = x->asgdResponse->ColCount();
-    const int last = x->asgdResponse->RowCount() - 1;
+    const int cols = Answers(x)->ColCount();
+    const int last = Answers(x)->RowCount() - 1;
     const auto headings = [&] {
         return QStringList{Cell(x, 1, 0),    Cell(x, 0, 1),        Cell(x, 0, 2),
                            Cell(x, 0, last), Cell(x, cols - 2, 1), Cell(x, cols - 1, 1)};
@@ -537,12 +537,12 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=3");
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return x->btnExecute->isEnabled(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 20000));
     AnswerDialog(x, [](TfrmExecDlg& d) {
         d.rdbRange->click();
         d.edtRange->setText(QStringLiteral("1"));
     });
-    x->btnExecute->click();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(Answered(x));
     ASSERT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
     x->findChild<QToolButton*>("sbtnPlay")->click();
@@ -566,7 +566,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
         {"another schedule",
          [x] {
              QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-             QCoreApplication::sendEvent(x->cboSchedule, &down);
+             QCoreApplication::sendEvent(Ctl<QComboBox>(*x, "cboSchedule"), &down);
          }},
         {"random pass",
          [this, x] {
@@ -574,7 +574,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
                  d.rdbRandom->click();
                  d.edtRandomRange->setText(QStringLiteral("1"));
              });
-             x->btnExecute->click();
+             Ctl<QPushButton>(*x, "btnExecute")->click();
          }},
     };
     const struct {
@@ -596,7 +596,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
             ASSERT_TRUE(DrainPosted());
             EXPECT_EQ(ShownTexts(), (QStringList{keep, keep, "Internal error occurred."})) << what;
             EXPECT_EQ(Cell(x, 1, 2), "3") << what;
-            EXPECT_EQ(x->cboSchedule->currentIndex(), 0) << what;
+            EXPECT_EQ(Ctl<QComboBox>(*x, "cboSchedule")->currentIndex(), 0) << what;
             EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 0) << what;
             EXPECT_EQ(service->Count("startTest"), starts) << what << ": no new run";
             EXPECT_EQ(ExecTestRunSeq, run) << what;

@@ -37,6 +37,11 @@ inline std::unique_ptr<fake::FakeService> StartAnswerService(const TestDir& root
     return service;
 }
 
+// The window's answer grid, as the operator sees it.
+inline StringGrid* Answers(TfrmExecute* x) {
+    return Ctl<StringGrid>(*x, "asgdResponse");
+}
+
 // Until the window no longer waits for the service: every step it chained is done.
 inline bool Answered(TfrmExecute* x, int timeoutMs = 20000) {
     QElapsedTimer timer;
@@ -182,7 +187,7 @@ protected:
         });
     }
 
-    QString Cell(TfrmExecute* x, int col, int row) const { return x->asgdResponse->Cell(col, row); }
+    QString Cell(TfrmExecute* x, int col, int row) const { return Answers(x)->Cell(col, row); }
 
     std::unique_ptr<fake::FakeService> service;
 };

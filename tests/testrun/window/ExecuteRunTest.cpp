@@ -109,9 +109,9 @@ protected:
         if (!x)
             return nullptr;
         x->installEventFilter(&windowStates);
-        EXPECT_TRUE(PumpUntil([&] { return x->asgdResponse->Cell(1, 1) == "S2"; }, 20000));
+        EXPECT_TRUE(PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S2"; }, 20000));
         QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
-        x->btnExecute->click();
+        Ctl<QPushButton>(*x, "btnExecute")->click();
         EXPECT_TRUE(Answered(x));
         EXPECT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
         x->findChild<QToolButton*>("sbtnPlay")->click();
@@ -126,8 +126,8 @@ protected:
     }
 
     void ExpectAnswersAndPercentages(TfrmExecute* x) {
-        const auto cell = [x](int col, int row) { return x->asgdResponse->Cell(col, row).toStdString(); };
-        ASSERT_EQ(x->asgdResponse->ColCount(), 6);
+        const auto cell = [x](int col, int row) { return Answers(x)->Cell(col, row).toStdString(); };
+        ASSERT_EQ(Answers(x)->ColCount(), 6);
         // S2 in column 1, S1 in column 2, the placeholder, "Correct %", "Correct".
         EXPECT_EQ(cell(1, 1), "S2");
         EXPECT_EQ(cell(1, 2), "2");
@@ -162,10 +162,10 @@ protected:
             return fake::FakeReply::Text("ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=");
         });
         TfrmExecute* x = StartTestRun(*w);
-        if (!x || !PumpUntil([&] { return x->asgdResponse->Cell(1, 1) == "S1"; }, 20000))
+        if (!x || !PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S1"; }, 20000))
             return nullptr;
         QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
-        x->btnExecute->click();
+        Ctl<QPushButton>(*x, "btnExecute")->click();
         if (!Answered(x))
             return nullptr;
         return x->WindowState() == ExecWindowReady ? x : nullptr;
@@ -273,7 +273,7 @@ TEST_F(ExecuteWaveOutRunTest, WholeRunOnTheWaveOutPath) {
     MakeRunProject(WavLayout::pcm(2, 48000, 16), 2400);
     TfrmExecute* x = RunAll();
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(x->output, w->outputDevice().Selection());
+    EXPECT_EQ(x->Output(), w->outputDevice().Selection());
     ExpectAnswersAndPercentages(x);
     QFile played(home->file());
     ASSERT_TRUE(played.open(QIODevice::ReadOnly));
@@ -290,7 +290,7 @@ TEST_F(ExecuteRunTest, WaitForResponsesEndsWhenTheAnswersArrive) {
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecAfterTrialWait)), 2);
     EXPECT_TRUE(x->SelectedTrials().isEmpty()) << "both trials complete";
-    EXPECT_EQ(x->asgdResponse->Cell(2, 3).toStdString(), "3");
+    EXPECT_EQ(Answers(x)->Cell(2, 3).toStdString(), "3");
 }
 
 // Presses Cancel Repeat when the wait between repetitions arrives, before the window sees it:
@@ -427,9 +427,9 @@ TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
     StopReports stops;
     x->installEventFilter(&stops);
     x->installEventFilter(&windowStates);
-    ASSERT_TRUE(PumpUntil([&] { return x->asgdResponse->Cell(1, 1) == "S2"; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S2"; }, 20000));
     QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
-    x->btnExecute->click();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(Answered(x));
     ASSERT_EQ(x->WindowState(), ExecWindowReady);
     x->findChild<QToolButton*>("sbtnPlay")->click();

@@ -60,8 +60,8 @@ TEST_F(ExecuteTest, StartRegistersTheRunAndPollsForAnswerers) {
               (std::vector<std::string>{"USER_ID", "USER_PWD", "TEST_RUN_SEQ"}));
 
     // The window as shown: the grid before any answerer, the states, the main window locked.
-    EXPECT_EQ(x->asgdResponse->ColCount(), 4);
-    EXPECT_EQ(x->asgdResponse->RowCount(), 4);
+    EXPECT_EQ(Answers(x)->ColCount(), 4);
+    EXPECT_EQ(Answers(x)->RowCount(), 4);
     EXPECT_EQ(Cell(x, 1, 0), "Terminal1");
     EXPECT_EQ(Cell(x, 0, 1), "SubjectID");
     EXPECT_EQ(Cell(x, 0, 2), "Trial1");
@@ -69,12 +69,12 @@ TEST_F(ExecuteTest, StartRegistersTheRunAndPollsForAnswerers) {
     EXPECT_EQ(Cell(x, 3, 1), "Correct");
     EXPECT_EQ(Cell(x, 3, 2), "2");
     EXPECT_EQ(Cell(x, 0, 3), "Correct %");
-    EXPECT_TRUE(x->asgdResponse->ColWidth(1) == 0 || x->asgdResponse->IsHiddenColumn(1));
+    EXPECT_TRUE(Answers(x)->ColWidth(1) == 0 || Answers(x)->IsHiddenColumn(1));
     EXPECT_EQ(x->StatusText(0), "Connected Terminal:0");
     EXPECT_EQ(x->StatusText(1), "Waiting for the connection of the terminal...");
     EXPECT_EQ(x->WindowState(), ExecWaitingAnswerers);
-    EXPECT_EQ(x->cboSchedule->count(), 1);
-    EXPECT_FALSE(x->btnExecute->isEnabled()) << "enabled when an answerer connects";
+    EXPECT_EQ(Ctl<QComboBox>(*x, "cboSchedule")->count(), 1);
+    EXPECT_FALSE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled()) << "enabled when an answerer connects";
     EXPECT_FALSE(x->findChild<QAction*>("actExecCtrlPlay")->isEnabled());
     EXPECT_FALSE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
@@ -87,8 +87,8 @@ TEST_F(ExecuteTest, AnswerersGetColumnsNewestFirst) {
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }, 20000));
-    EXPECT_TRUE(x->btnExecute->isEnabled());
-    EXPECT_TRUE(x->edtDelay->isEnabled());
+    EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
+    EXPECT_TRUE(Ctl<QLineEdit>(*x, "edtDelay")->isEnabled());
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2\n"
                                           "ANSWERER_ID=0,QUESTION_NUM=1,ANSWER=1\n"
                                           "ANSWERER_ID=S2,QUESTION_NUM=1,ANSWER=3\n"
@@ -96,7 +96,7 @@ TEST_F(ExecuteTest, AnswerersGetColumnsNewestFirst) {
     ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S2"; }, 20000));
     const size_t polls = service->Count("returnTestResult");
     ASSERT_TRUE(PumpUntil([&] { return service->Count("returnTestResult") > polls + 1; }, 20000));
-    EXPECT_EQ(x->asgdResponse->ColCount(), 6) << "one column each; none for ANSWERER_ID 0";
+    EXPECT_EQ(Answers(x)->ColCount(), 6) << "one column each; none for ANSWERER_ID 0";
     EXPECT_EQ(Cell(x, 1, 0), "Terminal2");
     EXPECT_EQ(Cell(x, 2, 0), "Terminal1");
     EXPECT_EQ(Cell(x, 2, 1), "S1");
@@ -176,9 +176,9 @@ TEST_F(ExecuteTest, RestrictedUserLosesTheOptions) {
     service->SetReply("userAuth", "API_RESULT=0,USER_AUTH=1");
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr);
-    EXPECT_FALSE(x->sbtnOption->isVisible());
-    EXPECT_FALSE(x->popOptionCheck->isEnabled());
-    EXPECT_FALSE(x->popOptionFeedBack->isVisible());
+    EXPECT_FALSE(Ctl<QToolButton>(*x, "sbtnOption")->isVisible());
+    EXPECT_FALSE(Ctl<QAction>(*x, "popOptionCheck")->isEnabled());
+    EXPECT_FALSE(Ctl<QAction>(*x, "popOptionFeedBack")->isVisible());
 }
 
 // Everything the test start locks in the main window is as it was once the test-run
@@ -248,11 +248,11 @@ TEST_F(ExecuteTest, ThePollOutlastsAnOutageAndShowsIt) {
     const int port = service->Port();
     service->Stop();
     ASSERT_TRUE(PumpUntil(outage, 20000));
-    EXPECT_FALSE(x->btnExecute->isEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
     service = std::make_unique<fake::FakeService>(port);
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2");
     ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }, 20000));
-    EXPECT_TRUE(x->btnExecute->isEnabled());
+    EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
     EXPECT_EQ(x->StatusText(1), "") << "neither the outage nor a wait for answerers once one joined";
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
     EXPECT_TRUE(x->PollsAnswerers());
