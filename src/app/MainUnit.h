@@ -220,9 +220,8 @@ public:
     OnlineCommands& Online() { return *online; }
     void AuthenticateUser() override;
     void SetFullUser(bool full);
-    bool outputPrepared = false;  // PrepareOutput has run
-    bool startupFinished = false; // FinishStartup has run
-    bool startupQueued = false;   // FinishStartup waits for the event loop
+    // The output path has been found (PrepareOutput has run).
+    bool OutputPrepared() const { return outputPrepared; }
     // The start is through: the log-in has answered and the command line's project is open.
     bool IsStarted() const { return startupDone; }
     // The window waits for a reply of the service (the log-in, a test start's look-ups).
@@ -231,8 +230,6 @@ public:
     void SetRequestBound(int ms);
     int RequestBound() const { return requestBound; }
 
-    // Runs the update handlers of the actions (a timer runs them while the window lives).
-    void UpdateActions();
     // The control that has the keyboard in this window, or had it last: the menu bar,
     // worked from the keys (Alt, F10), takes the keyboard and leaves this as it was.
     QWidget* ActiveControl() const { return activeControl; }
@@ -298,6 +295,12 @@ private:
     // The window's parts below are its own: the owners reach the rest of the window through
     // their Host interfaces, tests through the controls' names and the queries above.
     // ===== members =========================================================================
+    // The File menu brings the commands that follow the project's state up to date as it
+    // opens (Save follows SetModified at once already).
+    void UpdateActions();
+    bool outputPrepared = false;  // PrepareOutput has run
+    bool startupFinished = false; // FinishStartup has run
+    bool startupQueued = false;   // FinishStartup waits for the event loop
     int32_t stimulusPanelHeight = 0;
     bool projectModified = false;
     // The main settings (Tamvik.ini); each also under its own name, as the editors use them.

@@ -248,7 +248,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == &m_window && e->type() == QEvent::Paint && !painted) {
             painted = true;
-            outputReadyAtFirstPaint = m_window.outputPrepared;
+            outputReadyAtFirstPaint = m_window.OutputPrepared();
         }
         return false;
     }
@@ -271,7 +271,7 @@ TEST_F(MainStartupTest, TheOutputIsFoundRightAfterTheFirstPaint) {
     ASSERT_TRUE(PumpUntil([&] { return w->IsStarted(); }));
     EXPECT_TRUE(watcher.painted);
     EXPECT_FALSE(watcher.outputReadyAtFirstPaint);
-    EXPECT_TRUE(w->outputPrepared);
+    EXPECT_TRUE(w->OutputPrepared());
     ASSERT_NE(w->findChild<TfrmCard*>(QStringLiteral("frmCard")), nullptr);
     EXPECT_GT(w->OptionsDialog()->cboSndDevice->count(), 0);
     EXPECT_EQ(w->OptionsDialog()->cboSndDevice->itemText(0), QStringLiteral("default"));
