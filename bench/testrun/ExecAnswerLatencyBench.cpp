@@ -5,8 +5,8 @@
 // plus 50 ms (1050 ms); at most 1.0 meets it.
 
 #include "ExecuteBenchWindow.h"
+#include "TamvikApplication.h"
 
-#include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,9 +19,8 @@
 #include <thread>
 
 int main(int argc, char** argv) {
-    QTemporaryDir root;
-    BenchPrivateFolders(root);
-    QApplication app(argc, argv);
+    BenchWorld world;
+    TamvikApplication app(argc, argv);
     fake::FakeService service;
     std::mutex lock;
     std::string answer; // what the service holds for S1, trial 1
@@ -30,7 +29,7 @@ int main(int argc, char** argv) {
         return fake::FakeReply::Text("ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=" + answer);
     });
     TfrmMain w;
-    TfrmExecute* x = BenchOpenWindow(w, service, root, 4);
+    TfrmExecute* x = BenchOpenWindow(w, service, world, 4);
     if (!x ||
         !BenchPumpUntil([&] { return Ctl<StringGrid>(*x, "asgdResponse")->Cell(1, 1) == "S1"; }, 10000)) {
         std::fprintf(stderr, "the window did not start\n");

@@ -11,9 +11,9 @@
 #include "JackOnset.h"
 #include "Messages.h"
 #include "QtMessageReceiver.h"
+#include "TamvikApplication.h"
 #include "vantrel.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -44,22 +44,23 @@ protected:
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root;
-    BenchPrivateFolders(root);
+    BenchWorld world;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::JackOnsetRig rig;
-    if (!rig.Start(root, 2))
+    if (!rig.Start(world.root, 2))
         return 1;
-    QApplication app(argc, argv);
+    TamvikApplication app(argc, argv);
     fake::FakeService service;
     service.SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=");
     TfrmMain w;
+    // The output path is settled once the window is readied, as after its first paint.
+    w.PrepareOutput();
     if (w.outputDevice().UsesWaveOut()) {
         std::fprintf(stderr, "the JACK driver did not open\n");
         return 1;
     }
-    TfrmExecute* x = BenchOpenWindow(w, service, root, 1);
+    TfrmExecute* x = BenchOpenWindow(w, service, world, 1);
     if (!x || !BenchPumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 10000)) {
         std::fprintf(stderr, "the window did not start\n");
         return 1;
@@ -84,9 +85,16 @@ int main(int argc, char** argv) {
         mark.frames = -1;
         QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
         Ctl<QPushButton>(*x, "btnExecute")->click();
-        x->findChild<QToolButton*>("sbtnPlay")->click();
-        if (!BenchPumpUntil([&] { return rig.recorder->FirstNonZero(0) >= 0 && mark.frames >= 0; }, 10000))
+        // The pass is announced to the service first; Play is there once it is ready.
+        if (!BenchPumpUntil([&] { return x->WindowState() == ExecWindowReady; }, 20000)) {
+            std::fprintf(stderr, "pass %d was not announced\n", pass + 1);
             return 1;
+        }
+        x->findChild<QToolButton*>("sbtnPlay")->click();
+        if (!BenchPumpUntil([&] { return rig.recorder->FirstNonZero(0) >= 0 && mark.frames >= 0; }, 10000)) {
+            std::fprintf(stderr, "pass %d: no sound reached the recorder\n", pass + 1);
+            return 1;
+        }
         const double onset = double(rig.recorder->FirstNonZero(0) - mark.frames) / period;
         const double beyond = onset - bench::LastConnectSeconds() * bench::JackOnsetRig::Rate / period;
         worst = std::max(worst, beyond);

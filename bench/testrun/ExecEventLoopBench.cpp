@@ -5,8 +5,8 @@
 // 16 ms; at most 1.0 meets it.
 
 #include "ExecuteBenchWindow.h"
+#include "TamvikApplication.h"
 
-#include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -16,9 +16,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    QTemporaryDir root;
-    BenchPrivateFolders(root);
-    QApplication app(argc, argv);
+    BenchWorld world;
+    TamvikApplication app(argc, argv);
     fake::FakeService service;
     int round = 0;
     service.SetHandler("returnTestResult", [&round](const fake::FakeRequest&) {
@@ -32,7 +31,7 @@ int main(int argc, char** argv) {
         return fake::FakeReply::Text(body);
     });
     TfrmMain w;
-    TfrmExecute* x = BenchOpenWindow(w, service, root, 200);
+    TfrmExecute* x = BenchOpenWindow(w, service, world, 200);
     if (!x || !BenchPumpUntil([&] { return Ctl<StringGrid>(*x, "asgdResponse")->ColCount() >= 34; }, 20000)) {
         std::fprintf(stderr, "the window did not start\n");
         return 1;

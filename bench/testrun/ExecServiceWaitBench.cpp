@@ -9,11 +9,10 @@
 #include "ExecuteBenchWindow.h"
 #include "FindControl.h"
 
-#include "AlsaTestHome.h"
 #include "Cproject.h"
 #include "ExecDlgUnit.h"
+#include "TamvikApplication.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -69,7 +68,8 @@ private:
 
 // A training project of four trials of stimuli 3 and 5 (1.5 s and 2.25 s), made as the
 // window tests make theirs, and the test-run window opened over it; nullptr on failure.
-TfrmExecute* OpenWindow(TfrmMain& w, fake::FakeService& service, const QTemporaryDir& root) {
+TfrmExecute* OpenWindow(TfrmMain& w, fake::FakeService& service, const BenchWorld& world) {
+    const QTemporaryDir& root = world.root;
     SaveOptionSettings(root.filePath("library"), QString::fromStdString(service.BaseUrl()),
                        QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("0"), QString(),
                        QString());
@@ -102,21 +102,15 @@ TfrmExecute* OpenWindow(TfrmMain& w, fake::FakeService& service, const QTemporar
     }
     w.OnExecuteMessage(1, 0);
     p.SetFileName(root.filePath("bench.tmv"));
-    Ctl<QAction>(w, "actExecShow")->trigger();
-    // The start's look-ups run on the window's worker; the window is there once they are in.
-    while (w.IsWaiting())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return w.TestRunWindow();
+    return BenchStartTestRun(w, world.ui);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root;
-    BenchPrivateFolders(root);
     // The stimuli "play" to a file PCM: the test start checks them against the device.
-    const AlsaTestHome alsa;
-    QApplication app(argc, argv);
+    BenchWorld world;
+    TamvikApplication app(argc, argv);
     fake::FakeService service;
     std::atomic<bool> slow{false};
     // The window's requests take their time; the main window's own look-ups at the start
@@ -152,7 +146,7 @@ int main(int argc, char** argv) {
     TfrmMain w;
     probe.Start();
     const Clock::time_point begin = Clock::now();
-    TfrmExecute* x = OpenWindow(w, service, root);
+    TfrmExecute* x = OpenWindow(w, service, world);
     if (!x || !BenchPumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 20000)) {
         std::fprintf(stderr, "the window did not start\n");
         return 1;

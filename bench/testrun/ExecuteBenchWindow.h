@@ -1,17 +1,22 @@
 #pragma once
 
 // A test-run window on a training project of its own, registered with the fake answer
-// service, for the window benchmarks. Settings and temporary folders live in a private
-// folder; the output is the wave-out path (nothing is played).
+// service, for the window benchmarks. The window is started as the window tests start it:
+// the output readied as after the first paint, stimuli played to ALSA's test file PCM
+// (nothing is heard), the test command triggered, and message boxes answered at once.
 
+#include "AlsaTestHome.h"
 #include "Cexectable.h"
+#include "Cproject.h"
 #include "Csch.h"
 #include "ExecuteUnit.h"
 #include "FakeService.h"
 #include "FindControl.h"
 #include "MainUnit.h"
 #include "OptionIni.h"
+#include "ScriptedUiServices.h"
 #include "StringGrid.h"
+#include "TextTable.h"
 #include "WavWriter.h"
 
 #include <QAction>
@@ -19,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -46,28 +52,84 @@ inline void BenchPrivateFolders(const QTemporaryDir& root) {
     ::setenv("VANTREL_DRIVERS", "/nonexistent/vantrel-drivers.ini", 1);
 }
 
-// Opens a window over `trials` trials of one stimulus; nullptr when the start failed.
-inline TfrmExecute* BenchOpenWindow(TfrmMain& w, fake::FakeService& service, const QTemporaryDir& root,
+// Message boxes answered at once, as the window tests answer them, and each one told on
+// stderr: nobody is there to close a box, and a bench must end rather than wait for one.
+class BenchUiServices : public ScriptedUiServices {
+public:
+    Answer MessageText(QWidget* parent, const QString& text, const QString& caption, Kind kind,
+                       Buttons buttons) override {
+        std::fprintf(stderr, "a message box came up: %s\n", qPrintable(text));
+        return ScriptedUiServices::MessageText(parent, text, caption, kind, buttons);
+    }
+};
+
+// What a window bench has in place before its application object and main window:
+// private folders, ALSA's test configuration (its default PCM is a file), English texts
+// and message boxes that never wait.
+struct BenchWorld {
+    BenchWorld() {
+        BenchPrivateFolders(root);
+        alsa = std::make_unique<AlsaTestHome>();
+        TextTable::Instance().setLanguage(TextTable::Language::English);
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<AlsaTestHome> alsa;
+    BenchUiServices ui;
+};
+
+// The test command as the user gives it, and the start's replies; the test-run window, or
+// nullptr with the reason on stderr when the start showed a message box, still waits after
+// `timeoutMs` or opened no window.
+inline TfrmExecute* BenchStartTestRun(TfrmMain& w, const BenchUiServices& ui, int timeoutMs = 20000) {
+    const size_t shown = ui.messages.size();
+    Ctl<QAction>(w, "actExecShow")->trigger();
+    // The start's look-ups run on the window's worker; the window is there once they are in.
+    if (!BenchPumpUntil([&w] { return !w.IsWaiting(); }, timeoutMs)) {
+        std::fprintf(stderr, "the test start still waits after %d ms\n", timeoutMs);
+        return nullptr;
+    }
+    if (ui.messages.size() > shown) {
+        std::fprintf(stderr, "the test start failed with a message box: %s\n",
+                     qPrintable(ui.messages[shown].text));
+        return nullptr;
+    }
+    if (!w.TestRunWindow())
+        std::fprintf(stderr, "the test start opened no window\n");
+    return w.TestRunWindow();
+}
+
+// Opens a window over `trials` trials of one stimulus (48 kHz stereo); nullptr with the
+// reason on stderr when the set-up or the start failed.
+inline TfrmExecute* BenchOpenWindow(TfrmMain& w, fake::FakeService& service, const BenchWorld& world,
                                     int trials) {
-    SaveOptionSettings(root.filePath("library"), QString::fromStdString(service.BaseUrl()),
-                       QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("0"), QString(),
-                       QString());
+    const QTemporaryDir& root = world.root;
+    if (!SaveOptionSettings(root.filePath("library"), QString::fromStdString(service.BaseUrl()),
+                            QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("0"), QString(),
+                            QString())) {
+        std::fprintf(stderr, "the service settings were not saved\n");
+        return nullptr;
+    }
+    w.PrepareOutput(); // as the program does once the window is shown
     w.NewProject(0);
-    w.Project().GetGeneral()->title = QStringLiteral("Bench");
+    CProject& p = w.Project();
+    p.GetGeneral()->title = QStringLiteral("Bench");
+    w.LoadParameterPanel(); // the start stores the panel into the project
     const QString wav = root.filePath("s.wav");
-    WriteWav(wav, WavLayout::pcm(2, 48000, 16), std::vector<uint8_t>(4800 * 4, 1));
-    w.Project().SetStimulusFile(0, wav, false);
-    w.ShowStimulusList();
-    w.Schedule().SetScheduleSize(0, trials, 1);
-    for (CTrial& t : w.Project().GetSchedule(0)->trials) {
+    if (!WriteWav(wav, WavLayout::pcm(2, 48000, 16), std::vector<uint8_t>(4800 * 4, 1)) ||
+        p.SetStimulusFile(0, wav, false).isEmpty() || !w.ShowStimulusList()) {
+        std::fprintf(stderr, "the stimulus was not taken into the project\n");
+        return nullptr;
+    }
+    if (!w.Schedule().SetScheduleSize(0, trials, 1)) {
+        std::fprintf(stderr, "the schedule did not take %d trials\n", trials);
+        return nullptr;
+    }
+    for (CTrial& t : p.GetSchedule(0)->trials) {
         t.stimuli = {1};
         t.correctAnswer = 1;
     }
-    w.OnExecuteMessage(1, 0);
-    w.Project().SetFileName(root.filePath("bench.tmv"));
-    Ctl<QAction>(w, "actExecShow")->trigger();
-    // The start's look-ups run on the window's worker; the window is there once they are in.
-    while (w.IsWaiting())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return w.TestRunWindow();
+    w.OnExecuteMessage(1, 0); // shows schedule 0 with its sizes
+    p.SetFileName(root.filePath("bench.tmv"));
+    return BenchStartTestRun(w, world.ui);
 }
