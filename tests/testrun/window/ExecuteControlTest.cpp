@@ -607,3 +607,23 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
         }
     }
 }
+
+// During a pass the run's tool bar offers Play, Abort, Stop and Cancel Repeat, and no
+// button beside them that does nothing: the sound stop has no button of its own.
+TEST_F(ExecuteControlTest, ThePlayBarShowsOnlyTheRunControls) {
+    TfrmExecute* x = Ready(2);
+    ASSERT_NE(x, nullptr);
+    SetWaits(60.0, 0.1, 0.1);
+    AnswerDialog(x, nullptr);
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(Answered(x));
+    ASSERT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
+    QTest::mouseClick(Ctl<QToolButton>(*x, "sbtnPlay"), Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecTimedWait; }, 20000));
+    ASSERT_TRUE(DrainPosted());
+    QStringList shown;
+    for (QToolButton* b : Ctl<QWidget>(*x, "tlbPlayCtrl")->findChildren<QToolButton*>())
+        if (b->isVisible())
+            shown << b->objectName();
+    EXPECT_EQ(shown.join(QLatin1Char(' ')).toStdString(), "sbtnPlay sbtnSuspend sbtnStop tbtnRepeat");
+}
