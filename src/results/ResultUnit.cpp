@@ -490,7 +490,9 @@ void TfrmResult::ShowTotalsView(bool shown) {
         sptVer->show();
         pnlResultData->show();
         pnlOtherData->setVisible(tbtnOtherListVisible->isChecked());
-        tbtnOtherListVisible->setEnabled(true);
+        // The detail pages belong to the experiment view; the opening of the window on
+        // the questionnaire view closes the panel too.
+        tbtnOtherListVisible->setEnabled(experimentView);
     }
     UpdateCommands();
 }

@@ -388,3 +388,23 @@ TEST_F(ResultViewerTest, EveryToolBarCommandIsShownOrInTheOverflowMenu) {
     }
     EXPECT_GT(overflowed, 0) << "the usual size has no room for every command";
 }
+
+// "Show other data" shows the detail pages of the experiment view: the questionnaire view
+// offers it in no way, also when the result command opens the window on that view.
+TEST_F(ResultViewerTest, ShowOtherDataIsOfferedWithTheExperimentViewOnly) {
+    {
+        CProject project;
+        ASSERT_TRUE(project.New());
+        project.SetMethod(3);
+        project.GetGeneral()->title = QStringLiteral("questionnaire");
+        project.AddQuestionnaireResults()->GetQuestionnaire()->SetTermCount(1);
+        project.SetFileName(root->file(QStringLiteral("questionnaire.tmv")));
+        ASSERT_TRUE(project.Save());
+    }
+    ASSERT_TRUE(w->LoadProject(root->file(QStringLiteral("questionnaire.tmv"))));
+    Find<QAction>("actExecResult")->trigger();
+    r = w->Results().ResultWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
+    ASSERT_TRUE(Ctl<QWidget>(*r, "pnlQuestion")->isVisible());
+    EXPECT_FALSE(Ctl<QToolButton>(*r, "tbtnOtherListVisible")->isEnabled());
+}

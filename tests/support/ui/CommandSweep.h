@@ -31,13 +31,15 @@ namespace command_sweep {
 // What the user sees of a window, as text: each shown control with its enabled state, text,
 // check mark, choice, cells, current cell and selection; the check marks and enabled states
 // of its actions; whether it is shown at all and the cursor over it.
-inline QString VisibleState(const QWidget& window) {
+inline QString VisibleState(const QWidget& window, const QString& self = QString()) {
     QStringList lines;
     lines << QStringLiteral("shown=%1 cursor=%2").arg(window.isVisible()).arg(int(window.cursor().shape()));
     if (!window.isVisible())
         return lines.join(QLatin1Char('\n'));
     for (const QWidget* w : window.findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(&window) || w->window() != &window)
+        // Qt's own parts (scroll bars coming and going with the layout) tell nothing more.
+        if (!w->isVisibleTo(&window) || w->window() != &window ||
+            w->objectName().startsWith(QLatin1String("qt_")))
             continue;
         QString line = w->objectName() + QLatin1Char(' ') +
                        QString::fromLatin1(w->metaObject()->className()) +
@@ -68,10 +70,11 @@ inline QString VisibleState(const QWidget& window) {
                 for (const QModelIndex& i : v->selectionModel()->selectedIndexes())
                     line += QStringLiteral(" s%1,%2").arg(i.column()).arg(i.row());
         }
-        lines << line;
+        if (self.isEmpty() || w->objectName() != self)
+            lines << line;
     }
     for (const QAction* a : window.findChildren<QAction*>())
-        if (!a->objectName().isEmpty())
+        if (!a->objectName().isEmpty() && (self.isEmpty() || a->objectName() != self))
             lines << QStringLiteral("%1 %2%3").arg(a->objectName(), a->isEnabled() ? "on" : "off",
                                                    a->isChecked() ? " [x]" : "");
     return lines.join(QLatin1Char('\n'));
@@ -140,6 +143,9 @@ struct Command {
     std::function<bool()> offered;
     // Runs it as the user does.
     std::function<void()> trigger;
+    // The control whose own state (its check mark) is no effect: a toggle whose mark alone
+    // changes did nothing the mark stands for.
+    QString self;
 };
 
 // The items of `menu` and of its submenus, as commands named "<menu>/<item>"; each is
@@ -160,7 +166,7 @@ inline void AddMenuItems(std::vector<Command>& commands, QMenu* menu, const std:
                                 return open() && item->isVisible() && item->isEnabled() &&
                                        menu->menuAction()->isEnabled() && menu->menuAction()->isVisible();
                             },
-                            [item] { item->trigger(); }});
+                            [item] { item->trigger(); }, item->objectName()});
     }
 }
 
@@ -214,7 +220,8 @@ inline std::vector<Finding> Sweep(const std::function<QWidget*()>& build,
             f.offered = c.offered();
             if (!f.offered)
                 break;
-            const QString seenBefore = VisibleState(*window);
+            const QString wholeBefore = VisibleState(*window);
+            const QString seenBefore = VisibleState(*window, c.self);
             const QString before = seenBefore + outside();
             QStringList shown;
             QPointer<QWidget> shownWindow(window);
@@ -230,11 +237,11 @@ inline std::vector<Finding> Sweep(const std::function<QWidget*()>& build,
                 shown << canceller.shown;
             };
             run([&](const Canceller& canceller) {
-                return !canceller.shown.isEmpty() || VisibleState(*shownWindow) + outside() != before;
+                return !canceller.shown.isEmpty() || VisibleState(*shownWindow, c.self) + outside() != before;
             });
             if (!shownWindow)
                 shown << QStringLiteral("window gone");
-            const QString seenAfter = shownWindow ? VisibleState(*window) : QString();
+            const QString seenAfter = shownWindow ? VisibleState(*window, c.self) : QString();
             const QString after = seenAfter + outside();
             f.acted = !shown.isEmpty() || after != before;
             if (!shown.isEmpty()) {
@@ -245,15 +252,17 @@ inline std::vector<Finding> Sweep(const std::function<QWidget*()>& build,
                 for (int i = 0; i < a.size(); ++i)
                     if (i >= b.size() || a[i] != b[i]) {
                         f.seen = a[i].left(120);
+                        if (qEnvironmentVariableIsSet("SWEEP_DEBUG"))
+                            f.seen += QStringLiteral(" WAS ") + (i < b.size() ? b[i].left(120) : QString());
                         break;
                     }
             }
             // A dialog cancelled or a menu closed leaves the window as it was; a toggle
             // used again gives it back. Otherwise the next command gets a new window.
-            fresh = shownWindow && seenAfter == seenBefore;
+            fresh = shownWindow && VisibleState(*window) == wholeBefore;
             if (shownWindow && !fresh && shown.isEmpty() && c.offered()) {
-                run([&](const Canceller&) { return VisibleState(*shownWindow) == seenBefore; });
-                fresh = shownWindow && VisibleState(*window) == seenBefore;
+                run([&](const Canceller&) { return VisibleState(*shownWindow) == wholeBefore; });
+                fresh = shownWindow && VisibleState(*window) == wholeBefore;
             }
             // The window may have gone; it is built anew for the next command.
             if (!fresh)

@@ -112,7 +112,7 @@ protected:
                                  "tbtnRepeat", "tbtnSoundPlayStop", "sbtnOption"}) {
             QAbstractButton* b = Ctl<QAbstractButton>(*x, name);
             commands.push_back({QString::fromLatin1(name), [b] { return b->isVisible() && b->isEnabled(); },
-                                [b] { QTest::mouseClick(b, Qt::LeftButton); }});
+                                [b] { QTest::mouseClick(b, Qt::LeftButton); }, QString::fromLatin1(name)});
         }
         auto* schedule = Ctl<QComboBox>(*x, "cboSchedule");
         commands.push_back({QStringLiteral("cboSchedule"),
@@ -123,10 +123,13 @@ protected:
                                 schedule->view()->setCurrentIndex(
                                     schedule->model()->index(schedule->currentIndex(), 0));
                                 QTest::keyClick(schedule->view(), Qt::Key_Return);
-                            }});
+                            },
+                            {}});
         auto* repeat = Ctl<QAction>(*x, "actExecCtrlCancelRepeat");
-        commands.push_back({QStringLiteral("F8"), [repeat] { return repeat->isEnabled(); },
-                            [repeat] { repeat->trigger(); }});
+        commands.push_back({QStringLiteral("F8"),
+                            [repeat] { return repeat->isEnabled(); },
+                            [repeat] { repeat->trigger(); },
+                            {}});
         auto* option = Ctl<QToolButton>(*x, "sbtnOption");
         command_sweep::AddMenuItems(commands, Ctl<QMenu>(*x, "popOption"), [option] {
             if (!option->isVisible() || !option->isEnabled())
@@ -195,19 +198,26 @@ TEST_P(ExecuteSweepStateTest, EveryOfferedCommandDoesSomethingTheUserSees) {
         std::cout << c.name << ":\n" << found << "\n";
 }
 
-// Choosing the sort item that is already marked changes nothing.
+// Commands that rightly show nothing more than their own mark:
+// - the sort item already marked: choosing it again changes nothing;
 const QString kMarkedSort = QStringLiteral("popOption/popOptionSort/popOptionSortConnection");
+// - the close method: a mark for answer terminals, which this system has none of;
+const QString kCloseMethod = QStringLiteral("popOption/popOptionCloseMethod");
+// - Cancel Repeat: its down state is what it sets; the sequencer skips the remaining
+//   repetitions of the trial when it next looks.
+const QString kRepeat = QStringLiteral("tbtnRepeat");
 
 std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ExecuteSweepStateTest,
-                         ::testing::Values(SweepCase{"Registered", PassState::Registered, {kMarkedSort}},
-                                           SweepCase{"Joined", PassState::Joined, {kMarkedSort}},
-                                           SweepCase{"Ready", PassState::Ready, {}},
-                                           SweepCase{"DuringPass", PassState::DuringPass, {}},
-                                           SweepCase{"Paused", PassState::Paused, {}},
-                                           SweepCase{"AfterPass", PassState::AfterPass, {kMarkedSort}},
-                                           SweepCase{"AfterStop", PassState::AfterStop, {kMarkedSort}}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    States, ExecuteSweepStateTest,
+    ::testing::Values(SweepCase{"Registered", PassState::Registered, {kMarkedSort, kCloseMethod}},
+                      SweepCase{"Joined", PassState::Joined, {kMarkedSort, kCloseMethod}},
+                      SweepCase{"Ready", PassState::Ready, {}},
+                      SweepCase{"DuringPass", PassState::DuringPass, {kRepeat}},
+                      SweepCase{"Paused", PassState::Paused, {kRepeat}},
+                      SweepCase{"AfterPass", PassState::AfterPass, {kMarkedSort, kCloseMethod}},
+                      SweepCase{"AfterStop", PassState::AfterStop, {kMarkedSort, kCloseMethod}}),
+    CaseName);
