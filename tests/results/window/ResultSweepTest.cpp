@@ -31,7 +31,7 @@ struct ResultState {
     bool sets = false;   // questionnaire results
     Place place = Place::List;
     bool totaled = false; // the totals of the selected results shown (training: by subject)
-    bool deleted = false; // the first result deleted before
+    int deleted = 0;      // 1: the first result deleted before; 2: all experiment results
     QStringList silent;   // offered commands that rightly do nothing the user sees
 };
 
@@ -90,11 +90,14 @@ protected:
         if (!r || !QTest::qWaitForWindowExposed(r))
             return nullptr;
         auto* list = Ctl<StringGrid>(*r, "asgdRstList");
-        if (s.deleted) {
+        if (s.deleted == 1) {
             list->setFocus();
             ClickCell(list, 1, 1);
             ui->answers.push_back(UiServices::Answer::Yes);
             Ctl<QAction>(*r, "actDelRstList")->trigger();
+        } else if (s.deleted == 2) {
+            ui->answers.push_back(UiServices::Answer::Yes);
+            Ctl<QAction>(*r, "actDelRstAll")->trigger();
         }
         if (s.totaled) {
             list->setFocus();
@@ -211,28 +214,30 @@ std::string StateName(const ::testing::TestParamInfo<ResultState>& info) {
 // The view button of the view shown: pressing it again keeps the view.
 const QString kExecShown = QStringLiteral("sbtnExec");
 const QString kQuestionShown = QStringLiteral("sbtnQuestion");
+// The down arrow of the number control at its first number.
+const QString kFirstNumber = QStringLiteral("updNumber/down");
 
 INSTANTIATE_TEST_SUITE_P(
     States, ResultSweepTest,
     ::testing::Values(
-        ResultState{"ExperimentOnly", 3, true, false, Place::List, false, false, {kExecShown}},
-        ResultState{"ExperimentSubject", 3, true, false, Place::Subject, false, false, {kExecShown}},
-        ResultState{"SdExperiment", 1, true, false, Place::List, false, false, {kExecShown}},
-        ResultState{
-            "QuestionnaireOnly", 3, false, true, Place::Questionnaire, false, false, {kQuestionShown}},
-        ResultState{"BothOnExperiment", 3, true, true, Place::List, false, false, {kExecShown}},
-        ResultState{
-            "BothOnQuestionnaire", 3, true, true, Place::Questionnaire, false, false, {kQuestionShown}},
-        ResultState{"Totaled", 3, true, false, Place::List, true, false, {kExecShown}},
+        ResultState{"ExperimentOnly", 3, true, false, Place::List, false, 0, {kExecShown}},
+        ResultState{"ExperimentSubject", 3, true, false, Place::Subject, false, 0, {kExecShown}},
+        ResultState{"SdExperiment", 1, true, false, Place::List, false, 0, {kExecShown}},
+        ResultState{"QuestionnaireOnly", 3, false, true, Place::Questionnaire, false, 0, {kQuestionShown}},
+        ResultState{"BothOnExperiment", 3, true, true, Place::List, false, 0, {kExecShown}},
+        ResultState{"BothOnQuestionnaire", 3, true, true, Place::Questionnaire, false, 0, {kQuestionShown}},
+        ResultState{"Totaled", 3, true, false, Place::List, true, 0, {kExecShown}},
         // The number control stands at its first number.
-        ResultState{"TrainingTotaled",
-                    0,
+        ResultState{"TrainingTotaled", 0, true, false, Place::List, true, 0, {kExecShown, kFirstNumber}},
+        ResultState{"SdTotaled", 1, true, false, Place::List, true, 0, {kExecShown}},
+        ResultState{"SchedulePage", 3, true, false, Place::Schedule, false, 0, {kExecShown}},
+        ResultState{"AfterDeletingAResult", 3, true, false, Place::List, false, 1, {kExecShown}},
+        ResultState{"AfterDeletingAllExperimentResults",
+                    3,
                     true,
-                    false,
-                    Place::List,
                     true,
+                    Place::Questionnaire,
                     false,
-                    {kExecShown, QStringLiteral("updNumber/down")}},
-        ResultState{"SchedulePage", 3, true, false, Place::Schedule, false, false, {kExecShown}},
-        ResultState{"AfterDeletingAResult", 3, true, false, Place::List, false, true, {kExecShown}}),
+                    2,
+                    {kQuestionShown}}),
     StateName);
