@@ -14,7 +14,17 @@ using command_sweep::Command;
 namespace {
 
 // The states of a window in a user's run.
-enum class PassState { Registered, Joined, Ready, DuringPass, Paused, AfterPass, AfterStop };
+enum class PassState {
+    Refused, // the service refused the registration
+    Registered,
+    Joined,
+    Ready,
+    DuringPass,
+    OperatorWait, // the trial waits for the operator before its stimuli
+    Paused,
+    AfterPass,
+    AfterStop
+};
 
 } // namespace
 
@@ -47,11 +57,14 @@ protected:
         MakeProject(2, {2, 3});
         const bool longWait =
             s == PassState::DuringPass || s == PassState::Paused || s == PassState::AfterStop;
-        SetWaits(longWait ? 60.0 : 0.1, 0.1, 0.1);
+        SetWaits(s == PassState::OperatorWait ? -1.0 : longWait ? 60.0 : 0.1, 0.1, 0.1);
+        if (s == PassState::Refused)
+            service->SetReply("startTest", "API_RESULT=1,API_MESSAGE=E00031");
         w->audition().Sequencer().setFeedbackSeconds(0.2);
-        service->SetReply("returnTestResult", s == PassState::Registered
+        service->SetReply("returnTestResult", s == PassState::Registered || s == PassState::Refused
                                                   ? std::string("ANSWERER_ID=0,QUESTION_NUM=0,ANSWER=")
                                                   : std::string("ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2"));
+        sweepUi->messages.clear();
         TfrmExecute* x = Start();
         if (!x || !Answered(x) || !Reach(x, s) || !DrainPosted())
             return nullptr;
@@ -67,6 +80,8 @@ protected:
 
     // Drives a started window into state `s`, as a user does.
     bool Reach(TfrmExecute* x, PassState s) {
+        if (s == PassState::Refused)
+            return !x->PollsAnswerers() && sweepUi->messages.size() == 1;
         if (s == PassState::Registered)
             return Pump([&] { return x->PollsAnswerers() && service->Count("returnTestResult") > 0; });
         auto* execute = Ctl<QPushButton>(*x, "btnExecute");
@@ -84,11 +99,11 @@ protected:
         if (s == PassState::AfterPass)
             return PumpLong([&] { return x->WindowState() == ExecWindowIdle && x->ResultsUnsaved(); });
         // The window has handled the sequencer's states up to the wait.
-        if (!Pump(
-                [&] { return SequencerState() == ExecTimedWait && x->WindowState() == ExecWindowRunning; }) ||
+        const int wait = s == PassState::OperatorWait ? ExecOperatorWait : ExecTimedWait;
+        if (!Pump([&] { return SequencerState() == wait && x->WindowState() == ExecWindowRunning; }) ||
             !DrainPosted())
             return false;
-        if (s == PassState::DuringPass)
+        if (s == PassState::DuringPass || s == PassState::OperatorWait)
             return true;
         if (s == PassState::Paused) {
             QTest::mouseClick(Ctl<QToolButton>(*x, "sbtnSuspend"), Qt::LeftButton);
@@ -213,10 +228,12 @@ std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, ExecuteSweepStateTest,
-    ::testing::Values(SweepCase{"Registered", PassState::Registered, {kMarkedSort, kCloseMethod}},
+    ::testing::Values(SweepCase{"Refused", PassState::Refused, {kMarkedSort, kCloseMethod}},
+                      SweepCase{"Registered", PassState::Registered, {kMarkedSort, kCloseMethod}},
                       SweepCase{"Joined", PassState::Joined, {kMarkedSort, kCloseMethod}},
                       SweepCase{"Ready", PassState::Ready, {}},
                       SweepCase{"DuringPass", PassState::DuringPass, {kRepeat}},
+                      SweepCase{"OperatorWait", PassState::OperatorWait, {kRepeat}},
                       SweepCase{"Paused", PassState::Paused, {kRepeat}},
                       SweepCase{"AfterPass", PassState::AfterPass, {kMarkedSort, kCloseMethod}},
                       SweepCase{"AfterStop", PassState::AfterStop, {kMarkedSort, kCloseMethod}}),
