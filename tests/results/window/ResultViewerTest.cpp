@@ -408,3 +408,26 @@ TEST_F(ResultViewerTest, ShowOtherDataIsOfferedWithTheExperimentViewOnly) {
     ASSERT_TRUE(Ctl<QWidget>(*r, "pnlQuestion")->isVisible());
     EXPECT_FALSE(Ctl<QToolButton>(*r, "tbtnOtherListVisible")->isEnabled());
 }
+
+// A right click on a list or data grid opens the edit menu there; over the totals, where
+// none of its commands applies, no menu opens.
+TEST_F(ResultViewerTest, TheEditMenuOpensOverTheListsAndDataGridsOnly) {
+    OpenResults();
+    auto* list = Ctl<StringGrid>(*r, "asgdRstList");
+    const auto rightClick = [](StringGrid* grid) {
+        const QPoint at = grid->visualRect(grid->model()->index(1, 1)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid->viewport(), &event);
+        QWidget* popup = QApplication::activePopupWidget();
+        const QString shown = popup ? popup->objectName() : QString();
+        if (popup)
+            popup->close();
+        return shown.toStdString();
+    };
+    EXPECT_EQ(rightClick(list), "popRstEdit");
+    list->setFocus();
+    ClickCell(list, 1, 1, Qt::ControlModifier);
+    TotalWith([](TfrmRstDlg* dialog) { dialog->btnOK->click(); });
+    ASSERT_TRUE(Ctl<QWidget>(*r, "pnlTotalData")->isVisible());
+    EXPECT_EQ(rightClick(Ctl<StringGrid>(*r, "asgdTtlData")), "");
+}
