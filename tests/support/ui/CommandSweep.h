@@ -251,9 +251,8 @@ inline std::vector<Finding> Sweep(const std::function<QWidget*()>& build,
                 const QStringList b = before.split(QLatin1Char('\n'));
                 for (int i = 0; i < a.size(); ++i)
                     if (i >= b.size() || a[i] != b[i]) {
-                        f.seen = a[i].left(120);
-                        if (qEnvironmentVariableIsSet("SWEEP_DEBUG"))
-                            f.seen += QStringLiteral(" WAS ") + (i < b.size() ? b[i].left(120) : QString());
+                        f.seen = a[i].left(120) + QStringLiteral(" (was ") +
+                                 (i < b.size() ? b[i].left(120) : QString()) + QLatin1Char(')');
                         break;
                     }
             }

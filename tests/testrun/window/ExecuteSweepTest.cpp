@@ -72,7 +72,7 @@ protected:
              {"getTmvInfo", "startTest", "prepareTest", "endTest", "saveTestResult"}) {
             bool known = false;
             fake::FakeReply reply = fake::FakeService::DefaultReply(operation, known);
-            reply.delay = std::chrono::milliseconds(1500);
+            reply.delay = std::chrono::milliseconds(3000);
             service->SetReply(operation, reply);
         }
         return x;
@@ -174,8 +174,9 @@ protected:
                 return shown.data();
             },
             Commands, [this] { return Outside(); },
-            // Long enough for the sequencer and the service to answer a command.
-            [](const std::function<bool()>& seen) { return PumpUntil(seen, 1500); },
+            // Long enough for the sequencer to answer a command; a request to the service
+            // shows the wait at once.
+            [](const std::function<bool()>& seen) { return PumpUntil(seen, 3000); },
             [&] {
                 if (shown)
                     Answered(shown);
@@ -199,8 +200,8 @@ void PrintTo(const SweepCase& c, std::ostream* os) {
 
 class ExecuteSweepStateTest : public ExecuteSweepTest, public ::testing::WithParamInterface<SweepCase> {};
 
-// The service takes a second and a half over every reply of a run's steps meanwhile: a
-// command that waited for it on the window's thread would freeze the window that long.
+// The service takes three seconds over every reply of a run's steps meanwhile: a command
+// that waited for it on the window's thread would freeze the window that long.
 TEST_P(ExecuteSweepStateTest, EveryOfferedCommandDoesSomethingTheUserSees) {
     const SweepCase& c = GetParam();
     const auto findings = SweepState(c.state);
@@ -208,7 +209,7 @@ TEST_P(ExecuteSweepStateTest, EveryOfferedCommandDoesSomethingTheUserSees) {
     const std::string found = command_sweep::Describe(findings).toStdString();
     EXPECT_EQ(command_sweep::Silent(findings, c.silent).join(", ").toStdString(), "") << found;
     EXPECT_EQ(command_sweep::StaleExceptions(findings, c.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::Blocking(findings, 1000).join(", ").toStdString(), "") << found;
+    EXPECT_EQ(command_sweep::Blocking(findings, 2000).join(", ").toStdString(), "") << found;
     if (qEnvironmentVariableIsSet("SWEEP_PRINT"))
         std::cout << c.name << ":\n" << found << "\n";
 }
