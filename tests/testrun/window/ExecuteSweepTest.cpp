@@ -1,6 +1,7 @@
 // Every command of the test-run window in each state a user reaches: each one offered
 // there must do something the user sees, unless it is known to have nothing to do.
 #include "CommandSweep.h"
+#include "CountEditor.h"
 #include "ExecuteFixture.h"
 #include "FindControl.h"
 
@@ -23,7 +24,8 @@ enum class PassState {
     OperatorWait, // the trial waits for the operator before its stimuli
     Paused,
     AfterPass,
-    AfterStop
+    AfterStop,
+    Questionnaire // a questionnaire run, an answerer joined
 };
 
 } // namespace
@@ -65,7 +67,21 @@ protected:
                                                   ? std::string("ANSWERER_ID=0,QUESTION_NUM=0,ANSWER=")
                                                   : std::string("ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2"));
         sweepUi->messages.clear();
-        TfrmExecute* x = Start();
+        TfrmExecute* x = nullptr;
+        if (s == PassState::Questionnaire) {
+            // One questionnaire item, as the user sets the count, and the questionnaire run.
+            auto* count = Ctl<CountEdit>(*w, "edtQstNum");
+            count->selectAll();
+            QTest::keyClick(count, Qt::Key_1);
+            QTest::keyClick(count, Qt::Key_Return);
+            if (!Ctl<QAction>(*w, "actExecQst")->isEnabled())
+                return nullptr;
+            Ctl<QAction>(*w, "actExecQst")->trigger();
+            Pump([&] { return !w->IsWaiting(); });
+            x = w->TestRunWindow();
+        } else {
+            x = Start();
+        }
         if (!x || !Answered(x) || !Reach(x, s) || !DrainPosted())
             return nullptr;
         for (const char* operation :
@@ -87,7 +103,7 @@ protected:
         auto* execute = Ctl<QPushButton>(*x, "btnExecute");
         if (!Pump([&] { return execute->isEnabled(); }))
             return false;
-        if (s == PassState::Joined)
+        if (s == PassState::Joined || s == PassState::Questionnaire)
             return true;
         AnswerDialog(x, nullptr);
         execute->click();
@@ -222,6 +238,9 @@ const QString kCloseMethod = QStringLiteral("popOption/popOptionCloseMethod");
 // - Cancel Repeat: its down state is what it sets; the sequencer skips the remaining
 //   repetitions of the trial when it next looks.
 const QString kRepeat = QStringLiteral("tbtnRepeat");
+// - Execute in a questionnaire run: only the answer terminals, which this system has none
+//   of, ask a questionnaire; it has no pass to choose (the answerer poll stops).
+const QString kNoPass = QStringLiteral("btnExecute");
 
 std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
     return info.param.name;
@@ -237,5 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"OperatorWait", PassState::OperatorWait, {kRepeat}},
                       SweepCase{"Paused", PassState::Paused, {kRepeat}},
                       SweepCase{"AfterPass", PassState::AfterPass, {kMarkedSort, kCloseMethod}},
-                      SweepCase{"AfterStop", PassState::AfterStop, {kMarkedSort, kCloseMethod}}),
+                      SweepCase{"AfterStop", PassState::AfterStop, {kMarkedSort, kCloseMethod}},
+                      SweepCase{
+                          "Questionnaire", PassState::Questionnaire, {kMarkedSort, kCloseMethod, kNoPass}}),
     CaseName);
