@@ -16,7 +16,7 @@ using command_sweep::Command;
 
 namespace {
 
-// What the project holds, which view is shown and where the user clicked last.
+// Where the user clicked last.
 enum class Place {
     List,          // a row of the experiment's result list
     Subject,       // a subject's column of the result data
@@ -24,6 +24,7 @@ enum class Place {
     Schedule       // the schedule page of the detail pages
 };
 
+// What the project holds, what the user did with its results and where he clicked last.
 struct ResultState {
     const char* name;
     int method = 3;

@@ -44,9 +44,9 @@ protected:
 
     int SequencerState() const { return w->audition().Sequencer().state(); }
 
-    // A new main window with a two-trial training project whose first trial waits `start`
-    // seconds before its stimuli, and its test-run window brought into state `s` as a user
-    // brings it there. Null when it cannot get there.
+    // A new main window with a two-trial training project and its test-run window brought
+    // into state `s` as a user brings it there; a pass under way waits a minute before the
+    // first stimuli (for the operator in OperatorWait). Null when it cannot get there.
     TfrmExecute* Build(PassState s) {
         if (w)
             CloseTestRunWindow(*w, Pump);
@@ -230,7 +230,7 @@ TEST_P(ExecuteSweepStateTest, EveryOfferedCommandDoesSomethingTheUserSees) {
         std::cout << c.name << ":\n" << found << "\n";
 }
 
-// Commands that rightly show nothing more than their own mark:
+// Commands that rightly show the user nothing but their own mark:
 // - the sort item already marked: choosing it again changes nothing;
 const QString kMarkedSort = QStringLiteral("popOption/popOptionSort/popOptionSortConnection");
 // - the close method: a mark for answer terminals, which this system has none of;
