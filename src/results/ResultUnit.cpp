@@ -178,7 +178,8 @@ void TfrmResult::BuildLayout() {
     popRstEdit->addSeparator();
     popRstEdit->addAction(actDelRstList);
     popRstEdit->addAction(actDelRstSub);
-    for (StringGrid* grid : {asgdRstList, asgdRstData, asgdQstList, asgdQstData, totals->Grid()}) {
+    // Over the totals none of the menu's commands applies: it offers no menu there.
+    for (StringGrid* grid : {asgdRstList, asgdRstData, asgdQstList, asgdQstData}) {
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this,
                 [this, grid](const QPoint& at) { popRstEdit->popup(grid->viewport()->mapToGlobal(at)); });
@@ -490,7 +491,9 @@ void TfrmResult::ShowTotalsView(bool shown) {
         sptVer->show();
         pnlResultData->show();
         pnlOtherData->setVisible(tbtnOtherListVisible->isChecked());
-        tbtnOtherListVisible->setEnabled(true);
+        // The detail pages belong to the experiment view; the opening of the window on
+        // the questionnaire view closes the panel too.
+        tbtnOtherListVisible->setEnabled(experimentView);
     }
     UpdateCommands();
 }

@@ -154,7 +154,6 @@ void TfrmExecute::CreateForm() {
     tbtnRepeat = toolButton("tbtnRepeat");
     tbtnRepeat->setCheckable(true);
     tbtnSoundPlayStop = toolButton("tbtnSoundPlayStop");
-    tbtnSoundPlayStop->setVisible(false);
     row2->addWidget(tlbPlayCtrl);
     lblDelay = Named(new QLabel(Panel2), "lblDelay");
     edtDelay = Named(new QLineEdit(QStringLiteral("0"), Panel2), "edtDelay");
@@ -243,6 +242,9 @@ void TfrmExecute::ConnectActions() {
     LinkToAction(sbtnSuspend, actExecCtrlSuspend);
     LinkToAction(sbtnStop, actExecCtrlStop);
     LinkToAction(tbtnSoundPlayStop, actExecCtrlSoundStop);
+    // The sound stop has no place on the tool bar: the link shows its view, which stays
+    // hidden from here on as the action's visibility never changes.
+    tbtnSoundPlayStop->setVisible(false);
     connect(actExecCtrlPlay, &QAction::triggered, this, &TfrmExecute::actExecCtrlPlayExecute);
     connect(actExecCtrlSuspend, &QAction::triggered, this, &TfrmExecute::actExecCtrlSuspendExecute);
     connect(actExecCtrlStop, &QAction::triggered, this, &TfrmExecute::actExecCtrlStopExecute);

@@ -151,9 +151,10 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
                           RestoreIdleControls();
                           return;
                       }
-                      actExecCtrlPlay->setEnabled(true);
+                      // A Stop pressed meanwhile holds Play and itself until its answer.
+                      actExecCtrlPlay->setEnabled(!stopping);
                       actExecCtrlSuspend->setEnabled(false);
-                      actExecCtrlStop->setEnabled(true);
+                      actExecCtrlStop->setEnabled(!stopping);
                       windowState = ExecWindowReady;
                   });
 }
@@ -222,8 +223,18 @@ void TfrmExecute::actExecCtrlStopExecute() {
     stbStatus->SetPanelText(1, Ids("IDS_53"));
     answers.SetShowSelection(false);
     stopping = true;
-    exchange.EndTest(QStringLiteral("9"), [this](bool ended, bool refused) {
+    // Play would start or resume the pass that Stop is ending, and a second Stop would ask
+    // nothing more: both wait for the service's answer, which gives them back when the
+    // service refuses and the run goes on.
+    const bool playOffered = actExecCtrlPlay->isEnabled();
+    actExecCtrlPlay->setEnabled(false);
+    actExecCtrlStop->setEnabled(false);
+    exchange.EndTest(QStringLiteral("9"), [this, playOffered](bool ended, bool refused) {
         stopping = false;
+        if (refused) {
+            actExecCtrlPlay->setEnabled(playOffered || windowState == ExecWindowReady);
+            actExecCtrlStop->setEnabled(true);
+        }
         StopAfterEndTest(ended, refused);
     });
 }

@@ -388,3 +388,46 @@ TEST_F(ResultViewerTest, EveryToolBarCommandIsShownOrInTheOverflowMenu) {
     }
     EXPECT_GT(overflowed, 0) << "the usual size has no room for every command";
 }
+
+// "Show other data" shows the detail pages of the experiment view: the questionnaire view
+// offers it in no way, also when the result command opens the window on that view.
+TEST_F(ResultViewerTest, ShowOtherDataIsOfferedWithTheExperimentViewOnly) {
+    {
+        CProject project;
+        ASSERT_TRUE(project.New());
+        project.SetMethod(3);
+        project.GetGeneral()->title = QStringLiteral("questionnaire");
+        project.AddQuestionnaireResults()->GetQuestionnaire()->SetTermCount(1);
+        project.SetFileName(root->file(QStringLiteral("questionnaire.tmv")));
+        ASSERT_TRUE(project.Save());
+    }
+    ASSERT_TRUE(w->LoadProject(root->file(QStringLiteral("questionnaire.tmv"))));
+    Find<QAction>("actExecResult")->trigger();
+    r = w->Results().ResultWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
+    ASSERT_TRUE(Ctl<QWidget>(*r, "pnlQuestion")->isVisible());
+    EXPECT_FALSE(Ctl<QToolButton>(*r, "tbtnOtherListVisible")->isEnabled());
+}
+
+// A right click on a list or data grid opens the edit menu there; over the totals, where
+// none of its commands applies, no menu opens.
+TEST_F(ResultViewerTest, TheEditMenuOpensOverTheListsAndDataGridsOnly) {
+    OpenResults();
+    auto* list = Ctl<StringGrid>(*r, "asgdRstList");
+    const auto rightClick = [](StringGrid* grid) {
+        const QPoint at = grid->visualRect(grid->model()->index(1, 1)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid->viewport(), &event);
+        QWidget* popup = QApplication::activePopupWidget();
+        const QString shown = popup ? popup->objectName() : QString();
+        if (popup)
+            popup->close();
+        return shown.toStdString();
+    };
+    EXPECT_EQ(rightClick(list), "popRstEdit");
+    list->setFocus();
+    ClickCell(list, 1, 1, Qt::ControlModifier);
+    TotalWith([](TfrmRstDlg* dialog) { dialog->btnOK->click(); });
+    ASSERT_TRUE(Ctl<QWidget>(*r, "pnlTotalData")->isVisible());
+    EXPECT_EQ(rightClick(Ctl<StringGrid>(*r, "asgdTtlData")), "");
+}

@@ -607,3 +607,70 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
         }
     }
 }
+
+// During a pass the run's tool bar offers Play, Abort, Stop and Cancel Repeat, and no
+// button beside them that does nothing: the sound stop has no button of its own.
+TEST_F(ExecuteControlTest, ThePlayBarShowsOnlyTheRunControls) {
+    TfrmExecute* x = Ready(2);
+    ASSERT_NE(x, nullptr);
+    SetWaits(60.0, 0.1, 0.1);
+    AnswerDialog(x, nullptr);
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(Answered(x));
+    ASSERT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
+    QTest::mouseClick(Ctl<QToolButton>(*x, "sbtnPlay"), Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecTimedWait; }, 20000));
+    ASSERT_TRUE(DrainPosted());
+    QStringList shown;
+    for (QToolButton* b : Ctl<QWidget>(*x, "tlbPlayCtrl")->findChildren<QToolButton*>())
+        if (b->isVisible())
+            shown << b->objectName();
+    EXPECT_EQ(shown.join(QLatin1Char(' ')).toStdString(), "sbtnPlay sbtnSuspend sbtnStop tbtnRepeat");
+}
+
+// Stop before Play while the service takes its time to end the run: Play would start the
+// pass that is being ended, so Play and Stop wait for the service's answer. When the
+// service refuses, the pass stays ready and both are offered again.
+TEST_F(ExecuteControlTest, PlayWaitsForTheAnswerToStop) {
+    TfrmExecute* x = Ready(2);
+    ASSERT_NE(x, nullptr);
+    const auto announce = [&] {
+        AnswerDialog(x, nullptr);
+        Ctl<QPushButton>(*x, "btnExecute")->click();
+        ASSERT_TRUE(Answered(x));
+        ASSERT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
+    };
+    announce();
+    // Shared with the service's thread, which may still read it while this frame goes.
+    const auto answer = std::make_shared<std::atomic<bool>>(false);
+    service->SetHandler("endTest", [answer](const fake::FakeRequest&) {
+        tamvik_test::WaitUntil([&] { return answer->load(); });
+        return FakeReply::Text("API_RESULT=0,API_MESSAGE=");
+    });
+    auto* play = Ctl<QToolButton>(*x, "sbtnPlay");
+    auto* stop = Ctl<QToolButton>(*x, "sbtnStop");
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(x->IsWaiting());
+    EXPECT_FALSE(play->isEnabled()) << "Play would start the pass that Stop ends";
+    EXPECT_FALSE(stop->isEnabled());
+    QTest::mouseClick(play, Qt::LeftButton);
+    *answer = true;
+    ASSERT_TRUE(Answered(x));
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_EQ(w->audition().Sequencer().state(), ExecIdle) << "no pass started";
+    EXPECT_EQ(service->Count("enforcementTest"), 0u);
+    EXPECT_EQ(x->WindowState(), ExecWindowIdle);
+    EXPECT_FALSE(play->isEnabled());
+
+    // Refused: the pass is still ready.
+    announce();
+    service->ResetOperation("endTest");
+    service->SetReply("endTest", "API_RESULT=1,API_MESSAGE=E00031");
+    ui->messages.clear();
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(Answered(x));
+    EXPECT_EQ(ShownTexts().size(), 1u);
+    EXPECT_EQ(x->WindowState(), ExecWindowReady);
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
+}

@@ -131,8 +131,8 @@ protected:
             training->buttonLabels = {"a", "b", "c"};
         w->LoadParameterPanel(); // the start stores the panel into the project
         ASSERT_TRUE(p.SetStimulusCount(5));
-        ASSERT_FALSE(p.SetStimulusFile(2, Wav("three.wav", 66150), false).isEmpty());
-        ASSERT_FALSE(p.SetStimulusFile(4, Wav("five.wav", 99225), false).isEmpty());
+        ASSERT_FALSE(p.SetStimulusFile(2, Wav("three.wav", stimulusFrames[0]), false).isEmpty());
+        ASSERT_FALSE(p.SetStimulusFile(4, Wav("five.wav", stimulusFrames[1]), false).isEmpty());
         w->ShowStimulusList();
         ASSERT_TRUE(w->Schedule().SetScheduleSize(0, trials, 2));
         CSchedule* s = p.GetSchedule(0);
@@ -190,4 +190,6 @@ protected:
     QString Cell(TfrmExecute* x, int col, int row) const { return Answers(x)->Cell(col, row); }
 
     std::unique_ptr<fake::FakeService> service;
+    // The lengths of stimuli 3 and 5 that MakeProject writes, in frames at 44.1 kHz.
+    uint32_t stimulusFrames[2] = {66150, 99225};
 };
