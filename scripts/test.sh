@@ -9,11 +9,13 @@ export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure --timeout 300 -j "$(nproc)")
 
 # The suites whose code runs on several threads once more under ThreadSanitizer: only their
-# tests are built, and a report fails its test. The exhaustive sample conversion check is
-# left out: it runs on one thread and takes minutes under the sanitizer.
+# tests are built, and a report fails its test. Left out: the exhaustive sample conversion
+# check, which runs on one thread and takes minutes under the sanitizer, and the test-run
+# window's command sweep, which tries each command rather than threads and bounds how long a
+# command may hold the window.
 threaded=(sound vantrel testrun audition threads)
 BUILD_DIR=build-tsan TARGETS="${threaded[*]/#/tests_}" ./scripts/build.sh -DTAMVIK_BUILD_TESTS=ON \
   -DTAMVIK_SANITIZE=thread
 labels=$(IFS='|'; echo "^(${threaded[*]})\$")
 (cd build-tsan && ctest --output-on-failure --timeout 300 -j "$(nproc)" -L "$labels" \
-  -E '^SampleConversion\.EveryInt32ToFloat64IsTheQuotient$')
+  -E '^(SampleConversion\.EveryInt32ToFloat64IsTheQuotient|States/ExecuteSweepStateTest\..*)$')
