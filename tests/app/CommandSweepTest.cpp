@@ -36,6 +36,13 @@ enum class Project {
     Saved, // a saved project with stimuli and a schedule, opened by File > Open
 };
 
+// What has the window's output.
+enum class Busy {
+    Idle,
+    Audition, // a schedule audition plays
+    TestRun,  // a test-run window is open, waiting for its answerers
+};
+
 enum class Service {
     Up,
     Slow,   // every reply comes after 2.5 s
@@ -49,7 +56,7 @@ struct MainState {
     bool account = false; // logged in through the Options dialog (full rights)
     Project project = Project::None;
     bool modified = false; // an edit after the open
-    bool audition = false; // a schedule audition plays
+    Busy busy = Busy::Idle;
     Service service = Service::Up;
     QStringList silent;
 };
@@ -230,7 +237,16 @@ protected:
             if (!w->IsModified())
                 return nullptr;
         }
-        if (s.audition) {
+        if (s.busy == Busy::TestRun) {
+            Ctl<QAction>(*w, "actExecShow")->trigger();
+            if (!PumpUntil([&] { return !w->IsWaiting() && w->TestRunWindow(); }, 20000))
+                return nullptr;
+            // The main window has the keyboard again, as after a click on it.
+            w->activateWindow();
+            if (!QTest::qWaitForWindowActive(w.get()))
+                return nullptr;
+        }
+        if (s.busy == Busy::Audition) {
             auto* schedule = Ctl<StringGrid>(*w, "asgdSchedule");
             schedule->setFocus();
             QTest::mouseClick(schedule->viewport(), Qt::LeftButton, {},
@@ -459,14 +475,22 @@ const QString kSameNewProject = QStringLiteral("mnuFile/mnuFileNewPrj/actPrjTrn"
 INSTANTIATE_TEST_SUITE_P(
     States, MainCommandSweepTest,
     ::testing::Values(
-        MainState{"Restricted", false, Project::None, false, false, Service::Up, {kLanguageChosen}},
-        MainState{"NoProject", true, Project::None, false, false, Service::Up, {kLanguageChosen}},
+        MainState{"Restricted", false, Project::None, false, Busy::Idle, Service::Up, {kLanguageChosen}},
+        MainState{"NoProject", true, Project::None, false, Busy::Idle, Service::Up, {kLanguageChosen}},
+        MainState{"NewProject",
+                  true,
+                  Project::New,
+                  false,
+                  Busy::Idle,
+                  Service::Up,
+                  {kLanguageChosen, kSameNewProject}},
+        MainState{"SavedProject", true, Project::Saved, false, Busy::Idle, Service::Up, {kLanguageChosen}},
+        MainState{"ModifiedProject", true, Project::Saved, true, Busy::Idle, Service::Up, {kLanguageChosen}},
+        MainState{"Audition", true, Project::Saved, false, Busy::Audition, Service::Up, {kLanguageChosen}},
+        // The language waits while a test runs.
+        MainState{"TestRunOpen", true, Project::Saved, false, Busy::TestRun, Service::Up, {}},
+        MainState{"SlowService", true, Project::Saved, false, Busy::Idle, Service::Slow, {kLanguageChosen}},
         MainState{
-            "NewProject", true, Project::New, false, false, Service::Up, {kLanguageChosen, kSameNewProject}},
-        MainState{"SavedProject", true, Project::Saved, false, false, Service::Up, {kLanguageChosen}},
-        MainState{"ModifiedProject", true, Project::Saved, true, false, Service::Up, {kLanguageChosen}},
-        MainState{"Audition", true, Project::Saved, false, true, Service::Up, {kLanguageChosen}},
-        MainState{"SlowService", true, Project::Saved, false, false, Service::Slow, {kLanguageChosen}},
-        MainState{"ServiceErrors", true, Project::Saved, false, false, Service::Errors, {kLanguageChosen}},
-        MainState{"ServiceDown", true, Project::Saved, false, false, Service::Down, {kLanguageChosen}}),
+            "ServiceErrors", true, Project::Saved, false, Busy::Idle, Service::Errors, {kLanguageChosen}},
+        MainState{"ServiceDown", true, Project::Saved, false, Busy::Idle, Service::Down, {kLanguageChosen}}),
     StateName);
