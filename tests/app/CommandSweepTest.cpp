@@ -40,6 +40,7 @@ enum class Project {
 enum class Busy {
     Idle,
     Audition, // a schedule audition plays
+    Paused,   // the audition paused (Suspend)
     TestRun,  // a test-run window is open, waiting for its answerers
 };
 
@@ -162,8 +163,10 @@ protected:
         if (CExpTraining* training = p.GetExperimentParameter()->GetTraining())
             training->buttonLabels = {QStringLiteral("Left"), QStringLiteral("Right")};
         EXPECT_TRUE(p.SetStimulusCount(2));
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 2; ++i) {
             EXPECT_FALSE(p.SetStimulusFile(i, stimuli[size_t(i)], false).isEmpty());
+            (*p.GetStimuli())[i].comment = QStringLiteral("tone %1").arg(i + 1);
+        }
         CSchedule* s = p.GetScheduleCount() > 0 ? p.GetSchedule(0) : p.AddSchedule(nullptr);
         s->name = QStringLiteral("A");
         s->SetStimulusCount(2);
@@ -246,7 +249,7 @@ protected:
             if (!QTest::qWaitForWindowActive(w.get()))
                 return nullptr;
         }
-        if (s.busy == Busy::Audition) {
+        if (s.busy == Busy::Audition || s.busy == Busy::Paused) {
             auto* schedule = Ctl<StringGrid>(*w, "asgdSchedule");
             schedule->setFocus();
             QTest::mouseClick(schedule->viewport(), Qt::LeftButton, {},
@@ -254,6 +257,14 @@ protected:
             QTest::keyClick(schedule, Qt::Key_H, Qt::ControlModifier);
             if (!PumpUntil([&] { return w->audition().SequencerState() == ExecTimedWait; }, 20000))
                 return nullptr;
+            if (s.busy == Busy::Paused) {
+                auto* suspend = Ctl<QToolButton>(*w, "sbtnSuspend");
+                if (!PumpUntil([&] { return suspend->isEnabled(); }, 20000))
+                    return nullptr;
+                QTest::mouseClick(suspend, Qt::LeftButton);
+                if (!PumpUntil([&] { return Ctl<QToolButton>(*w, "sbtnPlay")->isEnabled(); }, 20000))
+                    return nullptr;
+            }
         }
         switch (s.service) {
         case Service::Up:
@@ -322,7 +333,9 @@ protected:
         for (QAction* a : window.findChildren<QAction*>()) {
             if (a->shortcut().isEmpty() || a->objectName().isEmpty() || a->parent() == nullptr)
                 continue;
-            // The widget the key belongs to: the window, or the control of a widget shortcut.
+            // Where the user presses the key: on the control of a widget shortcut, on the list
+            // whose command it is (clicked first, which gives it the keyboard and a cell), or
+            // anywhere in the window.
             QWidget* target = &window;
             if (a->shortcutContext() == Qt::WidgetShortcut ||
                 a->shortcutContext() == Qt::WidgetWithChildrenShortcut) {
@@ -332,24 +345,36 @@ protected:
                         target = widget;
                 if (!target)
                     continue;
+            } else if (a->objectName().startsWith(QLatin1String("actStmList"))) {
+                target = Ctl<StringGrid>(window, "asgdStimulus");
+            } else if (a->objectName().startsWith(QLatin1String("actSdlList"))) {
+                target = Ctl<StringGrid>(window, "asgdSchedule");
             }
             const QKeySequence key = a->shortcut();
             const QString name = QStringLiteral("key %1 (%2)").arg(key.toString(), a->objectName());
-            commands.push_back({name,
-                                [a, target, &window] {
-                                    if (target != &window)
-                                        target->setFocus();
-                                    QCoreApplication::processEvents();
-                                    return target->isVisible() && a->isVisible() && a->isEnabled() &&
-                                           QApplication::activeWindow() == &window;
-                                },
-                                [target, key, &window] {
-                                    QWidget* to = target == &window && window.focusWidget()
-                                                      ? window.focusWidget()
-                                                      : target;
-                                    QTest::keySequence(to, key);
-                                },
-                                a->objectName()});
+            commands.push_back(
+                {name,
+                 [a, target, &window] {
+                     if (!target->isVisible() || QApplication::activeWindow() != &window)
+                         return false;
+                     if (auto* grid = qobject_cast<StringGrid*>(target);
+                         grid && grid->RowCount() > 1 && grid->ColCount() > 1) {
+                         // The last column: the comments of the stimulus list.
+                         const QModelIndex cell = grid->model()->index(1, grid->ColCount() - 1);
+                         grid->scrollTo(cell);
+                         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                           grid->visualRect(cell).center());
+                     } else if (target != &window) {
+                         target->setFocus();
+                     }
+                     DrainPosted();
+                     return a->isVisible() && a->isEnabled();
+                 },
+                 [target, key, &window] {
+                     QWidget* to = target == &window && window.focusWidget() ? window.focusWidget() : target;
+                     QTest::keySequence(to, key);
+                 },
+                 a->objectName()});
         }
         for (Command& c : commands)
             c.trigger = [this, name = c.name, trigger = c.trigger] {
@@ -397,18 +422,23 @@ protected:
         QElapsedTimer waited;
         waited.start();
         qint64 longestTurn = 0;
-        while (w && w->IsWaiting() && waited.elapsed() < 60000) {
-            QElapsedTimer turn;
-            turn.start();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            longestTurn = std::max(longestTurn, turn.elapsed());
-            QThread::msleep(1);
+        // What a reply (or the end of an audition) sets off may wait for the service again.
+        for (;;) {
+            DrainPosted();
+            if (!w || !w->IsWaiting() || waited.elapsed() > 60000)
+                break;
+            while (w->IsWaiting() && waited.elapsed() < 60000) {
+                QElapsedTimer turn;
+                turn.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                longestTurn = std::max(longestTurn, turn.elapsed());
+                QThread::msleep(1);
+            }
         }
         if (w && w->IsWaiting())
             leftWaiting << current;
         if (longestTurn > 2000)
             frozen << QStringLiteral("%1 (%2 ms)").arg(current).arg(longestTurn);
-        DrainPosted();
         escapes.armed = false;
         timings << QStringLiteral("%1 %2 ms").arg(current).arg(commandTime.elapsed());
     }
@@ -488,6 +518,8 @@ INSTANTIATE_TEST_SUITE_P(
         MainState{"ModifiedProject", true, Project::Saved, true, Busy::Idle, Service::Up, {kLanguageChosen}},
         MainState{"Audition", true, Project::Saved, false, Busy::Audition, Service::Up, {kLanguageChosen}},
         // The language waits while a test runs.
+        MainState{
+            "AuditionPaused", true, Project::Saved, false, Busy::Paused, Service::Up, {kLanguageChosen}},
         MainState{"TestRunOpen", true, Project::Saved, false, Busy::TestRun, Service::Up, {}},
         MainState{"SlowService", true, Project::Saved, false, Busy::Idle, Service::Slow, {kLanguageChosen}},
         MainState{
