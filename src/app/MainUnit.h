@@ -499,7 +499,7 @@ private:
 
     // Asks IDS_253 when the project has unsaved changes; false when the command that asks
     // is not to go on (Cancel, or Yes and the project was not saved).
-    bool ConfirmSaveChanges();
+    bool ConfirmSaveChanges() override;
     // Closes an open result window and takes in its report at once, before the project
     // is asked about or replaced.
     void CloseResultWindow() { results->CloseResultWindow(); }

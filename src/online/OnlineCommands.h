@@ -37,6 +37,9 @@ public:
         virtual CProject& Project() = 0;
         virtual bool IsModified() const = 0;
         virtual bool actFileSavePrjExecute() = 0;
+        // Asks about the open project's unsaved changes; false when the command that asks
+        // is not to go on.
+        virtual bool ConfirmSaveChanges() = 0;
         virtual bool LoadProject(const QString& path) = 0;
         // The window and the dialogs it has made that take the main rights (the download
         // dialog is this owner's own).

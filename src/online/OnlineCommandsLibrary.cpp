@@ -20,8 +20,13 @@ void OnlineCommands::projectDownloadClick() {
     frmPrjDownload->exec();
     // The dialog names a project only when the operator chose to open one.
     const QString path = frmPrjDownload->openFileEdit->text();
-    if (!path.trimmed().isEmpty())
-        host.LoadProject(path);
+    if (path.trimmed().isEmpty())
+        return;
+    // It replaces the open project: unsaved changes are asked about first, as File > Open
+    // asks (a restricted user cannot save, and is not asked).
+    if (!Restricted() && !host.ConfirmSaveChanges())
+        return;
+    host.LoadProject(path);
 }
 
 void OnlineCommands::projectUploadClick() {

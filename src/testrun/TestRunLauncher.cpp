@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -44,7 +45,7 @@ struct TestRunLauncher::Start {
     std::vector<QString> durations;
     TestRunLists lists;
     bool training = false;
-    std::function<void(bool)> done;
+    std::function<void(StartEnd)> done;
 };
 
 TestRunLauncher::TestRunLauncher(Host& host, tamvik::AsyncServiceClient& client, QAction* actExecShow,
@@ -62,6 +63,7 @@ TfrmExecute* TestRunLauncher::ExecuteWindow() const {
 
 void TestRunLauncher::BeginStart() {
     starting = true;
+    unreachableTold = false;
     host.ShowWaiting(true, true);
 }
 
@@ -93,19 +95,22 @@ void TestRunLauncher::actExecShowExecute() {
     });
     BeginStart();
     const uint64_t sentIn = generation;
-    client.PostForm(url + QStringLiteral("getTmvInfo"), EncodeFormBody(lines),
-                    [this, sentIn](const tamvik::ServiceResult& result) {
+    const QString address = url + QStringLiteral("getTmvInfo");
+    client.PostForm(address, EncodeFormBody(lines),
+                    [this, sentIn, address](const tamvik::ServiceResult& result) {
                         if (sentIn != generation)
                             return;
-                        // No connection: nothing is shown and nothing starts.
-                        if (!result.ok())
-                            return EndStart();
+                        // No reply: nothing starts, and the user learns why.
+                        if (!result.ok()) {
+                            EndStart();
+                            return TellUnreachable(address, result.error);
+                        }
                         if (!ReplyTestC(ParseKeyValueText(ServiceReplyText(result.body)))) {
                             EndStart();
                             return ShowWarning(host.Window(), "IDS_311");
                         }
-                        StartExecution(0, [this](bool shown) {
-                            if (!shown)
+                        StartExecution(0, [this](StartEnd end) {
+                            if (end == StartEnd::Refused)
                                 ShowWarning(host.Window(), "IDS_311");
                         });
                     });
@@ -116,8 +121,8 @@ void TestRunLauncher::actExecQstExecute() {
         return;
     if (!host.StoreShownSchedule())
         return;
-    StartExecution(1, [this](bool shown) {
-        if (!shown)
+    StartExecution(1, [this](StartEnd end) {
+        if (end == StartEnd::Refused)
             ShowWarning(host.Window(), "IDS_275");
     });
 }
@@ -129,7 +134,7 @@ void TestRunLauncher::LockForExecution(bool locked) {
     host.LockPanels(locked);
 }
 
-void TestRunLauncher::StartExecution(int mode, std::function<void(bool shown)> done) {
+void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)> done) {
     if (!starting)
         BeginStart();
     CProject& project = host.Project();
@@ -140,7 +145,7 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(bool shown)> d
     start.done = std::move(done);
     const auto fail = [this, &start] {
         EndStart();
-        start.done(false);
+        start.done(StartEnd::Refused);
     };
     for (const auto& [index, caption] : host.RunnableSchedules()) {
         start.names << caption;
@@ -207,7 +212,7 @@ void TestRunLauncher::ContinueStart(const Start& start) {
     if (!w) {
         // The window went while the service answered.
         EndStart();
-        return start.done(false);
+        return start.done(StartEnd::Refused);
     }
     CProject& project = host.Project();
     MainSettings& settings = host.Settings();
@@ -260,8 +265,9 @@ void TestRunLauncher::FinishStart(const Start& start, const QString& archive) {
         worker.SetReadTimeout(30000);
     });
     const uint64_t sentIn = generation;
-    client.PostForm(url + QStringLiteral("getTmvInfo"), EncodeFormBody(lines),
-                    [this, sentIn, start](const tamvik::ServiceResult& result) {
+    const QString address = url + QStringLiteral("getTmvInfo");
+    client.PostForm(address, EncodeFormBody(lines),
+                    [this, sentIn, start, address](const tamvik::ServiceResult& result) {
                         if (sentIn != generation)
                             return;
                         const ReplyRecord record =
@@ -270,20 +276,29 @@ void TestRunLauncher::FinishStart(const Start& start, const QString& archive) {
                             // A half-made start is undone as a close would: nothing stays locked.
                             OnExecuteMessage(-1, 0);
                             EndStart();
-                            start.done(false);
-                            return;
+                            if (result.ok())
+                                return start.done(StartEnd::Refused);
+                            TellUnreachable(address, result.error);
+                            return start.done(StartEnd::Unreachable);
                         }
                         TfrmExecute* w = frmExecute;
                         if (!w) {
                             EndStart();
-                            return start.done(false);
+                            return start.done(StartEnd::Refused);
                         }
                         w->SetProjectSeq(ReplyValue(record, QStringLiteral("TMV_SEQ")));
                         EndStart();
                         w->show();
                         w->Start();
-                        start.done(true);
+                        start.done(StartEnd::Shown);
                     });
+}
+
+void TestRunLauncher::TellUnreachable(const QString& address, const QString& error) {
+    if (std::exchange(unreachableTold, true))
+        return;
+    MainWindowTexts::ShowMessage(host.Window(), "IDS_546", address + QStringLiteral(": ") + error,
+                                 UiServices::Kind::Error);
 }
 
 void TestRunLauncher::CancelStart() {
@@ -321,9 +336,7 @@ void TestRunLauncher::AuthenticateExecUser(std::function<void()> then) {
                             return;
                         if (!result.ok()) {
                             SetFullExecUser(false);
-                            MainWindowTexts::ShowMessage(host.Window(), "IDS_546",
-                                                         address + QStringLiteral(": ") + result.error,
-                                                         UiServices::Kind::Error);
+                            TellUnreachable(address, result.error);
                             // The box may have outlasted the start (the window closed meanwhile).
                             if (sentIn != generation)
                                 return;

@@ -88,8 +88,11 @@ public:
 
     void actExecShowExecute();
     void actExecQstExecute();
-    // Mode 0 experiment, 1 questionnaire; `done` learns whether the test-run window was shown.
-    void StartExecution(int mode, std::function<void(bool shown)> done);
+    // How a start ended: the test-run window shown, the start refused (the command says
+    // why), or the service not reached (the user has been told so already).
+    enum class StartEnd { Shown, Refused, Unreachable };
+    // Mode 0 experiment, 1 questionnaire; `done` learns how the start ended.
+    void StartExecution(int mode, std::function<void(StartEnd end)> done);
     // The rights of the test-run window from the service; `then` follows the decision.
     void AuthenticateExecUser(std::function<void()> then);
     void SetFullExecUser(bool full);
@@ -109,6 +112,9 @@ private:
     void EndStart();
     void ContinueStart(const Start& start);
     void FinishStart(const Start& start, const QString& archive);
+    // A request of the start got no reply (no connection, a time-out, an HTTP error): the
+    // connection message with what failed, once per start.
+    void TellUnreachable(const QString& address, const QString& error);
     // Holds (true) or releases the commands a test run must not meet.
     void LockForExecution(bool locked);
     // The window's sort choice kept, the window freed.
@@ -119,5 +125,6 @@ private:
     // Guarded: the window's own deletion (with the main window's children) clears it.
     QPointer<TfrmExecute> frmExecute;
     bool starting = false;
-    uint64_t generation = 0; // replies of a start that was dropped are stale
+    bool unreachableTold = false; // this start has shown the connection message
+    uint64_t generation = 0;      // replies of a start that was dropped are stale
 };

@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "OptionIni.h"
 #include "PanelStatusBar.h"
+#include "PrjDownloadUnit.h"
 #include "PrjInfoUnit.h"
 #include "StringGrid.h"
 
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -305,6 +307,61 @@ TEST_F(MainProjectTest, OpenAfterYesAndACancelledSaveAsDoesNotOpen) {
     Find<QAction>("actFileOpenPrj")->trigger();
     ExpectUnchanged(before);
     EXPECT_EQ(ui->fileDialogCaptions.size(), 1) << "no open dialog after the unsaved project";
+}
+
+// A project opened from the online library (downloaded, then opened by a double click)
+// replaces the open one as File > Open does: unsaved changes are asked about first, and
+// Cancel keeps the open project.
+TEST_F(MainProjectTest, OpeningADownloadedProjectAsksAboutUnsavedChangesFirst) {
+    const QString library = root->file(QStringLiteral("library")) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(library));
+    const QString source = root->file(QStringLiteral("source.tmv"));
+    WriteProject(source, Fixture{});
+    const QByteArray archive = ReadAll(source);
+    service = std::make_unique<fake::FakeService>();
+    service->SetReply("userAuth", "API_RESULT=0,USER_AUTH=0");
+    service->SetHandler("getProjectInfo", [archive](const fake::FakeRequest& r) {
+        if (r.Field("OP_KBN") == "2")
+            return fake::FakeReply::Text(archive.toStdString());
+        return fake::FakeReply::Text(
+            "PROJECT_TITLE=Fixture,DIFFICULTY=2,CATEGORY_NAME=Piano,CONTENT=Tones,PROJECT_NAME=one.TMV,"
+            "PROJECT_SEQ=17,TMV_SIZE=" +
+            std::to_string(archive.size()) + "\r\n");
+    });
+    ASSERT_TRUE(SaveOptionSettings(library, QString::fromStdString(service->BaseUrl()),
+                                   QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("0"),
+                                   QString(), QString()));
+    ShowWindow();
+    struct Case {
+        UiServices::Answer answer;
+        bool opens;
+    };
+    for (const Case& c : {Case{UiServices::Answer::Cancel, false}, Case{UiServices::Answer::No, true}}) {
+        if (w->IsModified())
+            ui->answers = {UiServices::Answer::No};
+        Find<QAction>("actPrjTrn")->trigger();
+        EditTheProject(*w);
+        ASSERT_TRUE(w->IsModified());
+        const Snapshot before = Take();
+        ui->messages.clear();
+        ui->answers = {c.answer};
+        TfrmPrjDownload* dialog = w->Online().DownloadDialog();
+        WhileModal(dialog, [&] {
+            ASSERT_TRUE(PumpUntil([&] { return !dialog->IsWaiting(); }, 10000)) << "the first search";
+            auto* grid = dialog->findChild<StringGrid*>(QStringLiteral("ProjectListGrid"));
+            ASSERT_NE(grid, nullptr);
+            ASSERT_EQ(grid->Cell(2, 1), QStringLiteral("Fixture"));
+            const QPoint at = grid->visualRect(grid->model()->index(1, 2)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        });
+        Find<QAction>("projectDownload")->trigger();
+        EXPECT_EQ(ShownTexts().join(" | ").toStdString(), "Project is changed.\r\nSave changes?");
+        if (c.opens)
+            EXPECT_EQ(w->Project().GetFileName(), library + QStringLiteral("Piano/one.TMV"));
+        else
+            ExpectUnchanged(before);
+    }
 }
 
 TEST_F(MainProjectTest, SaveWithoutATitleWritesNothingButKeepsTheChosenName) {

@@ -400,6 +400,10 @@ TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
     EXPECT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, kBoundMs * 10));
     EXPECT_EQ(service.Count("getTmvInfo"), 2u);
     EXPECT_EQ(w->TestRunWindow(), nullptr) << "nothing starts";
-    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+    // The user is told why.
+    EXPECT_TRUE(ShownTexts().size() == 1 &&
+                ShownTexts().indexOf(QRegularExpression(
+                    "^Unable to connect the server, please double check the URL.\n.*getTmvInfo: .+")) == 0)
+        << ShownTexts().join(" | ").toStdString();
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
 }

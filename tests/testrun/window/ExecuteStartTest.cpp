@@ -1,4 +1,5 @@
 // The test start from the main window, the registration and the answerer poll.
+#include "CountEditor.h"
 #include "ExecuteFixture.h"
 #include "FindControl.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
@@ -163,12 +165,71 @@ TEST_F(ExecuteTest, StartsThatCannotRunLeaveTheMainWindowUnlocked) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w->findChildren<TfrmExecute*>().empty()) << c.what;
     }
-    // No connection: nothing is shown and nothing starts.
-    MakeProject(1);
-    ui->messages.clear();
-    service->Stop();
-    EXPECT_EQ(Start(), nullptr);
-    EXPECT_TRUE(ShownTexts().isEmpty());
+}
+
+// A start whose request gets no reply (no connection, a time-out, an HTTP error) starts
+// nothing and says so once, with the connection message and what failed; the commands are
+// the user's again.
+TEST_F(ExecuteTest, AStartWhoseRequestGetsNoReplySaysSo) {
+    struct Case {
+        const char* what;
+        int mode; // 0 the test command, 1 the questionnaire run
+        std::function<void()> arrange;
+    };
+    const auto slowSecondLookUp = [this] {
+        bool known = false;
+        service->QueueReply("getTmvInfo", fake::FakeService::DefaultReply("getTmvInfo", known));
+        service->SetReply("getTmvInfo", FakeReply::Delayed(std::chrono::milliseconds(3000),
+                                                           "API_RESULT=0,API_MESSAGE=E00030,TMV_SEQ=1"));
+    };
+    const Case cases[] = {
+        {"the service stopped", 0, [this] { service->Stop(); }},
+        {"the first look-up timed out", 0,
+         [this] {
+             service->SetReply("getTmvInfo", FakeReply::Delayed(std::chrono::milliseconds(3000),
+                                                                "API_RESULT=0,API_MESSAGE=E00030,TMV_SEQ=1"));
+         }},
+        {"the last look-up timed out", 0, slowSecondLookUp},
+        {"the last look-up answered an HTTP error", 0,
+         [this] {
+             bool known = false;
+             service->QueueReply("getTmvInfo", fake::FakeService::DefaultReply("getTmvInfo", known));
+             service->SetReply("getTmvInfo", FakeReply::Status(500, "internal error"));
+         }},
+        // Its log-in and its look-up fail: told once.
+        {"the questionnaire run, its requests answered HTTP errors", 1,
+         [this] {
+             service->QueueReply("userAuth", FakeReply::Status(500, "internal error"));
+             service->SetReply("getTmvInfo", FakeReply::Status(500, "internal error"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.reset();
+        service.reset();
+        service = StartAnswerService(*root);
+        MakeWindow();
+        MakeProject(1);
+        if (c.mode == 1) {
+            // One questionnaire item, as the user sets the count.
+            auto* count = Ctl<CountEdit>(*w, "edtQstNum");
+            count->selectAll();
+            QTest::keyClick(count, Qt::Key_1);
+            QTest::keyClick(count, Qt::Key_Return);
+        }
+        w->SetRequestBound(1000);
+        c.arrange();
+        ui->messages.clear();
+        Ctl<QAction>(*w, c.mode == 0 ? "actExecShow" : "actExecQst")->trigger();
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 20000));
+        EXPECT_EQ(ShownHeadlines().join(" | ").toStdString(),
+                  "Unable to connect the server, please double check the URL.");
+        EXPECT_TRUE(!ui->messages.empty() && ui->messages.front().text.contains(QStringLiteral("/W0001/")))
+            << "what failed";
+        EXPECT_EQ(w->TestRunWindow(), nullptr);
+        EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
+        EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
+    }
 }
 
 TEST_F(ExecuteTest, RestrictedUserLosesTheOptions) {
