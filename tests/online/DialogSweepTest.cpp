@@ -352,8 +352,9 @@ protected:
         return commands;
     }
 
-    // What the user sees outside the dialog: the dialogs answered, the requests that
-    // reached the service, the clipboard, the library folder and the stored settings.
+    // What the user sees outside the dialog: the dialogs answered, the sort mark of its
+    // list, the requests that reached the service, the copies to the clipboard, the library
+    // folder and the stored settings.
     QString Outside() const {
         // The sort mark of a list's header.
         QString sorted;
@@ -417,8 +418,8 @@ protected:
                         return left;
                     },
                     [this] { return Outside(); },
-                    // A command that waits on the service shows it at once (the busy
-                    // cursor); the bound is for the reply of a slow or trickling one.
+                    // A command waits for its replies inside its trigger, the dialog's
+                    // event loop running; the bound is for what shows after it.
                     [](const std::function<bool()>& seen) { return Serve(seen, 3000); },
                     [&] {
                         Serve([&] { return !Waiting(dialog); }, 20000);
