@@ -89,8 +89,10 @@ TfrmCategory::TfrmCategory(QWidget* owner) : QDialog(owner), transfer(new Dialog
     layout->addLayout(MakeOkCancelRow(this, QString(), QString(), ok, cancel));
     okBtn = Named(ok, "okBtn");
     cancelBtn = Named(cancel, "cancelBtn");
-    okBtn->setDefault(false);
+    // OK sends every change at once: Return runs the search instead (the row made OK the
+    // dialog's main default, which Qt would hand the key back to).
     okBtn->setAutoDefault(false);
+    searchBtn->setDefault(true);
 
     // In-place editing opens on a double click only: the name as free text; the level has
     // its own drop-down list; the counts and the state columns are not edited.
@@ -114,6 +116,7 @@ TfrmCategory::TfrmCategory(QWidget* owner) : QDialog(owner), transfer(new Dialog
     connect(N4, &QAction::triggered, this, &TfrmCategory::N4Click);
     connect(N5, &QAction::triggered, this, &TfrmCategory::N5Click);
     connect(N6, &QAction::triggered, this, &TfrmCategory::N6Click);
+    connect(rightPopupMenu, &QMenu::aboutToShow, this, &TfrmCategory::rightPopupMenuPopup);
     connect(categoryListGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         rightPopupMenu->popup(categoryListGrid->viewport()->mapToGlobal(at));
     });
@@ -333,6 +336,16 @@ void TfrmCategory::N5Click() {
     for (int row : selected)
         categoryListGrid->SetCell(ColDeleted, row, QStringLiteral("1"));
     categoryListGrid->RepaintAll();
+}
+
+void TfrmCategory::rightPopupMenuPopup() {
+    // Delete and Undelete are offered only where they have rows to act on.
+    const QList<int> selected = SelectedDataRows();
+    bool marked = false;
+    for (int row : selected)
+        marked = marked || categoryListGrid->Cell(ColDeleted, row) == QLatin1String("1");
+    N5->setEnabled(!selected.isEmpty());
+    N6->setEnabled(marked);
 }
 
 void TfrmCategory::N6Click() {

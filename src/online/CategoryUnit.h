@@ -41,6 +41,8 @@ private:
     void N4Click();
     void N5Click();
     void N6Click();
+    // Enables the menu's items for the rows chosen, as the menu opens.
+    void rightPopupMenuPopup();
     void categoryListGridSet();
 
     QLineEdit* searchCategoryEdit = nullptr;

@@ -162,6 +162,12 @@ TfrmPrjDownload::TfrmPrjDownload(QWidget* owner) : QDialog(owner), transfer(new 
             [this] { RunCommand(&TfrmPrjDownload::popupDeleteClick); });
     connect(popupCopy, &QAction::triggered, this, &TfrmPrjDownload::popupCopyClick);
     connect(rightPopupMenu, &QMenu::aboutToShow, this, &TfrmPrjDownload::rightPopupMenuPopup);
+    // Ctrl+C follows the selection too, not only the menu's last opening.
+    connect(ProjectListGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TfrmPrjDownload::rightPopupMenuPopup);
+    connect(ProjectListGrid->model(), &QAbstractItemModel::modelReset, this,
+            &TfrmPrjDownload::rightPopupMenuPopup);
+    rightPopupMenuPopup();
     connect(cbScenario, &QComboBox::activated, this, &TfrmPrjDownload::cbScenarioChange);
     connect(btnCancelTransfer, &QPushButton::clicked, this, [this] { transfer->Cancel(); });
     connect(ProjectListGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
