@@ -41,8 +41,10 @@ struct PlayedStore {
 };
 
 PlayedStore& Played() {
-    static PlayedStore store;
-    return store;
+    // Never destroyed: a stream left running at exit keeps writing into it until the
+    // process ends, after this library's static objects are gone.
+    static PlayedStore* const store = new PlayedStore;
+    return *store;
 }
 
 struct Channel {
