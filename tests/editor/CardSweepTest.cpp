@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 
 #include "AlsaTestHome.h"
+#include "Audition.h"
 #include "CardUnit.h"
 #include "Cproject.h"
 #include "WavWriter.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 
 using command_sweep::Command;
@@ -26,11 +29,19 @@ enum class Stimulus {
     MissingCopy    // registered, but the project's own copy of it is gone
 };
 
+// What plays when the sweep starts, on the null driver of the low-latency path.
+enum class Playing {
+    Nothing,
+    Card,      // the card's own audition of its stimulus
+    MainWindow // the list's audition of the stimulus, started in the main window
+};
+
 struct CardState {
     const char* name;
     Stimulus stimulus;
     int number = 3;     // the stimulus shown, of ten
     QStringList silent; // offered commands that rightly do nothing the user sees
+    Playing playing = Playing::Nothing;
 };
 
 void PrintTo(const CardState& s, std::ostream* os) {
@@ -49,6 +60,14 @@ protected:
         ui.reset();
         sweepUi = new command_sweep::SweepUi;
         ui.reset(sweepUi);
+        std::ofstream(files.file(QStringLiteral("drivers.ini")).toStdString())
+            << "[Null Device]\nclsid=vantrel.null\npath=" VANTREL_NULL_PLUGIN
+               "\ndescription=Null Device\noutputs=2\noutputTypes=16\nrates=44100\nperiod=512\n";
+    }
+
+    void TearDown() override {
+        EditorTest::TearDown();
+        ::unsetenv("VANTREL_DRIVERS");
     }
 
     TfrmCard* Card() const { return w ? w->findChild<TfrmCard*>(QStringLiteral("frmCard")) : nullptr; }
@@ -56,16 +75,41 @@ protected:
     // A new main window with a training project of ten stimuli, the one of the state with
     // a file as the state says, and its card shown through the list's command.
     TfrmCard* Build(const CardState& s) {
+        // What the window plays is stopped as the user stops it, and the window closed as
+        // the user closes it: the driver is free for the next one.
+        if (w) {
+            auto* stop = w->findChild<QToolButton*>(QStringLiteral("sbtnStop"));
+            if (stop && stop->isEnabled()) {
+                stop->click();
+                PumpUntil([&] { return !w->audition().IsBusy(); }, 5000);
+            }
+            w->close();
+        }
         w.reset();
+        // A playback lasts while the sweep runs only on a device that keeps time; the
+        // wave-out test device takes the samples as fast as they come.
+        if (s.playing == Playing::Nothing)
+            ::unsetenv("VANTREL_DRIVERS");
+        else
+            ::setenv("VANTREL_DRIVERS", files.file(QStringLiteral("drivers.ini")).toLocal8Bit().constData(),
+                     1);
         MakeWindow();
         w->show();
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w.get()))
             return nullptr;
+        // Chosen each time: a window made after another keeps the device that one stored.
+        if (s.playing != Playing::Nothing) {
+            ChooseOutputDevice(QStringLiteral("Null Device"));
+            if (w->outputDevice().Selection().soundDeviceName != QLatin1String("Null Device"))
+                return nullptr;
+        }
         NewProject(0);
         if (s.stimulus != Stimulus::NoFile) {
             const QString source = files.file(QStringLiteral("s%1.wav").arg(++made));
-            if (!WriteWav(source, WavLayout::pcm(1, 44100, 16), PatternBytes(4410 * 2)) ||
+            // A tenth of a second, or half a minute to play through the sweep.
+            const size_t frames = s.playing == Playing::Nothing ? 4410 : 44100 * 30;
+            if (!WriteWav(source, WavLayout::pcm(1, 44100, 16), PatternBytes(frames * 2)) ||
                 w->Project().SetStimulusFile(s.number - 1, source, false).isEmpty())
                 return nullptr;
             if (s.stimulus == Stimulus::MissingSource)
@@ -86,6 +130,26 @@ protected:
             return nullptr;
         card->activateWindow();
         card->edtComment->setFocus();
+        if (s.playing == Playing::Card) {
+            QTest::mouseClick(card->btnListen, Qt::LeftButton);
+            if (!PumpUntil([&] { return w->Run().cardPlaying; }))
+                return nullptr;
+        } else if (s.playing == Playing::MainWindow) {
+            // The user goes back to the list and plays its row from there.
+            w->activateWindow();
+            if (!QTest::qWaitForWindowActive(w.get())) {
+                ADD_FAILURE() << "no active";
+                return nullptr;
+            }
+            ClickCell(grid, 2, s.number);
+            if (!PumpUntil([&] { return Ctl<QAction>(*w, "actStmListListen")->isEnabled(); }, 1000)) {
+                ADD_FAILURE() << "listen off";
+                return nullptr;
+            }
+            Ctl<QAction>(*w, "actStmListListen")->trigger();
+            if (!PumpUntil([&] { return !card->pnlButtons->isEnabled(); }))
+                return nullptr;
+        }
         sweepUi->messages.clear();
         return DrainPosted() ? card : nullptr;
     }
@@ -133,10 +197,12 @@ protected:
             return text;
         if (TfrmCard* card = Card())
             text += QStringLiteral(" title=") + card->windowTitle();
-        text += QStringLiteral(" row=%1 modified=%2 played=%3")
+        text += QStringLiteral(" row=%1 modified=%2 played=%3 card=%4 sequencer=%5")
                     .arg(Ctl<StringGrid>(*w, "asgdStimulus")->Row())
                     .arg(w->IsModified())
-                    .arg(QFileInfo(alsa->defaultFile()).size());
+                    .arg(QFileInfo(alsa->defaultFile()).size())
+                    .arg(w->Run().cardPlaying)
+                    .arg(w->audition().SequencerState());
         const CStimuli* stimuli = w->Project().GetStimuli();
         for (int i = 0; i < stimuli->GetCount(); ++i)
             text += QLatin1Char('|') + (*stimuli)[i].orgFileName + QLatin1Char(',') + (*stimuli)[i].comment;
@@ -182,5 +248,30 @@ INSTANTIATE_TEST_SUITE_P(
                       CardState{"MissingSource", Stimulus::MissingSource, 3, {kCommentKept}},
                       CardState{"MissingCopy", Stimulus::MissingCopy, 3, {kCommentKept, kPathKept}},
                       CardState{"FirstOfTen", Stimulus::File, 1, {kCommentKept, kPathKept}},
-                      CardState{"LastOfTen", Stimulus::NoFile, 10, {kCommentKept, kPathKept}}),
+                      CardState{"LastOfTen", Stimulus::NoFile, 10, {kCommentKept, kPathKept}},
+                      CardState{"CardPlays", Stimulus::File, 3, {kCommentKept, kPathKept}, Playing::Card},
+                      CardState{"MainWindowAuditions", Stimulus::File, 3, {kPathKept}, Playing::MainWindow}),
     CardStateName);
+// While the main window auditions, what the card shows next must not hand back the
+// commands the audition took: Play and Export on the shared player, Register and Change.
+TEST_F(CardSweepTest, WhileTheMainWindowAuditionsTheCardStaysLocked) {
+    TfrmCard* card = Build(CardState{"", Stimulus::File, 3, {}, Playing::MainWindow});
+    ASSERT_TRUE(card);
+    const auto locked = [&]() -> std::string {
+        for (QWidget* b : std::initializer_list<QWidget*>{card->btnListen, card->btnStop, card->sbtnExportWav,
+                                                          card->btnRegist, card->btnChange})
+            if (b->isVisible() && b->isEnabled())
+                return b->objectName().toStdString();
+        return {};
+    };
+    ASSERT_EQ(locked(), "");
+    QTest::keyClick(card->edtDataFile, Qt::Key_Return);
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_EQ(locked(), "") << "after Enter in the path field";
+    // Another row of the list, one without a file: the card offers Register there.
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 5);
+    ASSERT_TRUE(DrainPosted());
+    ASSERT_TRUE(card->btnRegist->isVisible());
+    EXPECT_EQ(locked(), "") << "on a row without a file";
+    ASSERT_NE(w->audition().SequencerState(), 0) << "the audition ended before the checks";
+}
