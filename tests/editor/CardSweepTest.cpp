@@ -66,8 +66,24 @@ protected:
     }
 
     void TearDown() override {
+        StopAndClose();
         EditorTest::TearDown();
         ::unsetenv("VANTREL_DRIVERS");
+    }
+
+    // What the window plays is stopped as the user stops it, and the window closed as the
+    // user closes it: a window taken down meanwhile leaves the driver playing on its own.
+    void StopAndClose() {
+        if (!w)
+            return;
+        auto* stop = w->findChild<QToolButton*>(QStringLiteral("sbtnStop"));
+        if (stop && stop->isEnabled()) {
+            stop->click();
+            EXPECT_TRUE(PumpUntil([&] { return !w->audition().IsBusy(); }, 5000));
+        }
+        if (TfrmCard* card = Card(); card && card->Playing())
+            card->close();
+        w->close();
     }
 
     TfrmCard* Card() const { return w ? w->findChild<TfrmCard*>(QStringLiteral("frmCard")) : nullptr; }
@@ -75,16 +91,7 @@ protected:
     // A new main window with a training project of ten stimuli, the one of the state with
     // a file as the state says, and its card shown through the list's command.
     TfrmCard* Build(const CardState& s) {
-        // What the window plays is stopped as the user stops it, and the window closed as
-        // the user closes it: the driver is free for the next one.
-        if (w) {
-            auto* stop = w->findChild<QToolButton*>(QStringLiteral("sbtnStop"));
-            if (stop && stop->isEnabled()) {
-                stop->click();
-                PumpUntil([&] { return !w->audition().IsBusy(); }, 5000);
-            }
-            w->close();
-        }
+        StopAndClose();
         w.reset();
         // A playback lasts while the sweep runs only on a device that keeps time; the
         // wave-out test device takes the samples as fast as they come.
