@@ -203,7 +203,8 @@ void TfrmCard::UpdateNavButtons(int number) {
     sbtnPrevious->setEnabled(number > 1);
     sbtnNext->setEnabled(number >= 1 && number < lastNumber);
     sbtnLast->setEnabled(number >= 1 && number < lastNumber);
-    const bool file = !edtDataFile->text().isEmpty();
+    // While the main window auditions the card neither plays nor writes, whatever it shows.
+    const bool file = !edtDataFile->text().isEmpty() && !ownerBusy;
     btnListen->setEnabled(file);
     btnStop->setEnabled(false);
     sbtnExportWav->setEnabled(file);
@@ -217,11 +218,12 @@ bool TfrmCard::CheckWaveFile(const QString& path, int* channels, int* bits, int*
 }
 
 void TfrmCard::SetOwnerBusy(bool busy) {
+    ownerBusy = busy;
     edtComment->setEnabled(!busy);
     pnlButtons->setEnabled(!busy);
+    // A hidden one too: a click on another row of the list shows it meanwhile.
     for (QPushButton* b : {btnRegist, btnChange})
-        if (!b->isHidden())
-            b->setEnabled(!busy && (b == btnRegist || changeAllowed));
+        b->setEnabled(!busy && (b == btnRegist || changeAllowed));
     if (busy) {
         for (QWidget* w : std::initializer_list<QWidget*>{btnListen, btnStop, sbtnExportWav})
             w->setEnabled(false);

@@ -124,6 +124,7 @@ private:
 
     StimulusPlayback playback;
     bool ownPlayback = false; // from a start made by the card to the end of that playback
+    bool ownerBusy = false;   // the main window auditions or runs a test
     QtMessageReceiver* receiver = nullptr;
     QString registerFolder; // where the last chosen file lay
 };
