@@ -645,7 +645,9 @@ protected:
 TEST_P(DialogInFlightTest, AStopDuringARequestClosesAtOnceAndTheLateReplyChangesNothing) {
     const InFlightCase& c = GetParam();
     filled = true;
-    lateMs = 3000;
+    // Long enough that a command which waited for the reply stands out from one that did
+    // not, however loaded the machine.
+    lateMs = 10000;
     if (c.dialog == Dialog::Upload)
         ASSERT_TRUE(w->LoadProject(upload));
     const bool atShowing = QByteArray(c.command).isEmpty();
@@ -688,11 +690,11 @@ TEST_P(DialogInFlightTest, AStopDuringARequestClosesAtOnceAndTheLateReplyChanges
             arm();
             RunCommand(dialog, c.command);
             EXPECT_TRUE(stopped);
-            EXPECT_LT(sinceStop.elapsed(), 2500) << "the command waited for the reply after the stop";
+            EXPECT_LT(sinceStop.elapsed(), lateMs / 2) << "the command waited for the reply after the stop";
         }
         ASSERT_TRUE(Serve([&] { return stopped; }, 10000)) << "the request never reached the service";
         const bool stays = c.stop == Stop::StopButton;
-        EXPECT_TRUE(Serve([&] { return dialog->isVisible() == stays && !Waiting(dialog); }, 2500))
+        EXPECT_TRUE(Serve([&] { return dialog->isVisible() == stays && !Waiting(dialog); }, lateMs / 2))
             << "the dialog still waits " << sinceStop.elapsed() << " ms after the stop";
         EXPECT_NE(dialog->cursor().shape(), Qt::BusyCursor);
         if (stays)
