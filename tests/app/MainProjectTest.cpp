@@ -110,14 +110,14 @@ protected:
     void LogInAs(fake::FakeService& service, bool full) {
         service.SetReply("userAuth", full ? "API_RESULT=0,USER_AUTH=0" : "API_RESULT=0,USER_AUTH=1");
         w->Online().AuthenticateUser();
-        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
         ASSERT_EQ(w->Online().Restricted(), !full);
     }
     // An open as its callers start it; a restricted one goes on when the service has
     // answered. True when the project is then the open one.
     bool OpenAndWait(const QString& path) {
         w->LoadProject(path);
-        EXPECT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
         return w->Project().GetFileName() == path;
     }
 };
@@ -347,7 +347,7 @@ TEST_F(MainProjectTest, OpeningADownloadedProjectAsksAboutUnsavedChangesFirst) {
         ui->answers = {c.answer};
         TfrmPrjDownload* dialog = w->Online().DownloadDialog();
         WhileModal(dialog, [&] {
-            ASSERT_TRUE(PumpUntil([&] { return !dialog->IsWaiting(); }, 10000)) << "the first search";
+            ASSERT_TRUE(PumpUntil([&] { return !dialog->IsWaiting(); })) << "the first search";
             auto* grid = dialog->findChild<StringGrid*>(QStringLiteral("ProjectListGrid"));
             ASSERT_NE(grid, nullptr);
             ASSERT_EQ(grid->Cell(2, 1), QStringLiteral("Fixture"));
@@ -609,11 +609,11 @@ TEST_F(MainProjectTest, ARestrictedOpenLeavesTheWindowToTheUserWhileTheServiceAn
                     closed = w->close();
             });
         w->LoadProject(wanted);
-        ASSERT_TRUE(PumpUntil([&] { return probe.Served() || !w->IsWaiting(); }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return probe.Served() || !w->IsWaiting(); }));
         EXPECT_TRUE(probe.Served()) << "the window's event loop ran while the reply was held";
         EXPECT_FALSE(secondStarted);
         if (!closing) {
-            ASSERT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == wanted; }, 10000));
+            ASSERT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == wanted; }));
             EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik - ") + wanted);
             EXPECT_FALSE(w->IsWaiting());
             EXPECT_EQ(service.Count("getTmvInfo"), 1u) << "the second open asked nothing";

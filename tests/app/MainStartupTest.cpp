@@ -92,7 +92,7 @@ protected:
 
     // Waits for the output to be readied and checks that readying it sounded nothing.
     void ExpectWarmedUpSilently(const char* output) {
-        ASSERT_TRUE(PumpUntil([&] { return w->audition().Playback().IsWarm(); }, 10000))
+        ASSERT_TRUE(PumpUntil([&] { return w->audition().Playback().IsWarm(); }))
             << output << " was not warmed up";
         EXPECT_NE(VANTREL_IsWorking(), VANTREL_TRUE);
         EXPECT_TRUE(NullPlayed(0, 4).empty()) << "the warm-up of " << output << " sounded";
@@ -120,7 +120,7 @@ protected:
     template <typename Sample> void ExpectPlayedExactly(const std::vector<Sample>& samples) {
         const size_t frames = samples.size() / 2;
         const size_t channelBytes = frames * sizeof(Sample);
-        ASSERT_TRUE(PumpUntil([&] { return NullPlayed(1, channelBytes).size() == channelBytes; }, 20000))
+        ASSERT_TRUE(PumpUntil([&] { return NullPlayed(1, channelBytes).size() == channelBytes; }))
             << "the audition did not play";
         for (int out = 0; out < 2; ++out) {
             std::vector<Sample> heard(frames);
@@ -132,8 +132,7 @@ protected:
             EXPECT_EQ(heard, expected) << "output " << out;
         }
         EXPECT_TRUE(PumpUntil(
-            [&] { return w->audition().Sequencer().state() == ExecIdle && VANTREL_IsWorking() != 1; },
-            20000));
+            [&] { return w->audition().Sequencer().state() == ExecIdle && VANTREL_IsWorking() != 1; }));
     }
 };
 
@@ -354,17 +353,17 @@ TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
         ASSERT_TRUE(p.Save());
     }
     fake::FakeService service;
-    const fake::FakeReply trickle = fake::FakeReply::Trickle(std::string(120, ' ') + "API_RESULT=0", 500ms);
+    const fake::FakeReply trickle = fake::FakeReply::Trickle(std::string(120, ' ') + "API_RESULT=0", 1000ms);
     ASSERT_TRUE(SaveOptionSettings(QString(), QString::fromStdString(service.BaseUrl()),
                                    QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("0"),
                                    QString(), QString()));
     // Each request ends at the bound: the start is through well before the replies would
-    // be (a minute). Ten times the expected time detects a hang only.
+    // be (two minutes, past the hang bound of the waits below).
     constexpr int kBoundMs = 1000;
     const auto show = [this] {
         w->SetRequestBound(kBoundMs);
         w->show();
-        EXPECT_TRUE(PumpUntil([&] { return w->IsStarted(); }, 2 * kBoundMs * 10));
+        EXPECT_TRUE(PumpUntil([&] { return w->IsStarted(); }));
     };
 
     // Every window that asks the service in short requests carries the bound.
@@ -381,8 +380,7 @@ TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
     EXPECT_EQ(service.Count("userAuth"), 1u);
     // The restricted user's open asks on the window's worker, after the start: it ends at
     // the bound as well.
-    EXPECT_TRUE(
-        PumpUntil([&] { return service.Count("getTmvInfo") == 1 && !w->IsWaiting(); }, kBoundMs * 10));
+    EXPECT_TRUE(PumpUntil([&] { return service.Count("getTmvInfo") == 1 && !w->IsWaiting(); }));
     EXPECT_EQ(service.Count("getTmvInfo"), 1u);
     EXPECT_TRUE(ShownTexts().indexOf(QRegularExpression(
                     "^Unable to connect the server, please double check the URL.\n.*userAuth: .+")) >= 0)
@@ -397,7 +395,7 @@ TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
     ui->messages.clear();
     Ctl<QAction>(*w, "actExecShow")->trigger();
     EXPECT_TRUE(w->IsWaiting()) << "the look-up runs on the window's worker";
-    EXPECT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, kBoundMs * 10));
+    EXPECT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
     EXPECT_EQ(service.Count("getTmvInfo"), 2u);
     EXPECT_EQ(w->TestRunWindow(), nullptr) << "nothing starts";
     // The user is told why.

@@ -158,7 +158,7 @@ protected:
                         },
                         [this] { return Outside(); },
                         // Every command answers at once; the bound only waits for a fault.
-                        [](const std::function<bool()>& seen) { return PumpUntil(seen, 1000); },
+                        [](const std::function<bool()>& seen) { return PumpUntilOwn(seen, 1000); },
                         [] { DrainPosted(); });
                     all.insert(all.end(), found.begin(), found.end());
                 }

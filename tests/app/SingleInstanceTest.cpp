@@ -44,7 +44,7 @@ protected:
         second.setWorkingDirectory(root->path());
         second.start(QStringLiteral(TAMVIK_PROGRAM), arguments);
         EXPECT_TRUE(second.waitForStarted(10000));
-        EXPECT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 30000))
+        EXPECT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }))
             << "the second start did not end";
         if (second.state() != QProcess::NotRunning) {
             second.kill();
@@ -85,7 +85,7 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsProjectToTheFirstAndEnds) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(SecondStart(c.arguments), 0);
         if (c.opens)
-            EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; }, 10000));
+            EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; }));
         else
             EXPECT_TRUE(w->Project().GetFileName().isEmpty());
     }
@@ -107,10 +107,10 @@ TEST_F(SingleInstanceTest, AProjectHandedOverWhileADialogIsOpenWaitsForIt) {
     bool received = false;
     QObject::connect(&first, &SingleInstance::pathReceived, w.get(), [&received] { received = true; });
     EXPECT_EQ(SecondStart({project}), 0);
-    ASSERT_TRUE(PumpUntil([&] { return received; }, 10000)) << "the hand-over arrives";
+    ASSERT_TRUE(PumpUntil([&] { return received; })) << "the hand-over arrives";
     EXPECT_TRUE(w->Project().GetFileName().isEmpty()) << "opened behind an open dialog";
     dialog.close();
-    EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; }));
 }
 
 // The real program as the first: it takes hand-overs once its window is up, and a later
@@ -123,8 +123,7 @@ TEST_F(SingleInstanceTest, TheRunningProgramTakesAHandOverOnceItsWindowIsUp) {
     first.start(QStringLiteral(TAMVIK_PROGRAM), QStringList{});
     ASSERT_TRUE(first.waitForStarted(10000));
     const QString socket = QDir(SingleInstance::RuntimeFolder()).filePath(QStringLiteral("tamvik.socket"));
-    EXPECT_TRUE(
-        PumpUntil([&] { return QFileInfo::exists(socket) || first.state() == QProcess::NotRunning; }, 30000))
+    EXPECT_TRUE(PumpUntil([&] { return QFileInfo::exists(socket) || first.state() == QProcess::NotRunning; }))
         << "the first start listens";
     EXPECT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
     // A save that meets a file-size limit fails with a message instead of ending the program.

@@ -98,7 +98,7 @@ protected:
     void Trigger(const char* action) { Ctl<QAction>(*w, action)->trigger(); }
 
     // Runs the window until it has handled the sequencer's return to idle.
-    bool RunToIdle(int timeoutMs = 20000, const std::function<void()>& each = {}) {
+    bool RunToIdle(int timeoutMs = tamvik_test::kHangMs, const std::function<void()>& each = {}) {
         const size_t from = recorder.states.size();
         return PumpUntil(
             [&] {

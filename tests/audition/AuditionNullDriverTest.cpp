@@ -103,7 +103,7 @@ TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
     ASSERT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 
     const auto sounding = [&] { return State() == ExecTrialStimulus && VANTREL_IsWorking() == 1; };
-    ASSERT_TRUE(PumpUntil(sounding, 5000)) << "the trial's stimulus did not start";
+    ASSERT_TRUE(PumpUntil(sounding)) << "the trial's stimulus did not start";
     EXPECT_EQ(w->Run().playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 2);
     EXPECT_EQ(w->Run().playRow, 1);
     EXPECT_EQ(w->Run().playStimulusRow, 1);
@@ -113,7 +113,7 @@ TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
     Trigger("actExecCtrlSuspend");
     EXPECT_EQ(VANTREL_IsWorking(), 0) << "Abort must silence the stimulus at once";
     EXPECT_FALSE(w->Run().suspending);
-    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialPaused; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialPaused; }));
     // The stop that Abort caused arrives within a few of the library's 20 ms watchdog ticks.
     EXPECT_TRUE(StaysFalse([&] { return State() != ExecTrialPaused; }, 300))
         << "the stop caused by Abort moved the run on";
@@ -122,7 +122,7 @@ TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled());
 
     Trigger("actExecCtrlPlay");
-    ASSERT_TRUE(PumpUntil(sounding, 5000)) << "the trial did not play again";
+    ASSERT_TRUE(PumpUntil(sounding)) << "the trial did not play again";
     EXPECT_LE(w->audition().Playback().SentFrames(), uint64_t(96000 + 48000))
         << "the trial plays again from its start";
 
@@ -170,7 +170,7 @@ TEST_F(AuditionTest, StimulusNumberOutsideTheListFails) {
 TEST_F(OperatorWaitTest, CancelRepeatFollowsTheToolButton) {
     MakeProject({Stereo(20000, 14)});
     ListenToOperatorWaitTrial();
-    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlCancelRepeat")->isEnabled(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlCancelRepeat")->isEnabled(); }));
     Trigger("actExecCtrlCancelRepeat");
     EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnRepeat")->isChecked());
     EXPECT_TRUE(w->audition().Sequencer().cancelRepeat());
@@ -188,7 +188,7 @@ TEST_F(OperatorWaitTest, TheKeysWorkThePlayControls) {
     w->activateWindow();
     ASSERT_TRUE(PumpUntil([&] { return w->isActiveWindow(); }));
     ListenToOperatorWaitTrial();
-    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlCancelRepeat")->isEnabled(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlCancelRepeat")->isEnabled(); }));
     QTest::keyClick(w.get(), Qt::Key_F8);
     EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnRepeat")->isChecked());
     EXPECT_TRUE(w->audition().Sequencer().cancelRepeat());
@@ -211,8 +211,8 @@ TEST_F(AuditionTest, ViewPlayControlShowsAndHidesTheBar) {
 TEST_F(OperatorWaitTest, StopWhileWaitingForTheOperatorEndsTheRun) {
     MakeProject({Stereo(20000, 12)});
     ListenToOperatorWaitTrial();
-    ASSERT_TRUE(PumpUntil([&] { return State() == ExecOperatorWait; }, 5000));
-    EXPECT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecOperatorWait; }));
+    EXPECT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }))
         << "the window follows the state";
     Trigger("actExecCtrlStop");
     ASSERT_TRUE(RunToIdle(5000));

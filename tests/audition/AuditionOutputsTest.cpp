@@ -121,7 +121,7 @@ TEST_F(WaveOutAuditionTest, TheChosenDeviceReachesTheCardAndTheAudition) {
     ASSERT_TRUE(PumpUntil([&] { return w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->isVisible(); }));
     ASSERT_TRUE(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->btnListen->isEnabled());
     w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->btnListen->click();
-    ASSERT_TRUE(PumpUntil([&] { return FileBytes(home->file()) == first && !w->Run().cardPlaying; }, 10000))
+    ASSERT_TRUE(PumpUntil([&] { return FileBytes(home->file()) == first && !w->Run().cardPlaying; }))
         << ShownTexts().join(" | ").toStdString();
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
@@ -135,13 +135,13 @@ TEST_F(WaveOutAuditionTest, ScheduleRunAbortAndResume) {
     Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
     Trigger("actSdlListListen");
     // The sequencer's state runs ahead of the window, which follows its posted messages.
-    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTimedWait && w->Run().playColumn != -1; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTimedWait && w->Run().playColumn != -1; }));
     EXPECT_EQ(w->Run().playColumn, Ctl<StringGrid>(*w, "asgdSchedule")->FixedCols() + 1)
         << "the start-time column";
 
     Trigger("actExecCtrlSuspend");
-    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialPaused; }, 3000));
-    EXPECT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }, 3000))
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialPaused; }));
+    EXPECT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }))
         << "the window follows the state";
     Trigger("actExecCtrlPlay");
     ASSERT_TRUE(RunToIdle());

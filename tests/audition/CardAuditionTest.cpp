@@ -32,7 +32,7 @@ protected:
     void Listen() {
         ASSERT_TRUE(card()->btnListen->isEnabled());
         card()->btnListen->click();
-        ASSERT_TRUE(PumpUntil([&] { return w->Run().cardPlaying; }, 5000))
+        ASSERT_TRUE(PumpUntil([&] { return w->Run().cardPlaying; }))
             << ShownTexts().join(" | ").toStdString();
     }
 
@@ -54,7 +54,7 @@ TEST_F(CardAuditionTest, MonoStimulusPlaysOnTheOrderedOutputsAndEnds) {
     Listen();
     EXPECT_TRUE(card()->pgsCheck->isVisible());
     EXPECT_TRUE(card()->btnStop->isEnabled());
-    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
     EXPECT_EQ(card()->Playback().ChannelMap(), (std::vector<int>{3, 2}));
     EXPECT_EQ(Played(3, 40000 * 2), data);
     EXPECT_EQ(Played(2, 40000 * 2), data);
@@ -98,7 +98,7 @@ TEST_F(CardAuditionTest, ClosingTheCardLeavesTheMainWindowsAuditionAlone) {
     MakeProject({{WavLayout::pcm(2, Rate, 16), data}});
     ShowCard(2);
     ListenToStimuli(1, 1);
-    ASSERT_TRUE(PumpUntil([&] { return State() == ExecListStimulus && VANTREL_IsWorking() == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecListStimulus && VANTREL_IsWorking() == 1; }));
     EXPECT_FALSE(card()->edtComment->isEnabled()) << "no editing on the card while the window auditions";
     EXPECT_FALSE(card()->sbtnNext->isEnabled());
     card()->close();
@@ -117,5 +117,5 @@ TEST_F(CardAuditionTest, ProgressOfAnEmptyFileStaysAtZero) {
     Listen();
     Report(WM_ASIO_OUTPUT_EVENT, VANTREL_OUTPUT_POSITION, 0, 500);
     EXPECT_EQ(card()->pgsCheck->value(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
 }

@@ -79,7 +79,7 @@ protected:
         auto* stop = w->findChild<QToolButton*>(QStringLiteral("sbtnStop"));
         if (stop && stop->isEnabled()) {
             stop->click();
-            EXPECT_TRUE(PumpUntil([&] { return !w->audition().IsBusy(); }, 5000));
+            EXPECT_TRUE(PumpUntil([&] { return !w->audition().IsBusy(); }));
         }
         if (TfrmCard* card = Card(); card && card->Playing())
             card->close();
@@ -149,7 +149,7 @@ protected:
                 return nullptr;
             }
             ClickCell(grid, 2, s.number);
-            if (!PumpUntil([&] { return Ctl<QAction>(*w, "actStmListListen")->isEnabled(); }, 1000)) {
+            if (!PumpUntil([&] { return Ctl<QAction>(*w, "actStmListListen")->isEnabled(); })) {
                 ADD_FAILURE() << "listen off";
                 return nullptr;
             }
@@ -228,7 +228,7 @@ TEST_P(CardSweepTest, EveryOfferedCommandDoesSomethingTheUserSees) {
         [&]() -> QWidget* { return Build(s); }, Commands, [this] { return Outside(); },
         // The card's commands answer at once, an audition of a tenth of a second included;
         // the bound only waits for a fault.
-        [](const std::function<bool()>& seen) { return PumpUntil(seen, 1000); }, [] { DrainPosted(); });
+        [](const std::function<bool()>& seen) { return PumpUntilOwn(seen, 1000); }, [] { DrainPosted(); });
     ASSERT_FALSE(findings.empty()) << "the state was not reached";
     const std::string found = command_sweep::Describe(findings).toStdString();
     EXPECT_EQ(command_sweep::Silent(findings, s.silent).join(", ").toStdString(), "") << found;

@@ -242,8 +242,7 @@ TEST_F(CardTest, AuditionOnTheWaveOutPlayerShowsProgressAndEnds) {
     EXPECT_TRUE(card()->btnStop->isEnabled());
     EXPECT_FALSE(card()->btnListen->isEnabled());
     EXPECT_FALSE(card()->sbtnNext->isEnabled());
-    ASSERT_TRUE(PumpUntil([&] { return !card()->Playing(); }, 10000))
-        << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !card()->Playing(); })) << ShownTexts().join(" | ").toStdString();
     EXPECT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
     EXPECT_FALSE(card()->pgsCheck->isVisible());
     EXPECT_TRUE(card()->btnListen->isEnabled());

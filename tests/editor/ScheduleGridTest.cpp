@@ -370,7 +370,7 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     EXPECT_EQ(mask[5], 1);
 
     // The cell played, its row header and its column header are highlighted, nothing else.
-    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecOperatorWait; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecOperatorWait; }));
     ASSERT_TRUE(DrainPosted());
     const QColor info = QApplication::palette().color(QPalette::ToolTipBase);
     for (auto [col, row, lit] : {std::tuple{3, 4, true}, std::tuple{0, 4, true}, std::tuple{3, 0, true},
@@ -394,7 +394,7 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     Ctl<QAction>(*w, "actSdlListListen")->trigger();
     EXPECT_TRUE(ShownTexts().isEmpty());
     w->audition().Sequencer().Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }));
 }
 
 TEST_F(ScheduleGridTest, SelectAllThenAuditionTakesEveryTrial) {
@@ -415,7 +415,7 @@ TEST_F(ScheduleGridTest, SelectAllThenAuditionTakesEveryTrial) {
     const std::vector<uint8_t> mask = w->audition().Sequencer().selectionMask();
     EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 10) << "every trial";
     w->audition().Sequencer().Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }));
 }
 
 TEST(ScheduleOrderTest, SpreadCorrectAnswersWorkedExamples) {
@@ -522,7 +522,7 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 1);
     ASSERT_EQ(w->audition().Sequencer().state(), ExecListHalt);
     w->audition().Sequencer().Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }));
     click(0);
     EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 0);
     EXPECT_EQ(grid()->Cell(1, 1), QStringLiteral("7"));

@@ -190,7 +190,7 @@ TEST_F(StimulusListTest, AuditionOfSelectedStimuli) {
     const std::vector<uint8_t> mask = w->audition().Sequencer().selectionMask();
     EXPECT_EQ(mask, (std::vector<uint8_t>{0, 0, 1, 1, 1, 1, 1, 0, 0, 0})) << "the text 3-7";
     w->audition().Sequencer().Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }));
 }
 
 TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHighlighted) {
@@ -244,7 +244,7 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
         EXPECT_TRUE(cut.isEmpty()) << "the bold row shown whole: " << cut.join(" | ").toStdString();
     }
     w->audition().Sequencer().Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }));
 }
 
 TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
@@ -296,5 +296,5 @@ TEST_F(StimulusListTest, ThePlayingRowsBoldHeadingIsShownWhole) {
         TextTable::Instance().setLanguage(language);
     }
     w->audition().Sequencer().Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }));
 }

@@ -82,24 +82,24 @@ const std::string kProjects = "PROJECT_TITLE=One,DIFFICULTY=2,CATEGORY_NAME=Pian
 const std::string kRefused = "API_RESULT=1,API_MESSAGE=E00031";
 
 // How long the thread may go without serving an event while a command runs: the other
-// sweeps' bound, with room for a loaded machine.
+// sweeps' bound, in the thread's own time.
 constexpr qint64 kHeldMs = 2000;
 
-// The longest gap between the ticks of a timer on the thread while it lives: how long the
-// thread held its events back.
+// The longest gap between the ticks of a timer on the thread while it lives, in the
+// thread's own time (a loaded machine does not stretch it): how long the thread held its
+// events back.
 class Heartbeat {
 public:
     Heartbeat() {
-        since.start();
         timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] { longest = std::max(longest, since.restart()); });
+        QObject::connect(&timer, &QTimer::timeout, [this] { longest = std::max(longest, since.Restart()); });
         timer.start();
     }
-    qint64 Longest() const { return std::max(longest, since.elapsed()); }
+    qint64 Longest() const { return std::max(longest, since.ElapsedMs()); }
 
 private:
     QTimer timer;
-    QElapsedTimer since;
+    tamvik_test::OwnTimer since;
     qint64 longest = 0;
 };
 
@@ -169,15 +169,21 @@ protected:
     // The reply as the service behaves now; runs on the service's thread.
     fake::FakeReply Answer(const std::string& op, const fake::FakeRequest& r) const {
         const std::string body = Body(op, r);
+        // A test of one request leaves the others to a fine service.
+        if (!heldOperation.empty() && op != heldOperation)
+            return fake::FakeReply::Text(body);
         switch (behaviour.load()) {
         case Service::Slow:
             return fake::FakeReply::Delayed(std::chrono::milliseconds(lateMs.load()), body);
         case Service::Trickle: {
-            // Small pieces 10 ms apart (a byte at a time for a short reply), the whole reply
-            // taking about as long as a slow one.
-            fake::FakeReply reply = fake::FakeReply::Trickle(body.empty() ? std::string("\r\n") : body,
-                                                             std::chrono::milliseconds(10));
-            reply.chunkSize = std::max<size_t>(1, body.size() * 10 / static_cast<size_t>(lateMs.load()));
+            // Small pieces at least 10 ms apart (a byte at a time for a short reply), the whole
+            // reply taking about as long as a slow one.
+            const std::string text = body.empty() ? std::string("\r\n") : body;
+            const long pieces =
+                std::max<long>(1, std::min<long>(static_cast<long>(text.size()), lateMs.load() / 10));
+            fake::FakeReply reply =
+                fake::FakeReply::Trickle(text, std::chrono::milliseconds(lateMs.load() / pieces));
+            reply.chunkSize = (text.size() + static_cast<size_t>(pieces) - 1) / static_cast<size_t>(pieces);
             return reply;
         }
         case Service::Failing:
@@ -210,26 +216,26 @@ protected:
         QTimer::singleShot(0, w.get(), [&] {
             ran = true;
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (dialog && !Serve([&] { return !Waiting(dialog); }, 20000))
+            if (dialog && !Serve([&] { return !Waiting(dialog); }))
                 ADD_FAILURE() << "the look-ups of " << dialog->objectName().toStdString() << " never ended";
             else
                 script(dialog);
             if (dialog && dialog->isVisible()) {
                 dialog->reject();
-                EXPECT_TRUE(Serve([&] { return !dialog->isVisible(); }, 10000)) << "the dialog stays open";
+                EXPECT_TRUE(Serve([&] { return !dialog->isVisible(); })) << "the dialog stays open";
             }
         });
         Find<QAction>(CommandOf(d))->trigger();
         // The command showed no dialog: the script has not run yet.
-        Serve([&] { return ran; }, 3000);
+        Serve([&] { return ran; });
         // OK of the options dialog logs in again.
-        EXPECT_TRUE(Serve([&] { return !w->IsWaiting(); }, 20000));
+        EXPECT_TRUE(Serve([&] { return !w->IsWaiting(); }));
     }
 
     // Runs the event loop until done() or the time is up, posted events included: the
     // scripts run inside the delivery of one, where the event loop leaves the others
     // waiting.
-    static bool Serve(const std::function<bool()>& done, int timeoutMs) {
+    static bool Serve(const std::function<bool()>& done, int timeoutMs = tamvik_test::kHangMs) {
         return MainWindowTest::PumpUntil(
             [&] {
                 QCoreApplication::sendPostedEvents();
@@ -237,11 +243,20 @@ protected:
             },
             timeoutMs);
     }
+    // Serve for a bound that is the behaviour itself, counted in the thread's own time.
+    static bool ServeOwn(const std::function<bool()>& done, int ownMs) {
+        return MainWindowTest::PumpUntilOwn(
+            [&] {
+                QCoreApplication::sendPostedEvents();
+                return done();
+            },
+            ownMs);
+    }
     static bool Drain() {
         bool reached = false;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
-        return Serve([&] { return reached; }, 3000);
+        return Serve([&] { return reached; });
     }
 
     static bool Waiting(const QDialog* d) {
@@ -420,9 +435,9 @@ protected:
                     [this] { return Outside(); },
                     // A command waits for its replies inside its trigger, the dialog's
                     // event loop running; the bound is for what shows after it.
-                    [](const std::function<bool()>& seen) { return Serve(seen, 3000); },
+                    [](const std::function<bool()>& seen) { return ServeOwn(seen, 3000); },
                     [&] {
-                        Serve([&] { return !Waiting(dialog); }, 20000);
+                        Serve([&] { return !Waiting(dialog); });
                         Drain();
                     });
                 all.insert(all.end(), found.begin(), found.end());
@@ -450,6 +465,7 @@ protected:
     std::atomic<bool> filled{true};
     std::atomic<Service> behaviour{Service::Fine};
     std::atomic<long> lateMs{2500};
+    std::string heldOperation; // set before the dialog shows, read on the service's thread
 };
 
 class DialogSweepTest : public DialogSweepBase, public ::testing::WithParamInterface<DialogState> {};
@@ -560,12 +576,12 @@ TEST_F(DialogKeysTest, ReturnInTheCategoryDialogSearchesAndSendsNoUpdate) {
     WhileShown(Dialog::Category, [&](QDialog* dialog) {
         ASSERT_NE(dialog, nullptr);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("searchBtn")), Qt::LeftButton);
-        ASSERT_TRUE(Serve([&] { return !Waiting(dialog); }, 10000));
+        ASSERT_TRUE(Serve([&] { return !Waiting(dialog); }));
         auto* filter = dialog->findChild<QLineEdit*>(QStringLiteral("searchCategoryEdit"));
         QTest::mouseClick(filter, Qt::LeftButton);
         QTest::keyClicks(filter, QStringLiteral("Pi"));
         QTest::keyClick(filter, Qt::Key_Return);
-        ASSERT_TRUE(Serve([&] { return !Waiting(dialog); }, 10000));
+        ASSERT_TRUE(Serve([&] { return !Waiting(dialog); }));
         EXPECT_EQ(service->Count("updateCategoryList"), 0u);
         ASSERT_GT(service->Count("searchCategoryList"), 0u);
         EXPECT_EQ(service->Last("searchCategoryList").Field("CATEGORY_NAME"), "Pi");
@@ -638,24 +654,27 @@ protected:
     }
 };
 
-// The service holds the reply of the request back (or trickles it) for seconds; the user
-// stops it meanwhile. The dialog shows the wait until then, and closes at once (the stop
-// button only stops), without a message; the reply that comes late changes nothing, and
-// the next showing works as ever.
+// The service holds the reply of the request back (or trickles it) until the test lets it
+// go; the user stops it meanwhile. The dialog shows the wait until then, and closes (the
+// stop button only stops), without a message, before the reply goes out; the reply that
+// comes late changes nothing, and the next showing works as ever.
 TEST_P(DialogInFlightTest, AStopDuringARequestClosesAtOnceAndTheLateReplyChangesNothing) {
     const InFlightCase& c = GetParam();
     filled = true;
-    // Long enough that a command which waited for the reply stands out from one that did
-    // not, however loaded the machine.
-    lateMs = 10000;
+    // The reply waits for the test, and on its own past the hang bound: a command that waited
+    // for it ends after it went out, which the order of events shows.
+    lateMs = 2 * tamvik_test::kHangMs;
+    heldOperation = c.operation;
     if (c.dialog == Dialog::Upload)
         ASSERT_TRUE(w->LoadProject(upload));
     const bool atShowing = QByteArray(c.command).isEmpty();
-    const size_t before = service->Count(c.operation);
+    // The service's counts when the state is reached: the showing may have asked the same.
+    size_t before = service->Count(c.operation);
+    size_t sentBefore = 0;
+    size_t endedBefore = 0;
     bool waitShown = false;
     bool stopped = false;
     size_t messagesAtStop = 0; // a question the command asked first is no failure
-    QElapsedTimer sinceStop;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -666,7 +685,6 @@ TEST_P(DialogInFlightTest, AStopDuringARequestClosesAtOnceAndTheLateReplyChanges
         messagesAtStop = sweepUi->messages.size();
         StopAsUserDoes(dialog, c.stop);
         stopped = true;
-        sinceStop.start();
     });
     QString filesBefore;
     QByteArray optionsBefore;
@@ -677,6 +695,9 @@ TEST_P(DialogInFlightTest, AStopDuringARequestClosesAtOnceAndTheLateReplyChanges
         titleBefore = w->windowTitle();
         sweepUi->messages.clear();
         behaviour = c.service;
+        before = service->Count(c.operation);
+        sentBefore = service->Sent(c.operation);
+        endedBefore = service->Ended(c.operation);
         watch.start(2);
     };
     if (atShowing)
@@ -690,21 +711,33 @@ TEST_P(DialogInFlightTest, AStopDuringARequestClosesAtOnceAndTheLateReplyChanges
             arm();
             RunCommand(dialog, c.command);
             EXPECT_TRUE(stopped);
-            EXPECT_LT(sinceStop.elapsed(), lateMs / 2) << "the command waited for the reply after the stop";
+            EXPECT_EQ(service->Sent(c.operation), sentBefore)
+                << "the command waited for the reply after the stop";
         }
-        ASSERT_TRUE(Serve([&] { return stopped; }, 10000)) << "the request never reached the service";
+        ASSERT_TRUE(Serve([&] { return stopped; })) << "the request never reached the service";
         const bool stays = c.stop == Stop::StopButton;
-        EXPECT_TRUE(Serve([&] { return dialog->isVisible() == stays && !Waiting(dialog); }, lateMs / 2))
-            << "the dialog still waits " << sinceStop.elapsed() << " ms after the stop";
+        EXPECT_TRUE(Serve([&] { return dialog->isVisible() == stays && !Waiting(dialog); }))
+            << "the dialog still waits after the stop";
+        EXPECT_EQ(service->Sent(c.operation), sentBefore) << "the dialog ended its wait only with the reply";
         EXPECT_NE(dialog->cursor().shape(), Qt::BusyCursor);
         if (stays)
             dialog->reject();
+        // The late reply comes and goes (before the main window's own requests, which the
+        // service would hold back as well).
+        service->ReleaseHeld();
+        ASSERT_TRUE(Serve([&] { return service->Ended(c.operation) > endedBefore; }))
+            << "the late reply never went out";
     });
     EXPECT_TRUE(waitShown) << "the dialog did not show that it waits";
     ASSERT_TRUE(shown);
     EXPECT_FALSE(shown->isVisible());
-    // The late reply comes and goes.
-    Pump(static_cast<int>(lateMs) + 500);
+    // What the late reply could set off has the time it took before.
+    EXPECT_TRUE(StaysFalse(
+        [&] {
+            return (shown && shown->isVisible()) || ShownTexts().size() > static_cast<int>(messagesAtStop);
+        },
+        500))
+        << "the late reply showed something";
     EXPECT_FALSE(shown && shown->isVisible());
     EXPECT_EQ(ShownTexts().mid(static_cast<int>(messagesAtStop)).join(" | ").toStdString(), "")
         << "a stop is no failure";

@@ -52,14 +52,11 @@ protected:
         service.setArguments(arguments);
         service.start();
         ASSERT_TRUE(service.waitForStarted(30000));
-        ASSERT_TRUE(PumpUntil(
-            [] {
-                QString folder, url, id, password;
-                LoadOptionSettings(folder, url, id, password, true);
-                return !url.isEmpty();
-            },
-            30000))
-            << service.readAllStandardError().toStdString();
+        ASSERT_TRUE(PumpUntil([] {
+            QString folder, url, id, password;
+            LoadOptionSettings(folder, url, id, password, true);
+            return !url.isEmpty();
+        })) << service.readAllStandardError().toStdString();
     }
     QProcess service;
 };
@@ -127,9 +124,9 @@ TEST_F(LocalServiceTest, ASubjectAddedWhileItRunsJoinsTheOpenRun) {
             ids << ReplyValue(record, "ANSWERER_ID");
         return ids;
     };
-    ASSERT_TRUE(PumpUntil([&] { return answerers() == QStringList{"S01"}; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return answerers() == QStringList{"S01"}; }));
     ::kill(pid_t(service.processId()), SIGUSR1);
-    EXPECT_TRUE(PumpUntil([&] { return answerers() == QStringList({"S01", "S02"}); }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return answerers() == QStringList({"S01", "S02"}); }));
 }
 
 // The stand-in's library and two subjects on the test's service, with short delays.
@@ -260,17 +257,16 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
 
     // The test run: both subjects join, then answer every trial while it plays.
     Find<QAction>("actExecShow")->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
     TfrmExecute* x = w->TestRunWindow();
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     StringGrid* answers = Ctl<StringGrid>(*x, "asgdResponse");
-    ASSERT_TRUE(
-        PumpUntil([&] { return answers->Cell(1, 1) == "S02" && answers->Cell(2, 1) == "S01"; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return answers->Cell(1, 1) == "S02" && answers->Cell(2, 1) == "S01"; }));
     QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
     Ctl<QPushButton>(*x, "btnExecute")->click();
     // Play is offered once the service has taken the pass.
-    ASSERT_TRUE(PumpUntil(
-        [&] { return x->findChild<QToolButton*>("sbtnPlay")->isEnabled() && !x->IsWaiting(); }, 10000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return x->findChild<QToolButton*>("sbtnPlay")->isEnabled() && !x->IsWaiting(); }));
     x->findChild<QToolButton*>("sbtnPlay")->click();
     const auto answered = [&] {
         for (int col = 1; col <= 2; ++col)
@@ -279,7 +275,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
                     return false;
         return x->WindowState() == ExecWindowIdle && x->findChild<QPushButton*>("btnSave")->isEnabled();
     };
-    ASSERT_TRUE(PumpUntil(answered, 30000)) << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(PumpUntil(answered)) << ShownTexts().join(" | ").toStdString();
     // S01 misses trial 3 and S02 trial 2: each is right two times in three.
     EXPECT_EQ(answers->Cell(2, 4), QStringLiteral("2"));
     EXPECT_EQ(answers->Cell(1, 3), QStringLiteral("1"));
@@ -287,7 +283,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     EXPECT_EQ(answers->Cell(2, 5), QStringLiteral("66.67"));
     ui->answers.push_back(UiServices::Answer::Yes);
     x->findChild<QPushButton*>("btnSave")->click();
-    ASSERT_TRUE(PumpUntil([&] { return !x->IsWaiting(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !x->IsWaiting(); }));
     EXPECT_EQ(localLibrary->SavedRunCount(), 1u);
     x->findChild<QPushButton*>("btnEnd")->click();
     ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }))

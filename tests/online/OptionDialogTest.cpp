@@ -58,7 +58,7 @@ protected:
         WhileModal(dialog(), std::move(script));
         Find<QAction>("actOptSetting")->trigger();
         // The command logs in again; its reply decides the rights.
-        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
     }
     // Brings a page to the front and lets it lay out, so clicks land on its controls.
     void ShowPage(QWidget* page) {

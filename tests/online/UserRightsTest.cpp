@@ -40,7 +40,7 @@ protected:
     // its reply is in when the window no longer waits.
     void LogIn() {
         w->Online().AuthenticateUser();
-        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
     }
     // A log-in whose reply decides the rights.
     void LogInAs(bool full) {

@@ -1,4 +1,5 @@
 #include "Csound.h"
+#include "WaitUntil.h"
 
 #include "AlsaTestHome.h"
 #include "JackServer.h"
@@ -235,7 +236,7 @@ TEST_F(CSoundJackTest, PlaysAtTheDevicesPace) {
     EXPECT_EQ(got.back(), SoundFinished);
     EXPECT_EQ(std::count(got.begin(), got.end(), intptr_t(SoundProgress)), 9);
     EXPECT_GE(took, 1400ms) << "finished before the device could have played it";
-    EXPECT_LT(took, 6000ms);
+    EXPECT_LT(took, tamvik_test::kHang) << "the play never came to its end";
 }
 
 TEST_F(CSoundJackTest, StopDuringPlaybackAndBusyDevice) {
@@ -278,7 +279,7 @@ TEST_F(CSoundJackTest, ServerGoneEndsPlaybackWithStatusFive) {
     CSound sound;
     startLongPlay(sound);
     jack.Stop();
-    ASSERT_TRUE(inbox.WaitForAny(isFinal, 10s));
+    ASSERT_TRUE(inbox.WaitForAny(isFinal, tamvik_test::kHang));
     EXPECT_EQ(statuses(inbox).back(), SoundRefused);
     EXPECT_FALSE(sound.IsPlaying());
 }

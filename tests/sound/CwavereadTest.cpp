@@ -129,7 +129,7 @@ TEST(CWaveRead, OpenedAgainDeliversEachFileWhateverCameBefore) {
     for (const auto& play : plays) {
         ASSERT_TRUE(reader.Open({dir.file(play.file)}, 1000)) << play.file;
         reader.Start();
-        ASSERT_TRUE(reader.WaitFirstFill(10s));
+        ASSERT_TRUE(reader.WaitFirstFill(tamvik_test::kHang));
         EXPECT_TRUE(readAll(reader, 128) == expectedChannels({play.data}, {play.channels}, play.frames))
             << play.file;
         reader.Stop();

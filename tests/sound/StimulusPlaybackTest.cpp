@@ -1,4 +1,5 @@
 #include "StimulusPlayback.h"
+#include "WaitUntil.h"
 
 #include "AlsaTestHome.h"
 #include "Csound.h"
@@ -35,7 +36,7 @@ class Window {
 public:
     // Delivers messages until the playback reports its end; refill and stop results are
     // recorded. False when the end does not come in time.
-    bool RunToEnd(StimulusPlayback& playback, std::chrono::milliseconds timeout = 20s) {
+    bool RunToEnd(StimulusPlayback& playback, std::chrono::milliseconds timeout = tamvik_test::kHang) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -273,10 +274,11 @@ TEST_F(StimulusPlaybackTest, MissingFileAndNoReaderFail) {
 // A file without frames does not hold the play up: it starts and ends at once.
 TEST_F(StimulusPlaybackTest, FileWithoutFramesEndsAtOnce) {
     const QString path = Wav("empty.wav", WavLayout::pcm(2, Rate, 16), {});
-    const auto begin = std::chrono::steady_clock::now();
+    // In this thread's own time, which a loaded machine does not stretch.
+    const tamvik_test::OwnTimer begin;
     ASSERT_TRUE(playback.Play(path, window.handle));
-    ASSERT_TRUE(window.RunToEnd(playback, 5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    ASSERT_TRUE(window.RunToEnd(playback, tamvik_test::kHang));
+    EXPECT_LT(begin.ElapsedMs(), 2000);
     EXPECT_EQ(playback.SentFrames(), 0u);
 }
 
@@ -303,11 +305,13 @@ TEST_F(StimulusPlaybackTest, BusyLibraryWaitIsBounded) {
     second.waveRead = &reader;
     second.output.deviceFormats = playback.output.deviceFormats;
     second.busyWaitTries = 20;
-    const auto begin = std::chrono::steady_clock::now();
+    // The tries sleep on this thread: its own time counts them, and not the time a loaded
+    // machine kept it from a processor.
+    const tamvik_test::OwnTimer begin;
     EXPECT_FALSE(second.Play(path, window.handle));
-    const auto waited = std::chrono::steady_clock::now() - begin;
-    EXPECT_GE(waited, 190ms);
-    EXPECT_LT(waited, 2s) << "hang";
+    const long long waited = begin.ElapsedMs();
+    EXPECT_GE(waited, 190);
+    EXPECT_LT(waited, 2000) << "hang";
     EXPECT_EQ(VANTREL_IsWorking(), 1);
     playback.Stop();
 }

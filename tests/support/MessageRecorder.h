@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Post.h"
+#include "WaitUntil.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -49,7 +50,7 @@ public:
 
     // True when done(all messages so far) holds within the time; done runs locked.
     bool WaitFor(const std::function<bool(const std::vector<Message>&)>& done,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+                 std::chrono::milliseconds timeout = tamvik_test::kHang) {
         std::unique_lock lock(m_lock);
         return m_changed.wait_for(lock, timeout, [&] { return done(m_messages); });
     }

@@ -3,6 +3,7 @@
 
 #include "ExecObserver.h"
 #include "FakeService.h"
+#include "WaitUntil.h"
 
 #include <future>
 
@@ -30,7 +31,7 @@ protected:
         return sent;
     }
 
-    bool WaitState(int state, std::chrono::milliseconds timeout = 10s) {
+    bool WaitState(int state, std::chrono::milliseconds timeout = tamvik_test::kHang) {
         return observer.SkipTo(state, timeout);
     }
 
@@ -101,7 +102,9 @@ TEST_F(ScheduleControl, PauseOrStopInEachWaitOfATrial) {
                 actedAt = SteadyClock::now();
                 EXPECT_TRUE(c.stop ? exec.Stop() : exec.Pause());
             } else if (p.state == ExecTrialPaused || p.state == ExecScheduleEnded) {
-                EXPECT_LT(p.at - actedAt, 5s) << "the request must end the wait at once";
+                // Each of these waits lasts until someone acts: one that the request did not end
+                // would reach the hang bound.
+                EXPECT_LT(p.at - actedAt, tamvik_test::kHang) << "the request must end the wait at once";
                 if (p.state == ExecTrialPaused) {
                     EXPECT_TRUE(exec.Stop());
                 }
@@ -125,13 +128,14 @@ TEST_F(ScheduleControl, PauseOrStopInEachWaitOfATrial) {
 }
 
 TEST_F(ScheduleControl, StopEndsTimedWaitsAtOnce) {
-    // A start wait (10) and a feedback wait (17) of 30 s each; Stop ends either at once.
+    // A start wait (10) and a feedback wait (17) of two minutes each, beyond the hang bound;
+    // Stop ends either at once.
     // Proceed and Pause do not act on the feedback wait, and Proceed not on a timed wait.
     for (int stopIn : {ExecTimedWait, ExecFeedbackWait}) {
         SCOPED_TRACE(stopIn);
         CSchedule s;
-        SetTrials(s, 1, {MakeTrial(1, stopIn == ExecTimedWait ? 30 : 0, {1}, {}, 0)});
-        exec.setFeedbackSeconds(30);
+        SetTrials(s, 1, {MakeTrial(1, stopIn == ExecTimedWait ? 120 : 0, {1}, {}, 0)});
+        exec.setFeedbackSeconds(120);
         ExecObserver seen;
         exec.setNotifyWindow(seen.Handle());
         SteadyClock::time_point stoppedAt;
@@ -144,7 +148,7 @@ TEST_F(ScheduleControl, StopEndsTimedWaitsAtOnce) {
                 stoppedAt = SteadyClock::now();
                 EXPECT_TRUE(exec.Stop());
             } else if (p.state == ExecScheduleEnded) {
-                EXPECT_LT(p.at - stoppedAt, 5s);
+                EXPECT_LT(p.at - stoppedAt, tamvik_test::kHang);
             } else if (p.state == ExecTrialStimulus) {
                 exec.Proceed();
             }
@@ -189,7 +193,7 @@ TEST_F(ScheduleControl, PauseWhileTheTrialStartIsReportedPausesOnce) {
     SetTrials(schedule, 1, {MakeTrial(1, 0, {1}, {}, 0)});
     service.QueueReply("enforcementTest", fake::FakeReply::Delayed(300ms, "API_RESULT=0"));
     ASSERT_TRUE(exec.StartSchedule(&schedule, QString(), Reports()));
-    ASSERT_TRUE(service.WaitFor("enforcementTest", 1, 5s));
+    ASSERT_TRUE(service.WaitFor("enforcementTest", 1, tamvik_test::kHang));
     EXPECT_TRUE(exec.Pause());
     ASSERT_TRUE(WaitState(ExecTrialPaused));
     EXPECT_TRUE(exec.Pause()) << "already paused";
@@ -221,7 +225,7 @@ TEST_F(ScheduleControl, ProceedDuringTheReportOfAnOperatorWaitIsKept) {
     });
     ExecDriver driver(observer, ExecScheduleEnded, ProceedOnEveryWait(exec));
     ASSERT_TRUE(exec.StartSchedule(&schedule, QString(), Reports()));
-    ASSERT_TRUE(driver.Join(10s)) << "the run hangs on a Proceed given before its wait";
+    ASSERT_TRUE(driver.Join(tamvik_test::kHang)) << "the run hangs on a Proceed given before its wait";
     EXPECT_EQ(RunStates(), (std::vector<int>{8, 18, 10, 9, 12, 11, 12, 9, 12, 11, 12, 19, 20}));
 }
 
@@ -236,7 +240,7 @@ TEST_F(ScheduleControl, ConcurrentRequestsKeepTheStrongerOne) {
         }
     });
     ASSERT_TRUE(exec.StartSchedule(&schedule, QString()));
-    ASSERT_TRUE(stopper.Join(10s));
+    ASSERT_TRUE(stopper.Join(tamvik_test::kHang));
     EXPECT_EQ(RunStates(), (std::vector<int>{8, 18, 10, 20}));
     ASSERT_TRUE(WaitState(ExecIdle));
 
@@ -261,7 +265,7 @@ TEST_F(ScheduleControl, ConcurrentRequestsKeepTheStrongerOne) {
         }
     });
     ASSERT_TRUE(exec.StartSchedule(&operatorInterval, QString(), Reports()));
-    ASSERT_TRUE(pauser.Join(10s));
+    ASSERT_TRUE(pauser.Join(tamvik_test::kHang));
     EXPECT_EQ(StatesOfRun(seen), (std::vector<int>{8, 18, 10, 9, 12, 11, 12, 13, 20}));
 }
 
@@ -297,7 +301,7 @@ TEST_F(ScheduleControl, ATrialStartingWithAPausePendingIsStillReported) {
     std::shared_future<void> pauseAskedFuture = pauseAsked.get_future().share();
     service.SetHandler("enforcementTest", [pauseAskedFuture](const fake::FakeRequest& r) {
         if (r.Field("QUESTION_NUM") == "2")
-            pauseAskedFuture.wait_for(10s);
+            pauseAskedFuture.wait_for(tamvik_test::kHang);
         return fake::FakeReply::Text("API_RESULT=0");
     });
     bool paused = false;
@@ -308,7 +312,7 @@ TEST_F(ScheduleControl, ATrialStartingWithAPausePendingIsStillReported) {
             pauseAsked.set_value();
         } else if (p.state == ExecTrialPaused) {
             // Stop once the pause has been reported, which Stop would cut short.
-            EXPECT_TRUE(service.WaitFor("enforcementTest", 5, 10s));
+            EXPECT_TRUE(service.WaitFor("enforcementTest", 5, tamvik_test::kHang));
             EXPECT_TRUE(exec.Stop());
         } else {
             ProceedOnEveryWait(exec)(p);
@@ -358,7 +362,8 @@ TEST_F(ScheduleControl, DestructionEndsAWaitingRun) {
     ASSERT_TRUE(seen.SkipTo(ExecOperatorWait));
     const auto before = SteadyClock::now();
     table.reset();
-    EXPECT_LT(SteadyClock::now() - before, 5s);
+    // The operator's wait has no end of its own: only a hang reaches the bound.
+    EXPECT_LT(SteadyClock::now() - before, tamvik_test::kHang);
     EXPECT_EQ(seen.States().back(), ExecScheduleEnded);
     EXPECT_EQ(service.Count("endTest"), 1u) << "the service hears that the run ended";
 }

@@ -3,6 +3,7 @@
 
 #include "ExecObserver.h"
 #include "FakeService.h"
+#include "WaitUntil.h"
 
 #include <QString>
 #include <tuple>
@@ -60,7 +61,7 @@ protected:
         });
         ASSERT_TRUE(reports ? exec.StartSchedule(&schedule, selection, *reports)
                             : exec.StartSchedule(&schedule, selection));
-        ASSERT_TRUE(driver.Join(30s)) << "the run did not end";
+        ASSERT_TRUE(driver.Join(tamvik_test::kHang)) << "the run did not end";
         ASSERT_TRUE(WaitIdle());
     }
 

@@ -40,10 +40,10 @@ TEST_F(HungService, StopAbandonsTheReportAndStillSendsTheBoundedEndTest) {
     service.SetReply("enforcementTest", fake::FakeReply::Delayed(Hang, "API_RESULT=0"));
     service.SetReply("endTest", fake::FakeReply::Delayed(Hang, "API_RESULT=0"));
     ASSERT_TRUE(exec->StartSchedule(&schedule, QString(), reports));
-    ASSERT_TRUE(service.WaitFor("enforcementTest", 1, 5s));
+    ASSERT_TRUE(service.WaitFor("enforcementTest", 1, tamvik_test::kHang));
     const auto stopped = SteadyClock::now();
     EXPECT_TRUE(exec->Stop());
-    ASSERT_TRUE(observer.SkipTo(ExecScheduleEnded, 20s));
+    ASSERT_TRUE(observer.SkipTo(ExecScheduleEnded, tamvik_test::kHang));
     const double took = SecondsSince(stopped);
     // Abandoning the report takes about a second at most; the endTest at most its total
     // time-out.
@@ -59,16 +59,16 @@ TEST_F(HungService, PauseAndStopDoNotWaitForAHungService) {
     service.QueueReply("enforcementTest", fake::FakeReply::Text("API_RESULT=0"));
     reports.totalTimeoutMs = 30000; // longer than the test would wait
     ASSERT_TRUE(exec->StartSchedule(&schedule, QString(), reports));
-    ASSERT_TRUE(service.WaitFor("enforcementTest", 2, 5s));
+    ASSERT_TRUE(service.WaitFor("enforcementTest", 2, tamvik_test::kHang));
     auto asked = SteadyClock::now();
     EXPECT_TRUE(exec->Pause());
-    ASSERT_TRUE(observer.SkipTo(ExecTrialPaused, 20s));
+    ASSERT_TRUE(observer.SkipTo(ExecTrialPaused, tamvik_test::kHang));
     EXPECT_LT(SecondsSince(asked), Prompt) << "the pause waited on the hung stimulus report";
 
-    ASSERT_TRUE(service.WaitFor("enforcementTest", 3, 5s)) << "the pause itself is reported";
+    ASSERT_TRUE(service.WaitFor("enforcementTest", 3, tamvik_test::kHang)) << "the pause itself is reported";
     asked = SteadyClock::now();
     EXPECT_TRUE(exec->Stop());
-    ASSERT_TRUE(observer.SkipTo(ExecScheduleEnded, 20s));
+    ASSERT_TRUE(observer.SkipTo(ExecScheduleEnded, tamvik_test::kHang));
     EXPECT_LT(SecondsSince(asked), Prompt) << "Stop waited on the hung pause report";
     EXPECT_EQ(service.Count("endTest"), 1u);
 }
@@ -80,7 +80,7 @@ TEST_F(HungService, TerminationAbandonsReportsAndBoundsTheEndTest) {
     service.SetReply("endTest", fake::FakeReply::Delayed(Hang, "API_RESULT=0"));
     reports.totalTimeoutMs = 30000; // longer than the test would wait
     ASSERT_TRUE(exec->StartSchedule(&schedule, QString(), reports));
-    ASSERT_TRUE(service.WaitFor("enforcementTest", 1, 5s));
+    ASSERT_TRUE(service.WaitFor("enforcementTest", 1, tamvik_test::kHang));
     const auto destroyed = SteadyClock::now();
     exec.reset();
     EXPECT_LT(SecondsSince(destroyed), Prompt) << "program exit waited on the hung service";
@@ -92,7 +92,7 @@ TEST_F(HungService, AReportEndsAtItsTotalTimeOutAndTheRunGoesOn) {
     ExecDriver driver(observer, ExecScheduleEnded, ProceedOnEveryWait(*exec));
     const auto started = SteadyClock::now();
     ASSERT_TRUE(exec->StartSchedule(&schedule, QString(), reports));
-    ASSERT_TRUE(driver.Join(20s));
+    ASSERT_TRUE(driver.Join(tamvik_test::kHang));
     const double took = SecondsSince(started);
     const double total = reports.totalTimeoutMs / 1000.0;
     // One hung report, the answer time over pause of 1 s, and little else.
@@ -119,7 +119,7 @@ TEST_F(HungService, AFailingServiceDoesNotStopTheRun) {
         exec->setNotifyWindow(seen.Handle());
         ExecDriver driver(seen, ExecScheduleEnded, ProceedOnEveryWait(*exec));
         ASSERT_TRUE(exec->StartSchedule(&schedule, QString(), r));
-        ASSERT_TRUE(driver.Join(20s));
+        ASSERT_TRUE(driver.Join(tamvik_test::kHang));
         EXPECT_EQ(StatesOfRun(seen), (std::vector<int>{8, 18, 10, 9, 12, 10, 19, 20}));
         ASSERT_TRUE(seen.SkipTo(ExecIdle));
     }
@@ -138,7 +138,7 @@ TEST_F(HungService, ReportsGoThroughTheHandedClient) {
     ExecDriver driver(observer, ExecScheduleEnded, ProceedOnEveryWait(*exec));
     ASSERT_TRUE(exec->StartSchedule(&schedule, QString(), r));
     r.webClient.reset(); // the window is gone
-    ASSERT_TRUE(driver.Join(20s));
+    ASSERT_TRUE(driver.Join(tamvik_test::kHang));
     EXPECT_GE(proxy.Count("enforcementTest"), 1u);
     EXPECT_EQ(proxy.Count("endTest"), 1u);
     EXPECT_EQ(service.Requests().size(), 0u);

@@ -44,13 +44,13 @@ public:
     WindowHandle Handle() const { return m_recorder.Handle(); }
 
     // The next post not yet taken; state -1 when none came in time.
-    ExecPost Next(std::chrono::milliseconds timeout = 10s) {
+    ExecPost Next(std::chrono::milliseconds timeout = tamvik_test::kHang) {
         const std::optional<MessageRecorder::Message> m = m_recorder.Next(timeout);
         return m ? Decode(*m) : ExecPost{};
     }
 
     // Takes posts until one with the state arrives; false when it does not come in time.
-    bool SkipTo(int state, std::chrono::milliseconds timeout = 10s) {
+    bool SkipTo(int state, std::chrono::milliseconds timeout = tamvik_test::kHang) {
         const auto until = SteadyClock::now() + timeout;
         for (;;) {
             const auto left =
@@ -63,7 +63,7 @@ public:
     }
 
     // Waits until `count` posts have been recorded since construction.
-    bool WaitForCount(size_t count, std::chrono::milliseconds timeout = 10s) {
+    bool WaitForCount(size_t count, std::chrono::milliseconds timeout = tamvik_test::kHang) {
         return m_recorder.WaitForCount(count, timeout);
     }
 
@@ -132,7 +132,7 @@ public:
     ExecDriver& operator=(const ExecDriver&) = delete;
 
     // Waits for the driver to see its end state.
-    bool Join(std::chrono::milliseconds timeout = 20s) {
+    bool Join(std::chrono::milliseconds timeout = tamvik_test::kHang) {
         return tamvik_test::WaitUntil([this] { return m_ended.load(); }, timeout);
     }
 

@@ -180,7 +180,8 @@ TEST_F(Exports, PlayThroughTheRealLibraries) {
     ASSERT_EQ(VT(VANTREL_SetWindowHandle)(log.Handle()), 1);
     ASSERT_EQ(VT(VANTREL_StartEx)(), 1);
     EXPECT_EQ(VT(VANTREL_IsWorking)(), 1);
-    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, 0x40000, 10s)) << "no stopped message arrived";
+    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, 0x40000, tamvik_test::kHang))
+        << "no stopped message arrived";
     EXPECT_EQ(VT(VANTREL_IsWorking)(), 0);
     EXPECT_EQ(VT(VANTREL_IsTimeouted)(), 0);
     EXPECT_EQ(log.Count(WM_ASIO_OUTPUT_EVENT, 0x10000), 1u);

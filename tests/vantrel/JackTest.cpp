@@ -88,7 +88,8 @@ TEST_F(JackTest, RecorderGetsExactlyWhatWasSentOnTheMappedPorts) {
     ASSERT_EQ(session->Output(0).WriteFloat32(a.data(), 4800), 4800);
     ASSERT_EQ(session->Output(1).WriteFloat32(b.data(), 2400), 2400);
     ASSERT_EQ(session->Start(), kSessionOk);
-    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, 0x40000, 20s)) << "the stream did not end";
+    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, 0x40000, tamvik_test::kHang))
+        << "the stream did not end";
     EXPECT_FALSE(session->IsTimedOut());
 
     const std::vector<float> onFour = FromFirstSound(recorder->Samples(3));
@@ -113,7 +114,8 @@ static void PlayOnChannelTwo(JackTest& t, int play, bool check) {
     ASSERT_EQ(t.session->Prepare(0, nullptr, 1, map, 0, 4800, 0, 48000, 0.125), kSessionOk) << play;
     ASSERT_EQ(t.session->Output(0).WriteFloat32(a.data(), 2400), 2400);
     ASSERT_EQ(t.session->Start(), kSessionOk);
-    ASSERT_TRUE(t.log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, MessageParameter(VANTREL_OUTPUT_STOPPED), 20s))
+    ASSERT_TRUE(t.log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, MessageParameter(VANTREL_OUTPUT_STOPPED),
+                                     tamvik_test::kHang))
         << "play " << play << " did not end";
     if (!check)
         return;
@@ -189,7 +191,8 @@ TEST_F(JackTest, PrepareConnectsThePortsSilentlyBeforeTheStart) {
     const std::vector<float> a = Signal(2400, 0.5f);
     ASSERT_EQ(session->Output(0).WriteFloat32(a.data(), 2400), 2400);
     ASSERT_EQ(session->Start(), kSessionOk);
-    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, MessageParameter(VANTREL_OUTPUT_STOPPED), 20s));
+    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, MessageParameter(VANTREL_OUTPUT_STOPPED),
+                                   tamvik_test::kHang));
     EXPECT_TRUE(SameBits(FromFirstSound(recorder->Samples(0)), a, a.size())) << "not heard whole";
 }
 
@@ -199,11 +202,13 @@ TEST_F(JackTest, StreamWhoseServerWentAwayTimesOut) {
     const std::vector<float> a = Signal(4800, 0.5f);
     session->Output(0).WriteFloat32(a.data(), 4800);
     ASSERT_EQ(session->Start(), kSessionOk);
-    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, MessageParameter(VANTREL_OUTPUT_POSITION), 20s))
+    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, MessageParameter(VANTREL_OUTPUT_POSITION),
+                                   tamvik_test::kHang))
         << "the stream never ran";
     recorder.reset();
     server.Stop();
-    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, MessageParameter(VANTREL_OUTPUT_STOPPED), 30s))
+    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, MessageParameter(VANTREL_OUTPUT_STOPPED),
+                                   tamvik_test::kHang))
         << "the watchdog never stopped";
     EXPECT_TRUE(tamvik_test::WaitUntil([&] { return session->IsTimedOut(); }));
     EXPECT_FALSE(session->IsRunning());
@@ -236,7 +241,8 @@ TEST_F(JackTest, PeriodChangeDuringAStreamStopsItAndTheNextStreamFitsTheNewPerio
     session->Output(0).WriteFloat32(loop.data(), 4800);
     ASSERT_EQ(session->Start(), kSessionOk);
     ASSERT_TRUE(log.WaitFor(
-        [](auto& all) { return MessageRecorder::CountIn(all, WM_ASIO_OUTPUT_EVENT, 0x20000) > 0; }, 20s))
+        [](auto& all) { return MessageRecorder::CountIn(all, WM_ASIO_OUTPUT_EVENT, 0x20000) > 0; },
+        tamvik_test::kHang))
         << "the stream never ran";
 
     jack_status_t status{};
@@ -245,7 +251,8 @@ TEST_F(JackTest, PeriodChangeDuringAStreamStopsItAndTheNextStreamFitsTheNewPerio
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(jack_set_buffer_size(other, 512), 0);
     jack_client_close(other);
-    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, 0x40000, 20s)) << "the stream was not stopped";
+    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, 0x40000, tamvik_test::kHang))
+        << "the stream was not stopped";
     EXPECT_FALSE(session->IsRunning());
     EXPECT_FALSE(session->IsTimedOut()) << "stopped on the reset request, not by the watchdog";
 
@@ -268,7 +275,7 @@ TEST_F(JackTest, PeriodChangeDuringAStreamStopsItAndTheNextStreamFitsTheNewPerio
                     return true;
             return false;
         },
-        20s));
+        tamvik_test::kHang));
     EXPECT_FALSE(session->IsTimedOut());
     const std::vector<float> all = recorder->Samples(0);
     const std::vector<float> got = FromFirstSound(std::vector<float>(all.begin() + long(from), all.end()));

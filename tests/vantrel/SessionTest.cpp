@@ -83,7 +83,8 @@ TEST_F(SessionTest, MessagesOfATwoOutputStream) {
     ASSERT_EQ(session->Output(1).WriteFloat32(b.data(), 4096), 4096);
     Watch();
     ASSERT_EQ(session->Start(), kSessionOk);
-    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, kStopped, 10s)) << "the watchdog never stopped";
+    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, kStopped, tamvik_test::kHang))
+        << "the watchdog never stopped";
     const size_t atStop = log.Snapshot().size();
     // Several progress ticks long: a message posted after the stop would show.
     EXPECT_TRUE(StaysFalse([&] { return log.Snapshot().size() != atStop; }, 100ms));
@@ -156,8 +157,9 @@ TEST_F(SessionTest, RanDryIsLatchedPerSpell) {
     session->Output(0).WriteFloat32(a.data(), 256);
     session->OnBufferSwitch(0);
     session->OnBufferSwitch(1);
-    EXPECT_TRUE(log.WaitFor(
-        [](auto& all) { return MessageLog::CountIn(all, WM_ASIO_OUTPUT_EVENT, 0x30000) >= 2; }, 10s));
+    EXPECT_TRUE(
+        log.WaitFor([](auto& all) { return MessageLog::CountIn(all, WM_ASIO_OUTPUT_EVENT, 0x30000) >= 2; },
+                    tamvik_test::kHang));
     // Several watchdog ticks long: a third message would show.
     EXPECT_TRUE(StaysFalse([&] { return log.Count(WM_ASIO_OUTPUT_EVENT, 0x30000) > 2; }, 100ms))
         << "two dry spells, two messages";
@@ -181,7 +183,7 @@ TEST_F(SessionTest, SilentStreamTimesOut) {
         ASSERT_EQ(session->Start(), kSessionOk);
         ASSERT_TRUE(log.WaitFor(
             [&](auto& all) { return MessageLog::CountIn(all, WM_ASIO_OUTPUT_EVENT, kStopped) == stops; },
-            20s));
+            tamvik_test::kHang));
         // The flag is set right after the watchdog's stop returns.
         EXPECT_TRUE(WaitUntil([&] { return session->IsTimedOut(); }));
         EXPECT_GE(std::chrono::steady_clock::now() - begin, 5s);
@@ -212,7 +214,7 @@ TEST_F(SessionTest, RateChangeAndRateRefusal) {
     session->Output(0).WriteFloat32(a.data(), 4410);
     Watch();
     ASSERT_EQ(session->Start(), kSessionOk);
-    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, kStopped, 10s));
+    ASSERT_TRUE(log.WaitForMessage(WM_ASIO_OUTPUT_EVENT, kStopped, tamvik_test::kHang));
     intptr_t last = -1;
     for (const Message& m : log.Snapshot())
         if (m.msg == WM_ASIO_OUTPUT_EVENT && m.wParam == 0x20000)
@@ -335,7 +337,7 @@ TEST_F(SessionTest, CallerStopRacesWatchdogStop) {
             [&](auto& all) {
                 return MessageLog::CountIn(all, WM_ASIO_OUTPUT_EVENT, kStopped) >= size_t(cycle + 1);
             },
-            5s));
+            tamvik_test::kHang));
     }
     EXPECT_TRUE(
         StaysFalse([&] { return log.Count(WM_ASIO_OUTPUT_EVENT, kStopped) > size_t(cycles); }, 100ms));

@@ -90,13 +90,13 @@ TEST_F(AsyncServiceClientTest, ConfigureAppliesToTheRequestsThatFollow) {
 // A client that goes while its request waits for the service abandons it without waiting
 // for the reply, and no reply reaches anyone afterwards.
 TEST_F(AsyncServiceClientTest, GoingAwayAbandonsTheRunningRequestAndDropsItsReply) {
-    constexpr auto replyDelay = 20s;
+    constexpr auto replyDelay = std::chrono::minutes(2);
     service.SetReply("slow", FakeReply::Delayed(replyDelay, "late"));
     bool replied = false;
     auto client = std::make_unique<AsyncServiceClient>();
     client->PostForm(Url(service, "slow"), {}, [&](const ServiceResult&) { replied = true; });
     client->PostForm(Url(service, "never"), {}, [&](const ServiceResult&) { replied = true; });
-    ASSERT_TRUE(service.WaitFor("slow", 1, 10s));
+    ASSERT_TRUE(service.WaitFor("slow", 1, tamvik_test::kHang));
     const auto before = std::chrono::steady_clock::now();
     client.reset();
     // A client that waited for the reply would take the whole of its delay.
@@ -109,7 +109,7 @@ TEST_F(AsyncServiceClientTest, GoingAwayAbandonsTheRunningRequestAndDropsItsRepl
 // Cancel ends the request under way and those queued behind it without sending them; each
 // still gets its reply, Cancelled, in order. A request sent after the cancel runs.
 TEST_F(AsyncServiceClientTest, CancelAbandonsWhatWasSentAndLetsLaterRequestsRun) {
-    constexpr auto replyDelay = 20s;
+    constexpr auto replyDelay = std::chrono::minutes(2);
     service.SetReply("slow", FakeReply::Delayed(replyDelay, "late"));
     service.SetReply("after", "after");
     AsyncServiceClient client;
@@ -119,7 +119,7 @@ TEST_F(AsyncServiceClientTest, CancelAbandonsWhatWasSentAndLetsLaterRequestsRun)
     };
     client.PostForm(Url(service, "slow"), {}, record("slow"));
     client.PostForm(Url(service, "queued"), {}, record("queued"));
-    ASSERT_TRUE(service.WaitFor("slow", 1, 10s));
+    ASSERT_TRUE(service.WaitFor("slow", 1, tamvik_test::kHang));
     client.Cancel();
     client.PostForm(Url(service, "after"), {}, record("after"));
     ASSERT_TRUE(PumpUntil([&] { return replies.size() == 3; }));

@@ -1,5 +1,6 @@
 #include "FakeService.h"
 #include "ServiceClient.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,18 @@ TEST(FakeService, AnswersFromQueueThenHandlerThenReplyThenDefault) {
 
 TEST(FakeService, StopRefusesLaterConnectionsAndEndsDelays) {
     auto service = std::make_unique<FakeService>();
-    service->SetReply("endTest", FakeReply::Delayed(30s, "late"));
+    // Far beyond the hang bound, so a delay that Stop did not end stands out.
+    service->SetReply("endTest", FakeReply::Delayed(std::chrono::minutes(10), "late"));
     const QString url = QString::fromStdString(service->OperationUrl("endTest"));
     std::thread waiting([&] {
         ServiceClient client;
         client.PostForm(url, {});
     });
-    ASSERT_TRUE(service->WaitFor("endTest", 1, 5s));
+    ASSERT_TRUE(service->WaitFor("endTest", 1, tamvik_test::kHang));
     const auto t0 = std::chrono::steady_clock::now();
     service->Stop();
     waiting.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, tamvik_test::kHang);
 
     ServiceClient client;
     EXPECT_EQ(client.PostForm(url, {}).status, tamvik::ServiceResult::Status::ConnectFailed);

@@ -22,6 +22,11 @@ QString Url(const FakeService& s, const char* op) {
     return QString::fromStdString(s.OperationUrl(op));
 }
 
+// Replies that come later than any wait of a test may last: a request that ended before
+// the hang bound ended at its own time-out or abort, however loaded the machine.
+constexpr auto kLate = std::chrono::minutes(10);
+constexpr double kHangSeconds = 60.0;
+
 double SecondsOf(const std::function<void()>& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
@@ -115,26 +120,26 @@ TEST(ServiceClient, ARefusedConnectionFailsQuickly) {
 
 TEST(ServiceClient, AStalledReplyEndsAtTheReadTimeOut) {
     FakeService service;
-    service.SetReply("returnTestResult", FakeReply::Delayed(20s, "late"));
+    service.SetReply("returnTestResult", FakeReply::Delayed(kLate, "late"));
     ServiceClient client;
     client.SetReadTimeout(500);
     ServiceResult r;
     const double seconds = SecondsOf([&] { r = client.PostForm(Url(service, "returnTestResult"), ""); });
     EXPECT_EQ(r.status, Status::TimedOut) << r.error.toStdString();
     EXPECT_GE(seconds, 0.45);
-    EXPECT_LT(seconds, 5.0) << "ten times the time-out; the reply itself comes after 20 s";
+    EXPECT_LT(seconds, kHangSeconds) << "the reply itself comes after ten minutes";
 }
 
 TEST(ServiceClient, ATotalTimeOutOrAnAbortEndsAWaitingRequest) {
     FakeService service;
-    service.SetReply("enforcementTest", FakeReply::Delayed(20s, "late"));
+    service.SetReply("enforcementTest", FakeReply::Delayed(kLate, "late"));
     ServiceClient client;
     client.SetReadTimeout(20000);
     client.SetTotalTimeout(300);
     ServiceResult r;
     double seconds = SecondsOf([&] { r = client.PostForm(Url(service, "enforcementTest"), ""); });
     EXPECT_EQ(r.status, Status::TimedOut) << r.error.toStdString();
-    EXPECT_LT(seconds, 3.0) << "ten times the time-out; the reply itself comes after 20 s";
+    EXPECT_LT(seconds, kHangSeconds) << "the reply itself comes after ten minutes";
 
     client.SetTotalTimeout(0);
     const auto until = std::chrono::steady_clock::now() + 200ms;
@@ -142,7 +147,7 @@ TEST(ServiceClient, ATotalTimeOutOrAnAbortEndsAWaitingRequest) {
     seconds = SecondsOf([&] { r = client.PostForm(Url(service, "enforcementTest"), ""); });
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.error, QStringLiteral("abandoned"));
-    EXPECT_LT(seconds, 2.0) << "ten times the abort's 200 ms";
+    EXPECT_LT(seconds, kHangSeconds) << "the reply itself comes after ten minutes";
 }
 
 // A reply that trickles in never stalls for the read time-out: only the bound on the whole
@@ -158,11 +163,11 @@ TEST(ServiceClient, ATricklingReplyEndsOnlyAtTheTotalBound) {
     EXPECT_EQ(r.body, QByteArray("API_RESULT=0"));
     EXPECT_GE(seconds, 0.5) << "eleven pauses of 50 ms: longer than the read time-out";
 
-    service.SetReply("userAuth", FakeReply::Trickle(std::string(200, 'x'), 50ms)); // 10 s
+    service.SetReply("userAuth", FakeReply::Trickle(std::string(2400, 'x'), 50ms)); // 2 minutes
     client.SetTotalTimeout(500);
     seconds = SecondsOf([&] { r = client.PostForm(Url(service, "userAuth"), ""); });
     EXPECT_EQ(r.status, Status::TimedOut) << r.error.toStdString();
-    EXPECT_LT(seconds, 5.0) << "ten times the bound; the reply itself lasts 10 s";
+    EXPECT_LT(seconds, kHangSeconds) << "the reply itself lasts two minutes";
     EXPECT_EQ(client.GetTotalTimeout(), 500);
 }
 

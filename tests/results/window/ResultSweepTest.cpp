@@ -199,7 +199,7 @@ TEST_P(ResultSweepTest, EveryOfferedCommandDoesSomethingTheUserSees) {
     const auto findings = command_sweep::Sweep(
         [&]() -> QWidget* { return Build(s); }, Commands, [this] { return Outside(); },
         // Every command of the window answers at once; the bound only waits for a fault.
-        [](const std::function<bool()>& seen) { return PumpUntil(seen, 1000); }, [] { DrainPosted(); });
+        [](const std::function<bool()>& seen) { return PumpUntilOwn(seen, 1000); }, [] { DrainPosted(); });
     ASSERT_FALSE(findings.empty()) << "the state was not reached";
     const std::string found = command_sweep::Describe(findings).toStdString();
     EXPECT_EQ(command_sweep::Silent(findings, s.silent).join(", ").toStdString(), "") << found;

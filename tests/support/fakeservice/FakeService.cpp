@@ -222,7 +222,7 @@ void FakeService::Start(int port) {
         const FakeReply reply = Answer(r);
         if (reply.delay.count() > 0) {
             std::unique_lock lock(m_mutex);
-            m_changed.wait_for(lock, reply.delay, [this] { return m_stopping; });
+            m_changed.wait_for(lock, reply.delay, [this] { return m_stopping || m_released; });
         }
         res.status = reply.status;
         for (const auto& cookie : reply.setCookies)
@@ -232,6 +232,7 @@ void FakeService::Start(int port) {
         if (reply.bodyFile.empty() && reply.truncateAt == std::string::npos &&
             reply.chunkDelay.count() == 0) {
             res.set_content(reply.body, reply.contentType.c_str());
+            Tally(m_sent, r.operation);
             return;
         }
         // Streamed: from the file or the body, in pieces, maybe cut or slowed down.
@@ -244,12 +245,15 @@ void FakeService::Start(int port) {
         }
         res.set_content_provider(
             length, reply.contentType,
-            [this, reply, file](size_t offset, size_t wanted, httplib::DataSink& sink) {
+            [this, reply, file, length, operation = r.operation](size_t offset, size_t wanted,
+                                                                 httplib::DataSink& sink) {
                 if (offset >= reply.truncateAt)
                     return false; // the connection drops before the announced end
                 if (offset > 0 && reply.chunkDelay.count() > 0) {
                     std::unique_lock lock(m_mutex);
-                    if (m_changed.wait_for(lock, reply.chunkDelay, [this] { return m_stopping; }))
+                    if (m_changed.wait_for(lock, reply.chunkDelay,
+                                           [this] { return m_stopping || m_released; }) &&
+                        m_stopping)
                         return false;
                 }
                 size_t n = std::min<size_t>(wanted, std::max<size_t>(reply.chunkSize, 1));
@@ -264,7 +268,11 @@ void FakeService::Start(int port) {
                 } else {
                     piece = reply.body.substr(offset, n);
                 }
-                return sink.write(piece.data(), piece.size());
+                if (!sink.write(piece.data(), piece.size()))
+                    return false;
+                if (offset + n >= length)
+                    Tally(m_sent, operation);
+                return true;
             });
     };
     // Bodies are read through a content reader: the library refuses form bodies above 8 KiB
@@ -309,6 +317,11 @@ void FakeService::Start(int port) {
         throw std::runtime_error("fake service: cannot bind " +
                                  (port > 0 ? "port " + std::to_string(port) : std::string("a port")) +
                                  " on 127.0.0.1");
+    // The library logs an exchange once its reply is written (or the write failed).
+    m_server->set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        const size_t slash = req.path.find_last_of('/');
+        Tally(m_ended, slash == std::string::npos ? req.path : req.path.substr(slash + 1));
+    });
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // Bound already, so clients can connect; this only waits for the accept loop.
     for (int i = 0; i < 5000 && !m_server->is_running(); ++i)
@@ -389,6 +402,34 @@ size_t FakeService::Count(const std::string& operation) const {
     std::lock_guard lock(m_mutex);
     return std::count_if(m_requests.begin(), m_requests.end(),
                          [&](const FakeRequest& r) { return r.operation == operation; });
+}
+
+void FakeService::Tally(std::map<std::string, size_t>& counts, const std::string& operation) {
+    {
+        std::lock_guard lock(m_mutex);
+        ++counts[operation];
+    }
+    m_changed.notify_all();
+}
+
+size_t FakeService::Sent(const std::string& operation) const {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_sent.find(operation);
+    return found == m_sent.end() ? 0 : found->second;
+}
+
+size_t FakeService::Ended(const std::string& operation) const {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_ended.find(operation);
+    return found == m_ended.end() ? 0 : found->second;
+}
+
+void FakeService::ReleaseHeld() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    m_changed.notify_all();
 }
 
 FakeRequest FakeService::Last(const std::string& operation) const {

@@ -122,11 +122,21 @@ public:
     size_t Count(const std::string& operation) const;
     // The last request of operation; throws std::out_of_range when there is none.
     FakeRequest Last(const std::string& operation) const;
+    // Replies to operation handed to the connection whole (a streamed one: its last piece
+    // written): a command that waited for its reply ends after this count grew.
+    size_t Sent(const std::string& operation) const;
+    // Exchanges of operation that are over, the reply written or the client gone: what a
+    // test waits for to know that a late reply has come and gone.
+    size_t Ended(const std::string& operation) const;
     // Waits until operation has been received at least n times.
     bool WaitFor(const std::string& operation, size_t n, std::chrono::milliseconds timeout) const;
     void ClearRequests();
     // Keeps at most this many bytes of each multipart part (the size is counted whole).
     void SetPartLimit(size_t bytes);
+
+    // Ends every delay, of the replies held back now and of those to come, so that a test
+    // decides when a "late" reply goes out instead of the clock.
+    void ReleaseHeld();
 
     // Stops listening: later connections are refused. Delayed replies end at once.
     void Stop();
@@ -145,6 +155,7 @@ private:
         std::unique_ptr<FakeReply> reply;
     };
     FakeReply Answer(const FakeRequest& request);
+    void Tally(std::map<std::string, size_t>& counts, const std::string& operation);
     void Start(int port = 0);
 
     std::unique_ptr<httplib::Server> m_server;
@@ -156,7 +167,10 @@ private:
     mutable std::condition_variable m_changed;
     std::map<std::string, Script> m_scripts;
     std::vector<FakeRequest> m_requests;
+    std::map<std::string, size_t> m_sent;
+    std::map<std::string, size_t> m_ended;
     bool m_stopping = false;
+    bool m_released = false;
     size_t m_partLimit = std::string::npos;
 };
 

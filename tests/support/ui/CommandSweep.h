@@ -6,6 +6,7 @@
 // command did anything: a dialog or a menu, or a change to what the window shows.
 
 #include "ScriptedUiServices.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -182,7 +183,8 @@ struct Finding {
     bool offered = false;
     bool acted = false;
     QString seen; // the dialogs and menus it showed, or the first changed line
-    // How long the trigger kept the window's thread (its modal dialogs cancelled at once).
+    // How long the trigger kept the window's thread (its modal dialogs cancelled at once),
+    // in the thread's own time.
     qint64 blockedMs = 0;
 };
 
@@ -228,10 +230,11 @@ inline std::vector<Finding> Sweep(const std::function<QWidget*()>& build,
             // Triggers the command and waits until `seen` or the bound.
             const auto run = [&](const std::function<bool(const Canceller&)>& seen) {
                 Canceller canceller(*window);
-                QElapsedTimer blocked;
-                blocked.start();
+                // The thread's own time, so that a loaded machine does not make a quick
+                // command look like one that froze the window.
+                tamvik_test::OwnTimer blocked;
                 c.trigger();
-                f.blockedMs = std::max(f.blockedMs, blocked.elapsed());
+                f.blockedMs = std::max<qint64>(f.blockedMs, blocked.ElapsedMs());
                 pumpUntil([&] { return !shownWindow || seen(canceller); });
                 settle();
                 shown << canceller.shown;

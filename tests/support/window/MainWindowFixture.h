@@ -8,6 +8,7 @@
 #include "ScriptedUiServices.h"
 #include "TestDir.h"
 #include "TextTable.h"
+#include "WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,7 +97,7 @@ protected:
             }
         });
         Find<QAction>("actOptSetting")->trigger();
-        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000)) << "the log-in after OK";
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in after OK";
         if (w->isVisible()) {
             w->activateWindow();
             ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == w.get(); }));
@@ -107,7 +108,7 @@ protected:
     // showing sends (the commands the rights switch wait for it).
     void ShowWindow() {
         w->show();
-        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000)) << "the log-in at the start";
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in at the start";
     }
 
     // What a test needs in place before the window is made (an ALSA configuration, say).
@@ -125,12 +126,29 @@ protected:
         return found;
     }
 
-    // Runs the event loop until done() or the time is up.
-    static bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    // Runs the event loop until done() or the time is up; the default bound only detects a
+    // hang.
+    static bool PumpUntil(const std::function<bool()>& done, int timeoutMs = tamvik_test::kHangMs) {
         QElapsedTimer timer;
         timer.start();
         while (!done()) {
             if (timer.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+
+    // The same for a bound that is the behaviour itself ("it shows within a second"): the
+    // bound counts this thread's own time, which load does not stretch, and a hang ends the
+    // wait all the same.
+    static bool PumpUntilOwn(const std::function<bool()>& done, int ownMs) {
+        tamvik_test::OwnTimer own;
+        QElapsedTimer wall;
+        wall.start();
+        while (!done()) {
+            if (own.ElapsedMs() > ownMs || wall.elapsed() > tamvik_test::kHangMs)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(1);

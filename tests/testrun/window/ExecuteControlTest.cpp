@@ -37,7 +37,7 @@ protected:
         TfrmExecute* x = Start();
         EXPECT_NE(x, nullptr);
         if (x) {
-            EXPECT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 20000));
+            EXPECT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }));
         }
         return x;
     }
@@ -57,7 +57,7 @@ protected:
         service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2");
         TfrmExecute* x = Start();
         EXPECT_NE(x, nullptr);
-        if (!x || !PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 20000))
+        if (!x || !PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }))
             return nullptr;
         AnswerDialog(x, [](TfrmExecDlg& d) {
             d.rdbRange->click();
@@ -298,7 +298,7 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
                                           "ANSWERER_ID=S1,QUESTION_NUM=3,ANSWER=2");
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }));
     ASSERT_EQ(Ctl<QComboBox>(*x, "cboSchedule")->count(), 2);
     ASSERT_EQ(service->Count("startTest"), 1u);
     const std::string first = service->Last("startTest").Field("TEST_RUN_LIST");
@@ -498,7 +498,7 @@ TEST_F(ExecuteControlTest, TextsFollowTheLanguage) {
     EXPECT_EQ(x->windowTitle(), "Experiment");
     EXPECT_EQ(Ctl<QPushButton>(*x, "btnExecute")->text(), "Execute");
     EXPECT_EQ(x->findChild<QToolButton*>("sbtnPlay")->text(), "Play");
-    ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }));
     // The answer grid's headings: answerer, subject, trial, the correct answers.
     const int cols = Answers(x)->ColCount();
     const int last = Answers(x)->RowCount() - 1;
@@ -537,7 +537,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=3");
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }));
     AnswerDialog(x, [](TfrmExecDlg& d) {
         d.rdbRange->click();
         d.edtRange->setText(QStringLiteral("1"));
@@ -619,7 +619,7 @@ TEST_F(ExecuteControlTest, ThePlayBarShowsOnlyTheRunControls) {
     ASSERT_TRUE(Answered(x));
     ASSERT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
     QTest::mouseClick(Ctl<QToolButton>(*x, "sbtnPlay"), Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecTimedWait; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecTimedWait; }));
     ASSERT_TRUE(DrainPosted());
     QStringList shown;
     for (QToolButton* b : Ctl<QWidget>(*x, "tlbPlayCtrl")->findChildren<QToolButton*>())

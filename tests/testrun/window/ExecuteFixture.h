@@ -43,7 +43,7 @@ inline StringGrid* Answers(TfrmExecute* x) {
 }
 
 // Until the window no longer waits for the service: every step it chained is done.
-inline bool Answered(TfrmExecute* x, int timeoutMs = 20000) {
+inline bool Answered(TfrmExecute* x, int timeoutMs = tamvik_test::kHangMs) {
     QElapsedTimer timer;
     timer.start();
     while (x->IsWaiting()) {
@@ -57,7 +57,7 @@ inline bool Answered(TfrmExecute* x, int timeoutMs = 20000) {
 
 // The test command as the user gives it; the test-run window once the start has had its
 // replies (null when it started nothing).
-inline TfrmExecute* StartTestRun(TfrmMain& w, int timeoutMs = 20000) {
+inline TfrmExecute* StartTestRun(TfrmMain& w, int timeoutMs = tamvik_test::kHangMs) {
     Ctl<QAction>(w, "actExecShow")->trigger();
     QElapsedTimer timer;
     timer.start();

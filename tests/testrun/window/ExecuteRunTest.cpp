@@ -109,7 +109,7 @@ protected:
         if (!x)
             return nullptr;
         x->installEventFilter(&windowStates);
-        EXPECT_TRUE(PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S2"; }, 20000));
+        EXPECT_TRUE(PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S2"; }));
         QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
         Ctl<QPushButton>(*x, "btnExecute")->click();
         EXPECT_TRUE(Answered(x));
@@ -162,7 +162,7 @@ protected:
             return fake::FakeReply::Text("ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=");
         });
         TfrmExecute* x = StartTestRun(*w);
-        if (!x || !PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S1"; }, 20000))
+        if (!x || !PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S1"; }))
             return nullptr;
         QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
         Ctl<QPushButton>(*x, "btnExecute")->click();
@@ -222,7 +222,7 @@ TEST_F(ExecuteRunTest, CloseWaitsForASlowSaveThenEndsTheRun) {
     EXPECT_TRUE(x->IsWaiting());
     x->close(); // the window's own close box, while the save is under way
     QTimer::singleShot(0, x, [windowServed] { *windowServed = true; });
-    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }))
         << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(ShownTexts(), QStringList{"Is the experimental result kept?"});
     const auto saves = service->Requests("saveTestResult");
@@ -256,7 +256,7 @@ protected:
             options->btnOK->click();
         });
         Ctl<QAction>(*w, "actOptSetting")->trigger();
-        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 10000)) << "the log-in after the options";
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in after the options";
         ASSERT_EQ(w->outputDevice().Selection().soundDeviceId, device)
             << ShownTexts().join(" | ").toStdString();
         EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output, w->outputDevice().Selection());
@@ -394,7 +394,7 @@ TEST_F(ExecuteRunTest, ARefusedFetchDuringTheRunIsShownAfterTheHandler) {
     x->installEventFilter(&depth);
     nesting->inHandler = [&depth] { return depth.depth > 0; };
     x->findChild<QToolButton*>("sbtnPlay")->click();
-    ASSERT_TRUE(PumpUntil([&] { return !nesting->shown.empty(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !nesting->shown.empty(); }));
     EXPECT_EQ(nesting->shown.front().first, refused);
     EXPECT_FALSE(nesting->shown.front().second) << "shown from within a sequencer message's handler";
     x->removeEventFilter(&depth);
@@ -427,15 +427,15 @@ TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
     StopReports stops;
     x->installEventFilter(&stops);
     x->installEventFilter(&windowStates);
-    ASSERT_TRUE(PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S2"; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S2"; }));
     QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
     Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(Answered(x));
     ASSERT_EQ(x->WindowState(), ExecWindowReady);
     x->findChild<QToolButton*>("sbtnPlay")->click();
-    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialStimulus && x->Playing(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialStimulus && x->Playing(); }));
     x->findChild<QToolButton*>("sbtnSuspend")->click();
-    ASSERT_TRUE(PumpUntil([&] { return stops.stopped >= 1 && State() == ExecTrialPaused; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return stops.stopped >= 1 && State() == ExecTrialPaused; }));
     QCoreApplication::processEvents(); // whatever the report set off has run
     EXPECT_EQ(State(), ExecTrialPaused) << "the stopped play moved the run on";
     ASSERT_TRUE(PumpUntil([&] { return x->findChild<QToolButton*>("sbtnPlay")->isEnabled(); }));
@@ -476,14 +476,14 @@ TEST_F(ExecuteRunTest, ARefusalWhileWaitingForAnswersStopsTheFetching) {
     TfrmExecute* x = ReadyWithRefusalsFromTheFirstTrial();
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     x->findChild<QToolButton*>("sbtnPlay")->click();
-    ASSERT_TRUE(PumpUntil([&] { return !ShownTexts().isEmpty(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !ShownTexts().isEmpty(); }));
     EXPECT_EQ(ShownTexts(), QStringList{refused});
-    ASSERT_TRUE(PumpUntil([&] { return State() == ExecAfterTrialWait; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecAfterTrialWait; }));
     const size_t asked = service->Count("returnTestResult");
     EXPECT_TRUE(StaysFalse(
         [&] { return service->Count("returnTestResult") > asked || ShownTexts().size() > 1; }, 2500))
         << ShownTexts().join(" | ").toStdString();
     // The operator ends the wait with Stop.
     x->findChild<QToolButton*>("sbtnStop")->click();
-    EXPECT_TRUE(PumpUntil([&] { return State() == ExecIdle || State() == ExecScheduleEnded; }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return State() == ExecIdle || State() == ExecScheduleEnded; }));
 }

@@ -27,7 +27,7 @@ TEST_F(ExecuteTest, StartRegistersTheRunAndPollsForAnswerers) {
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     EXPECT_TRUE(x->isVisible());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
-    ASSERT_TRUE(PumpUntil([&] { return service->Count("returnTestResult") >= 2; }, 20000))
+    ASSERT_TRUE(PumpUntil([&] { return service->Count("returnTestResult") >= 2; }))
         << "the poll runs once a second";
     const std::vector<std::string> ops = Operations();
     ASSERT_GE(ops.size(), 6u);
@@ -88,16 +88,16 @@ TEST_F(ExecuteTest, AnswerersGetColumnsNewestFirst) {
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2");
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }));
     EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
     EXPECT_TRUE(Ctl<QLineEdit>(*x, "edtDelay")->isEnabled());
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2\n"
                                           "ANSWERER_ID=0,QUESTION_NUM=1,ANSWER=1\n"
                                           "ANSWERER_ID=S2,QUESTION_NUM=1,ANSWER=3\n"
                                           "ANSWERER_ID=S1,QUESTION_NUM=2,ANSWER=3");
-    ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S2"; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S2"; }));
     const size_t polls = service->Count("returnTestResult");
-    ASSERT_TRUE(PumpUntil([&] { return service->Count("returnTestResult") > polls + 1; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return service->Count("returnTestResult") > polls + 1; }));
     EXPECT_EQ(Answers(x)->ColCount(), 6) << "one column each; none for ANSWERER_ID 0";
     EXPECT_EQ(Cell(x, 1, 0), "Terminal2");
     EXPECT_EQ(Cell(x, 2, 0), "Terminal1");
@@ -221,7 +221,7 @@ TEST_F(ExecuteTest, AStartWhoseRequestGetsNoReplySaysSo) {
         c.arrange();
         ui->messages.clear();
         Ctl<QAction>(*w, c.mode == 0 ? "actExecShow" : "actExecQst")->trigger();
-        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
         EXPECT_EQ(ShownHeadlines().join(" | ").toStdString(),
                   "Unable to connect the server, please double check the URL.");
         EXPECT_TRUE(!ui->messages.empty() && ui->messages.front().text.contains(QStringLiteral("/W0001/")))
@@ -300,19 +300,19 @@ TEST_F(ExecuteTest, ThePollOutlastsAnOutageAndShowsIt) {
     ASSERT_NE(x, nullptr);
     const QString waiting = QStringLiteral("Waiting for the connection of the terminal...");
     const auto outage = [x] { return x->StatusText(1).startsWith("Internal error occurred. "); };
-    ASSERT_TRUE(PumpUntil(outage, 20000));
+    ASSERT_TRUE(PumpUntil(outage));
     EXPECT_TRUE(x->StatusText(1).contains("500")) << x->StatusText(1).toStdString();
-    EXPECT_TRUE(PumpUntil([&] { return x->StatusText(1) == waiting; }, 20000)) << "the service answers again";
+    EXPECT_TRUE(PumpUntil([&] { return x->StatusText(1) == waiting; })) << "the service answers again";
     EXPECT_GE(service->Count("returnTestResult"), 3u);
 
     // The service goes away altogether and comes back on its address with an answerer.
     const int port = service->Port();
     service->Stop();
-    ASSERT_TRUE(PumpUntil(outage, 20000));
+    ASSERT_TRUE(PumpUntil(outage));
     EXPECT_FALSE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
     service = std::make_unique<fake::FakeService>(port);
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2");
-    ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }));
     EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
     EXPECT_EQ(x->StatusText(1), "") << "neither the outage nor a wait for answerers once one joined";
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
@@ -332,14 +332,14 @@ TEST_F(ExecuteTest, AnswererColumnsAndStatusBarShowTheirTextsWhole) {
         TfrmExecute* x = Start();
         ASSERT_NE(x, nullptr);
         // The registration's reply comes in on its own time; then the window waits for answerers.
-        ASSERT_TRUE(PumpUntil([&] { return !x->IsWaiting() && !x->StatusText(1).isEmpty(); }, 10000))
+        ASSERT_TRUE(PumpUntil([&] { return !x->IsWaiting() && !x->StatusText(1).isEmpty(); }))
             << "waiting for answerers";
         const std::string waiting = x->StatusText(1).toStdString();
         ASSERT_TRUE(DrainPosted()) << "the window laid out";
         EXPECT_TRUE(TextsThatDoNotFit(x).isEmpty()) << TextsThatDoNotFit(x).join(" | ").toStdString();
         service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2\n"
                                               "ANSWERER_ID=subject2,QUESTION_NUM=1,ANSWER=3");
-        ASSERT_TRUE(PumpUntil([&] { return Cell(x, 2, 1) == "S1"; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return Cell(x, 2, 1) == "S1"; }));
         EXPECT_EQ(Cell(x, 1, 0), x->Ids("IDS_3") + "2");
         EXPECT_NE(x->StatusText(1).toStdString(), waiting) << "two answerers have joined";
         ASSERT_TRUE(DrainPosted());
@@ -492,7 +492,7 @@ TEST_F(ExecuteTest, TheMainWindowServesTheUserWhileTheServiceHoldsItsReply) {
             ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in at the start";
             Ctl<QAction>(*w, "actExecShow")->trigger();
         }
-        ASSERT_TRUE(PumpUntil([&] { return replies.held > 0; }, 10000)) << "the request reached the service";
+        ASSERT_TRUE(PumpUntil([&] { return replies.held > 0; })) << "the request reached the service";
 
         // The event loop runs, and the window shows that it waits.
         bool ticked = false;

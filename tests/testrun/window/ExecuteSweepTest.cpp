@@ -39,7 +39,7 @@ protected:
         ui.reset(sweepUi);
     }
 
-    static bool Pump(const std::function<bool()>& done) { return PumpUntil(done, 20000); }
+    static bool Pump(const std::function<bool()>& done) { return PumpUntil(done); }
     static bool PumpLong(const std::function<bool()>& done) { return PumpUntil(done, 60000); }
 
     int SequencerState() const { return w->audition().Sequencer().state(); }
@@ -192,7 +192,7 @@ protected:
             Commands, [this] { return Outside(); },
             // Long enough for the sequencer to answer a command; a request to the service
             // shows the wait at once.
-            [](const std::function<bool()>& seen) { return PumpUntil(seen, 3000); },
+            [](const std::function<bool()>& seen) { return PumpUntilOwn(seen, 3000); },
             [&] {
                 if (shown)
                     Answered(shown);
