@@ -5,14 +5,11 @@
 #include "IniFile.h"
 #include "OptionIni.h"
 
-#include <algorithm>
-
 namespace {
 
-// No sane device has more; a damaged file must not make us loop for ever.
-constexpr int MaxOrderCount = 4096;
-
 const QString General = QStringLiteral("General");
+const QString Device = QStringLiteral("Device");
+const QString Order = QStringLiteral("Order");
 
 QString ChannelOrderFile() {
     const QString folder = SettingsFolderPath();
@@ -29,21 +26,36 @@ QString AsciiLower(const QString& text) {
 }
 
 QString DeviceSection(int i) {
-    return QStringLiteral("Device") + QString::number(i);
+    return Device + QString::number(i);
 }
 
 QString OrderKey(int j) {
-    return QStringLiteral("Order") + QString::number(j);
+    return Order + QString::number(j);
+}
+
+// The Device<i> sections up to Count that the file holds: a damaged Count costs no more
+// than the file.
+std::vector<int> Devices(const tamvik::IniFile& ini) {
+    return ini.NumberedSections(Device, 1, ini.ReadInteger(General, QStringLiteral("Count"), 0));
+}
+
+// The Order<j> keys up to the section's OrderCount that it holds.
+std::vector<int> OrderKeys(const tamvik::IniFile& ini, const QString& section) {
+    return ini.NumberedKeys(section, Order, 1, ini.ReadInteger(section, QStringLiteral("OrderCount"), -1));
 }
 
 // The first Device<i> section whose name matches, or 0.
 int FindDevice(const tamvik::IniFile& ini, const QString& name) {
-    const int count = ini.ReadInteger(General, QStringLiteral("Count"), 0);
     const QString wanted = AsciiLower(name);
-    for (int i = 1; i <= count; ++i)
+    for (int i : Devices(ini))
         if (AsciiLower(ini.ReadString(DeviceSection(i), QStringLiteral("Name"), QString())) == wanted)
             return i;
     return 0;
+}
+
+void WriteOrder(tamvik::IniFile& ini, const QString& section, const std::vector<int32_t>& order) {
+    for (size_t j = 0; j < order.size(); ++j)
+        ini.WriteInteger(section, OrderKey(int(j) + 1), order[j]);
 }
 
 } // namespace
@@ -59,8 +71,7 @@ std::vector<int32_t> ReadChannelOrder(const QString& name) {
     if (device == 0)
         return order;
     const QString section = DeviceSection(device);
-    const int count = std::min(ini.ReadInteger(section, QStringLiteral("OrderCount"), -1), MaxOrderCount);
-    for (int j = 1; j <= count; ++j) {
+    for (int j : OrderKeys(ini, section)) {
         const int channel = ini.ReadInteger(section, OrderKey(j), -1);
         if (channel >= 0)
             order.push_back(channel);
@@ -74,22 +85,22 @@ bool WriteChannelOrder(const QString& name, const std::vector<int32_t>& order) {
     tamvik::IniFile ini(ChannelOrderFile());
     const int device = FindDevice(ini, name);
     const int n = static_cast<int>(order.size());
-    QString section;
     if (device == 0) {
-        const int count = ini.ReadInteger(General, QStringLiteral("Count"), 0);
-        section = DeviceSection(count + 1);
+        // After the last device a reader sees; a section left beyond it by a damaged
+        // Count is replaced whole.
+        const std::vector<int> devices = Devices(ini);
+        const int count = devices.empty() ? 1 : devices.back() + 1;
+        const QString section = DeviceSection(count);
+        ini.EraseSection(section);
         ini.WriteString(section, QStringLiteral("Name"), name);
         ini.WriteInteger(section, QStringLiteral("OrderCount"), n);
-        for (int j = 1; j <= n; ++j)
-            ini.WriteInteger(section, OrderKey(j), order[size_t(j - 1)]);
-        ini.WriteInteger(General, QStringLiteral("Count"), count + 1);
+        WriteOrder(ini, section, order);
+        ini.WriteInteger(General, QStringLiteral("Count"), count);
     } else {
-        section = DeviceSection(device);
-        const int old = std::min(ini.ReadInteger(section, QStringLiteral("OrderCount"), -1), MaxOrderCount);
-        for (int j = 1; j <= old; ++j)
+        const QString section = DeviceSection(device);
+        for (int j : OrderKeys(ini, section))
             ini.DeleteKey(section, OrderKey(j));
-        for (int j = 1; j <= n; ++j)
-            ini.WriteInteger(section, OrderKey(j), order[size_t(j - 1)]);
+        WriteOrder(ini, section, order);
         ini.WriteInteger(section, QStringLiteral("OrderCount"), n);
     }
     return ini.UpdateFile();

@@ -84,16 +84,12 @@ void ExportList(TfrmMain& w, const ListKind& list, QString& dialogPath) {
         const QFileInfo info(offered);
         offered = info.path() + QLatin1Char('/') + info.completeBaseName();
     }
-    // Type 1 is the comma-separated text, type 2 the spreadsheet; a name without an
-    // extension gets the type's, any other name stays as chosen.
-    int type = 1;
+    int type = int(TableFileType::Csv);
     QString path = UiServices::Get().SaveFileNameOfType(&w, QString(), offered,
                                                         DialogFilter(TfrmMain::Ids("IDS_305")), type);
     if (path.isEmpty())
         return;
-    const bool spreadsheet = type == 2;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += spreadsheet ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+    const bool spreadsheet = TableExportType(path, type) == TableFileType::Workbook;
     if (!UiServices::Get().MayReplace(&w, path))
         return;
     dialogPath = path;

@@ -354,9 +354,14 @@ bool TfrmMain::actFileSaveAsPrjExecute() {
     if (chosen.isEmpty())
         return false;
     saveDialogPath = chosen;
+    const QString previous = project.GetFileName();
     project.SetFileName(saveDialogPath);
-    if (!WriteProject())
+    if (!WriteProject()) {
+        // Else every later Save would go to the path that failed, not to the file the
+        // title still shows.
+        project.SetFileName(previous);
         return false;
+    }
     WriteOtherSetting(QStringLiteral("FileSaveAsPath"), FolderOf(saveDialogPath));
     return true;
 }

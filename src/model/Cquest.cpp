@@ -5,7 +5,6 @@
 #include "NumberFormat.h"
 
 #include <cmath>
-#include <set>
 #include <stdexcept>
 
 using tamvik::IniFile;
@@ -131,19 +130,7 @@ void CQuestionnaire::Save(IniFile& ini) const {
 
 std::vector<int> PresentNumberedKeys(const IniFile& ini, const QString& section, const QString& prefix,
                                      int count) {
-    std::set<int> found; // a key may be spelt twice in different letter case
-    if (count <= 0)
-        return {};
-    for (const QString& key : ini.ReadSection(section)) {
-        if (!key.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        const QString digits = key.mid(prefix.size());
-        int index = -1;
-        // Only the spelling FormatInteger makes names the key ("TERM01" or "TERM+1" does not).
-        if (tamvik::ParseInt(digits, index) && index >= 0 && index < count && digits == FormatInteger(index))
-            found.insert(index);
-    }
-    return {found.begin(), found.end()};
+    return count <= 0 ? std::vector<int>{} : ini.NumberedKeys(section, prefix, 0, count - 1);
 }
 
 double ReadEntryTime(const IniFile& ini, const QString& section, const QString& key) {

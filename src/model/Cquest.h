@@ -81,9 +81,7 @@ private:
 };
 
 // The indices of the keys prefix + index (index by FormatInteger, prefix in any letter
-// case) that the section holds with 0 <= index < count, ascending. A count read from a
-// file may be anything up to 2^31-1; walking every index below it would spin, so only
-// the keys that are really there are visited. The result is the same as that walk's.
+// case) that the section holds with 0 <= index < count, ascending (IniFile::NumberedKeys).
 std::vector<int> PresentNumberedKeys(const tamvik::IniFile& ini, const QString& section,
                                      const QString& prefix, int count);
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+
 namespace tamvik {
 
 namespace {
@@ -44,6 +46,23 @@ QString Fold(const QString& name) {
             c = QChar(c.unicode() + ('a' - 'A'));
     }
     return folded;
+}
+
+// See IniFile::NumberedSections.
+std::vector<int> NumberedNames(const QStringList& names, const QString& prefix, int first, int last) {
+    std::vector<int> found;
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString digits = name.mid(prefix.size());
+        int n = 0;
+        // Only the plain spelling names the number ("Device01" or "Device+1" does not).
+        if (ParseInt(digits, n) && n >= first && n <= last && digits == QString::number(n))
+            found.push_back(n);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }
 
 } // namespace
@@ -267,6 +286,15 @@ QStringList IniFile::ReadSection(const QString& section) const {
         for (const Entry& e : s->entries)
             out << e.key;
     return out;
+}
+
+std::vector<int> IniFile::NumberedSections(const QString& prefix, int first, int last) const {
+    return NumberedNames(ReadSections(), prefix, first, last);
+}
+
+std::vector<int> IniFile::NumberedKeys(const QString& section, const QString& prefix, int first,
+                                       int last) const {
+    return NumberedNames(ReadSection(section), prefix, first, last);
 }
 
 QStringList IniFile::ReadSectionValues(const QString& section) const {

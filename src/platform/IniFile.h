@@ -72,6 +72,13 @@ public:
     QStringList ReadSections() const;
     QStringList ReadSection(const QString& section) const;       // key names in order
     QStringList ReadSectionValues(const QString& section) const; // "key=value" lines in order
+    // The numbers n with first <= n <= last for which the document holds a section (or a
+    // key of section) named prefix + n: n spelt as QString::number spells it, prefix in any
+    // letter case; ascending, each once. A count read from a file may be anything up to
+    // 2^31-1, so a reader walks these instead of every number up to the count: a damaged
+    // count then costs no more than the file itself.
+    std::vector<int> NumberedSections(const QString& prefix, int first, int last) const;
+    std::vector<int> NumberedKeys(const QString& section, const QString& prefix, int first, int last) const;
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);
     void Clear();

@@ -9,7 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -48,11 +50,16 @@ void TfrmResult::BuildCommands() {
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommands(); });
     for (StringGrid* grid : {asgdRstList, asgdRstData, asgdQstList, asgdQstData})
         connect(grid, &StringGrid::currentCellChanged, this, [this] { UpdateCommands(); });
+    // The totaling takes the selected results.
+    connect(asgdRstList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateCommands(); });
 }
 
 void TfrmResult::UpdateCommands() {
-    totals->actTotalRstUpdate(focusWidget() == asgdRstList && OnDataCell(asgdRstList));
     const bool experiment = experimentView;
+    // The commands of a list follow the row that is shown chosen, wherever the focus is:
+    // the totaling the selected results, the deletion of a result the current row.
+    totals->actTotalRstUpdate(experiment && !lists.SelectedResults().empty());
     const bool totalsShown = totals->Shown();
     exports->UpdateCommands(totalsShown);
     actPrintRstTotal->setEnabled(totalsShown);
@@ -67,13 +74,12 @@ void TfrmResult::UpdateCommands() {
         subject = focusWidget() == asgdRstData && OnDataCell(asgdRstData) &&
                   asgdRstData->ColCount() - asgdRstData->FixedCols() > 1 &&
                   !asgdRstData->Cell(col, 0).contains(Ids("IDS_180")) && !totalsShown;
-        result = focusWidget() == asgdRstList && OnDataCell(asgdRstList) &&
-                 asgdRstList->RowCount() - asgdRstList->FixedRows() > 1 && !totalsShown;
+        result =
+            OnDataCell(asgdRstList) && asgdRstList->RowCount() - asgdRstList->FixedRows() > 1 && !totalsShown;
     } else {
         subject = focusWidget() == asgdQstData && OnDataCell(asgdQstData) &&
                   asgdQstData->ColCount() - asgdQstData->FixedCols() > 1;
-        result = focusWidget() == asgdQstList && OnDataCell(asgdQstList) &&
-                 asgdQstList->RowCount() - asgdQstList->FixedRows() > 1;
+        result = OnDataCell(asgdQstList) && asgdQstList->RowCount() - asgdQstList->FixedRows() > 1;
     }
     actDelRstSub->setEnabled(subject && project);
     actDelRstList->setEnabled(result && project);
@@ -82,33 +88,42 @@ void TfrmResult::UpdateCommands() {
 void TfrmResult::actDelRstSubExecute() {
     if (!project || !AskYes(this, "IDS_172"))
         return;
+    // What the page shows is made again from what remains (the Correct % of each trial,
+    // the list's counts), so that it and what an export writes of it are not stale.
     if (experimentView) {
         // The grid shows the current result, whatever the list's order.
         const int index = m_currentResult;
         const int col = asgdRstData->Col();
-        if (col < asgdRstData->FixedCols())
-            return;
-        RemoveGridColumn(asgdRstData, col);
-        if (index < 0 || index >= project->GetResponseCount())
+        const int row = asgdRstData->Row();
+        if (col < asgdRstData->FixedCols() || index < 0 || index >= project->GetResponseCount())
             return;
         auto& terminals = project->GetResponse(index)->terminalResponses;
-        const int terminal = col - 1;
-        if (terminal >= 0 && terminal < static_cast<int>(terminals.size())) {
-            terminals.erase(terminals.begin() + terminal);
-            resultsChanged = true;
-        }
+        const int terminal = col - asgdRstData->FixedCols();
+        if (terminal < 0 || terminal >= static_cast<int>(terminals.size()))
+            return;
+        terminals.erase(terminals.begin() + terminal);
+        resultsChanged = true;
+        FillResultData(index);
+        lists.RefreshResultRow(index);
+        // The subject that takes the deleted one's place becomes current.
+        if (!terminals.empty())
+            asgdRstData->SetCurrentCell(
+                asgdRstData->FixedCols() + std::min(terminal, static_cast<int>(terminals.size()) - 1), row);
     } else {
         const int set = QstResultIndexOfRow(asgdQstList->Row());
+        const int col = asgdQstData->Col();
         const int row = asgdQstData->Row();
-        if (row < asgdQstData->FixedRows())
+        if (row < asgdQstData->FixedRows() || set < 0 || set >= project->GetQuestionnaireResultsCount())
             return;
-        const int respondent = asgdQstData->RealRowIndex(row) - 1;
-        asgdQstData->RemoveRow(row);
-        if (set < 0 || set >= project->GetQuestionnaireResultsCount())
-            return;
+        const int respondent = asgdQstData->RealRowIndex(row) - asgdQstData->FixedRows();
         CQuestionnaireResults* results = project->GetQuestionnaireResults(set);
-        if (respondent >= 0 && respondent < results->GetResultCount() && results->DeleteResult(respondent))
-            resultsChanged = true;
+        if (respondent < 0 || respondent >= results->GetResultCount() || !results->DeleteResult(respondent))
+            return;
+        resultsChanged = true;
+        FillQstResultData(set);
+        lists.RefreshQstResultRow(set);
+        // The respondent that takes the deleted one's place becomes current.
+        asgdQstData->SetCurrentCell(col, std::min(row, asgdQstData->RowCount() - 1));
     }
     UpdateCommands();
 }

@@ -148,16 +148,14 @@ bool ResultExportCommands::ExportGrid(StringGrid* grid) {
     if (!known || !project)
         return false;
     QWidget* window = host.Window();
-    int fileType = 1;
+    int fileType = int(TableFileType::Csv);
     QString path = UiServices::Get().SaveFileNameOfType(window, QString(), WithoutExtension(m_savePath),
                                                         DialogFilter(Ids("IDS_196")), fileType);
     if (path.isEmpty())
         return false;
     window->raise();
     window->activateWindow();
-    const bool workbook = fileType == 2;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += workbook ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+    const bool workbook = TableExportType(path, fileType) == TableFileType::Workbook;
     // The name may have changed since the dialog asked about replacing a file.
     if (!UiServices::Get().MayReplace(window, path))
         return false;

@@ -8,8 +8,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <vector>
 
 void ShowResultTable(StringGrid* grid, ResultTable table) {
     grid->setUpdatesEnabled(false);
@@ -41,30 +39,6 @@ void SetupResultGrid(StringGrid* grid) {
     grid->canEditCell = [](int, int) { return false; };
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setWordWrap(true);
-}
-
-void RemoveGridColumn(StringGrid* grid, int col) {
-    if (col < 0 || col >= grid->ColCount())
-        return;
-    std::vector<int> widths;
-    for (int c = 0; c < grid->ColCount(); ++c)
-        if (c != col)
-            widths.push_back(grid->ColWidth(c));
-    const GridData& old = grid->Data();
-    GridData cells;
-    cells.SetColCount(old.ColCount() - 1);
-    cells.SetRowCount(old.RowCount());
-    for (int r = 0; r < old.RowCount(); ++r)
-        for (int c = 0, to = 0; c < old.ColCount(); ++c)
-            if (c != col)
-                cells.SetCell(to++, r, old.Cell(c, r));
-    const int row = grid->Row();
-    grid->Data() = std::move(cells);
-    grid->SetColCount(grid->Data().ColCount());
-    for (size_t c = 0; c < widths.size(); ++c)
-        grid->SetColWidth(static_cast<int>(c), widths[c]);
-    // The cell that took the removed one's place becomes current.
-    grid->SetCurrentCell(std::min(col, grid->ColCount() - 1), row);
 }
 
 QWidget* TitledPanel(QWidget* parent, const char* name, QLabel*& title, QHBoxLayout*& titleRow) {

@@ -25,6 +25,3 @@ QWidget* TitledPanel(QWidget* parent, const char* name, QLabel*& title, QHBoxLay
 
 // A result grid of the given name at the end of the panel's layout.
 StringGrid* AddResultGrid(QWidget* panel, const char* name);
-
-// Takes a column out of a grid; the other columns keep their texts and widths.
-void RemoveGridColumn(StringGrid* grid, int col);

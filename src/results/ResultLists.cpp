@@ -37,6 +37,18 @@ int IndexOfRow(const StringGrid* list, const std::vector<int>& rowResult, int di
                : -1;
 }
 
+// The cells of a result's row of a freshly made list table, into the row that shows it.
+void RefreshRow(StringGrid* list, const std::vector<int>& rowResult, int resultIndex,
+                const ResultTable& table) {
+    for (int row = list->FixedRows(); row < list->RowCount(); ++row) {
+        if (IndexOfRow(list, rowResult, row) != resultIndex)
+            continue;
+        for (int c = 0; c < list->ColCount() && c < table.cells.ColCount(); ++c)
+            list->SetCell(c, row, table.Cell(c, 1 + resultIndex));
+        return;
+    }
+}
+
 // Both lists: one header row, whole rows chosen, no fixed column.
 void SetupList(StringGrid* list) {
     list->SetFixedCols(0);
@@ -133,6 +145,16 @@ bool ResultLists::DeleteRowOfList(StringGrid* list, std::vector<int>& rowResult,
     if (row >= list->FixedRows())
         list->SetCurrentCell(col, row);
     return true;
+}
+
+void ResultLists::RefreshResultRow(int resultIndex) {
+    RefreshRow(asgdRstList, m_rstRowResult, resultIndex,
+               ResultListTable(*host.ShownProject(), host.Format()));
+}
+
+void ResultLists::RefreshQstResultRow(int setIndex) {
+    RefreshRow(asgdQstList, m_qstRowResult, setIndex,
+               QuestionnaireListTable(*host.ShownProject(), host.Format()));
 }
 
 bool ResultLists::DeleteResultOfRow(int displayedRow) {

@@ -43,6 +43,10 @@ public:
     // list; rows of later results keep showing theirs. False for a row that stands for none.
     bool DeleteResultOfRow(int displayedRow);
     bool DeleteQstResultOfRow(int displayedRow);
+    // Shows a result's row (a set's row) again from what the project holds now, as after
+    // a subject's (a respondent's) deletion; the row keeps its place.
+    void RefreshResultRow(int resultIndex);
+    void RefreshQstResultRow(int setIndex);
 
 private:
     bool DeleteRowOfList(StringGrid* list, std::vector<int>& rowResult, int displayedRow,

@@ -101,8 +101,8 @@ void ResultTotals::ConnectTotals() {
     SetupSdLook();
 }
 
-void ResultTotals::actTotalRstUpdate(bool onResultList) {
-    actTotalRst->setEnabled(onResultList && host.ShownProject() != nullptr);
+void ResultTotals::actTotalRstUpdate(bool resultsSelected) {
+    actTotalRst->setEnabled(resultsSelected && host.ShownProject() != nullptr);
 }
 
 void ResultTotals::actTotalRstExecute() {

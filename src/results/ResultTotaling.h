@@ -56,8 +56,8 @@ public:
     bool Shown() const { return totalsShown; }
     void Relabel();
 
-    // Enabled on a data cell of the result list with the focus.
-    void actTotalRstUpdate(bool onResultList);
+    // Enabled while results are selected in the result list, wherever the focus is.
+    void actTotalRstUpdate(bool resultsSelected);
     void actTotalRstExecute();
     void sbtnCloseClick();
 

@@ -438,6 +438,33 @@ TEST_F(MainProjectTest, AFailedSaveSaysWhyAndKeepsNoSaveDate) {
     }
 }
 
+// After a Save As that failed, the open file is still the project's: Save writes it.
+TEST_F(MainProjectTest, AFailedSaveAsLeavesSaveWritingTheOpenFile) {
+    const QString path = root->file(QStringLiteral("p1.tmv"));
+    WriteProject(path, Fixture{});
+    const QByteArray written = ReadAll(path);
+    ui->fileNames = {path};
+    Find<QAction>("actFileOpenPrj")->trigger();
+    EditTheProject(*w);
+    const Snapshot before = Take();
+    const QString failed = root->file(QStringLiteral("no such folder/p2.tmv"));
+    ui->fileNames = {failed};
+    Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_EQ(ShownTexts(), QStringList{QStringLiteral("It failed in writing the project.\n") + failed +
+                                        QStringLiteral(": No such file or directory")});
+    ExpectUnchanged(before);
+
+    ui->messages.clear();
+    Find<QAction>("actFileSavePrj")->trigger();
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(u'\n').toStdString();
+    EXPECT_NE(ReadAll(path), written) << "Save did not write the open file";
+    EXPECT_FALSE(w->IsModified());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik - ") + path);
+    TfrmMain other;
+    ASSERT_TRUE(other.LoadProject(path));
+    EXPECT_EQ(other.Project().GetGeneral()->updateDates.size(), 1u) << "the save time of that Save";
+}
+
 // Open, Save and Save As start where the user keeps projects, never in the folder the
 // program happened to be started from.
 TEST_F(MainProjectTest, FileDialogsStartInTheProjectFolderOrTheLastOneUsed) {

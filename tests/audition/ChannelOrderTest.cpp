@@ -169,6 +169,39 @@ TEST_F(ChannelOrderTest, OrderFileLoadAndSave) {
     EXPECT_TRUE(ReadChannelOrder(QStringLiteral("nobody")).empty());
 }
 
+// A damaged file whose counts reach 2^31-1 costs no more than reading it: the window
+// starts, and the dialog's OK appends the device after the one section there is, where a
+// walk up to the counts would spin for good.
+TEST_F(ChannelOrderTest, DamagedCountsCostNoMoreThanTheFile) {
+    w.reset();
+    ASSERT_TRUE(CreateSettingsFolder());
+    {
+        QFile file(OrderFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Utf16File(QStringLiteral("[General]\r\nCount=2147483647\r\n[Device1]\r\n"
+                                            "Name=Second Device\r\nOrderCount=2147483647\r\n"
+                                            "Order1=1\r\nOrder2=0\r\n")));
+    }
+    MakeWindow();
+    EXPECT_TRUE(w->outputDevice().Selection().asioChannelOrder.empty());
+    RunDialog([](TfrmASIOSetting* d) {
+        d->lstOutputOrder->setCurrentRow(1);
+        d->sbtnUp->click();
+        d->btnOK->click();
+    });
+    EXPECT_EQ(w->outputDevice().Selection().asioChannelOrder, (std::vector<int32_t>{1, 0, 2, 3}));
+    tamvik::IniFile ini;
+    ASSERT_TRUE(ini.LoadFromFile(OrderFile()));
+    EXPECT_EQ(ini.ReadSectionValues("Device2"), (QStringList{"Name=First Device", "OrderCount=4", "Order1=1",
+                                                             "Order2=0", "Order3=2", "Order4=3"}));
+    EXPECT_EQ(ini.ReadInteger("General", "Count", 0), 2);
+    EXPECT_EQ(ReadChannelOrder(QStringLiteral("Second Device")), (std::vector<int32_t>{1, 0}));
+    ASSERT_TRUE(WriteChannelOrder(QStringLiteral("Second Device"), {0}));
+    ASSERT_TRUE(ini.LoadFromFile(OrderFile()));
+    EXPECT_EQ(ini.ReadSectionValues("Device1"),
+              (QStringList{"Name=Second Device", "OrderCount=1", "Order1=0"}));
+}
+
 // At start-up the stored device is selected with its own channel order and rates, also
 // when it is the first device (whose order the nameless first load could not find).
 TEST_F(ChannelOrderTest, StartUpLoadsTheStoredDevicesOrderAndRates) {

@@ -103,9 +103,9 @@ TEST_F(ListExportTest, ScheduleCsvQuotesTwoLineHeadersAndXlsxNamesItsSheet) {
     ui->fileNames = {out + QStringLiteral("/plan.txt")};
     Trigger(Ctl<QAction>(*w, "actFileExportSdl"));
     const QString text =
-        QStringDecoder(QStringDecoder::Utf16LE)(Bytes(out + QStringLiteral("/plan.txt")).mid(2));
+        QStringDecoder(QStringDecoder::Utf16LE)(Bytes(out + QStringLiteral("/plan.txt.csv")).mid(2));
     EXPECT_TRUE(text.startsWith(QStringLiteral(",\"No. of repeat\r\n[times]\",\"Start time\r\n[sec]\",")))
-        << "another extension stays as chosen: " << text.left(60).toStdString();
+        << "another extension gets the type's: " << text.left(60).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nTrial1,1,1.0,,1.0,-1\r\n"))) << text.toStdString();
 
     // The spreadsheet type chosen in the dialog: a name without extension gets ".xlsx".
@@ -113,6 +113,11 @@ TEST_F(ListExportTest, ScheduleCsvQuotesTwoLineHeadersAndXlsxNamesItsSheet) {
     ui->fileTypes = {2};
     Trigger(Ctl<QAction>(*w, "actFileExportStm"));
     EXPECT_TRUE(Bytes(out + QStringLiteral("/book.xlsx")).startsWith("PK")) << "a zipped workbook";
+    // A name that ends in .xlsx is a workbook whatever type the dialog shows.
+    ui->fileNames = {out + QStringLiteral("/typed.xlsx")};
+    ui->fileTypes = {1};
+    Trigger(Ctl<QAction>(*w, "actFileExportStm"));
+    EXPECT_TRUE(Bytes(out + QStringLiteral("/typed.xlsx")).startsWith("PK")) << "the name says workbook";
 
     // A header cell of the only sheet (the workbook writes texts inline, CR as an escape).
     for (auto [action, sheet, cell, header] :

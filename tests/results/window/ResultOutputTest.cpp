@@ -105,8 +105,8 @@ TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
     EXPECT_EQ(cells.at("B1"), QStringLiteral("Original files"));
     EXPECT_EQ(cells.at("A4"), QStringLiteral("Stimulus3"));
 
-    // A name with an extension is kept whatever the type; the list of the other view.
-    const QString other = Choose("list.dat", 2);
+    // A name with another extension gets the type's; the list of the other view.
+    const QString other = Choose("list.dat", 2) + ".xlsx";
     r->findChild<QAction*>("actExportRstList")->trigger();
     EXPECT_EQ(xlsx_sheet::SheetNames(other), QStringList({"Export Data"}));
     EXPECT_EQ(xlsx_sheet::SheetCells(other, 1).at("C2"), QStringLiteral("Alpha"));
@@ -123,6 +123,32 @@ TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
     const int files = QDir(root->path()).entryList(QDir::Files).size();
     r->findChild<QAction*>("actExportRstData")->trigger();
     EXPECT_EQ(QDir(root->path()).entryList(QDir::Files).size(), files);
+}
+
+// The name's extension says the format where it names one of the two; else the type
+// chosen in the dialog does, and the name gets its extension.
+TEST_F(ResultOutputTest, TheFileHoldsTheFormatItsNameSays) {
+    OpenResults();
+    struct Case {
+        const char* name;
+        int type;
+        const char* written;
+        bool workbook;
+    };
+    for (const Case& c : {Case{"a.xlsx", 1, "a.xlsx", true}, Case{"b.XLSX", 1, "b.XLSX", true},
+                          Case{"c.csv", 2, "c.csv", false}, Case{"d.txt", 1, "d.txt.csv", false},
+                          Case{"e.txt", 2, "e.txt.xlsx", true}}) {
+        SCOPED_TRACE(c.name);
+        Choose(c.name, c.type);
+        r->findChild<QAction*>("actExportRstData")->trigger();
+        const QByteArray bytes = ReadAll(root->file(c.written));
+        EXPECT_TRUE(bytes.startsWith(c.workbook ? QByteArray("PK") : QByteArray("\xFF\xFE")))
+            << bytes.left(8).toHex().toStdString();
+        if (QString(c.written) != c.name) {
+            EXPECT_FALSE(QFile::exists(root->file(c.name)));
+        }
+    }
+    EXPECT_TRUE(ui->messages.empty());
 }
 
 TEST_F(ResultOutputTest, AFailedWriteIsShownAndLeavesNothing) {
@@ -404,6 +430,46 @@ TEST_F(ResultOutputTest, DeletingASubjectOfTheShownResult) {
     EXPECT_EQ(r->findChild<StringGrid*>("asgdRstData")->ColCount(), 4);
     r->close();
     EXPECT_TRUE(PumpUntil([&] { return w->IsModified(); }));
+}
+
+// Trial by trial S01, S02 and S03 answer right two times in three; without S02 the
+// Correct % is 50, 100 and 50. The page, the list and the export show what remains.
+TEST_F(ResultOutputTest, DeletingASubjectRecomputesThePageTheListAndTheExport) {
+    OpenResults(0, [](CProject& project) {
+        CResponse* shown = project.GetResponse(2);
+        shown->terminalResponses.clear();
+        Fill(*shown, 0, {CorrectTrial(2), CorrectTrial(2), CorrectTrial(2)},
+             {{"S01", {"2", "2", "1"}}, {"S02", {"2", "1", "2"}}, {"S03", {"1", "2", "2"}}});
+    });
+    StringGrid* list = r->findChild<StringGrid*>("asgdRstList");
+    StringGrid* data = r->findChild<StringGrid*>("asgdRstData");
+    ASSERT_EQ(data->Cell(2, 0), QStringLiteral("SubjectID\r\nS02"));
+    EXPECT_EQ(Column(data, 4).mid(1), (QStringList{"66.67", "66.67", "66.67", "66.67"}));
+    ASSERT_EQ(list->Cell(4, 3), QStringLiteral("3"));
+
+    data->setFocus();
+    ClickCell(data, 2, 1);
+    ASSERT_TRUE(r->findChild<QAction*>("actDelRstSub")->isEnabled());
+    ui->answers.push_back(UiServices::Answer::Yes);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstSub"), Qt::LeftButton);
+    ASSERT_EQ(w->Project().GetResponse(2)->terminalResponses.size(), 2u);
+
+    EXPECT_EQ(Column(data, 1).mid(1), (QStringList{"2", "2", "1", "66.67"}));
+    EXPECT_EQ(Column(data, 2).mid(1), (QStringList{"1", "2", "2", "66.67"}));
+    EXPECT_EQ(Column(data, 3).mid(1), (QStringList{"50.00", "100.00", "50.00", "66.67"}));
+    EXPECT_EQ(data->ColCount(), 5);
+    EXPECT_EQ(data->Col(), 2) << "S03 took S02's place";
+    EXPECT_EQ(list->Cell(4, 3), QStringLiteral("2")) << "terminals";
+
+    const QString date = list->Cell(5, 3);
+    const QString csv = Choose("after") + ".csv";
+    r->findChild<QAction*>("actExportRstData")->trigger();
+    EXPECT_EQ(Utf16Text(ReadAll(csv)), date + ",SubjectID S01,SubjectID S03,Correct %,Correct button\r\n"
+                                              "Trial1,2,1,50.00,2\r\nTrial2,2,2,100.00,2\r\n"
+                                              "Trial3,1,2,50.00,2\r\nCorrect %,66.67,66.67,66.67,\r\n");
+    const QString listCsv = Choose("list") + ".csv";
+    r->findChild<QAction*>("actExportRstList")->trigger();
+    EXPECT_TRUE(Utf16Text(ReadAll(listCsv)).contains(QStringLiteral(",Charlie,3,2,"))) << "terminals";
 }
 
 TEST_F(ResultOutputTest, ASubjectOfAnotherMethodIsKeptWhenItIsTheLastOne) {

@@ -98,8 +98,6 @@ TEST_F(ResultViewerTest, RowsKeepTheirResultsThroughSortingAndDeletion) {
 
 TEST_F(ResultViewerTest, TotalingTheSelectedResultsOfACategoryProject) {
     OpenResults();
-    EXPECT_FALSE(r->findChild<QAction*>("actTotalRst")->isEnabled())
-        << "only while the result list has the focus";
     r->findChild<StringGrid*>("asgdRstList")->setFocus();
     // Results 1 and 3 selected (result 3 is marked when the window opens).
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1, Qt::ControlModifier);
@@ -126,6 +124,38 @@ TEST_F(ResultViewerTest, TotalingTheSelectedResultsOfACategoryProject) {
     QTest::mouseClick(r->findChild<QToolButton*>("sbtnClose"), Qt::LeftButton);
     EXPECT_FALSE(r->findChild<QWidget*>("pnlTotalData")->isVisible());
     EXPECT_TRUE(r->findChild<QWidget*>("pnlResultData")->isVisible());
+}
+
+// The row a list shows chosen is what its commands take, wherever the focus is: the one
+// result's row as the window opens is totaled, the questionnaire set's row deleted.
+TEST_F(ResultViewerTest, ListCommandsTakeTheRowShownChosen) {
+    OpenResults(3, [](CProject& project) {
+        project.DeleteResponse(0);
+        project.DeleteResponse(0);
+        for (int i = 0; i < 2; ++i)
+            project.AddQuestionnaireResults()->GetQuestionnaire()->SetTermCount(1);
+    });
+    auto* list = r->findChild<StringGrid*>("asgdRstList");
+    ASSERT_EQ(list->RowCount(), 2);
+    ASSERT_EQ(list->Row(), 1);
+    ASSERT_TRUE(list->selectionModel()->isRowSelected(1)) << "the one result is shown chosen";
+    r->findChild<StringGrid*>("asgdRstData")->setFocus();
+    TotalWith([](TfrmRstDlg* dialog) { dialog->btnOK->click(); });
+    EXPECT_TRUE(r->findChild<QWidget*>("pnlTotalData")->isVisible());
+    const StringGrid* totals = r->findChild<StringGrid*>("asgdTtlData");
+    QStringList header;
+    for (int c = 0; c < totals->ColCount(); ++c)
+        header << totals->Cell(c, 0);
+    EXPECT_TRUE(header.contains(QStringLiteral("SubjectID\r\nP2"))) << header.join(u'|').toStdString();
+
+    QTest::mouseClick(r->findChild<QToolButton*>("sbtnQuestion"), Qt::LeftButton);
+    auto* sets = r->findChild<StringGrid*>("asgdQstList");
+    ASSERT_EQ(sets->Row(), 2) << "the last set is shown chosen";
+    EXPECT_FALSE(r->findChild<QAction*>("actTotalRst")->isEnabled()) << "no results in this view";
+    ASSERT_TRUE(r->findChild<QToolButton*>("tbtnDelRstList")->isEnabled());
+    ui->answers.push_back(UiServices::Answer::Yes);
+    QTest::mouseClick(r->findChild<QToolButton*>("tbtnDelRstList"), Qt::LeftButton);
+    EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
 }
 
 // Totals of many results take a while: the hourglass shows from the options dialog's OK
@@ -310,7 +340,6 @@ TEST_F(ResultViewerTest, TextsFollowTheLanguage) {
     OpenResults();
     EXPECT_EQ(Ctl<QToolButton>(*r, "sbtnExec")->text(), QStringLiteral("Experiment"));
     EXPECT_EQ(r->findChild<QAction*>("actTotalRst")->text(), QStringLiteral("Result &totaling ..."));
-    EXPECT_FALSE(r->findChild<QAction*>("actDelRstList")->isEnabled()) << "only while the list has the focus";
     // The export items name what the print items name, in menus of their own.
     auto item = [&](QMenu* menu, const char* name) {
         return menu->findChild<QAction*>(QString::fromLatin1(name))->text();
