@@ -2,6 +2,7 @@
 
 #include "DeferredIconStyle.h"
 #include "MainSettings.h"
+#include "ScreenPlacement.h"
 #include "TextTable.h"
 #include "UiServices.h"
 #include "WindowTexts.h"
@@ -13,6 +14,7 @@
 TamvikApplication::TamvikApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Tamvik"));
     setStyle(new DeferredIconStyle(style()->name()));
+    installEventFilter(new WindowPlacement(this));
     // The stored language from the start: the windows are built in it, not relabelled
     // from the other one when the main window first shows.
     if (const int language = StoredLanguage())

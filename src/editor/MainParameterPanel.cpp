@@ -277,11 +277,13 @@ void ParameterPanel::ResizeParameterGrid(StringGrid* grid, int oldCount, int new
         grid->SetRowCount(fixedRows + 1);
         grid->SetRowHeight(fixedRows, 0);
     } else {
-        if (oldCount == 0)
-            grid->SetRowHeight(fixedRows, grid->verticalHeader()->defaultSectionSize());
         grid->SetRowCount(fixedRows + newCount);
-        for (int r = oldCount + 1; r <= newCount; ++r)
+        // A new row is as high as an edited or loaded one: an edit fits its row to its
+        // text, and a row of the default height would shrink under the user's hands.
+        for (int r = oldCount + 1; r <= newCount; ++r) {
             grid->SetCell(0, fixedRows + r - 1, QString::number(r));
+            FitParameterRow(grid, fixedRows + r - 1);
+        }
     }
     grid->setUpdatesEnabled(true);
     grid->RepaintAll();

@@ -146,6 +146,11 @@ void OnlineCommands::Abandon() {
 }
 
 void OnlineCommands::SetFullUser(bool full) {
+    // The hidden commands would leave a restricted user guessing: the status line says why
+    // they are gone and where to log in, once as the window turns restricted (the log-in
+    // runs again after every audition and test run).
+    if (!full && !Restricted())
+        host.ShowStatusMessage(MainWindowTexts::Ids("(status: restricted)"), kLoginStatusMs);
     // The rights table says what is switched, in which window, and how.
     fullUser = full;
     rightsSet = true;

@@ -4,6 +4,7 @@
 #include "CategoryUnit.h"
 #include "Cproject.h"
 #include "MainWindowTexts.h"
+#include "OptionIni.h"
 #include "PrjDownloadUnit.h"
 #include "PrjUploadUnit.h"
 
@@ -17,6 +18,13 @@ void OnlineCommands::categoryManageClick() {
 }
 
 void OnlineCommands::projectDownloadClick() {
+    // Without a service address there is no library to show; the dialog would open empty.
+    QString folder, url, userId, password;
+    LoadOptionSettings(folder, url, userId, password, true);
+    if (url.trimmed().isEmpty()) {
+        MainWindowTexts::ShowMessage(host.Window(), "(message: no server URL)", UiServices::Kind::Error);
+        return;
+    }
     frmPrjDownload->exec();
     // The dialog names a project only when the operator chose to open one.
     const QString path = frmPrjDownload->openFileEdit->text();

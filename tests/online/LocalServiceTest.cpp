@@ -443,3 +443,76 @@ TEST_F(LocalServiceRunTest, SubjectsAnswerInTheFormOfTheMethod) {
         }
     }
 }
+
+// The download mark tells the projects that the local library holds as the library hands
+// them out: one just downloaded shows it at the next search, and again once downloaded
+// after the service has kept a run of it (the results come inside the archive).
+TEST_F(LocalServiceRunTest, AProjectJustDownloadedIsMarkedAtTheNextSearch) {
+    const QString mine = root->file(QStringLiteral("mine/marked.tmv"));
+    QDir().mkpath(root->file(QStringLiteral("mine")));
+    MakeProjectFile(mine, QStringLiteral("Marked"));
+    ShowWindow();
+    ui->fileNames = {mine};
+    Find<QAction>("actFileOpenPrj")->trigger();
+    ASSERT_EQ(w->Project().GetFileName(), mine) << ShownTexts().join(" | ").toStdString();
+    Upload([&](TfrmPrjUpload* d) {
+        Control<QComboBox>(d, "CategoryComboBox")->setFocus();
+        QTest::keyClicks(Control<QComboBox>(d, "CategoryComboBox"), QStringLiteral("L"));
+        QTest::keyClicks(Control<QComboBox>(d, "ContentComboBox"), QStringLiteral("T"));
+        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
+    });
+    ASSERT_EQ(ShownTexts().value(ShownTexts().size() - 1),
+              QStringLiteral("The upload of the project file is completed."));
+
+    TfrmPrjDownload* download = w->Online().DownloadDialog();
+    const QString mark = QStringLiteral("✓");
+    const auto downloadAndSearchAgain = [&](const char* when) {
+        SCOPED_TRACE(when);
+        Command("projectDownload", download, [&] {
+            StringGrid* grid = Control<StringGrid>(download, "ProjectListGrid");
+            ASSERT_EQ(grid->RowCount(), 2);
+            EXPECT_EQ(grid->Cell(1, 1).toStdString(), "") << "the local copy is not the library's";
+            DoubleClick(grid, 2, 1); // downloads and opens it
+        });
+        ASSERT_EQ(w->Project().GetFileName(), library + QStringLiteral("Listening/marked.tmv"))
+            << ShownTexts().join(" | ").toStdString();
+        Command("projectDownload", download, [&] {
+            StringGrid* grid = Control<StringGrid>(download, "ProjectListGrid");
+            ASSERT_EQ(grid->RowCount(), 2);
+            EXPECT_EQ(grid->Cell(1, 1).toStdString(), mark.toStdString())
+                << "the copy just downloaded, " << QFileInfo(library + "Listening/marked.tmv").size()
+                << " bytes";
+            download->reject();
+        });
+    };
+    downloadAndSearchAgain("first download");
+
+    // Uploaded again from the library's copy: that copy is what the library holds now.
+    Upload([&](TfrmPrjUpload* d) {
+        EXPECT_EQ(Control<QComboBox>(d, "uwagakiComboBox")->currentText(), QStringLiteral("marked.tmv"));
+        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
+    });
+    ASSERT_EQ(ShownTexts().value(ShownTexts().size() - 1),
+              QStringLiteral("The upload of the project file is completed."));
+    Command("projectDownload", download, [&] {
+        StringGrid* grid = Control<StringGrid>(download, "ProjectListGrid");
+        ASSERT_EQ(grid->RowCount(), 2);
+        EXPECT_EQ(grid->Cell(1, 1).toStdString(), mark.toStdString()) << "the copy just uploaded";
+        download->reject();
+    });
+
+    int projectSeq = 0;
+    Command("projectDownload", download, [&] {
+        projectSeq = Control<StringGrid>(download, "ProjectListGrid")->Cell(7, 1).toInt();
+        download->reject();
+    });
+    ASSERT_GT(projectSeq, 0);
+    fake::SavedRun run;
+    run.runSeq = 1;
+    run.projectSeq = projectSeq;
+    run.date = 45000.5;
+    run.trials = {fake::RunTrial{1, 1, 0.0, 1.0, 1, {1}, {}}};
+    run.subjects = {fake::SubjectAnswers{"S01", {{1, "1"}}}};
+    localLibrary->Keep(run);
+    downloadAndSearchAgain("after a saved run");
+}

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -27,6 +28,9 @@ namespace {
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+const QString kRestricted = QStringLiteral(
+    "Restricted mode: to edit projects, log in under Tools > Option Settings, Environment tab.");
 
 } // namespace
 
@@ -106,8 +110,9 @@ TEST_F(UserRightsTest, ConnectionFailureRestrictsAndSaysWhy) {
     EXPECT_TRUE(lines[1].startsWith(url + QStringLiteral("W0001/userAuth: "))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("onnect"))) << lines[1].toStdString();
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
-    EXPECT_TRUE(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().isEmpty())
-        << "no login to tell of";
+    EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().toStdString(),
+              kRestricted.toStdString())
+        << "no login to tell of, but the restricted mode";
 }
 
 TEST_F(UserRightsTest, AnHttpErrorCountsAsAFailedConnectionAndNamesTheStatus) {
@@ -136,10 +141,11 @@ TEST_F(UserRightsTest, ASuccessfulLoginSaysSoInTheStatusBar) {
     EXPECT_TRUE(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().isEmpty())
         << "told again for the same account";
 
-    // Refused credentials are no login; the next accepted one is told again.
+    // Refused credentials are no login, and restrict; the next accepted one is told again.
     service.SetReply("userAuth", std::string("API_RESULT=1"));
     LogIn();
-    EXPECT_TRUE(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().isEmpty());
+    EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().toStdString(),
+              kRestricted.toStdString());
     service.SetReply("userAuth", std::string("API_RESULT=0,USER_AUTH=1"));
     LogIn();
     EXPECT_FALSE(FullRights());
@@ -275,5 +281,46 @@ TEST_F(UserRightsTest, ViewsFollowTheirCommands) {
                                                               : static_cast<QWidget*>(view)->isEnabled();
             EXPECT_EQ(enabled, command->isEnabled()) << view->objectName().toStdString() << " full " << full;
         }
+    }
+}
+
+// Started with no service settings, the window is restricted and says so in the status
+// line, with where to log in; Download says that no server URL is set instead of opening
+// an empty dialog, in either language.
+TEST_F(UserRightsTest, WithoutSettingsTheWindowSaysItIsRestrictedAndDownloadNamesWhatIsMissing) {
+    ShowWindow();
+    EXPECT_FALSE(FullRights());
+    EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().toStdString(),
+              kRestricted.toStdString());
+    LogIn();
+    Ctl<PanelStatusBar>(*w, "stbInformation")->clearMessage();
+    LogIn();
+    EXPECT_TRUE(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().isEmpty())
+        << "told again at every log-in (after each audition)";
+
+    const struct {
+        const char* language;
+        QString said;
+    } cases[] = {
+        {"mnuViewLanguageEnglish",
+         QStringLiteral("Please input the server URL under Tools > Option Settings, Environment tab.")},
+        {"mnuViewLanguageJapanese",
+         QStringLiteral("[ツール] > [オプション設定] の [環境] タブでサーバURLを入力してください。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Find<QAction>(c.language)->trigger();
+        ui->messages.clear();
+        bool opened = false;
+        QTimer::singleShot(0, w.get(), [&opened] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                opened = true;
+                dialog->close();
+            }
+        });
+        Find<QAction>("projectDownload")->trigger();
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_FALSE(opened) << "an empty download dialog";
+        EXPECT_EQ(ShownTexts().join(" | ").toStdString(), c.said.toStdString());
     }
 }
