@@ -589,8 +589,11 @@ void TfrmPrjDownload::FillSessionNumbers() {
         return;
     ResetWithEmptyItem(cbTimes);
     bool ok = false;
-    const int count = cbScenario->itemData(index).value<_SCENARIO>().EXPERIMENT_NUMBER.toInt(&ok);
-    // A count that is not a whole number leaves only the empty item.
+    // A count that is not a whole number leaves only the empty item; a damaged one costs no
+    // more than a long list.
+    constexpr int kMostSessions = 9999;
+    const int count =
+        std::min(cbScenario->itemData(index).value<_SCENARIO>().EXPERIMENT_NUMBER.toInt(&ok), kMostSessions);
     for (int n = 1; ok && n <= count; ++n)
         cbTimes->addItem(QString::number(n));
 }

@@ -318,6 +318,25 @@ TEST_F(PrjDownloadTest, CancelledDownloadLeavesNothingBehind) {
     EXPECT_EQ(FilesBelow(library), before);
 }
 
+// A damaged session count in the service's reply lists no more than the bound, at once.
+TEST_F(PrjDownloadTest, ADamagedSessionCountCostsNoMoreThanALongList) {
+    service->SetReply("searchScenarioList",
+                      "SCENARIO_NAME=Basics,SCENARIO_ID=S1,EXPERIMENT_NUMBER=2147483647\r\n");
+    // The scenario chosen at the last search comes back at the showing, with its sessions.
+    ASSERT_TRUE(CreateSettingsFolder());
+    {
+        tamvik::IniFile history(SettingsFolderPath() + "history.ini", tamvik::IniFile::Encoding::Utf8);
+        history.WriteString("History", "Scenario", "Basics");
+        ASSERT_TRUE(history.UpdateFile());
+    }
+    ShowWindow();
+    Show([&] {
+        EXPECT_EQ(Control<QComboBox>("cbScenario")->currentText(), QStringLiteral("Basics"));
+        EXPECT_EQ(Control<QComboBox>("cbTimes")->count(), 1 + 9999) << "the empty item and 1 to 9999";
+        Close();
+    });
+}
+
 TEST_F(PrjDownloadTest, HistoryChoosesTheRememberedFields) {
     ASSERT_TRUE(CreateSettingsFolder());
     {
