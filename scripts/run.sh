@@ -8,63 +8,100 @@
 #                     ~/.config/KVR/Tamvik) and an account with full rights, so that every
 #                     command, a test run included, can be tried without a real service.
 #
-# It builds in the same tree as test.sh (build/), only what the program needs.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# It builds in the same tree as test.sh (build/), only what the program needs. Sourced (as
+# the tests do), it only defines its steps as functions.
 
-local_service=0
-args=()
-for arg in "$@"; do
-  if [ "$arg" = "--local-service" ]; then local_service=1; else args+=("$arg"); fi
-done
+# True when a window manager runs on $DISPLAY. A manager names its check window on the
+# root window (_NET_SUPPORTING_WM_CHECK); one that has ended may leave the property
+# behind on a display that is used again, so the window it names must still exist.
+window_manager_runs() {
+  local check id
+  check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
+  id=$(printf '%s\n' "$check" | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p')
+  [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
+}
 
-# A window needs a display; say so before minutes of building, not after.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  cat >&2 <<'MSG'
+# Starts the stand-in service SERVICE with its simulated subjects and points the settings
+# of XDG_CONFIG_HOME at it: the service address, the account and PROJECT_FOLDER go into
+# Option.ini through the program's own writer, which keeps every other key (the output
+# device chosen last time among them). Sets service_pid; the service's output goes on to
+# standard output.
+start_local_service() {
+  local service=$1 project_folder=$2 line
+  # The service prints its address only once the settings are written.
+  exec {service_out}< <(exec "$service" --write-settings "$project_folder" --subjects 3)
+  service_pid=$!
+  if ! IFS= read -r -t 60 -u "$service_out" line; then
+    echo "run.sh: the local service did not start" >&2
+    return 1
+  fi
+  printf '%s\n' "$line"
+  cat <&"$service_out" &
+  exec {service_out}<&-
+}
+
+# Ends what this run started (in pids).
+stop_started() {
+  local p
+  for p in "${pids[@]}"; do
+    kill "$p" 2>/dev/null
+    wait "$p" 2>/dev/null || true
+  done
+}
+
+main() {
+  cd "$(dirname "${BASH_SOURCE[0]}")/.."
+  local local_service=0
+  local args=()
+  for arg in "$@"; do
+    if [ "$arg" = "--local-service" ]; then local_service=1; else args+=("$arg"); fi
+  done
+
+  # A window needs a display; say so before minutes of building, not after.
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    cat >&2 <<'MSG'
 run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the main window
 cannot be shown. Start it from a desktop session, or with a display of its own:
   xvfb-run -a ./scripts/run.sh ...                  (a virtual screen; installed by setup)
   QT_QPA_PLATFORM=offscreen ./scripts/run.sh ...    (headless: nothing is drawn)
 MSG
-  exit 1
-fi
+    exit 1
+  fi
 
-./scripts/setup.sh
-# Configured as test.sh configures the tree, so that neither builds again what the other built.
-targets="tamvik vantrel_jack"
-[ "$local_service" -eq 1 ] && targets="$targets tamvik-fakeservice"
-TARGETS=$targets ./scripts/build.sh -DTAMVIK_BUILD_TESTS=ON
+  ./scripts/setup.sh
+  # Configured as test.sh configures the tree, so that neither builds again what the other built.
+  local targets="tamvik vantrel_jack"
+  [ "$local_service" -eq 1 ] && targets="$targets tamvik-fakeservice"
+  TARGETS=$targets ./scripts/build.sh -DTAMVIK_BUILD_TESTS=ON
 
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null || true; done' EXIT
+  pids=()
+  trap stop_started EXIT
 
-# Dialogs get their title bars (and can be moved) from a window manager. A virtual screen
-# (xvfb-run) has none: start openbox for this run when no manager answers.
-if [ -n "${DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-xcb}" = xcb ] && command -v xprop >/dev/null &&
-  ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-  openbox >/dev/null 2>&1 &
-  pids+=($!)
-fi
+  # Dialogs get their title bars (and can be moved) from a window manager. A virtual screen
+  # (xvfb-run) has none: start openbox for this run when no manager answers.
+  if [ -n "${DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-xcb}" = xcb ] && command -v xprop >/dev/null &&
+    ! window_manager_runs; then
+    openbox >/dev/null 2>&1 &
+    pids+=($!)
+  fi
 
-if [ "$local_service" -eq 0 ]; then
+  if [ "$local_service" -eq 0 ]; then
+    build/src/app/tamvik "${args[@]}"
+    exit
+  fi
+
+  local state="$PWD/build/local-service"
+  mkdir -p "$state/config"
+  chmod 700 "$state/config"
+  export XDG_CONFIG_HOME="$state/config"
+  start_local_service build/tests/support/fakeservice/tamvik-fakeservice "$state/projects"
+  pids+=("$service_pid")
+  echo "Settings of this run: $XDG_CONFIG_HOME/KVR/Tamvik/"
+  echo "Another simulated subject: kill -USR1 $service_pid"
   build/src/app/tamvik "${args[@]}"
-  exit
-fi
+}
 
-state="$PWD/build/local-service"
-mkdir -p "$state/config"
-chmod 700 "$state/config"
-export XDG_CONFIG_HOME="$state/config"
-rm -f "$XDG_CONFIG_HOME/KVR/Tamvik/Option.ini"
-build/tests/support/fakeservice/tamvik-fakeservice --write-settings "$state/projects" \
-  --subjects 3 &
-service=$!
-pids+=("$service")
-for _ in $(seq 100); do
-  [ -f "$XDG_CONFIG_HOME/KVR/Tamvik/Option.ini" ] && break
-  kill -0 "$service" 2>/dev/null || { echo "run.sh: the local service did not start" >&2; exit 1; }
-  sleep 0.1
-done
-echo "Settings of this run: $XDG_CONFIG_HOME/KVR/Tamvik/"
-echo "Another simulated subject: kill -USR1 $service"
-build/src/app/tamvik "${args[@]}"
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  main "$@"
+fi

@@ -13,6 +13,7 @@
 #include "RunWindowMessages.h"
 #include "StringGrid.h"
 #include "UiServices.h"
+#include "UnplayableStimulus.h"
 #include "vantrel.h"
 
 #include <QAction>
@@ -279,19 +280,15 @@ bool Audition::CheckPlayable(int number) {
     const CStimuli* stimuli = project.GetStimuli();
     if (number < 1 || number > stimuli->GetCount())
         return false;
-    const QString& name = (*stimuli)[number - 1].fileName;
-    if (playback.CheckWaveFile(project.GetWorkFolder() + name, nullptr, nullptr, nullptr, nullptr))
+    const QString path = project.GetWorkFolder() + (*stimuli)[number - 1].fileName;
+    if (playback.CheckWaveFile(path, nullptr, nullptr, nullptr, nullptr))
         return true;
-    ShowUnplayable(name);
+    ShowUnplayable({path});
     return false;
 }
 
-void Audition::ShowUnplayable(const QString& fileName) {
-    UiServices::Get().MessageText(host.Window(),
-                                  MainWindowTexts::Ids("IDS_41") + QLatin1Char('"') + fileName +
-                                      QLatin1Char('"') + MainWindowTexts::Ids("IDS_42"),
-                                  QStringLiteral("Tamvik"), UiServices::Kind::Warning,
-                                  UiServices::Buttons::Ok);
+void Audition::ShowUnplayable(const QStringList& paths) {
+    ::ShowUnplayable(host.Window(), playback.output, paths);
 }
 
 void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {

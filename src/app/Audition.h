@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -62,7 +63,8 @@ public:
     // True when stimulus number (1-based) has a file the selected output plays; otherwise
     // the user is told which file the device cannot play.
     bool CheckPlayable(int number);
-    void ShowUnplayable(const QString& fileName);
+    // Tells the user, once per cause, why the output does not play these files.
+    void ShowUnplayable(const QStringList& paths);
     // Auditions the stimuli of range ("1-3,5") of the list, or the trials of range of the
     // schedule (without feedback wait, answer wait or repetition check); false when the
     // sequencer refused.

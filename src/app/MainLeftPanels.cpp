@@ -31,8 +31,8 @@ bool TfrmMain::CheckPlayable(int number) {
     return auditionOwner->CheckPlayable(number);
 }
 
-void TfrmMain::ShowUnplayable(const QString& fileName) {
-    auditionOwner->ShowUnplayable(fileName);
+void TfrmMain::ShowUnplayable(const QStringList& paths) {
+    auditionOwner->ShowUnplayable(paths);
 }
 
 bool TfrmMain::StartStimulusAudition(CStimuli* stimuli, const QString& range) {

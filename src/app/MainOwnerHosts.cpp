@@ -9,6 +9,7 @@
 #include "PanelStatusBar.h"
 #include "PrjInfoUnit.h"
 #include "StringGrid.h"
+#include "UnplayableStimulus.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -109,6 +110,10 @@ std::vector<std::pair<int, QString>> TfrmMain::RunnableSchedules() {
             runnable.emplace_back(i, tabSchedule->tabText(i));
     }
     return runnable;
+}
+
+QString TfrmMain::UnplayableText(const QString& path) {
+    return ::UnplayableText(outputOwner->Selection(), path);
 }
 
 int TfrmMain::ShownSchedule() const {

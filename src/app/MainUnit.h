@@ -473,7 +473,7 @@ private:
     int SequencerState() const override;
     const DeviceFormatMap& DeviceFormats() const override;
     bool CheckPlayable(int number) override;
-    void ShowUnplayable(const QString& fileName) override;
+    void ShowUnplayable(const QStringList& paths) override;
     bool StartStimulusAudition(CStimuli* stimuli, const QString& range) override;
     void DisablePlayControls() override;
     QString& SaveDialogPath() override { return saveDialogPath; }
@@ -579,6 +579,7 @@ private:
     int ShownSchedule() const override;
     void ShowRunSchedule(int tab) override;
     std::vector<std::vector<QString>> ShownScheduleRows() override;
+    QString UnplayableText(const QString& path) override;
     CExecTable& ExecTable() override { return auditionOwner->Sequencer(); }
     void SupplyOutput(TfrmExecute* window) override;
     Indicators IndicatorChoices() override;

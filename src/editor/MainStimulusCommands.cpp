@@ -100,6 +100,12 @@ void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
     start = std::max(start, grid->FixedRows());
     bool asked = false;
     copyProgress->cancelled = false;
+    // The files the output does not play are told together once the drop is done.
+    QStringList unplayable;
+    const auto tellUnplayable = [this, &unplayable] {
+        if (!unplayable.isEmpty())
+            host.ShowUnplayable(unplayable);
+    };
     {
         StatusText status(host.StatusBar(), MainWindowTexts::Ids("IDS_276"));
         // The list and the counter are drawn as the files go in, a few times a second: a
@@ -112,7 +118,7 @@ void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
             if (QFileInfo(path).suffix().toLower() != QLatin1String("wav"))
                 continue;
             if (!ProbeWaveFile(path, nullptr, nullptr, nullptr, nullptr)) {
-                host.ShowUnplayable(FileNamePart(path));
+                unplayable << path;
                 continue;
             }
             const int rows = DataRows();
@@ -125,8 +131,10 @@ void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
                     continue; // past the maximum: not registered, nothing said
                 if (!asked) {
                     if (MainWindowTexts::ShowMessage(window, "IDS_278", UiServices::Kind::Confirmation,
-                                                     UiServices::Buttons::YesNo) != UiServices::Answer::Yes)
+                                                     UiServices::Buttons::YesNo) != UiServices::Answer::Yes) {
+                        tellUnplayable();
                         return; // the status text and cursor go back; the card is not refreshed
+                    }
                     asked = true;
                 }
                 updStmNumber->SetPosition(target);
@@ -149,6 +157,7 @@ void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
                 break; // a cancelled copy ends the drop
         }
     }
+    tellUnplayable();
     ShowCard(grid->Row(), DataRows());
 }
 

@@ -50,7 +50,8 @@ public:
         virtual const DeviceFormatMap& DeviceFormats() const = 0;
         // The selected output plays stimulus number, else the user is told.
         virtual bool CheckPlayable(int number) = 0;
-        virtual void ShowUnplayable(const QString& fileName) = 0;
+        // Tells the user, once per cause, why the output does not play these files.
+        virtual void ShowUnplayable(const QStringList& paths) = 0;
         // Starts the audition of the stimuli of range ("first-last"); false when it did not start.
         virtual bool StartStimulusAudition(CStimuli* stimuli, const QString& range) = 0;
         // The play controls above the schedule, switched off while the card plays.

@@ -496,7 +496,10 @@ bool CTmvFile::ReadDirectory(const QString& archivePath, std::vector<TMVARCHIVEF
     const bool legacy = header[0] == LegacyMagic;
     list.clear();
     const std::int32_t count = static_cast<std::int32_t>(header[1]);
-    if (count <= 0)
+    // The count is a signed field: a negative one is no empty archive but a damaged one.
+    if (count < 0)
+        return Fail(archivePath, kDamaged);
+    if (count == 0)
         return true;
 
     const std::uint64_t entrySize = legacy ? LegacyEntrySize : EntrySize;

@@ -68,34 +68,55 @@ private:
 };
 } // namespace
 
-bool CheckWaveFileForDevice(const DeviceFormatMap& deviceFormats, const QString& path, int* channels,
-                            int* bits, int* rate, uint32_t* frames) {
+WaveFileFit FitWaveFileToDevice(const DeviceFormatMap& deviceFormats, const QString& path,
+                                WaveFileFacts* facts) {
+    WaveFileFacts found;
+    if (facts)
+        *facts = found;
     if (!QFileInfo(path).isFile())
-        return false;
+        return WaveFileFit::Unreadable;
     CWaveFileIF file;
     WAVEFORMATEXTENSIBLE format{};
     if (!file.OpenEx(path, 0, &format))
-        return false;
+        return WaveFileFit::Unreadable;
     const uint32_t dataSize = file.GetDataSize();
     file.Close();
-    const int fileChannels = format.Format.nChannels;
-    const int fileBits = format.Format.wBitsPerSample;
-    const int fileRate = int(format.Format.nSamplesPerSec);
+    found.channels = format.Format.nChannels;
+    found.bits = format.Format.wBitsPerSample;
+    found.rate = int(format.Format.nSamplesPerSec);
+    if (found.channels >= 1 && found.bits >= 8)
+        found.frames = dataSize / (uint32_t(found.channels) * uint32_t(found.bits / 8));
+    if (facts)
+        *facts = found;
+    if (found.channels < 1)
+        return WaveFileFit::Unreadable;
     // 8-bit samples are refused here, before any run starts: the low-latency path takes
     // none, and a run must not start with a stimulus it cannot play on every output.
-    if (fileChannels < 1 || fileBits < 16)
-        return false;
-    const auto device = deviceFormats.find(fileRate);
-    if (device == deviceFormats.end() || device->second < fileChannels)
+    if (found.bits < 16)
+        return WaveFileFit::SampleBits;
+    if (deviceFormats.empty())
+        return WaveFileFit::DeviceSilent;
+    const auto device = deviceFormats.find(found.rate);
+    if (device == deviceFormats.end())
+        return WaveFileFit::DeviceRate;
+    if (device->second < found.channels)
+        return WaveFileFit::DeviceChannels;
+    return WaveFileFit::Playable;
+}
+
+bool CheckWaveFileForDevice(const DeviceFormatMap& deviceFormats, const QString& path, int* channels,
+                            int* bits, int* rate, uint32_t* frames) {
+    WaveFileFacts facts;
+    if (FitWaveFileToDevice(deviceFormats, path, &facts) != WaveFileFit::Playable)
         return false;
     if (channels)
-        *channels = fileChannels;
+        *channels = facts.channels;
     if (bits)
-        *bits = fileBits;
+        *bits = facts.bits;
     if (rate)
-        *rate = fileRate;
+        *rate = facts.rate;
     if (frames)
-        *frames = dataSize / (uint32_t(fileChannels) * uint32_t(fileBits / 8));
+        *frames = facts.frames;
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,7 +15,29 @@
 
 namespace {
 const QString kWindow = QStringLiteral("TfrmExecDlg");
-}
+
+// The range text: digits, and ',' or '-' only after a number and not before another
+// separator. Typing, pasting and deleting all keep to it; whether the range names trials
+// is decided on OK.
+class RangeTextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override {
+        const auto separator = [](QChar c) { return c == QLatin1Char(',') || c == QLatin1Char('-'); };
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (separator(c)) {
+                if (i == 0 || separator(input.at(i - 1)))
+                    return Invalid;
+            } else if (!(c.isDigit() && c.unicode() < 128)) {
+                return Invalid;
+            }
+        }
+        return Acceptable;
+    }
+};
+} // namespace
 
 TfrmExecDlg::TfrmExecDlg(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmExecDlg"));
@@ -27,6 +48,7 @@ TfrmExecDlg::TfrmExecDlg(QWidget* owner) : QDialog(owner) {
     rdbAll = Named(new QRadioButton(grpRange), "rdbAll");
     rdbRange = Named(new QRadioButton(grpRange), "rdbRange");
     edtRange = Named(new QLineEdit(grpRange), "edtRange");
+    edtRange->setValidator(new RangeTextValidator(edtRange));
     rdbRandom = Named(new QRadioButton(grpRange), "rdbRandom");
     edtRandomRange = Named(new QLineEdit(grpRange), "edtRandomRange");
     edtRandomRange->setValidator(
@@ -47,7 +69,6 @@ TfrmExecDlg::TfrmExecDlg(QWidget* owner) : QDialog(owner) {
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(rdbAll, &QRadioButton::clicked, this, &TfrmExecDlg::rdbAllClick);
     connect(rdbRange, &QRadioButton::clicked, this, &TfrmExecDlg::rdbRangeClick);
-    edtRange->installEventFilter(this);
     Relabel();
     connect(&TextTable::Instance(), &TextTable::languageChanged, this, [this] { Relabel(); });
 }
@@ -86,34 +107,4 @@ void TfrmExecDlg::rdbAllClick() {
 
 void TfrmExecDlg::rdbRangeClick() {
     edtRange->setEnabled(rdbRange->isChecked());
-}
-
-bool TfrmExecDlg::AcceptRangeKey(const QString& text) {
-    if (text.size() != 1)
-        return false;
-    const QChar c = text.at(0);
-    if (c.isDigit() && c.unicode() < 128)
-        return true;
-    if (c != QLatin1Char(',') && c != QLatin1Char('-'))
-        return false;
-    const QString current = edtRange->text();
-    const int caret = edtRange->cursorPosition();
-    if (current.isEmpty() || caret == 0)
-        return false;
-    const auto separator = [](QChar x) { return x == QLatin1Char(',') || x == QLatin1Char('-'); };
-    if (separator(current.at(caret - 1)))
-        return false;
-    return !(caret < current.size() && separator(current.at(caret)));
-}
-
-bool TfrmExecDlg::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == edtRange && e->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(e);
-        if (key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return ||
-            key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab)
-            return false;
-        if (!AcceptRangeKey(key->text()))
-            return true;
-    }
-    return QDialog::eventFilter(watched, e);
 }

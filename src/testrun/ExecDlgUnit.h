@@ -32,10 +32,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void Relabel();
-    // The range edit takes digits, and ',' or '-' only between numbers.
-    bool AcceptRangeKey(const QString& text);
 };

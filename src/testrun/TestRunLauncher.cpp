@@ -111,7 +111,7 @@ void TestRunLauncher::actExecShowExecute() {
                         }
                         StartExecution(0, [this](StartEnd end) {
                             if (end == StartEnd::Refused)
-                                ShowWarning(host.Window(), "IDS_311");
+                                ShowRefusal("IDS_311");
                         });
                     });
 }
@@ -123,7 +123,7 @@ void TestRunLauncher::actExecQstExecute() {
         return;
     StartExecution(1, [this](StartEnd end) {
         if (end == StartEnd::Refused)
-            ShowWarning(host.Window(), "IDS_275");
+            ShowRefusal("IDS_275");
     });
 }
 
@@ -139,6 +139,7 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
         BeginStart();
     CProject& project = host.Project();
     host.CommitEdits();
+    refusedBecause.clear();
 
     Start start;
     start.mode = mode;
@@ -195,8 +196,16 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
             const int n = id.toInt(&ok);
             return ok && n >= 1 && size_t(n) <= durations.size() ? durations[size_t(n - 1)] : QString();
         };
-        if (!WriteTestRunLists(trials, duration, start.lists))
+        QString failed;
+        if (!WriteTestRunLists(trials, duration, start.lists, &failed)) {
+            // A stimulus without a duration is one the output does not play: say which and why.
+            bool ok = false;
+            const int number = failed.toInt(&ok);
+            if (ok && number >= 1 && number <= stimuli->GetCount())
+                refusedBecause =
+                    host.UnplayableText(project.GetWorkFolder() + (*stimuli)[number - 1].fileName);
             return fail();
+        }
     }
 
     frmExecute = new TfrmExecute(host.Window());
@@ -292,6 +301,10 @@ void TestRunLauncher::FinishStart(const Start& start, const QString& archive) {
                         w->Start();
                         start.done(StartEnd::Shown);
                     });
+}
+
+void TestRunLauncher::ShowRefusal(const char* key) {
+    MainWindowTexts::ShowMessage(host.Window(), key, refusedBecause, UiServices::Kind::Warning);
 }
 
 void TestRunLauncher::TellUnreachable(const QString& address, const QString& error) {

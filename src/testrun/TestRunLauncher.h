@@ -52,6 +52,8 @@ public:
         virtual std::vector<std::vector<QString>> ShownScheduleRows() = 0;
         virtual bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
                                    uint32_t* frames) = 0;
+        // Which file the output does not play and why; empty when it plays.
+        virtual QString UnplayableText(const QString& path) = 0;
         virtual CExecTable& ExecTable() = 0;
         // The window plays on the output selection and its players, kept in step with
         // every later change of the output.
@@ -115,6 +117,8 @@ private:
     // A request of the start got no reply (no connection, a time-out, an HTTP error): the
     // connection message with what failed, once per start.
     void TellUnreachable(const QString& address, const QString& error);
+    // The command's refusal, with its cause below when the start found one.
+    void ShowRefusal(const char* key);
     // Holds (true) or releases the commands a test run must not meet.
     void LockForExecution(bool locked);
     // The window's sort choice kept, the window freed.
@@ -126,5 +130,6 @@ private:
     QPointer<TfrmExecute> frmExecute;
     bool starting = false;
     bool unreachableTold = false; // this start has shown the connection message
+    QString refusedBecause;       // why the last start was refused, where it says
     uint64_t generation = 0;      // replies of a start that was dropped are stale
 };

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,15 +47,41 @@ void UpDown::Step(bool up) {
         emit clicked(up);
 }
 
+namespace {
+
+// The edit keys a text box answers itself, before any window shortcut of the same keys.
+bool IsEditKey(const QKeyEvent* event) {
+    for (QKeySequence::StandardKey key : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                          QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
+        if (event->matches(key))
+            return true;
+    return false;
+}
+
+} // namespace
+
+CountEdit::CountEdit(QWidget* parent) : QLineEdit(parent) {
+    // Pasted text is held to what typing lets in: digits only.
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+}
+
+bool CountEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && IsEditKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
 void CountEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         emit enterPressed();
         return;
     }
-    if (key == Qt::Key_Backspace || (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Left ||
-        key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Delete ||
-        key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+    if (IsEditKey(event) || key == Qt::Key_Backspace || (key >= Qt::Key_0 && key <= Qt::Key_9) ||
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End ||
+        key == Qt::Key_Delete || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         QLineEdit::keyPressEvent(event);
         return;
     }

@@ -46,17 +46,20 @@ private:
     int m_position = 0;
 };
 
-// The edit box of a count editor: only digits and backspace reach it; Enter is reported
-// for the owner to commit (which may refuse and undo the typing).
+// The edit box of a count editor: only digits, the moving and deleting keys and the
+// standard edit keys (select all, copy, cut, paste, undo, redo; before the window's
+// shortcuts) reach it, and a paste only when it holds digits alone. Enter is reported for
+// the owner to commit (which may refuse and undo the typing).
 class CountEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit CountEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    explicit CountEdit(QWidget* parent = nullptr);
 
 signals:
     void enterPressed();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 

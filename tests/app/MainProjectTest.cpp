@@ -242,6 +242,8 @@ TEST_F(MainProjectTest, AFailedOpenLeavesTheOpenProjectAsItWas) {
         {"garbage", QByteArray("this is not an archive at all"), true, "not a project archive"},
         {"empty file", QByteArray(), true, "not a project archive"},
         {"truncated archive", bytes.left(bytes.size() / 2), true, "the archive is damaged"},
+        // The entry count's top bit set: a negative count.
+        {"negative entry count", QByteArray(bytes).replace(7, 1, "\x80"), true, "the archive is damaged"},
         {"missing file", QByteArray(), false, "No such file or directory"},
     };
     ASSERT_TRUE(w->LoadProject(good));

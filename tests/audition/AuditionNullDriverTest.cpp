@@ -152,7 +152,8 @@ TEST_F(AuditionTest, PlayControlsDoNothingWhenThereIsNothingToControl) {
 TEST_F(AuditionTest, EightBitStimulusIsRefusedBeforeTheAuditionStarts) {
     MakeProject({{WavLayout::pcm(2, 48000, 8), PatternBytes(48000 * 2, 3)}, Stereo(20000, 2)});
     ListenToStimuli(1, 2);
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"S1.wav\".")});
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"S1.wav\".\n"
+                                                       "Its samples have 8 bits; 16 or more are needed.")});
     EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
     EXPECT_EQ(VANTREL_IsWorking(), 0);
     EXPECT_EQ(w->audition().Playback().SentFrames(), 0u);

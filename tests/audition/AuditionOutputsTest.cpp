@@ -233,7 +233,7 @@ TEST_F(JackAuditionTest, AStimulusAtAnotherRateIsRefusedByName) {
         c.grid->SetSelection(c.selection);
         ASSERT_TRUE(PumpUntil([&] { return c.command->isEnabled(); })) << c.what;
         c.command->trigger();
-        EXPECT_EQ(ShownTexts(), QStringList{refusal}) << c.what;
+        EXPECT_EQ(ShownHeadlines(), QStringList{refusal}) << c.what;
     }
     EXPECT_EQ(State(), ExecIdle);
     EXPECT_TRUE(recorder.states.empty()) << "the sequencer never started";

@@ -6,7 +6,9 @@
 #include "CardUnit.h"
 #include "WavWriter.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTabBar>
 
 class CountEditorTest : public EditorTest {};
@@ -53,6 +55,43 @@ TEST_F(CountEditorTest, TypedCountsOutsideTheRangeOrNotNumbersAreRefusedWithThei
     EXPECT_EQ(Ctl<CountEdit>(*w, "edtStmNumber")->text(), QStringLiteral("12"));
     QTest::keyClick(Ctl<CountEdit>(*w, "edtStmNumber"), Qt::Key_Backspace);
     EXPECT_EQ(Ctl<CountEdit>(*w, "edtStmNumber")->text(), QStringLiteral("1"));
+}
+
+// A count's box answers the standard edit keys itself, before the window's shortcuts of
+// the same keys: Ctrl+A selects the box's text, not the stimulus list, so "Ctrl+A, 4"
+// over 10 makes 4 stimuli. A paste is held to what typing lets in: digits.
+TEST_F(CountEditorTest, EditKeysActOnTheBoxAndPastesTakeOnlyDigits) {
+    NewProject(0);
+    auto* edit = Ctl<CountEdit>(*w, "edtStmNumber");
+    StringGrid* list = Ctl<StringGrid>(*w, "asgdStimulus");
+    const QRect listSelection = list->Selection();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    ASSERT_TRUE(PumpUntil([&] { return edit->hasFocus(); }));
+    ASSERT_EQ(edit->text(), QStringLiteral("10"));
+
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("10"));
+    EXPECT_EQ(list->Selection(), listSelection) << "the list's Select All did not run";
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("10"));
+    QTest::keyClick(edit, Qt::Key_4);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 4);
+
+    // Ctrl+A, Ctrl+V over "4".
+    for (const char* refused : {"1.5", "-3", "7 ", "x"}) {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(refused));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), QStringLiteral("4")) << "pasted " << refused;
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("12"));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("4")) << "Ctrl+Z takes the paste back";
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(" | ").toStdString();
 }
 
 TEST_F(CountEditorTest, RangeMessageInJapanese) {

@@ -133,14 +133,18 @@ TEST_F(StimulusEditingTest, OtherFilesAreSkippedAndUnplayableOnesReported) {
     const QString text = files.file("notes.txt");
     QFile(text).open(QIODevice::WriteOnly);
     ASSERT_TRUE(Drop({text, Wav("rate48.wav", 48000), Wav("ok.wav")}, 1, 1));
-    EXPECT_EQ(ShownTexts(), QStringList{"This device cannot play \"rate48.wav\"."});
+    EXPECT_EQ(ShownTexts(),
+              QStringList{"This device cannot play \"rate48.wav\".\n"
+                          "The output device \"default\" does not play the file's sample rate, "
+                          "48000 Hz.\nChoose another output device in Tools > Option Settings > Play."});
     EXPECT_EQ(FileCell(1), QStringLiteral("ok.wav"));
     EXPECT_EQ(FileCell(2), QString());
 
     ui->messages.clear();
     TextTable::Instance().setLanguage(TextTable::Language::Japanese);
     ASSERT_TRUE(Drop({Wav("rate48.wav", 48000)}, 1, 1));
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("\"rate48.wav\" はこのデバイスでは再生できません。")});
+    EXPECT_EQ(ShownHeadlines(),
+              QStringList{QStringLiteral("\"rate48.wav\" はこのデバイスでは再生できません。")});
 }
 
 TEST_F(StimulusEditingTest, AFullListGrowsOnlyAfterOneQuestion) {

@@ -244,13 +244,18 @@ TEST_F(TmvFileTest, RefusesBadHeadersWithoutTouchingTheDestination) {
     EXPECT_FALSE(tmv.Unpack(dir.file("missing.tmv"), dir.file("out")));
 }
 
-TEST_F(TmvFileTest, CountWithTopBitSetIsAnEmptyArchive) {
+TEST_F(TmvFileTest, ANegativeCountIsADamagedArchive) {
     WriteFile(dir.file("neg.tmv"),
               Header(CTmvFile::Magic, 0x80000001u) + Record(Entry("A.INI", 1, 1056)) + "a");
     std::vector<TMVARCHIVEFILEINFO> list(1);
-    ASSERT_TRUE(tmv.ReadDirectory(dir.file("neg.tmv"), list));
-    EXPECT_TRUE(list.empty());
-    ASSERT_TRUE(tmv.Unpack(dir.file("neg.tmv"), dir.file("out")));
+    EXPECT_FALSE(tmv.ReadDirectory(dir.file("neg.tmv"), list));
+    EXPECT_EQ(tmv.ErrorText(), dir.file("neg.tmv") + QStringLiteral(": the archive is damaged"));
+    EXPECT_FALSE(tmv.Unpack(dir.file("neg.tmv"), dir.file("out")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("out")));
+
+    // A count of none is an empty archive.
+    WriteFile(dir.file("none.tmv"), Header(CTmvFile::Magic, 0));
+    ASSERT_TRUE(tmv.Unpack(dir.file("none.tmv"), dir.file("out")));
     EXPECT_TRUE(FilesIn(dir.file("out")).isEmpty());
 }
 

@@ -226,7 +226,7 @@ TEST_F(ResultViewerTest, TrainingTotalsBrowsedByTheNumberControl) {
     QTest::keyClick(r->findChild<CountEdit*>("edtNumber"), Qt::Key_9);
     QTest::keyClick(r->findChild<CountEdit*>("edtNumber"), Qt::Key_Return);
     ASSERT_EQ(ui->messages.size(), 1u);
-    EXPECT_EQ(ui->messages[0].text, QStringLiteral("Please input the value from1 to 4."));
+    EXPECT_EQ(ui->messages[0].text, QStringLiteral("Please input the value from 1 to 4."));
     EXPECT_EQ(r->findChild<CountEdit*>("edtNumber")->text(), QStringLiteral("2"));
     EXPECT_EQ(r->findChild<QLabel*>("lblTrnCaption")->text(), QStringLiteral("SubjectID:Q0"));
 }

@@ -7,17 +7,25 @@
 #include <cstdlib>
 #include <cstring>
 
-AlsaTestHome::AlsaTestHome() : m_oldHome(qgetenv("HOME")) {
-    const QString rc = QStringLiteral(R"(pcm.!default {
+AlsaTestHome::AlsaTestHome(Default playsTo) : m_oldHome(qgetenv("HOME")) {
+    const QString silentFile = QStringLiteral(R"(pcm.!default {
   type file
   slave.pcm "null"
   file "%1"
   format "raw"
 }
-pcm.tvfile {
+)")
+                                   .arg(defaultFile());
+    // What ALSA's default amounts to without a sound card: the card it names is missing.
+    const QString missingCard = QStringLiteral(R"(pcm.!default {
+  type hw
+  card "TamvikNoSuchCard"
+}
+)");
+    const QString others = QStringLiteral(R"(pcm.tvfile {
   type file
   slave.pcm "null"
-  file "%2"
+  file "%1"
   format "raw"
   hint { show on description "Tamvik test file" }
 }
@@ -40,7 +48,8 @@ pcm.tvjack {
   hint { show on description "Tamvik test JACK" }
 }
 )")
-                           .arg(defaultFile(), file());
+                               .arg(file());
+    const QString rc = (playsTo == Default::NoSoundCard ? missingCard : silentFile) + others;
     QFile out(m_dir.file(QStringLiteral(".asoundrc")));
     if (out.open(QIODevice::WriteOnly))
         out.write(rc.toUtf8());

@@ -8,14 +8,17 @@
 // reload its configuration. Create it before anything in the process touches ALSA (or
 // after every PCM is closed). PCMs:
 //   default, "tvfile"   file PCM over null: every byte written lands in defaultFile() /
-//                       file(), unpaced
+//                       file(), unpaced; made as on a machine without a sound card
+//                       (NoSoundCard), default is a card that is not there and cannot be
+//                       opened
 //   "tvlinear"          linear integer formats only over null (refuses float)
 //   "tvcapture"         a capture-only hint (no output device)
 //   "tvjack"            plug over the JACK server named by JACK_DEFAULT_SERVER (paced;
 //                       see tests/support/jack for a private server)
 class AlsaTestHome {
 public:
-    AlsaTestHome();
+    enum class Default { SilentFile, NoSoundCard };
+    explicit AlsaTestHome(Default playsTo = Default::SilentFile);
     ~AlsaTestHome();
     AlsaTestHome(const AlsaTestHome&) = delete;
     AlsaTestHome& operator=(const AlsaTestHome&) = delete;

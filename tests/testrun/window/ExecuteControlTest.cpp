@@ -8,6 +8,8 @@
 #include "TextTable.h"
 #include "WaitUntil.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -489,7 +491,50 @@ TEST_F(ExecuteControlTest, RangeEditTakesSeparatorsOnlyBetweenNumbers) {
     range->setCursorPosition(2);
     QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QCoreApplication::sendEvent(range, &backspace);
-    EXPECT_EQ(range->text(), "1") << "backspace always works";
+    EXPECT_EQ(range->text(), "1") << "backspace takes the separator off";
+}
+
+// In the Execute dialog the range box answers the standard edit keys itself, and a paste
+// is held to the rule that typing keeps.
+TEST_F(ExecuteControlTest, RangeEditTakesTheEditKeysAndHoldsPastesToItsRule) {
+    TfrmExecute* x = Ready(3);
+    ASSERT_NE(x, nullptr);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QString selected, copied;
+    QStringList pasted;
+    AnswerDialog(
+        x,
+        [&](TfrmExecDlg& d) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            d.rdbRange->click();
+            QLineEdit* range = d.edtRange;
+            range->setFocus();
+            range->setText(QStringLiteral("1,3"));
+            QTest::keyClick(range, Qt::Key_A, Qt::ControlModifier);
+            selected = range->selectedText();
+            clipboard->clear();
+            QTest::keyClick(range, Qt::Key_C, Qt::ControlModifier);
+            copied = clipboard->text();
+            // Over the selection, at the end, at the start: only what typing would let in.
+            const struct {
+                const char* clip;
+                int caret; // -1: over the whole text
+            } pastes[] = {{"2-3", -1}, {",5", 3}, {",1", 0}, {"4 x", 5}, {"6--7", 5}};
+            for (const auto& p : pastes) {
+                clipboard->setText(QString::fromLatin1(p.clip));
+                if (p.caret < 0)
+                    range->selectAll();
+                else
+                    range->setCursorPosition(p.caret);
+                QTest::keyClick(range, Qt::Key_V, Qt::ControlModifier);
+                pasted << range->text();
+            }
+        },
+        false);
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    EXPECT_EQ(selected, "1,3") << "Ctrl+A selects the box's text";
+    EXPECT_EQ(copied, "1,3") << "Ctrl+C copies it";
+    EXPECT_EQ(pasted, (QStringList{"2-3", "2-3,5", "2-3,5", "2-3,5", "2-3,5"}));
 }
 
 TEST_F(ExecuteControlTest, TextsFollowTheLanguage) {

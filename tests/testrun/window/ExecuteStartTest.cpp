@@ -157,7 +157,7 @@ TEST_F(ExecuteTest, StartsThatCannotRunLeaveTheMainWindowUnlocked) {
         ui->messages.clear();
         c.arrange();
         EXPECT_EQ(Start(), nullptr) << c.what;
-        EXPECT_EQ(ShownTexts(), QStringList{"There is no project which it can execute."}) << c.what;
+        EXPECT_EQ(ShownHeadlines(), QStringList{"There is no project which it can execute."}) << c.what;
         EXPECT_EQ(Operations(), c.requests) << c.what;
         EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled()) << c.what;
         EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled()) << c.what;
