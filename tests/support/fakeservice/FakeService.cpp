@@ -264,7 +264,14 @@ void FakeService::Start(int port) {
                 } else {
                     piece = reply.body.substr(offset, n);
                 }
-                return sink.write(piece.data(), piece.size());
+                if (sink.write(piece.data(), piece.size()))
+                    return true;
+                {
+                    std::lock_guard lock(m_mutex);
+                    ++m_abandonedReplies; // the client has gone
+                }
+                m_changed.notify_all();
+                return false;
             });
     };
     // Bodies are read through a content reader: the library refuses form bodies above 8 KiB
@@ -411,6 +418,11 @@ bool FakeService::WaitFor(const std::string& operation, size_t n, std::chrono::m
 void FakeService::SetPartLimit(size_t bytes) {
     std::lock_guard lock(m_mutex);
     m_partLimit = bytes;
+}
+
+size_t FakeService::AbandonedReplies() const {
+    std::lock_guard lock(m_mutex);
+    return m_abandonedReplies;
 }
 
 void FakeService::ClearRequests() {
