@@ -8,6 +8,7 @@
 #include "ExecuteUnit.h"
 #include "PanelStatusBar.h"
 #include "PrjInfoUnit.h"
+#include "ServiceForm.h"
 #include "StringGrid.h"
 #include "UnplayableStimulus.h"
 
@@ -43,7 +44,10 @@ void TfrmMain::MakeOwners() {
 
 void TfrmMain::SetRequestBound(int ms) {
     requestBound = ms;
-    webClient->Configure([ms](tamvik::ServiceClient& client) { client.SetTotalTimeout(ms); });
+}
+
+tamvik::ServiceRequestOptions TfrmMain::RequestOptions() {
+    return StoredRequestOptions(tamvik::kServiceTimeoutMs, requestBound);
 }
 
 void TfrmMain::AuthenticateUser() {

@@ -174,16 +174,13 @@ bool TfrmMain::LoadProject(const QString& path) {
             return false;
         }
     }
-    webClient->Configure([](tamvik::ServiceClient& worker) {
-        worker.SetConnectTimeout(30000);
-        worker.SetReadTimeout(30000);
-    });
     openPending = true;
     ShowWaiting(true, true);
     stbInformation->showMessage(Ids("IDS_346"));
     const uint64_t sentIn = openGeneration;
-    webClient->PostForm(
-        url, EncodeFormBody(lines), [this, sentIn, url, path](const tamvik::ServiceResult& result) {
+    openTicket = webClient->PostForm(
+        url, EncodeFormBody(lines), RequestOptions(),
+        [this, sentIn, url, path](const tamvik::ServiceResult& result) {
             if (sentIn != openGeneration)
                 return;
             // The waiting ends before anything is shown, so a message box finds the window usable.
@@ -205,6 +202,8 @@ void TfrmMain::DropPendingOpen() {
         return;
     openPending = false;
     ++openGeneration;
+    // Nobody waits for its reply: the worker is free for the next request at once.
+    webClient->Cancel(std::exchange(openTicket, 0));
     stbInformation->clearMessage();
     ShowWaiting(false, true);
 }

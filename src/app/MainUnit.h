@@ -229,6 +229,9 @@ public:
     // The longest one of the window's short requests to the service may take.
     void SetRequestBound(int ms);
     int RequestBound() const { return requestBound; }
+    // What each of the window's requests to the service carries: the proxy of Option.ini as
+    // it stands, the time-outs and the bound.
+    tamvik::ServiceRequestOptions RequestOptions() override;
 
     // The control that has the keyboard in this window, or had it last: the menu bar,
     // worked from the keys (Alt, F10), takes the keyboard and leaves this as it was.
@@ -594,6 +597,7 @@ private:
     // one (Close) opens nothing.
     bool openPending = false;
     uint64_t openGeneration = 0;
+    uint64_t openTicket = 0; // the worker's name of the pending open's request
     void DropPendingOpen();
     bool OpenProjectFile(const QString& path);
     int requestBound = 0;

@@ -93,20 +93,42 @@ QString ServiceReplyText(const QByteArray& body) {
     return TrimBlanks(QString::fromUtf8(body));
 }
 
-bool ApplyProxySettings(tamvik::ServiceClient& client) {
+namespace {
+
+// The proxy of Option.ini: its address and port when the use flag is "1", else none. False
+// when the flag asks for one whose port is not a number from 1 to 65535 (then none).
+bool StoredProxy(QString& host, int& port) {
+    host.clear();
+    port = 0;
     QString flag, address, portText;
     LoadProxySettings(flag, address, portText);
-    int port = 0;
-    if (flag != QLatin1String("1")) {
-        client.SetProxy(QString(), 0);
+    if (flag != QLatin1String("1"))
         return true;
-    }
-    if (!tamvik::ParseInt(portText, port) || port < 1 || port > 65535) {
-        client.SetProxy(QString(), 0);
+    int number = 0;
+    if (!tamvik::ParseInt(portText, number) || number < 1 || number > 65535)
         return false;
-    }
-    client.SetProxy(address.trimmed(), port);
+    host = address.trimmed();
+    port = host.isEmpty() ? 0 : number;
     return true;
+}
+
+} // namespace
+
+tamvik::ServiceRequestOptions StoredRequestOptions(int timeoutMs, int boundMs) {
+    tamvik::ServiceRequestOptions options;
+    options.connectMs = timeoutMs;
+    options.readMs = timeoutMs;
+    options.totalMs = boundMs > 0 ? boundMs : 0;
+    StoredProxy(options.proxyHost, options.proxyPort);
+    return options;
+}
+
+bool ApplyProxySettings(tamvik::ServiceClient& client) {
+    QString host;
+    int port = 0;
+    const bool usable = StoredProxy(host, port);
+    client.SetProxy(host, port);
+    return usable;
 }
 
 tamvik::ServiceResult PostServiceForm(tamvik::ServiceClient& client, const QString& url,

@@ -26,8 +26,14 @@ QByteArray EncodeFormBody(const QStringList& lines);
 // characters.
 QString ServiceReplyText(const QByteArray& body);
 
-// Sets the client's proxy from Option.ini: the stored address and port when the use flag
-// is "1", else none. A port that is not a number from 1 to 65535 gives no proxy and false.
+// The options of one request to the service of Option.ini: connect and read time-outs of
+// timeoutMs, a bound of boundMs on the whole exchange (0: none), and the stored proxy when
+// its use flag is "1" (none when its port is not a number from 1 to 65535). Read as
+// Option.ini stands now, on the thread that sends the request.
+tamvik::ServiceRequestOptions StoredRequestOptions(int timeoutMs, int boundMs);
+
+// Sets the client's proxy from Option.ini as StoredRequestOptions reads it; false when the
+// stored proxy's port is not a number from 1 to 65535 (no proxy then).
 bool ApplyProxySettings(tamvik::ServiceClient& client);
 
 // One exchange: posts lines to url with client and hands back the reply text. The

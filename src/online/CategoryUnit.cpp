@@ -50,7 +50,7 @@ bool BreaksCategoryList(const QString& name) {
 
 TfrmCategory::TfrmCategory(QWidget* owner) : QDialog(owner), transfer(new DialogTransfer(this)) {
     setObjectName(QStringLiteral("frmCategory"));
-    connection.boundMs = tamvik::kWindowRequestBoundMs;
+    connection.options.totalMs = tamvik::kWindowRequestBoundMs;
     resize(720, 480);
     auto* layout = new QVBoxLayout(this);
     auto* searchRow = new QHBoxLayout;

@@ -25,7 +25,7 @@ public:
     // A request or the look-up of the showing is under way.
     bool IsWaiting() const;
     // The longest one of the dialog's requests may take.
-    int RequestBoundMs() const { return connection.boundMs; }
+    int RequestBoundMs() const { return connection.options.totalMs; }
 
 public slots:
     void reject() override;

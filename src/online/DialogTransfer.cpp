@@ -57,8 +57,8 @@ DialogTransfer::~DialogTransfer() {
     }
 }
 
-tamvik::ServiceResult DialogTransfer::Run(Request request, const QList<QWidget*>& cancelControls,
-                                          Progress progress) {
+tamvik::ServiceResult DialogTransfer::Run(const tamvik::ServiceRequestOptions& options, Request request,
+                                          const QList<QWidget*>& cancelControls, Progress progress) {
     auto wait = std::make_shared<Wait>();
     wait->cancelControls = cancelControls;
     if (progress) {
@@ -83,7 +83,7 @@ tamvik::ServiceResult DialogTransfer::Run(Request request, const QList<QWidget*>
             return result;
         };
     }
-    m_client->Send(std::move(request), [wait](const tamvik::ServiceResult& result) {
+    m_client->Send(options, std::move(request), [wait](const tamvik::ServiceResult& result) {
         wait->result = result;
         wait->done = true;
         wait->loop.quit();

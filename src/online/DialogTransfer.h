@@ -26,11 +26,11 @@ public:
     // reply that can no longer come.
     ~DialogTransfer() override;
 
-    // Sends request and hands back its reply once it has come. cancelControls stay usable
-    // (their handlers call Cancel); progress, when given, gets the client's progress
-    // reports on the dialog's thread while the request runs.
-    tamvik::ServiceResult Run(Request request, const QList<QWidget*>& cancelControls = {},
-                              Progress progress = {});
+    // Sends request with its options and hands back its reply once it has come.
+    // cancelControls stay usable (their handlers call Cancel); progress, when given, gets
+    // the client's progress reports on the dialog's thread while the request runs.
+    tamvik::ServiceResult Run(const tamvik::ServiceRequestOptions& options, Request request,
+                              const QList<QWidget*>& cancelControls = {}, Progress progress = {});
     // Stops the request under way: its command goes on with a Cancelled reply. False when
     // no request is under way.
     bool Cancel();

@@ -16,19 +16,17 @@ struct LibraryConnection {
     QString serviceUrl; // the stored address followed by "W0001/"
     QString userId;
     QString userPassword;
-    QString proxyHost; // empty: no proxy
-    int proxyPort = 0;
-    int timeoutMs = 30000; // connect and read time-outs
-    int boundMs = 0;       // the longest one whole exchange may take; 0 sets no bound
+    // The proxy and the time-outs that each request of the dialog carries.
+    tamvik::ServiceRequestOptions options;
 
     // Reads Option.ini; a proxy port that is not a number leaves the connection without one.
+    // timeoutMs bounds the connect and every wait for data, boundMs (when above 0) a whole
+    // exchange.
     static LibraryConnection Load(int timeoutMs, int boundMs = 0);
 
     bool HasLogin() const { return !userId.isEmpty() && !userPassword.isEmpty(); }
     // USER_ID and USER_PWD, the first lines of every library request.
     QStringList CredentialLines() const;
-    // The proxy and the time-outs, before a request.
-    void Prepare(tamvik::ServiceClient& client) const;
 };
 
 // Posts lines to the connection's address + operation through the dialog's transfer and

@@ -50,20 +50,16 @@ OnlineCommands::~OnlineCommands() = default;
 void OnlineCommands::AuthenticateUser() {
     QString folder, url, userId, password;
     LoadOptionSettings(folder, url, userId, password, false);
-    // A later log-in decides; the reply of an earlier one has nothing to add.
+    // A later log-in decides; the reply of an earlier one has nothing to add, and its
+    // request leaves the worker to this one (a corrected address is not kept waiting).
     const uint64_t sentIn = ++generation;
+    CancelPendingLogin();
     if (NoCredential(userId) || NoCredential(password)) {
         loginAnnounced.clear();
         SetFullUser(false);
         EndLogin();
         return;
     }
-    // A port that is not a number leaves the client without a proxy.
-    client.Configure([](tamvik::ServiceClient& worker) {
-        ApplyProxySettings(worker);
-        worker.SetConnectTimeout(30000);
-        worker.SetReadTimeout(30000);
-    });
     if (!loginPending) {
         loginPending = true;
         // Until the first decision the commands the rights switch are held: a restricted
@@ -74,13 +70,19 @@ void OnlineCommands::AuthenticateUser() {
     const QStringList lines{FormLine(QStringLiteral("USER_ID"), userId),
                             FormLine(QStringLiteral("USER_PWD"), password)};
     const QString address = url + QStringLiteral("userAuth");
-    client.PostForm(address, EncodeFormBody(lines),
-                    [this, sentIn, userId, url, address](const tamvik::ServiceResult& result) {
-                        if (sentIn != generation)
-                            return;
-                        LoginReplied(result.ok(), result.ok() ? ServiceReplyText(result.body) : QString(),
-                                     address + QStringLiteral(": ") + result.error, userId, url);
-                    });
+    loginTicket =
+        client.PostForm(address, EncodeFormBody(lines), host.RequestOptions(),
+                        [this, sentIn, userId, url, address](const tamvik::ServiceResult& result) {
+                            if (sentIn != generation)
+                                return;
+                            loginTicket = 0;
+                            LoginReplied(result.ok(), result.ok() ? ServiceReplyText(result.body) : QString(),
+                                         address + QStringLiteral(": ") + result.error, userId, url);
+                        });
+}
+
+void OnlineCommands::CancelPendingLogin() {
+    client.Cancel(std::exchange(loginTicket, 0));
 }
 
 void OnlineCommands::LoginReplied(bool sent, const QString& reply, const QString& detail,
@@ -138,6 +140,7 @@ void OnlineCommands::AfterLogin(std::function<void()> step) {
 
 void OnlineCommands::Abandon() {
     ++generation;
+    CancelPendingLogin();
     afterLogin.clear();
     if (loginPending) {
         host.ShowWaiting(false, loginHolds);

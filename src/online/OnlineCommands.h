@@ -2,6 +2,7 @@
 
 #include "OnDemand.h"
 #include "Post.h"
+#include "ServiceClient.h"
 
 #include <QList>
 #include <QString>
@@ -47,6 +48,8 @@ public:
         virtual void ShowStatusMessage(const QString& text, int timeoutMs) = 0;
         // The window waits for a reply of its own (busy cursor; held commands when `hold`).
         virtual void ShowWaiting(bool waiting, bool hold) = 0;
+        // What a request of the window to the service carries (time-outs, proxy).
+        virtual tamvik::ServiceRequestOptions RequestOptions() = 0;
         // The parameter panel as the upload sends it.
         struct UploadTexts {
             QStringList methodCaptions;   // the captioned buttons of the project's method
@@ -97,6 +100,8 @@ public:
     }
 
 private:
+    // The pending log-in's request, which nobody waits for any more, gives up the worker.
+    void CancelPendingLogin();
     void LoginReplied(bool sent, const QString& reply, const QString& detail, const QString& userId,
                       const QString& url);
     void EndLogin();
@@ -107,8 +112,9 @@ private:
     bool rightsSet = false; // fullUser holds a decision
     QString loginAnnounced; // the account whose login the status bar told of last
     bool loginPending = false;
-    bool loginHolds = false; // the pending log-in holds the commands (no rights decided yet)
-    uint64_t generation = 0; // a reply of an earlier log-in is stale
+    bool loginHolds = false;  // the pending log-in holds the commands (no rights decided yet)
+    uint64_t generation = 0;  // a reply of an earlier log-in is stale
+    uint64_t loginTicket = 0; // the worker's name of the pending log-in's request
     std::vector<std::function<void()>> afterLogin;
     OnDemand<TfrmCategory> frmCategory;
     OnDemand<TfrmPrjUpload> frmPrjUpload;

@@ -219,14 +219,15 @@ void TfrmOption::btnOKClick() {
         const QString authUrl = serviceUrl->text() + QStringLiteral("W0001/userAuth");
         const QByteArray body = EncodeFormBody({FormLine(QStringLiteral("USER_ID"), userId->text()),
                                                 FormLine(QStringLiteral("USER_PWD"), userPassWord->text())});
+        // The proxy as typed: the check comes before anything is stored.
+        tamvik::ServiceRequestOptions options;
+        options.connectMs = 60000;
+        options.totalMs = RequestBoundMs();
+        options.proxyHost = proxyHost;
+        options.proxyPort = proxyHost.isEmpty() ? 0 : proxyPort;
         const tamvik::ServiceResult result = transfer->Run(
-            [authUrl, body, proxyHost, proxyPort](tamvik::ServiceClient& client) {
-                client.SetProxy(proxyHost, proxyPort);
-                client.SetConnectTimeout(60000);
-                client.SetReadTimeout(30000);
-                client.SetTotalTimeout(RequestBoundMs());
-                return client.PostForm(authUrl, body);
-            },
+            options,
+            [authUrl, body](tamvik::ServiceClient& client) { return client.PostForm(authUrl, body); },
             {btnCancel});
         if (result.status == tamvik::ServiceResult::Status::Cancelled)
             return; // stopped by the user: nothing to say, nothing stored

@@ -428,8 +428,8 @@ DownloadOutcome TfrmPrjDownload::DownloadOne(const QString& projectSeq, const QS
     // The file is written on the transfer's worker as it arrives; the outcome comes back as
     // the request's status, with what failed as its error.
     const tamvik::ServiceResult result = transfer->Run(
-        [connection = connection, url, lines, target](tamvik::ServiceClient& client) {
-            connection.Prepare(client);
+        connection.options,
+        [url, lines, target](tamvik::ServiceClient& client) {
             tamvik::ServiceResult outcome;
             switch (DownloadProjectFile(client, url, lines, target, &outcome.error)) {
             case DownloadOutcome::Saved:

@@ -383,11 +383,8 @@ int TfrmPrjUpload::ProjectFileUpolad(const QString& opKind, const QString& tmvSe
     bool downloading = false;
     const QString url = connection.serviceUrl + QStringLiteral("setProjectInfo");
     const tamvik::ServiceResult result = transfer->Run(
-        [connection = connection, url, parts](tamvik::ServiceClient& client) {
-            connection.Prepare(client);
-            return client.PostMultipart(url, parts);
-        },
-        {CancelBtn},
+        connection.options,
+        [url, parts](tamvik::ServiceClient& client) { return client.PostMultipart(url, parts); }, {CancelBtn},
         [&](const tamvik::ServiceProgress& p) {
             if (!uploading && p.uploadTotal > 0) {
                 uploading = true;

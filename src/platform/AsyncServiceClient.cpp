@@ -5,9 +5,7 @@
 namespace tamvik {
 
 AsyncServiceClient::AsyncServiceClient(QObject* parent) : QObject(parent) {
-    m_client.SetAbortCheck([this] {
-        return m_abandon.load(std::memory_order_relaxed) || m_running.load() < m_cancelBelow.load();
-    });
+    m_client.SetAbortCheck([this] { return Abandoned(); });
     m_worker = std::thread([this] { Work(); });
 }
 
@@ -23,42 +21,53 @@ AsyncServiceClient::~AsyncServiceClient() {
     // Replies already posted to this object go with it.
 }
 
-void AsyncServiceClient::Configure(std::function<void(ServiceClient&)> change) {
+AsyncServiceClient::Ticket AsyncServiceClient::Send(const ServiceRequestOptions& options, Request request,
+                                                    Reply reply) {
     Job job;
-    job.request = [change = std::move(change)](ServiceClient& client) {
-        change(client);
-        ServiceResult done;
-        done.status = ServiceResult::Status::Ok;
-        return done;
-    };
-    Enqueue(std::move(job));
-}
-
-void AsyncServiceClient::Send(Request request, Reply reply) {
-    Job job;
+    job.options = options;
     job.request = std::move(request);
     job.reply = std::move(reply);
-    job.counted = true;
+    // Serials start at 1, so nothing is abandoned before the first Cancel.
+    job.serial = ++m_nextSerial;
+    const Ticket ticket = job.serial;
     ++m_pending;
-    Enqueue(std::move(job));
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+    return ticket;
 }
 
-void AsyncServiceClient::PostForm(const QString& url, const QByteArray& body, Reply reply) {
-    Send([url, body](ServiceClient& client) { return client.PostForm(url, body); }, std::move(reply));
+AsyncServiceClient::Ticket AsyncServiceClient::PostForm(const QString& url, const QByteArray& body,
+                                                        const ServiceRequestOptions& options, Reply reply) {
+    return Send(
+        options, [url, body](ServiceClient& client) { return client.PostForm(url, body); }, std::move(reply));
 }
 
 void AsyncServiceClient::Cancel() {
     m_cancelBelow = m_nextSerial + 1;
 }
 
-void AsyncServiceClient::Enqueue(Job job) {
-    // Serials start at 1, so nothing is abandoned before the first Cancel.
-    job.serial = ++m_nextSerial;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_jobs.push_back(std::move(job));
+void AsyncServiceClient::Cancel(Ticket ticket) {
+    if (ticket == 0)
+        return;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_running.load() == ticket) {
+        m_runningCancelled = true;
+        return;
     }
-    m_wake.notify_one();
+    for (Job& job : m_jobs) {
+        if (job.serial == ticket) {
+            job.cancelled = true;
+            return;
+        }
+    }
+}
+
+bool AsyncServiceClient::Abandoned() const {
+    return m_abandon.load(std::memory_order_relaxed) || m_runningCancelled.load() ||
+           m_running.load() < m_cancelBelow.load();
 }
 
 void AsyncServiceClient::Work() {
@@ -71,22 +80,22 @@ void AsyncServiceClient::Work() {
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            m_running = job.serial;
+            m_runningCancelled = false;
         }
         ServiceResult result;
-        m_running = job.serial;
         try {
-            if (job.counted && job.serial < m_cancelBelow.load()) {
+            if (job.cancelled || job.serial < m_cancelBelow.load()) {
                 result.status = ServiceResult::Status::Cancelled;
                 result.error = QStringLiteral("cancelled before it was sent");
             } else {
+                m_client.SetOptions(job.options);
                 result = job.request(m_client);
             }
         } catch (const std::exception& e) {
             result.status = ServiceResult::Status::Failed;
             result.error = QString::fromLocal8Bit(e.what());
         }
-        if (!job.counted)
-            continue;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_finished.emplace_back(std::move(result), std::move(job.reply));

@@ -199,6 +199,13 @@ void ServiceClient::SetProxy(const QString& host, int port) {
     m_proxyPort = host.isEmpty() ? 0 : port;
 }
 
+void ServiceClient::SetOptions(const ServiceRequestOptions& options) {
+    SetConnectTimeout(options.connectMs);
+    SetReadTimeout(options.readMs);
+    SetTotalTimeout(options.totalMs);
+    SetProxy(options.proxyHost, options.proxyPort);
+}
+
 // Runs the transfer until it ends or stays idle for the read time-out, waking every few
 // milliseconds (libcurl's own loop looks at the clock only about once a second).
 int ServiceClient::Perform(void* transferState) {

@@ -53,6 +53,20 @@ struct ServiceProgress {
 // look-ups, lists, the test run's requests): a service that trickles its reply cannot hold
 // the window longer. Transfers of whole projects have bounds of their own.
 inline constexpr int kWindowRequestBoundMs = 30000;
+// The connect time-out and the longest wait for data of a request, unless it says otherwise.
+inline constexpr int kServiceTimeoutMs = 30000;
+
+// What one request brings with it: its time-outs and its proxy, so that a request never runs
+// with the settings another left on the client it shares.
+struct ServiceRequestOptions {
+    int connectMs = kServiceTimeoutMs;
+    int readMs = kServiceTimeoutMs; // the longest time without any data moving
+    int totalMs = 0;                // the longest one whole exchange may take; 0 sets no bound
+    QString proxyHost;              // empty: no proxy, also not one from the environment
+    int proxyPort = 0;
+
+    bool operator==(const ServiceRequestOptions&) const = default;
+};
 
 // A blocking HTTP(S) client for the answer and library service. Each window or thread
 // that talks to the service owns one; it is used by one thread at a time. Cookies are
@@ -88,6 +102,8 @@ public:
     void SetProxy(const QString& host, int port);
     QString GetProxyHost() const { return m_proxyHost; }
     int GetProxyPort() const { return m_proxyPort; }
+    // Every time-out and the proxy at once, for the requests that follow.
+    void SetOptions(const ServiceRequestOptions& options);
 
     // Posts body as application/x-www-form-urlencoded and collects the whole reply.
     ServiceResult PostForm(const QString& url, const QByteArray& body);

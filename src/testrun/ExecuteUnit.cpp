@@ -94,8 +94,10 @@ UiServices::Answer TfrmExecute::ShowMessage(const char* key, UiServices::Kind ki
     return UiServices::Get().Message(this, kWindow, QString::fromLatin1(key), kind, buttons);
 }
 
-void TfrmExecute::ShowMessageLater(const char* key) {
-    QTimer::singleShot(0, this, [this, key] { ShowMessage(key); });
+void TfrmExecute::ShowMessageLater(const char* key, const QString& detail) {
+    QTimer::singleShot(0, this, [this, key, detail] {
+        UiServices::Get().Message(this, kWindow, QString::fromLatin1(key), detail, UiServices::Kind::Warning);
+    });
 }
 
 QString TfrmExecute::StatusText(int panel) const {

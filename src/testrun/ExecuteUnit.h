@@ -142,8 +142,9 @@ private:
     void Relabel();
     UiServices::Answer ShowMessage(const char* key, UiServices::Kind kind = UiServices::Kind::Warning,
                                    UiServices::Buttons buttons = UiServices::Buttons::Ok);
-    // Shows a message after the handler at hand has returned.
-    void ShowMessageLater(const char* key);
+    // Shows a message after the handler at hand has returned, with the detail (what failed)
+    // on lines of its own below the text when there is one.
+    void ShowMessageLater(const char* key, const QString& detail = QString());
 
     // --- set-up, states, options, close ----------------------------------------------------
     void SetState(int state);
@@ -177,10 +178,13 @@ private:
     void FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done = nullptr);
     FetchOutcome TakeAnswers(FetchKind kind, bool sent, const QString& reply, const QString& error);
     void InsertAnswererColumn(const QString& answererId);
-    // The poll goes on through an outage of the service, which the status bar shows until
-    // the service answers again.
-    void ShowPollOutage(const QString& error);
-    void EndPollOutage();
+    // The poll and the run go on through an outage of the service, which the status bar
+    // shows from a failed answer request until one is answered again.
+    void ShowServiceOutage(const QString& error);
+    void EndServiceOutage();
+    // A pass that ends with trials lacking answers, while its answers could not be fetched:
+    // the operator is told once, with the cause.
+    void TellPassOutage();
     // A request that failed: its message, then `done` learns it.
     void Fail(const Outcome& done, const char* key);
     // Stop once the service has answered its endTest.
@@ -251,9 +255,10 @@ private:
     bool closePending = false;  // a close asked for while the window waited
     bool closeAccepted = false; // the service has answered the close: the window goes
     bool stopping = false;      // Stop waits for its endTest
-    bool pollOutage = false;
-    QString pollOutageText;   // shown in status panel 1 during the outage
+    bool serviceOutage = false;
+    QString outageText;       // shown in status panel 1 during the outage
     QString textBeforeOutage; // status panel 1 when the outage began
+    QString passOutage;       // the pass's last failed answer fetch ("<url>: <cause>"), or empty
 
     // ===== parts ============================================================================
     // The window's own requests, one at a time in the order sent, off the window's thread.

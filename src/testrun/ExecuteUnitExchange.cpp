@@ -8,6 +8,12 @@
 
 #include <QDebug>
 
+namespace {
+
+const QString kAnswersOperation = QStringLiteral("returnTestResult");
+
+} // namespace
+
 QString ExecProjectFolder;
 QString ExecServiceUrl;
 QString ExecUserId;
@@ -21,15 +27,7 @@ ExecuteServiceExchange::ExecuteServiceExchange(Host& host)
 ExecuteServiceExchange::~ExecuteServiceExchange() = default;
 
 void ExecuteServiceExchange::Configure(int timeoutMs) {
-    tamvik::ServiceClient proxy;
-    ApplyProxySettings(proxy);
-    IdHTTP1->Configure([ms = timeoutMs, proxyHost = proxy.GetProxyHost(),
-                        port = proxy.GetProxyPort()](tamvik::ServiceClient& client) {
-        client.SetConnectTimeout(ms);
-        client.SetReadTimeout(ms);
-        client.SetTotalTimeout(ms);
-        client.SetProxy(proxyHost, port);
-    });
+    options = StoredRequestOptions(timeoutMs, timeoutMs);
 }
 
 void ExecuteServiceExchange::Post(const QString& operation, const QStringList& lines, ServiceReply done,
@@ -39,7 +37,7 @@ void ExecuteServiceExchange::Post(const QString& operation, const QStringList& l
         BeginWait();
     const quint64 sentIn = generation;
     IdHTTP1->PostForm(
-        ExecServiceUrl + operation, EncodeFormBody(lines),
+        ExecServiceUrl + operation, EncodeFormBody(lines), options,
         [this, operation, done = std::move(done), held, sentIn](const tamvik::ServiceResult& result) {
             if (!result.ok())
                 qWarning("%s: %s", qPrintable(operation), qPrintable(result.error));
@@ -168,6 +166,10 @@ bool ExecuteServiceExchange::FetchAnswers(Waits waits, ServiceReply done) {
         return false;
     QStringList lines = Credentials();
     lines << FormLine(QStringLiteral("TEST_RUN_SEQ"), ExecTestRunSeq);
-    Post(QStringLiteral("returnTestResult"), lines, std::move(done), waits);
+    Post(kAnswersOperation, lines, std::move(done), waits);
     return true;
+}
+
+QString ExecuteServiceExchange::AnswersAddress() {
+    return ExecServiceUrl + kAnswersOperation;
 }

@@ -41,8 +41,8 @@ public:
     ExecuteServiceExchange(const ExecuteServiceExchange&) = delete;
     ExecuteServiceExchange& operator=(const ExecuteServiceExchange&) = delete;
 
-    // Bounds every request by `timeoutMs` and applies the proxy of Option.ini (read here,
-    // on the window's thread).
+    // Every request sent after this is bounded by `timeoutMs` and goes through the proxy of
+    // Option.ini (read here, on the window's thread).
     void Configure(int timeoutMs);
 
     // One request. `done` gets whether a reply came, its text and the cause of a failure.
@@ -80,6 +80,8 @@ public:
     void SaveTestResult(Outcome done);
     // The answers given so far (returnTestResult); false when no run is registered.
     bool FetchAnswers(Waits waits, ServiceReply done);
+    // Where FetchAnswers asks, for a message about a failed fetch.
+    static QString AnswersAddress();
 
 private:
     void BeginWait();
@@ -89,6 +91,7 @@ private:
     Host& host;
     // The window's own requests, one at a time in the order sent, off the window's thread.
     std::unique_ptr<tamvik::AsyncServiceClient> IdHTTP1;
+    tamvik::ServiceRequestOptions options;        // what each request carries
     int operatorWaits = 0;                        // requests the operator waits for
     std::deque<std::function<void()>> afterWaits; // steps that follow those replies
     // Sequencer messages that came while the operator waited; handled in order afterwards.

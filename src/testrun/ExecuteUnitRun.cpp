@@ -178,6 +178,7 @@ void TfrmExecute::actExecCtrlPlayExecute() {
         ApplyProxySettings(*IdHTTP2); // a proxy without a usable port: none
         reports.webClient = IdHTTP2;
         execTable->setNotifyWindow(handle());
+        passOutage.clear(); // a new pass: only its own failures count at its end
         if (schedule &&
             execTable->StartSchedule(schedule, answers.PassTrials().join(QLatin1Char(',')), reports)) {
             SetState(ExecWindowRunning);
@@ -357,8 +358,10 @@ void TfrmExecute::EndOfRun() {
     answers.RepaintAll();
     if (!stoppedByStop) {
         answers.KeepIncompleteTrials();
-        if (!answers.PassTrials().isEmpty())
+        if (!answers.PassTrials().isEmpty()) {
             stbStatus->SetPanelText(1, Ids("IDS_25"));
+            TellPassOutage();
+        }
     } else {
         stbStatus->SetPanelText(1, Ids("IDS_26"));
         stoppedByStop = false;

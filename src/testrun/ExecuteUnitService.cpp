@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 void TfrmExecute::Fail(const Outcome& done, const char* key) {
     ShowMessage(key);
@@ -63,13 +64,17 @@ void TfrmExecute::FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)>
 TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, const QString& reply,
                                                    const QString& error) {
     if (!sent) {
-        // No answerer can connect while the service is away, so the poll keeps asking.
-        if (kind == FetchKind::Poll)
-            ShowPollOutage(error);
+        // No answerer can connect and no answer comes in while the service is away: the
+        // poll keeps asking, the run goes on, and the operator sees why nothing arrives.
+        ShowServiceOutage(error);
+        if (kind == FetchKind::Fetch)
+            passOutage = ExecuteServiceExchange::AnswersAddress() + QStringLiteral(": ") + error;
         return FetchOutcome::Failed;
     }
-    if (kind == FetchKind::Poll)
-        EndPollOutage();
+    EndServiceOutage();
+    // The service hands out every answer given so far: none is missing for want of it.
+    if (kind == FetchKind::Fetch)
+        passOutage.clear();
     ReplyRecordList records;
     ParseRecordListText(reply, records);
     if (ExecAnswererCount == 0)
@@ -112,22 +117,33 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
     return FetchOutcome::Done;
 }
 
-void TfrmExecute::ShowPollOutage(const QString& error) {
-    if (!pollOutage) {
-        pollOutage = true;
+void TfrmExecute::ShowServiceOutage(const QString& error) {
+    if (!serviceOutage) {
+        serviceOutage = true;
         textBeforeOutage = StatusText(1);
     }
-    pollOutageText = Ids("IDS_17") + QLatin1Char(' ') + error;
-    stbStatus->SetPanelText(1, pollOutageText);
+    outageText = Ids("IDS_17") + QLatin1Char(' ') + error;
+    stbStatus->SetPanelText(1, outageText);
 }
 
-void TfrmExecute::EndPollOutage() {
-    if (!pollOutage)
+void TfrmExecute::EndServiceOutage() {
+    if (!serviceOutage)
         return;
-    pollOutage = false;
+    serviceOutage = false;
     // A state the window has shown since the outage began stays.
-    if (StatusText(1) == pollOutageText)
+    if (StatusText(1) == outageText)
         stbStatus->SetPanelText(1, textBeforeOutage);
+}
+
+void TfrmExecute::TellPassOutage() {
+    const QString failure = std::exchange(passOutage, QString());
+    if (failure.isEmpty())
+        return;
+    // The missing answers, then the connection message with what failed; after the
+    // sequencer's end of the pass has been handled.
+    ShowMessageLater("IDS_25",
+                     TextTable::Instance().Text(QStringLiteral("TfrmMain"), QStringLiteral("IDS_546")) +
+                         QLatin1Char('\n') + failure);
 }
 
 void TfrmExecute::userSearchTimerTimer() {

@@ -89,14 +89,10 @@ void TestRunLauncher::actExecShowExecute() {
         return;
     QString url;
     const QStringList lines = ProjectLookUpLines(project.GetFileName(), &url);
-    client.Configure([](tamvik::ServiceClient& worker) {
-        worker.SetConnectTimeout(30000);
-        worker.SetReadTimeout(30000);
-    });
     BeginStart();
     const uint64_t sentIn = generation;
     const QString address = url + QStringLiteral("getTmvInfo");
-    client.PostForm(address, EncodeFormBody(lines),
+    client.PostForm(address, EncodeFormBody(lines), host.RequestOptions(),
                     [this, sentIn, address](const tamvik::ServiceResult& result) {
                         if (sentIn != generation)
                             return;
@@ -114,6 +110,7 @@ void TestRunLauncher::actExecShowExecute() {
                                 ShowRefusal("IDS_311");
                         });
                     });
+    ticket = client.LastSent();
 }
 
 void TestRunLauncher::actExecQstExecute() {
@@ -269,13 +266,9 @@ void TestRunLauncher::FinishStart(const Start& start, const QString& archive) {
     // it or cannot be reached.
     QString url;
     const QStringList lines = ProjectLookUpLines(archive, &url);
-    client.Configure([](tamvik::ServiceClient& worker) {
-        worker.SetConnectTimeout(30000);
-        worker.SetReadTimeout(30000);
-    });
     const uint64_t sentIn = generation;
     const QString address = url + QStringLiteral("getTmvInfo");
-    client.PostForm(address, EncodeFormBody(lines),
+    client.PostForm(address, EncodeFormBody(lines), host.RequestOptions(),
                     [this, sentIn, start, address](const tamvik::ServiceResult& result) {
                         if (sentIn != generation)
                             return;
@@ -301,6 +294,7 @@ void TestRunLauncher::FinishStart(const Start& start, const QString& archive) {
                         w->Start();
                         start.done(StartEnd::Shown);
                     });
+    ticket = client.LastSent();
 }
 
 void TestRunLauncher::ShowRefusal(const char* key) {
@@ -318,6 +312,8 @@ void TestRunLauncher::CancelStart() {
     if (!starting)
         return;
     ++generation;
+    // Nobody waits for the reply: the worker is free for the next request at once.
+    client.Cancel(std::exchange(ticket, 0));
     if (frmExecute) {
         LockForExecution(false);
         host.TestRunClosed();
@@ -335,15 +331,11 @@ void TestRunLauncher::AuthenticateExecUser(std::function<void()> then) {
         then();
         return;
     }
-    client.Configure([](tamvik::ServiceClient& worker) {
-        worker.SetConnectTimeout(30000);
-        worker.SetReadTimeout(30000);
-    });
     const QStringList lines{FormLine(QStringLiteral("USER_ID"), id),
                             FormLine(QStringLiteral("USER_PWD"), password)};
     const QString address = url + QStringLiteral("userAuth");
     const uint64_t sentIn = generation;
-    client.PostForm(address, EncodeFormBody(lines),
+    client.PostForm(address, EncodeFormBody(lines), host.RequestOptions(),
                     [this, sentIn, address, then = std::move(then)](const tamvik::ServiceResult& result) {
                         if (sentIn != generation)
                             return;
@@ -364,6 +356,7 @@ void TestRunLauncher::AuthenticateExecUser(std::function<void()> then) {
                             SetFullExecUser(false);
                         then();
                     });
+    ticket = client.LastSent();
 }
 
 void TestRunLauncher::SetFullExecUser(bool full) {

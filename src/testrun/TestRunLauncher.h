@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Post.h"
+#include "ServiceClient.h"
 
 #include <QPointer>
 #include <QString>
@@ -77,6 +78,8 @@ public:
         virtual void TestRunClosed() = 0;
         virtual void AuthenticateUser() = 0;
         virtual void ShowWaiting(bool waiting, bool hold) = 0;
+        // What a request of the window to the service carries (time-outs, proxy).
+        virtual tamvik::ServiceRequestOptions RequestOptions() = 0;
 
     protected:
         ~Host() = default;
@@ -132,4 +135,5 @@ private:
     bool unreachableTold = false; // this start has shown the connection message
     QString refusedBecause;       // why the last start was refused, where it says
     uint64_t generation = 0;      // replies of a start that was dropped are stale
+    uint64_t ticket = 0;          // the worker's name of the start's latest request
 };

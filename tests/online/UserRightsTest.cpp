@@ -7,12 +7,14 @@
 #include "CardUnit.h"
 #include "ExecuteUnit.h"
 #include "FakeService.h"
+#include "ModalScript.h"
 #include "OptionIni.h"
 #include "PanelStatusBar.h"
 #include "PrjDownloadUnit.h"
 #include "PrjInfoUnit.h"
 #include "StringGrid.h"
 #include "UserRights.h"
+#include "WaitUntil.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -22,6 +24,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -152,6 +156,45 @@ TEST_F(UserRightsTest, ASuccessfulLoginSaysSoInTheStatusBar) {
     EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage(), told)
         << "a restricted account has logged in too";
     EXPECT_TRUE(ui->messages.empty());
+}
+
+// A log-in that the service holds back gives up the window's worker once the user has
+// corrected the address and logs in again: the held request is abandoned, its connection
+// closed, before the corrected log-in is served, instead of holding the worker until its
+// bound. The held reply trickles, so no read time-out ends it, and the bound lies beyond
+// the test's own wait.
+TEST_F(UserRightsTest, ACorrectedAddressDoesNotWaitForTheHeldLogIn) {
+    using namespace std::chrono_literals;
+    fake::FakeService held;
+    StoreLogin(Q(held.BaseUrl()), QStringLiteral("admin"), QStringLiteral("pw"));
+    w->SetRequestBound(3600 * 1000);
+    LogIn(); // the rights are decided: the options stay usable while a later log-in waits
+    held.SetReply("userAuth", fake::FakeReply::Trickle(std::string(100000, ' '), 20ms));
+    w->Online().AuthenticateUser(); // as after an audition
+    ASSERT_TRUE(PumpUntil([&] { return held.Count("userAuth") == 2; }, 60000));
+    ASSERT_TRUE(w->IsWaiting());
+
+    // The corrected address: the options dialog checks it on its own, then the window logs
+    // in there; that log-in is answered only once the held one has been let go.
+    fake::FakeService corrected;
+    std::atomic<bool> heldLetGoFirst{false};
+    corrected.SetHandler("userAuth", [&](const fake::FakeRequest&) {
+        if (corrected.Count("userAuth") >= 2)
+            heldLetGoFirst = tamvik_test::WaitUntil([&] { return held.AbandonedReplies() == 1; }, 60s);
+        return fake::FakeReply::Text("API_RESULT=0,USER_AUTH=0");
+    });
+    TfrmOption* options = w->OptionsDialog();
+    WhileModal(options, [&] {
+        options->serviceUrl->setText(Q(corrected.BaseUrl()));
+        options->btnOK->click();
+    });
+    Find<QAction>("actOptSetting")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return corrected.Count("userAuth") == 2 && !w->IsWaiting(); }, 60000))
+        << "the corrected log-in waits behind the held one";
+    EXPECT_TRUE(heldLetGoFirst) << "the corrected log-in was served while the held one still ran";
+    EXPECT_TRUE(FullRights());
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(held.Count("userAuth"), 2u);
 }
 
 TEST_F(UserRightsTest, WithoutCredentialsRestrictedWithoutARequest) {

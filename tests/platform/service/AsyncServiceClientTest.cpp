@@ -57,7 +57,7 @@ TEST_F(AsyncServiceClientTest, RunsInOrderOffTheSendersThreadAndRepliesOnIt) {
     std::vector<std::string> replies;
     std::vector<bool> onSender;
     for (const char* op : {"first", "second"})
-        client.PostForm(Url(service, op), QByteArray("op=") + op, [&](const ServiceResult& r) {
+        client.PostForm(Url(service, op), QByteArray("op=") + op, {}, [&](const ServiceResult& r) {
             replies.push_back(r.body.toStdString());
             onSender.push_back(QThread::currentThread() == app.thread());
         });
@@ -74,17 +74,30 @@ TEST_F(AsyncServiceClientTest, RunsInOrderOffTheSendersThreadAndRepliesOnIt) {
     EXPECT_EQ(requests[1].operation, "second");
 }
 
-// Settings reach the worker's client before the requests sent after them: a total
-// time-out ends a reply that takes longer, with the status a blocking client gives.
-TEST_F(AsyncServiceClientTest, ConfigureAppliesToTheRequestsThatFollow) {
+// Each request brings its own time-outs and proxy; none is left to the requests after it.
+// A bound ends a reply that takes longer, with the status a blocking client gives; a proxy
+// that refuses fails its request only.
+TEST_F(AsyncServiceClientTest, EachRequestCarriesItsOwnOptions) {
     service.SetReply("slow", FakeReply::Delayed(5s, "late"));
+    service.SetReply("fast", "fast");
+    tamvik::ServiceRequestOptions bounded;
+    bounded.totalMs = 300;
+    tamvik::ServiceRequestOptions viaDeadProxy;
+    viaDeadProxy.proxyHost = QStringLiteral("127.0.0.1");
+    viaDeadProxy.proxyPort = FakeService::RefusingPort();
     AsyncServiceClient client;
-    client.Configure([](tamvik::ServiceClient& c) { c.SetTotalTimeout(300); });
-    std::unique_ptr<ServiceResult> result;
-    client.PostForm(Url(service, "slow"), {},
-                    [&](const ServiceResult& r) { result = std::make_unique<ServiceResult>(r); });
-    ASSERT_TRUE(PumpUntil([&] { return result != nullptr; }));
-    EXPECT_EQ(result->status, ServiceResult::Status::TimedOut) << result->error.toStdString();
+    std::vector<std::pair<std::string, ServiceResult::Status>> replies;
+    const auto record = [&](const char* what) {
+        return [&replies, what](const ServiceResult& r) { replies.emplace_back(what, r.status); };
+    };
+    client.PostForm(Url(service, "slow"), {}, bounded, record("bounded"));
+    client.PostForm(Url(service, "fast"), {}, viaDeadProxy, record("proxy"));
+    client.PostForm(Url(service, "fast"), {}, {}, record("plain"));
+    ASSERT_TRUE(PumpUntil([&] { return replies.size() == 3; }));
+    using S = ServiceResult::Status;
+    EXPECT_EQ(replies, (std::vector<std::pair<std::string, S>>{
+                           {"bounded", S::TimedOut}, {"proxy", S::ConnectFailed}, {"plain", S::Ok}}));
+    EXPECT_EQ(service.Count("fast"), 1u) << "the proxy's request never reached the service";
 }
 
 // A client that goes while its request waits for the service abandons it without waiting
@@ -94,8 +107,8 @@ TEST_F(AsyncServiceClientTest, GoingAwayAbandonsTheRunningRequestAndDropsItsRepl
     service.SetReply("slow", FakeReply::Delayed(replyDelay, "late"));
     bool replied = false;
     auto client = std::make_unique<AsyncServiceClient>();
-    client->PostForm(Url(service, "slow"), {}, [&](const ServiceResult&) { replied = true; });
-    client->PostForm(Url(service, "never"), {}, [&](const ServiceResult&) { replied = true; });
+    client->PostForm(Url(service, "slow"), {}, {}, [&](const ServiceResult&) { replied = true; });
+    client->PostForm(Url(service, "never"), {}, {}, [&](const ServiceResult&) { replied = true; });
     ASSERT_TRUE(service.WaitFor("slow", 1, tamvik_test::kHang));
     const auto before = std::chrono::steady_clock::now();
     client.reset();
@@ -117,14 +130,43 @@ TEST_F(AsyncServiceClientTest, CancelAbandonsWhatWasSentAndLetsLaterRequestsRun)
     const auto record = [&](const char* op) {
         return [&replies, op](const ServiceResult& r) { replies.emplace_back(op, r.status); };
     };
-    client.PostForm(Url(service, "slow"), {}, record("slow"));
-    client.PostForm(Url(service, "queued"), {}, record("queued"));
+    client.PostForm(Url(service, "slow"), {}, {}, record("slow"));
+    client.PostForm(Url(service, "queued"), {}, {}, record("queued"));
     ASSERT_TRUE(service.WaitFor("slow", 1, tamvik_test::kHang));
     client.Cancel();
-    client.PostForm(Url(service, "after"), {}, record("after"));
+    client.PostForm(Url(service, "after"), {}, {}, record("after"));
     ASSERT_TRUE(PumpUntil([&] { return replies.size() == 3; }));
     using S = ServiceResult::Status;
     EXPECT_EQ(replies, (std::vector<std::pair<std::string, S>>{
                            {"slow", S::Cancelled}, {"queued", S::Cancelled}, {"after", S::Ok}}));
     EXPECT_EQ(service.Count("queued"), 0u);
+}
+
+// A request nobody waits for any more, cancelled by its ticket, gives up the worker at once
+// (its reply comes, Cancelled) and the request behind it runs; one cancelled while it waits
+// is never sent. The others run as they would.
+TEST_F(AsyncServiceClientTest, CancellingOneRequestFreesTheWorkerForTheNext) {
+    service.SetReply("held", FakeReply::Delayed(10min, "late"));
+    service.SetReply("next", "next");
+    AsyncServiceClient client;
+    std::vector<std::pair<std::string, ServiceResult::Status>> replies;
+    const auto record = [&](const char* op) {
+        return [&replies, op](const ServiceResult& r) { replies.emplace_back(op, r.status); };
+    };
+    const AsyncServiceClient::Ticket held = client.PostForm(Url(service, "held"), {}, {}, record("held"));
+    const AsyncServiceClient::Ticket dropped =
+        client.PostForm(Url(service, "dropped"), {}, {}, record("dropped"));
+    client.PostForm(Url(service, "next"), {}, {}, record("next"));
+    ASSERT_TRUE(service.WaitFor("held", 1, 60s));
+    client.Cancel(dropped);
+    client.Cancel(held);
+    ASSERT_TRUE(PumpUntil([&] { return replies.size() == 3; }));
+    using S = ServiceResult::Status;
+    EXPECT_EQ(replies, (std::vector<std::pair<std::string, S>>{
+                           {"held", S::Cancelled}, {"dropped", S::Cancelled}, {"next", S::Ok}}));
+    EXPECT_EQ(service.Count("dropped"), 0u);
+    client.Cancel(held); // its reply is in: nothing more happens
+    client.PostForm(Url(service, "next"), {}, {}, record("next"));
+    ASSERT_TRUE(PumpUntil([&] { return replies.size() == 4; }));
+    EXPECT_EQ(replies.back().second, S::Ok);
 }

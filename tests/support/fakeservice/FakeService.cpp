@@ -268,8 +268,14 @@ void FakeService::Start(int port) {
                 } else {
                     piece = reply.body.substr(offset, n);
                 }
-                if (!sink.write(piece.data(), piece.size()))
+                if (!sink.write(piece.data(), piece.size())) {
+                    {
+                        std::lock_guard lock(m_mutex);
+                        ++m_abandonedReplies; // the client has gone
+                    }
+                    m_changed.notify_all();
                     return false;
+                }
                 if (offset + n >= length)
                     Tally(m_sent, operation);
                 return true;
@@ -452,6 +458,11 @@ bool FakeService::WaitFor(const std::string& operation, size_t n, std::chrono::m
 void FakeService::SetPartLimit(size_t bytes) {
     std::lock_guard lock(m_mutex);
     m_partLimit = bytes;
+}
+
+size_t FakeService::AbandonedReplies() const {
+    std::lock_guard lock(m_mutex);
+    return m_abandonedReplies;
 }
 
 void FakeService::ClearRequests() {

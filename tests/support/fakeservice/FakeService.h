@@ -131,6 +131,9 @@ public:
     // Waits until operation has been received at least n times.
     bool WaitFor(const std::string& operation, size_t n, std::chrono::milliseconds timeout) const;
     void ClearRequests();
+    // Streamed replies (a Trickle, say) that ended because the client closed the connection
+    // before their end.
+    size_t AbandonedReplies() const;
     // Keeps at most this many bytes of each multipart part (the size is counted whole).
     void SetPartLimit(size_t bytes);
 
@@ -171,6 +174,7 @@ private:
     std::map<std::string, size_t> m_ended;
     bool m_stopping = false;
     bool m_released = false;
+    size_t m_abandonedReplies = 0;
     size_t m_partLimit = std::string::npos;
 };
 

@@ -102,8 +102,8 @@ protected:
         w->audition().Sequencer().setFeedbackSeconds(0.2);
     }
 
-    // Starts, waits for both subjects, runs every trial and waits for the window's idle.
-    TfrmExecute* RunAll() {
+    // Starts, waits for both subjects and chooses every trial: the window is ready to play.
+    TfrmExecute* ReadyToPlay() {
         TfrmExecute* x = StartTestRun(*w);
         EXPECT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
         if (!x)
@@ -114,14 +114,23 @@ protected:
         Ctl<QPushButton>(*x, "btnExecute")->click();
         EXPECT_TRUE(Answered(x));
         EXPECT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
+        return x;
+    }
+
+    // The pass is over and the window idle again.
+    bool PassEnded(TfrmExecute* x) const {
+        const auto& s = windowStates.states;
+        return std::find(s.begin(), s.end(), int(ExecScheduleEnded)) != s.end() &&
+               x->WindowState() == ExecWindowIdle && (State() == ExecIdle || State() == ExecScheduleEnded);
+    }
+
+    // Starts, waits for both subjects, runs every trial and waits for the window's idle.
+    TfrmExecute* RunAll() {
+        TfrmExecute* x = ReadyToPlay();
+        if (!x)
+            return nullptr;
         x->findChild<QToolButton*>("sbtnPlay")->click();
-        const auto ended = [&] {
-            const auto& s = windowStates.states;
-            return std::find(s.begin(), s.end(), int(ExecScheduleEnded)) != s.end() &&
-                   x->WindowState() == ExecWindowIdle &&
-                   (State() == ExecIdle || State() == ExecScheduleEnded);
-        };
-        EXPECT_TRUE(PumpUntil(ended, 60000)) << ShownTexts().join(" | ").toStdString();
+        EXPECT_TRUE(PumpUntil([&] { return PassEnded(x); }, 60000)) << ShownTexts().join(" | ").toStdString();
         return x;
     }
 
@@ -232,6 +241,50 @@ TEST_F(ExecuteRunTest, CloseWaitsForASlowSaveThenEndsTheRun) {
     EXPECT_EQ(ends.back().Field("TEST_RUN_STATUS"), "10");
     EXPECT_GT(ends.back().arrival, saves.front().arrival);
     EXPECT_TRUE(w->IsModified()) << "closed with the results saved";
+}
+
+// The answer service goes away after Play. The run goes on; while its trials get no
+// answers the status line says the service cannot be reached, and the pass's end tells the
+// operator once (not once per trial) that answers are missing and why. Save still reports
+// the failure as it did.
+TEST_F(ExecuteRunTest, AServiceLostDuringTheRunIsShownAndToldOncePerPass) {
+    MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
+    // The second trial starts when the operator says so: the run waits there, the first
+    // trial's answers failed.
+    w->Project().GetSchedule(0)->trials[1].startWait = -1;
+    w->OnExecuteMessage(1, 0);
+    TfrmExecute* x = ReadyToPlay();
+    ASSERT_NE(x, nullptr);
+    const std::string answersUrl = service->OperationUrl("returnTestResult");
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    service->Stop();
+    const auto outage = [x] { return x->StatusText(1).startsWith("Internal error occurred. "); };
+    QAction* play = x->findChild<QAction*>("actExecCtrlPlay");
+    ASSERT_TRUE(
+        PumpUntil([&] { return State() == ExecOperatorWait && play->isEnabled() && outage(); }, 60000))
+        << x->StatusText(1).toStdString();
+    EXPECT_EQ(x->WindowState(), ExecWindowRunning);
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return PassEnded(x) && !ShownTexts().isEmpty(); }, 60000))
+        << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(DrainPosted());
+    ASSERT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
+    const QStringList lines = ShownTexts().front().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << ShownTexts().front().toStdString();
+    EXPECT_EQ(lines[0], "There is a place where response has not been even.");
+    EXPECT_EQ(lines[1], "Unable to connect the server, please double check the URL.");
+    EXPECT_TRUE(lines[2].startsWith(QString::fromStdString(answersUrl + ": "))) << lines[2].toStdString();
+    EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"})) << "both trials lack their answers";
+
+    ASSERT_TRUE(x->findChild<QPushButton*>("btnSave")->isEnabled());
+    ui->answers = {UiServices::Answer::Yes};
+    x->findChild<QPushButton*>("btnSave")->click();
+    ASSERT_TRUE(PumpUntil([&] { return ShownTexts().size() == 3; }, 60000))
+        << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(ShownTexts()[1], "Is the experimental result kept?");
+    EXPECT_EQ(ShownTexts()[2], "Internal error occurred.");
 }
 
 class ExecuteWaveOutRunTest : public ExecuteRunTest {
