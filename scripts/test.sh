@@ -6,7 +6,6 @@ cd "$(dirname "$0")/.."
 # Window tests and their discovery at build time run without a display.
 export QT_QPA_PLATFORM=offscreen
 ./scripts/build.sh -DTAMVIK_BUILD_TESTS=ON
-(cd build && ctest --output-on-failure --timeout 300 -j "$(nproc)")
 
 # The suites whose code runs on several threads once more under ThreadSanitizer: only their
 # tests are built, and a report fails its test. Left out: the exhaustive sample conversion
@@ -15,9 +14,27 @@ export QT_QPA_PLATFORM=offscreen
 # command may hold the window; and the card test that compares every sample of a stream
 # longer than the reader's ring, whose reader, slowed by the sanitizer on a loaded machine,
 # misses the paced periods (its threads are checked by the card's other audition tests).
+# That tree is built while the ordinary tests run, which mostly wait on their event loops
+# and paced audio; it is built with -O1 and line tables only: the sanitizer's reports need
+# no more, and full debug information costs much of the compile and link time.
 threaded=(sound vantrel testrun audition threads)
+tsan_log=$(mktemp)
+trap 'rm -f "$tsan_log"' EXIT
 BUILD_DIR=build-tsan TARGETS="${threaded[*]/#/tests_}" ./scripts/build.sh -DTAMVIK_BUILD_TESTS=ON \
-  -DTAMVIK_SANITIZE=thread
+  -DTAMVIK_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+  >"$tsan_log" 2>&1 &
+tsan_build=$!
+
+status=0
+(cd build && ctest --output-on-failure --timeout 300 -j "$(nproc)") || status=1
+
+if ! wait "$tsan_build"; then
+  cat "$tsan_log"
+  echo "test.sh: the thread sanitizer build failed" >&2
+  exit 1
+fi
 labels=$(IFS='|'; echo "^(${threaded[*]})\$")
 (cd build-tsan && ctest --output-on-failure --timeout 300 -j "$(nproc)" -L "$labels" \
-  -E '^(SampleConversion\.EveryInt32ToFloat64IsTheQuotient|States/ExecuteSweepStateTest\..*|CardAuditionTest\.ClosingTheCardLeavesTheMainWindowsAuditionAlone)$')
+  -E '^(SampleConversion\.EveryInt32ToFloat64IsTheQuotient|States/ExecuteSweepStateTest\..*|CardAuditionTest\.ClosingTheCardLeavesTheMainWindowsAuditionAlone)$') || status=1
+exit $status
