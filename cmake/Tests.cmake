@@ -61,6 +61,9 @@ function(tamvik_add_tests)
   target_include_directories(${target} PRIVATE ${T_INCLUDES})
   target_link_libraries(${target} PRIVATE ${main} ${T_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE ${T_DEFINES})
+  # Line tables are all a failed test's backtrace needs; the full debug information of the
+  # window tests' many headers was a large part of their compile time.
+  target_compile_options(${target} PRIVATE -g1)
   if(T_DEPENDS)
     add_dependencies(${target} ${T_DEPENDS})
   endif()
