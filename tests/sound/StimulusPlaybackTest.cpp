@@ -305,13 +305,14 @@ TEST_F(StimulusPlaybackTest, BusyLibraryWaitIsBounded) {
     second.waveRead = &reader;
     second.output.deviceFormats = playback.output.deviceFormats;
     second.busyWaitTries = 20;
-    // The tries sleep on this thread: its own time counts them, and not the time a loaded
-    // machine kept it from a processor.
-    const tamvik_test::OwnTimer begin;
+    // It waits its tries out: load only lengthens the wall time. The bound on the other side
+    // is in the thread's own time, which leaves out the time a loaded machine kept it from a
+    // processor.
+    const tamvik_test::OwnTimer own;
+    const auto begin = std::chrono::steady_clock::now();
     EXPECT_FALSE(second.Play(path, window.handle));
-    const long long waited = begin.ElapsedMs();
-    EXPECT_GE(waited, 190);
-    EXPECT_LT(waited, 2000) << "hang";
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 190ms);
+    EXPECT_LT(own.ElapsedMs(), 2000) << "hang";
     EXPECT_EQ(VANTREL_IsWorking(), 1);
     playback.Stop();
 }
