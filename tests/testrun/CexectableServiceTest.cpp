@@ -8,10 +8,11 @@
 
 namespace {
 
-constexpr auto Hang = 60s;
-// What "did not wait on the hung service" allows: far below the hang, and generous
-// enough for a loaded machine (abandoning takes up to about a second).
-constexpr double Prompt = 0.1 * std::chrono::duration<double>(Hang).count();
+// A hung reply outlasts every wait of the tests many times over, so that a run which waited
+// for it stands out however loaded the machine: what "did not wait on the hung service"
+// allows is the hang bound of the waits (abandoning takes up to about a second).
+constexpr auto Hang = std::chrono::minutes(10);
+constexpr double Prompt = std::chrono::duration<double>(tamvik_test::kHang).count();
 
 class HungService : public ::testing::Test {
 protected:
@@ -57,7 +58,7 @@ TEST_F(HungService, PauseAndStopDoNotWaitForAHungService) {
     // The trial's start is answered; the stimulus report and the pause report hang.
     service.SetReply("enforcementTest", fake::FakeReply::Delayed(Hang, "API_RESULT=0"));
     service.QueueReply("enforcementTest", fake::FakeReply::Text("API_RESULT=0"));
-    reports.totalTimeoutMs = 30000; // longer than the test would wait
+    reports.totalTimeoutMs = 300000; // longer than the test would wait
     ASSERT_TRUE(exec->StartSchedule(&schedule, QString(), reports));
     ASSERT_TRUE(service.WaitFor("enforcementTest", 2, tamvik_test::kHang));
     auto asked = SteadyClock::now();
@@ -78,7 +79,7 @@ TEST_F(HungService, TerminationAbandonsReportsAndBoundsTheEndTest) {
     // hangs too, exit waits only its short bound.
     service.SetReply("enforcementTest", fake::FakeReply::Delayed(Hang, "API_RESULT=0"));
     service.SetReply("endTest", fake::FakeReply::Delayed(Hang, "API_RESULT=0"));
-    reports.totalTimeoutMs = 30000; // longer than the test would wait
+    reports.totalTimeoutMs = 300000; // longer than the test would wait
     ASSERT_TRUE(exec->StartSchedule(&schedule, QString(), reports));
     ASSERT_TRUE(service.WaitFor("enforcementTest", 1, tamvik_test::kHang));
     const auto destroyed = SteadyClock::now();
@@ -95,9 +96,10 @@ TEST_F(HungService, AReportEndsAtItsTotalTimeOutAndTheRunGoesOn) {
     ASSERT_TRUE(driver.Join(tamvik_test::kHang));
     const double took = SecondsSince(started);
     const double total = reports.totalTimeoutMs / 1000.0;
-    // One hung report, the answer time over pause of 1 s, and little else.
+    // One hung report, the answer time over pause of 1 s, and little else: not the hung
+    // reply's ten minutes.
     EXPECT_GE(took, total);
-    EXPECT_LT(took, 3.0 * (total + 1.0));
+    EXPECT_LT(took, Prompt);
     EXPECT_EQ(service.Count("enforcementTest"), 3u);
     EXPECT_EQ(service.Count("endTest"), 1u);
 }

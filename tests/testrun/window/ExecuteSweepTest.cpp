@@ -122,10 +122,21 @@ protected:
         if (s == PassState::DuringPass || s == PassState::OperatorWait)
             return true;
         if (s == PassState::Paused) {
+            // The pause is reported to the service (status 3) right after the window hears of
+            // it: that request belongs to the state, not to the first command tried in it,
+            // however late a loaded machine sends it.
+            const auto pauseReported = [this] {
+                for (const auto& r : service->Requests("enforcementTest"))
+                    if (r.Field("QUESTION_STATUS") == "3")
+                        return true;
+                return false;
+            };
             QTest::mouseClick(Ctl<QToolButton>(*x, "sbtnSuspend"), Qt::LeftButton);
             return Pump([&] {
-                return SequencerState() == ExecTrialPaused && Ctl<QToolButton>(*x, "sbtnPlay")->isEnabled();
-            });
+                       return SequencerState() == ExecTrialPaused &&
+                              Ctl<QToolButton>(*x, "sbtnPlay")->isEnabled() && pauseReported();
+                   }) &&
+                   DrainPosted();
         }
         QTest::mouseClick(Ctl<QToolButton>(*x, "sbtnStop"), Qt::LeftButton);
         return Pump([&] {
