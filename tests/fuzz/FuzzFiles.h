@@ -1,27 +1,46 @@
 #pragma once
 
 // Shared pieces of the fuzz targets that read files: a private work folder in memory
-// (/dev/shm when there is one), a failure that names what went wrong, and the round trip
-// of a project part through an INI document.
+// (/dev/shm when there is one) that goes at exit, a failure that names what went wrong, and
+// the round trip of a project part through an INI document.
 #include "IniFile.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <list>
 #include <unistd.h>
 
 namespace fuzzfiles {
 
+// The folder "<name>-<pid>", made on the first call and removed when the process exits
+// normally (libFuzzer's -runs or -max_total_time, the replay test). After a crash it stays,
+// with the files of the input that crashed.
 inline QString WorkRoot(const char* name) {
+    // Removed without Qt: Qt's own statics may be gone by then.
+    struct Folder {
+        std::filesystem::path path;
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static std::list<Folder> made;
     const QString base =
         QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     const QString path =
         base + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-') + QString::number(::getpid());
-    QDir().mkpath(path);
+    const std::filesystem::path native = QFile::encodeName(path).toStdString();
+    if (std::none_of(made.begin(), made.end(), [&native](const Folder& f) { return f.path == native; })) {
+        QDir().mkpath(path);
+        made.emplace_back().path = native; // made in place: a copy's end would remove it
+    }
     return path;
 }
 

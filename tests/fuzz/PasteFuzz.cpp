@@ -1,9 +1,9 @@
 // Pastes arbitrary text from another program into the schedule grid and the stimulus list
 // of a main window with a training project, at a cell the input picks, the way Ctrl+V does:
 // nothing may crash, the grids keep their shape, and the schedule still stores.
-#include "FindControl.h"
 #include "FuzzFiles.h"
 #include "MainUnit.h"
+#include "OwnControl.h"
 #include "ScriptedUiServices.h"
 #include "StringGrid.h"
 #include "TamvikApplication.h"
@@ -20,6 +20,13 @@ namespace {
 
 TfrmMain* window = nullptr;
 ScriptedUiServices* ui = nullptr;
+
+template <typename T> T* Ctl(const char* name) {
+    T* found = FindOwnControl<T>(*window, name);
+    if (!found)
+        fuzzfiles::Fail("a control of the main window is missing");
+    return found;
+}
 
 } // namespace
 
@@ -42,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     window->show();
     QApplication::setActiveWindow(window);
     QCoreApplication::processEvents();
-    Ctl<QAction>(*window, "actPrjTrn")->trigger();
+    Ctl<QAction>("actPrjTrn")->trigger();
     window->SetFullUser(true);
     return 0;
 }
@@ -51,10 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     const bool schedule = data[0] & 1;
-    StringGrid* grid =
-        schedule ? Ctl<StringGrid>(*window, "asgdSchedule") : Ctl<StringGrid>(*window, "asgdStimulus");
-    QAction* paste =
-        schedule ? Ctl<QAction>(*window, "actSdlListPaste") : Ctl<QAction>(*window, "actStmListPaste");
+    StringGrid* grid = schedule ? Ctl<StringGrid>("asgdSchedule") : Ctl<StringGrid>("asgdStimulus");
+    QAction* paste = schedule ? Ctl<QAction>("actSdlListPaste") : Ctl<QAction>("actStmListPaste");
     const int cols = grid->ColCount();
     const int rows = grid->RowCount();
     // The stimulus list takes text in its comment column only.
@@ -78,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (grid->ColCount() != cols || grid->RowCount() != rows)
         fuzzfiles::Fail("a paste changed the shape of the grid");
-    if (schedule &&
-        !window->Schedule().StoreScheduleGrid(Ctl<QTabBar>(*window, "tabSchedule")->currentIndex()))
+    if (schedule && !window->Schedule().StoreScheduleGrid(Ctl<QTabBar>("tabSchedule")->currentIndex()))
         fuzzfiles::Fail("a pasted schedule does not store");
     return 0;
 }

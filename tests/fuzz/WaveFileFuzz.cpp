@@ -1,15 +1,15 @@
 // Feeds arbitrary bytes as a WAV file to the chunk parser: opening and reading the whole
 // data chunk must never crash, and reads must stay within the data size it reported.
 #include "CWaveFileIF.h"
+#include "FuzzFiles.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const QString path = QStringLiteral("/dev/shm/tamvik-wavefuzz-%1.wav").arg(getpid());
+    static const QString path = fuzzfiles::WorkRoot("wavefuzz") + QStringLiteral("/in.wav");
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -1,28 +1,13 @@
 #pragma once
 
-#include <QMenu>
-#include <QObject>
-#include <QString>
-#include <QWidget>
+#include "OwnControl.h"
+
 #include <gtest/gtest.h>
 
-// A control of a window found as a user finds it: by its name, among the window's own controls
-// (not those of a dialog the window owns, which may carry the same names). A missing control
-// fails the test.
+// The window's own control of that name (see FindOwnControl); a missing control fails the test.
 template <typename T> T* Ctl(const QObject& window, const char* name) {
-    const auto belongs = [&window](QObject* object) {
-        for (QObject* o = object->parent(); o; o = o->parent()) {
-            if (o == &window)
-                return true;
-            auto* widget = qobject_cast<QWidget*>(o);
-            if (widget && widget->isWindow() && !qobject_cast<QMenu*>(widget))
-                return false;
-        }
-        return false;
-    };
-    for (T* found : window.findChildren<T*>(QString::fromLatin1(name)))
-        if (belongs(found))
-            return found;
-    ADD_FAILURE() << "no control named " << name;
-    return nullptr;
+    T* found = FindOwnControl<T>(window, name);
+    if (!found)
+        ADD_FAILURE() << "no control named " << name;
+    return found;
 }
