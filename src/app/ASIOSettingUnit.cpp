@@ -156,8 +156,12 @@ void TfrmASIOSetting::sbtnInitializeClick() {
 bool TfrmASIOSetting::eventFilter(QObject* watched, QEvent* event) {
     if (watched != lstOutputOrder->viewport())
         return QDialog::eventFilter(watched, event);
+    // Only the mouse events below are QMouseEvents; the viewport gets every other kind too.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return QDialog::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton)
             lstOutputOrderMouseDown(mouse->position().toPoint());

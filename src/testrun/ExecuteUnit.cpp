@@ -74,6 +74,7 @@ TfrmExecute::TfrmExecute(QWidget* owner) : QMainWindow(owner, Qt::Window) {
 }
 
 TfrmExecute::~TfrmExecute() {
+    emit aboutToBeDestroyed();
     // No message reaches a window being taken apart.
     delete receiver;
     receiver = nullptr;

@@ -125,6 +125,13 @@ public:
     // Writes the trials' correct buttons into the last column (after a shuffle).
     void WriteCorrectAnswers(const CSchedule& schedule) { answers.WriteCorrectAnswers(schedule); }
 
+signals:
+    // The window's destruction begins, however it came (its close, its owner's end, the
+    // program's exit): whoever keeps a pointer to it drops it now. QObject::destroyed comes
+    // too late, after the children (and the focus they held) have gone from a window that
+    // is no longer a TfrmExecute.
+    void aboutToBeDestroyed();
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -55,7 +55,22 @@ TestRunLauncher::TestRunLauncher(Host& host, tamvik::AsyncServiceClient& client,
     QObject::connect(actExecQst, &QAction::triggered, host.Window(), [this] { actExecQstExecute(); });
 }
 
-TestRunLauncher::~TestRunLauncher() = default;
+TestRunLauncher::~TestRunLauncher() {
+    // The window may outlive the launcher (it goes with the main window's children).
+    ReleaseWindow();
+}
+
+void TestRunLauncher::HoldWindow(TfrmExecute* window) {
+    ReleaseWindow();
+    frmExecute = window;
+    windowGone =
+        QObject::connect(window, &TfrmExecute::aboutToBeDestroyed, window, [this] { ReleaseWindow(); });
+}
+
+void TestRunLauncher::ReleaseWindow() {
+    QObject::disconnect(windowGone);
+    frmExecute = nullptr;
+}
 
 TfrmExecute* TestRunLauncher::ExecuteWindow() const {
     return frmExecute;
@@ -205,7 +220,7 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
         }
     }
 
-    frmExecute = new TfrmExecute(host.Window());
+    HoldWindow(new TfrmExecute(host.Window()));
     const uint64_t sentIn = generation;
     AuthenticateExecUser([this, sentIn, start] {
         if (sentIn == generation)
@@ -385,5 +400,5 @@ void TestRunLauncher::TakeBackWindow() {
     host.Settings().sortMode = frmExecute->SortMode();
     // Later: the window may still be inside the handler that asked for its close.
     frmExecute->deleteLater();
-    frmExecute = nullptr;
+    ReleaseWindow();
 }

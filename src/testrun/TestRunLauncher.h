@@ -3,7 +3,7 @@
 #include "Post.h"
 #include "ServiceClient.h"
 
-#include <QPointer>
+#include <QMetaObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -126,11 +126,17 @@ private:
     void LockForExecution(bool locked);
     // The window's sort choice kept, the window freed.
     void TakeBackWindow();
+    // Keeps `window` as the test-run window until it is taken back or destroyed.
+    void HoldWindow(TfrmExecute* window);
+    void ReleaseWindow();
 
     Host& host;
     tamvik::AsyncServiceClient& client;
-    // Guarded: the window's own deletion (with the main window's children) clears it.
-    QPointer<TfrmExecute> frmExecute;
+    // Cleared by the window itself as its destruction begins (with the main window's
+    // children, at exit): a focus change while its children go asks for it, and must not
+    // find a window that is no longer a TfrmExecute.
+    TfrmExecute* frmExecute = nullptr;
+    QMetaObject::Connection windowGone;
     bool starting = false;
     bool unreachableTold = false; // this start has shown the connection message
     QString refusedBecause;       // why the last start was refused, where it says

@@ -47,7 +47,10 @@ struct ReceiverCount : QAction {
         for (QObject* shown : action->associatedObjects())
             if (qobject_cast<QMenu*>(shown))
                 ++bystanders;
-        return static_cast<ReceiverCount*>(action)->receivers(SIGNAL(triggered(bool))) - bystanders;
+        // QObject::receivers is protected: reached through a member pointer taken here,
+        // since the action is a QAction and no ReceiverCount to cast it to.
+        constexpr int (QObject::*receivers)(const char*) const = &ReceiverCount::receivers;
+        return (action->*receivers)(SIGNAL(triggered(bool))) - bystanders;
     }
 };
 

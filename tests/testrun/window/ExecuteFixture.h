@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
@@ -42,11 +43,13 @@ inline StringGrid* Answers(TfrmExecute* x) {
     return Ctl<StringGrid>(*x, "asgdResponse");
 }
 
-// Until the window no longer waits for the service: every step it chained is done.
+// Until the window no longer waits for the service: every step it chained is done. The
+// window may be freed meanwhile (its close ends in deleteLater): then nothing waits.
 inline bool Answered(TfrmExecute* x, int timeoutMs = tamvik_test::kHangMs) {
+    const QPointer<TfrmExecute> window(x);
     QElapsedTimer timer;
     timer.start();
-    while (x->IsWaiting()) {
+    while (window && window->IsWaiting()) {
         if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

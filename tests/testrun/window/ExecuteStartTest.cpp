@@ -388,6 +388,43 @@ TEST_F(ExecuteTest, TheCloseNoticeTakesTheSortOrderAndFreesTheWindow) {
     }
 }
 
+// However the test-run window goes, the main window lets go of it as the window's
+// destruction begins: its controls give up the keyboard on their way out, and the main
+// window that follows the keyboard must not find a window half taken apart. The main
+// window taken down with the test-run window open takes that window along.
+TEST_F(ExecuteTest, TheMainWindowLetsGoOfATestRunWindowAsItIsTakenApart) {
+    for (const bool withMainWindow : {false, true}) {
+        SCOPED_TRACE(withMainWindow ? "the main window taken down" : "the window deleted");
+        MakeProject(1);
+        TfrmExecute* x = Start();
+        ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+        ASSERT_TRUE(Answered(x));
+        // The operator left the keyboard in the answer grid.
+        x->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(x));
+        Answers(x)->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), Answers(x));
+        bool gridGone = false;
+        const TfrmExecute* named = x;
+        QObject::connect(Answers(x), &QObject::destroyed, [&] {
+            gridGone = true;
+            if (!withMainWindow)
+                named = w->TestRunWindow();
+        });
+        if (withMainWindow) {
+            w.reset();
+        } else {
+            delete x;
+            EXPECT_EQ(named, nullptr) << "the main window named the window while its controls went";
+            EXPECT_EQ(w->TestRunWindow(), nullptr);
+            // A fresh main window for the next case: this one still holds what the run took.
+            w.reset();
+            MakeWindow();
+        }
+        EXPECT_TRUE(gridGone);
+    }
+}
+
 // While a test-run window is open the main window refuses to close, without a word, and
 // only follows the run: it moves its highlight, plays nothing and leaves its commands alone.
 TEST_F(ExecuteTest, TheMainWindowOnlyFollowsWhileATestRunWindowIsOpen) {

@@ -291,6 +291,9 @@ extern "C" size_t vantrel_null_played(int channel, void* destination, size_t max
     if (channel < 0 || size_t(channel) >= store.bytes.size() || destination == nullptr)
         return 0;
     const size_t n = std::min(maxBytes, store.filled[size_t(channel)].load(std::memory_order_acquire));
+    // A channel that kept nothing has no storage: memcpy must not see its null pointer.
+    if (n == 0)
+        return 0;
     std::memcpy(destination, store.bytes[size_t(channel)].data(), n);
     return n;
 }
