@@ -2,6 +2,8 @@
 // result window's and the test-run window's notices to their owners) and the close query.
 #include "MainUnit.h"
 
+#include "ExecuteUnit.h"
+
 #include "MainWindowTexts.h"
 #include "RunWindowMessages.h"
 
@@ -205,6 +207,10 @@ void TfrmMain::FormDestroy() {
     results->Destroy();
     frmRefer.Reset();
     frmVersion.Reset();
+    // A test-run window still open (it goes with the children, later) lets go of the
+    // players closed below, stopping what it plays on them.
+    if (TfrmExecute* execute = launcher->ExecuteWindow())
+        execute->SetPlayers(nullptr, nullptr);
     outputOwner->Close();
 }
 

@@ -508,6 +508,9 @@ void TfrmExecute::SetFullUser(bool full) {
 }
 
 void TfrmExecute::SetPlayers(CSound* soundPlayer, CWaveRead* waveReader) {
+    // A stimulus still playing stops on the players it began on, before they go.
+    if ((soundPlayer != sound || waveReader != waveRead) && playback.IsActive())
+        playback.Stop();
     sound = soundPlayer;
     waveRead = waveReader;
 }
