@@ -44,7 +44,7 @@ TEST_F(AuditionTest, ListPlayHighlightsEachStimulusAndRestoresTheWindow) {
 
     std::vector<int> highlighted;
     bool lockedWhilePlaying = false;
-    ASSERT_TRUE(RunToIdle(20000, [&] {
+    ASSERT_TRUE(RunToIdle(tamvik_test::kHangMs, [&] {
         if (w->Run().playStimulusRow > 0 &&
             (highlighted.empty() || highlighted.back() != w->Run().playStimulusRow))
             highlighted.push_back(w->Run().playStimulusRow);
@@ -128,7 +128,7 @@ TEST_F(AuditionTest, ScheduleRunAbortResumeAndStop) {
 
     Trigger("actExecCtrlStop");
     EXPECT_EQ(VANTREL_IsWorking(), 0);
-    ASSERT_TRUE(RunToIdle(5000));
+    ASSERT_TRUE(RunToIdle());
     EXPECT_NE(std::find(recorder.states.begin(), recorder.states.end(), int(ExecScheduleEnded)),
               recorder.states.end());
     EXPECT_EQ(w->Run().playColumn, -1);
@@ -179,7 +179,7 @@ TEST_F(OperatorWaitTest, CancelRepeatFollowsTheToolButton) {
     EXPECT_FALSE(Ctl<QToolButton>(*w, "tbtnRepeat")->isChecked());
     EXPECT_FALSE(w->audition().Sequencer().cancelRepeat());
     Trigger("actExecCtrlStop");
-    ASSERT_TRUE(RunToIdle(5000));
+    ASSERT_TRUE(RunToIdle());
 }
 
 // The play commands answer their keys: F8 cancels the repetition, F7 stops the run.
@@ -194,7 +194,7 @@ TEST_F(OperatorWaitTest, TheKeysWorkThePlayControls) {
     EXPECT_TRUE(Ctl<QToolButton>(*w, "tbtnRepeat")->isChecked());
     EXPECT_TRUE(w->audition().Sequencer().cancelRepeat());
     QTest::keyClick(w.get(), Qt::Key_F7);
-    ASSERT_TRUE(RunToIdle(5000));
+    ASSERT_TRUE(RunToIdle());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
 
@@ -216,7 +216,7 @@ TEST_F(OperatorWaitTest, StopWhileWaitingForTheOperatorEndsTheRun) {
     EXPECT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }))
         << "the window follows the state";
     Trigger("actExecCtrlStop");
-    ASSERT_TRUE(RunToIdle(5000));
+    ASSERT_TRUE(RunToIdle());
     EXPECT_NE(std::find(recorder.states.begin(), recorder.states.end(), int(ExecScheduleEnded)),
               recorder.states.end());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
