@@ -21,7 +21,7 @@
 #include "StringGrid.h"
 #include "TextTable.h"
 #include "VersionUnit.h"
-#include "WindowFilter.h"
+#include "ControlFilter.h"
 
 #include <QAction>
 #include <QApplication>

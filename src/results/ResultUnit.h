@@ -5,7 +5,7 @@
 #include "ResultFormat.h"
 #include "ResultLists.h"
 #include "ResultTable.h"
-#include "ResultTotaling.h"
+#include "ResultTotals.h"
 
 #include <QMainWindow>
 #include <QString>

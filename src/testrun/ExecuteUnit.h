@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ExecuteUnitAnswers.h"
-#include "ExecuteUnitExchange.h"
+#include "ExecuteAnswerGrid.h"
+#include "ExecuteServiceExchange.h"
 #include "OutputSelection.h"
 #include "Post.h"
 #include "ServiceClient.h"

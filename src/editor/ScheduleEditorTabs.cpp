@@ -6,7 +6,7 @@
 #include "MainSettings.h"
 #include "ScheduleEditor.h"
 #include "StringGrid.h"
-#include "WindowFilter.h"
+#include "ControlFilter.h"
 
 #include <QEvent>
 #include <QKeyEvent>

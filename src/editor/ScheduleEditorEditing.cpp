@@ -6,7 +6,7 @@
 #include "ScheduleCellRules.h"
 #include "ScheduleEditor.h"
 #include "StringGrid.h"
-#include "WindowFilter.h"
+#include "ControlFilter.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The test-run window's exchange with the answer service: the request channel with its
 // waits and ordering, and the service's operations of a run.
-#include "ExecuteUnitExchange.h"
+#include "ExecuteServiceExchange.h"
 
 #include "OptionIni.h"
 #include "ReplyRecord.h"

@@ -1,6 +1,6 @@
 // The answer grid of the test-run window: layout, answerer columns, row selection,
 // colours and the display order of terminal columns.
-#include "ExecuteUnitAnswers.h"
+#include "ExecuteAnswerGrid.h"
 
 #include "Csch.h"
 #include "ExecuteUnit.h"

@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-class TfrmMain;
-
 // An event filter on a control of the main window that reaches into the window or one of
 // its parts. The controls still get events (deactivation, hiding, focus) while the
 // window's base classes take them apart, when the window's own members are gone: the
@@ -13,16 +11,6 @@ class ControlFilter : public QObject {
 public:
     // Filters the events of watched, which owns the filter.
     explicit ControlFilter(QObject* watched);
-};
-
-// A control filter that reaches into the window itself.
-class WindowFilter : public ControlFilter {
-    Q_OBJECT
-public:
-    WindowFilter(TfrmMain& w, QObject* watched);
-
-protected:
-    TfrmMain& m_w;
 };
 
 // Removes every ControlFilter from the window's controls.

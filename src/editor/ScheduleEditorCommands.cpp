@@ -9,7 +9,7 @@
 #include "ScheduleCellRules.h"
 #include "ScheduleEditor.h"
 #include "StringGrid.h"
-#include "WindowFilter.h"
+#include "ControlFilter.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 // The totaling command of the result window and the totals panel.
-#include "ResultTotaling.h"
+#include "ResultTotals.h"
 
 #include "BusyStatus.h"
 #include "CountEditor.h"
