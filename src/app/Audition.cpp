@@ -96,6 +96,18 @@ void Audition::ShowError() {
     MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
 }
 
+namespace {
+// The sequencer's own thread ends a run at its pace: a run that ended between the window's
+// look at it and its Stop or Pause was not refused.
+bool RunOver(int state) {
+    return state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded;
+}
+} // namespace
+
+bool Audition::StopSequencer() {
+    return execTable->Stop() || RunOver(execTable->state());
+}
+
 void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     const int state = static_cast<int>(wParam);
     const int a = ExecTableA(lParam);
@@ -105,7 +117,7 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     StringGrid* scheduleGrid = host.ScheduleGrid();
     const auto failPlay = [this] {
         ShowError();
-        if (!execTable->Stop())
+        if (!StopSequencer())
             ShowError();
     };
     const auto followStimulusRow = [this, stimulusGrid] {
@@ -297,7 +309,7 @@ void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {
         execTable->Proceed();
         break;
     case SoundRefused: // device or format refused
-        if (!execTable->Stop())
+        if (!StopSequencer())
             ShowError();
         LockUI();
         break;
@@ -309,7 +321,7 @@ void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {
 void Audition::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
     switch (VANTREL_MESSAGE_KIND(wParam)) {
     case 0:
-        if (!execTable->Stop())
+        if (!StopSequencer())
             ShowError();
         LockUI();
         break;
@@ -329,7 +341,7 @@ void Audition::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
         return;
     // The library refused the samples: the stimulus was not presented.
     ShowError();
-    if (!execTable->Stop())
+    if (!StopSequencer())
         ShowError();
 }
 
@@ -341,14 +353,14 @@ void Audition::actExecCtrlPlayExecute() {
 void Audition::Halt(HaltKind kind) {
     run.suspending = true;
     const int state = execTable->state();
-    if (state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded) {
+    if (RunOver(state)) {
         run.suspending = false;
         return;
     }
     if ((state == ExecListStimulus || state == ExecTrialStimulus) && !playback.Stop())
         ShowError();
-    const bool done = kind == HaltKind::Pause ? execTable->Pause() : execTable->Stop();
-    if (!done)
+    const bool done = kind == HaltKind::Pause ? execTable->Pause() : StopSequencer();
+    if (!done && !RunOver(execTable->state()))
         ShowError();
     run.suspending = false;
 }

@@ -117,6 +117,8 @@ private:
     enum class HaltKind { Pause, Stop };
     void Halt(HaltKind kind);
     void ShowError();
+    // Stops the sequencer's run; true also when the run had ended by itself meanwhile.
+    bool StopSequencer();
 
     Host& host;
     std::unique_ptr<CExecTable> execTable;
