@@ -139,14 +139,8 @@ std::vector<std::vector<QString>> TfrmMain::ShownScheduleRows() {
     return rows;
 }
 
-TestRunLauncher::Host::Indicators TfrmMain::IndicatorChoices() {
-    const ParameterPanel::Indicators panel = parameterPanel->IndicatorChoices();
-    Indicators choices;
-    choices.play = panel.play;
-    choices.correct = panel.correct;
-    choices.judge = panel.judge;
-    choices.yellow = panel.yellow;
-    return choices;
+Indicators TfrmMain::IndicatorChoices() {
+    return parameterPanel->IndicatorChoices();
 }
 
 void TfrmMain::SupplyOutput(TfrmExecute* window) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Indicators.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -76,12 +78,6 @@ public:
     QString TrainingButtonCountText() const;
     QString InstructionText() const;
     // The indicator options a test run starts with.
-    struct Indicators {
-        bool play = false;
-        bool correct = false;
-        bool judge = false;
-        bool yellow = false;
-    };
     Indicators IndicatorChoices() const;
 
     QString BuildParameterText();

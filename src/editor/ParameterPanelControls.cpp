@@ -257,7 +257,7 @@ QString ParameterPanel::InstructionText() const {
     return memExplain->toPlainText();
 }
 
-ParameterPanel::Indicators ParameterPanel::IndicatorChoices() const {
+Indicators ParameterPanel::IndicatorChoices() const {
     return {rdbPlayON->isChecked(), rdbCorrectON->isChecked(), rdbJudgeON->isChecked(),
             rdbYellowON->isChecked()};
 }

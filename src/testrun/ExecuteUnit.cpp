@@ -481,10 +481,10 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
     ProjectTitle->setText(setup.title);
     ProjectFileName->setText(setup.fileName);
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    rdbPlay->setText(flag(setup.play));
-    rdbCorrect->setText(flag(setup.correct));
-    rdbJudge->setText(flag(setup.judge));
-    rdbYellow->setText(flag(setup.yellow));
+    rdbPlay->setText(flag(setup.indicators.play));
+    rdbCorrect->setText(flag(setup.indicators.correct));
+    rdbJudge->setText(flag(setup.indicators.judge));
+    rdbYellow->setText(flag(setup.indicators.yellow));
     chkCheck->setText(flag(setup.checkRepetition));
     testRunList = setup.lists.testRunList;
     testRunStimList = setup.lists.testRunStimList;

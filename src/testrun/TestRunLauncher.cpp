@@ -253,11 +253,7 @@ void TestRunLauncher::ContinueStart(const Start& start) {
     setup.chosen = start.chosen;
     setup.title = project.GetGeneral()->title;
     setup.fileName = project.GetFileName();
-    const Host::Indicators indicators = host.IndicatorChoices();
-    setup.play = indicators.play;
-    setup.correct = indicators.correct;
-    setup.judge = indicators.judge;
-    setup.yellow = indicators.yellow;
+    setup.indicators = host.IndicatorChoices();
     setup.checkRepetition = execTable.checkRepetition();
     setup.waitResponses = execTable.waitResponses();
     setup.lists = start.lists;
@@ -271,8 +267,9 @@ void TestRunLauncher::ContinueStart(const Start& start) {
 
     const QString archive = project.GetFileName();
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    SaveRdbSettings(archive.mid(archive.lastIndexOf(QLatin1Char('/')) + 1), flag(setup.play),
-                    flag(setup.judge), flag(setup.correct), flag(setup.yellow));
+    SaveRdbSettings(archive.mid(archive.lastIndexOf(QLatin1Char('/')) + 1), flag(setup.indicators.play),
+                    flag(setup.indicators.judge), flag(setup.indicators.correct),
+                    flag(setup.indicators.yellow));
     FinishStart(start, archive);
 }
 

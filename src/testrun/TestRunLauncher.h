@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Indicators.h"
 #include "Post.h"
 #include "ServiceClient.h"
 
@@ -61,13 +62,7 @@ public:
         virtual void SupplyOutput(TfrmExecute* window) = 0;
         virtual void SetDelayTimes(int32_t value) = 0;
         virtual void RandomizeTrials() = 0;
-        // The indicator choices of the parameter panel: play, correct, judge, near miss.
-        struct Indicators {
-            bool play = false;
-            bool correct = false;
-            bool judge = false;
-            bool yellow = false;
-        };
+        // The indicator choices of the parameter panel.
         virtual Indicators IndicatorChoices() = 0;
         // The stimulus card and the result window go out of the way of a test run.
         virtual void HideOtherWindows() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Indicators.h"
 #include "Post.h"
 #include "TestRunLists.h"
 
@@ -38,10 +39,7 @@ struct TestRunSetup {
     QString title;
     QString fileName;
     // The indicator choices of the main window's parameter panel.
-    bool play = false;
-    bool correct = false;
-    bool judge = false;
-    bool yellow = false;
+    Indicators indicators;
     // The sequencer's repetition check and its wait for every answer.
     bool checkRepetition = false;
     bool waitResponses = false;
