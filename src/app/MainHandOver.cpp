@@ -4,9 +4,29 @@
 #include "Cexectable.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
-#include <QTimer>
-#include <QToolButton>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs step once the modal widget has closed (a dialog's finished) or gone. Queued, so the
+// code that showed the dialog has gone on with its answer before step runs.
+void AfterModalCloses(QWidget* modal, QObject* context, std::function<void()> step) {
+    auto links = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    auto once = [links, context, step = std::move(step)] {
+        for (const QMetaObject::Connection& link : *links)
+            QObject::disconnect(link);
+        QMetaObject::invokeMethod(context, step, Qt::QueuedConnection);
+    };
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        (*links)[0] = QObject::connect(dialog, &QDialog::finished, context, once);
+    (*links)[1] = QObject::connect(modal, &QObject::destroyed, context, once);
+}
+
+} // namespace
 
 void TfrmMain::OpenCopyDataPath(const QString& path) {
     // Busy with an audition or a test run: the hand-over is dropped.
@@ -15,14 +35,13 @@ void TfrmMain::OpenCopyDataPath(const QString& path) {
     const QFileInfo file(path);
     if (!file.isAbsolute() || !file.isFile() || file.suffix().toLower() != QLatin1String("tmv"))
         return;
-    // A dialog is open: the project waits until it is closed.
-    if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(100, this, [this, path] { OpenCopyDataPath(path); });
+    // A dialog is open: the project waits until it is closed (and asks again, for the next).
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        AfterModalCloses(modal, this, [this, path] { OpenCopyDataPath(path); });
         return;
     }
-    // In the restricted mode the Save commands are hidden, and nothing is asked.
-    const bool canSave = !tbtnFileSavePrj->isHidden() && mnuFileSavePrj->isVisible();
-    if (canSave && !ConfirmSaveChanges())
+    // A restricted user cannot save: nothing is asked.
+    if (!online->Restricted() && !ConfirmSaveChanges())
         return;
     LoadProject(file.absoluteFilePath());
     if (isMinimized())

@@ -329,7 +329,9 @@ Qt::Alignment TfrmMain::AllGridsGetAlignment(const StringGrid* grid, int col, in
 void TfrmMain::AllGridsDblClickCell(StringGrid* grid, int col, int row) {
     if (col < grid->FixedCols() || row < grid->FixedRows() || grid->Editing())
         return;
-    if (auditionOwner->IsBusy() || TestRunWindow() || !tbtnFileOpenPrj->isEnabled())
+    // As the window's idle commands: nothing plays, no test-run window, no reply awaited
+    // that holds the commands, and the rights allow editing.
+    if (!EditorIdle() || holds > 0 || online->Restricted())
         return;
     // On now, the grid opens its editor for this double click; off again once it closes.
     grid->SetEditing(true);

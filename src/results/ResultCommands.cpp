@@ -3,15 +3,22 @@
 
 #include "Cproject.h"
 #include "MainSettings.h"
-#include "QtMessageReceiver.h"
 #include "ResultUnit.h"
 
 #include <QAction>
-#include <QCoreApplication>
 
 ResultCommands::ResultCommands(Host& host, QAction* actExecResult)
     : host(host), actExecResult(actExecResult) {
-    frmResult.SetMaker([&host] { return new TfrmResult(host.Window(), host.handle()); });
+    frmResult.SetMaker([this, &host] {
+        auto* window = new TfrmResult(host.Window());
+        // Taken in as the window closes, so the project it concerns has it before anything
+        // goes on.
+        QObject::connect(window, &TfrmResult::resultsReported, host.Window(),
+                         [this](bool changed, bool allResponses, bool allQuestionnaireResults) {
+                             TakeReport(changed, allResponses, allQuestionnaireResults);
+                         });
+        return window;
+    });
     QObject::connect(actExecResult, &QAction::triggered, host.Window(), [this] { actExecResultExecute(); });
 }
 
@@ -31,18 +38,22 @@ void ResultCommands::actExecResultExecute() {
 }
 
 void ResultCommands::OnResultsChanged(intptr_t wParam, intptr_t lParam) {
+    TakeReport(wParam != 0, (lParam & 0xFFFF) != 0, ((lParam >> 16) & 0xFFFF) != 0);
+}
+
+void ResultCommands::TakeReport(bool changed, bool allResponses, bool allQuestionnaireResults) {
     CProject& project = host.Project();
-    if (lParam & 0xFFFF) {
+    if (allResponses) {
         while (project.GetResponseCount() > 0)
             project.DeleteResponse(0);
     }
-    if ((lParam >> 16) & 0xFFFF) {
+    if (allQuestionnaireResults) {
         while (project.GetQuestionnaireResultsCount() > 0)
             project.DeleteQuestionnaireResults(0);
     }
     UpdateCommand();
     if (!host.IsModified())
-        host.SetModified(wParam != 0);
+        host.SetModified(changed);
 }
 
 void ResultCommands::UpdateCommand() {
@@ -51,12 +62,9 @@ void ResultCommands::UpdateCommand() {
 }
 
 void ResultCommands::CloseResultWindow() {
-    if (!IsShown())
-        return;
-    // The window reports its deletions by a posted message when it closes; handled now,
-    // the report reaches the project it concerns and the save question knows of it.
-    frmResult->close();
-    QCoreApplication::sendPostedEvents(host.Window(), PostedMessageEvent::eventType());
+    // The window's report is taken in before close returns (resultsReported).
+    if (IsShown())
+        frmResult->close();
 }
 
 void ResultCommands::Hide() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "OnDemand.h"
-#include "Post.h"
 
 #include <cstdint>
 
@@ -17,7 +16,6 @@ class ResultCommands {
 public:
     struct Host {
         virtual QWidget* Window() = 0;
-        virtual WindowHandle handle() const = 0;
         virtual CProject& Project() = 0;
         virtual MainSettings& Settings() = 0;
         virtual bool IsModified() const = 0;
@@ -35,10 +33,10 @@ public:
     ResultCommands& operator=(const ResultCommands&) = delete;
 
     void actExecResultExecute();
-    // WM_RESULTS_CHANGED of the result window.
+    // WM_RESULTS_CHANGED: the result window's report as a message.
     void OnResultsChanged(intptr_t wParam, intptr_t lParam);
-    // Closes an open result window and takes in its report at once, before the project
-    // is asked about or replaced.
+    // Closes an open result window; its report is taken in before this returns, so the
+    // project is asked about or replaced with it.
     void CloseResultWindow();
     // The command is offered while the project holds results.
     void UpdateCommand();
@@ -52,6 +50,9 @@ public:
     void Destroy();
 
 private:
+    // What the result window reports at its close (TfrmResult::resultsReported).
+    void TakeReport(bool changed, bool allResponses, bool allQuestionnaireResults);
+
     Host& host;
     QAction* actExecResult;
     OnDemand<TfrmResult> frmResult;

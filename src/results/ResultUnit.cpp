@@ -4,7 +4,6 @@
 #include "ActionLink.h"
 #include "CountEditor.h"
 #include "Cproject.h"
-#include "Messages.h"
 #include "Named.h"
 #include "ResultGrid.h"
 #include "RstDlgUnit.h"
@@ -42,8 +41,7 @@ QLabel* AddLabel(QWidget* parent, QGridLayout* grid, const char* name, int row, 
 
 } // namespace
 
-TfrmResult::TfrmResult(QWidget* owner, WindowHandle notifyWindow)
-    : QMainWindow(owner, Qt::Window), notifyWindow(notifyWindow) {
+TfrmResult::TfrmResult(QWidget* owner) : QMainWindow(owner, Qt::Window) {
     setObjectName(QStringLiteral("frmResult"));
     resize(792, 566);
     BuildLayout();
@@ -456,11 +454,7 @@ void TfrmResult::sbtnQuestionClick() {
 }
 
 void TfrmResult::FormCloseQuery(bool& canClose) {
-    if (notifyWindow != 0) {
-        const intptr_t lParam =
-            (deleteAllResponses ? 1 : 0) | ((deleteAllQuestionnaireResults ? 1 : 0) << 16);
-        PostMessage(notifyWindow, WM_RESULTS_CHANGED, resultsChanged ? 1 : 0, lParam);
-    }
+    emit resultsReported(resultsChanged, deleteAllResponses, deleteAllQuestionnaireResults);
     // Reported once: a later close must not ask again for what was done already.
     resultsChanged = deleteAllResponses = deleteAllQuestionnaireResults = false;
     canClose = true;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Post.h"
 #include "ResultExportCommands.h"
 #include "ResultFormat.h"
 #include "ResultLists.h"
@@ -34,10 +33,9 @@ class UpDown;
 
 // The result window of a project's stored results: the experiment view (result list,
 // detail pages of the current result, its answer grid, and the totals panel) and the
-// questionnaire view. Made once by the main window, which names the window its close is
-// reported to and, at each opening, hands over the project it shows (not owned); hidden
-// between uses. Asked to close, it reports by WM_RESULTS_CHANGED what was deleted while it
-// was open.
+// questionnaire view. Made once by the main window, which at each opening hands over the
+// project it shows (not owned); hidden between uses. Each close reports by resultsReported
+// what was deleted while it was open, before the close returns.
 //
 // Every list row keeps the index of the result it shows, whatever the user's sorting
 // and the deletions since the list was filled; pages, totals and deletions go through it.
@@ -47,8 +45,7 @@ class TfrmResult : public QMainWindow,
                    private ResultTotals::Host {
     Q_OBJECT
 public:
-    // notifyWindow: where each close is reported; 0 reports nowhere.
-    explicit TfrmResult(QWidget* owner, WindowHandle notifyWindow = 0);
+    explicit TfrmResult(QWidget* owner);
     ~TfrmResult() override;
 
     // What the main window's result command hands over at each opening.
@@ -86,6 +83,11 @@ public:
     // The printer every print goes to; kept between prints.
     QPrinter& Printer();
 
+signals:
+    // At each close, what was deleted while the window was open: changed when any result
+    // went, the other two when every result of the list (experiment, questionnaire) did.
+    void resultsReported(bool changed, bool allResponses, bool allQuestionnaireResults);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -94,7 +96,7 @@ protected:
 private:
     void FormShow();
     void FormActivate();
-    // Posts WM_RESULTS_CHANGED; the close is never refused.
+    // Emits resultsReported; the close is never refused.
     void FormCloseQuery(bool& canClose);
     // Show the experiment view or the questionnaire view; one of them is always chosen.
     void sbtnExecClick();
@@ -219,8 +221,6 @@ private:
     void ShowTotalsView(bool shown) override;
     QString SubjectDbPath() const override { return subjectDbPath; }
 
-    // Where the close is reported; named once, as the window is made.
-    const WindowHandle notifyWindow;
     // What the result command handed over at the last opening.
     CProject* project = nullptr;
     QString subjectDbPath;

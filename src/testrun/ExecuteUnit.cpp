@@ -230,8 +230,6 @@ void TfrmExecute::CreateForm() {
     medtSetSubID->setMaxLength(8);
     medtSetSubID->setFrame(false);
 
-    tmrChkStatus = Named(new QTimer(this), "tmrChkStatus");
-    tmrChkStatus->setInterval(5000);
     tmrAfter = Named(new QTimer(this), "tmrAfter");
     tmrAfter->setInterval(500);
     userSearchTimer = Named(new QTimer(this), "userSearchTimer");
@@ -279,7 +277,6 @@ void TfrmExecute::ConnectActions() {
         connect(a, &QAction::triggered, this, [this, a] { SortChange(a); });
     connect(tmrAfter, &QTimer::timeout, this, &TfrmExecute::tmrAfterTimer);
     connect(userSearchTimer, &QTimer::timeout, this, &TfrmExecute::userSearchTimerTimer);
-    connect(tmrChkStatus, &QTimer::timeout, this, [this] { tmrChkStatus->stop(); });
     connect(completeTimer, &QTimer::timeout, this, [this] {
         // The trial's answers may still come in while the sequencer waits after it.
         if (!execTable || execTable->state() != ExecAfterTrialWait) {
@@ -365,7 +362,6 @@ void TfrmExecute::Start() {
                        actExecCtrlSoundStop})
         a->setEnabled(false);
     btnSave->setEnabled(false);
-    tmrChkStatus->stop();
     tmrAfter->stop();
     StartTest([this](bool registered) {
         if (!registered)
@@ -601,7 +597,6 @@ void TfrmExecute::FinishClose() {
     if (!terminals.empty()) {
         closing = false;
         SetState(ExecWindowEnding);
-        tmrChkStatus->start();
         return;
     }
     userSearchTimer->stop();

@@ -323,7 +323,6 @@ private:
     QAction* popTermCtrlSleepOff = nullptr;
     QAction* popTermCtrlSetSubID = nullptr;
     QLineEdit* medtSetSubID = nullptr;
-    QTimer* tmrChkStatus = nullptr;
     QTimer* tmrAfter = nullptr;
     QTimer* userSearchTimer = nullptr;
     QTimer* completeTimer = nullptr; // fetches at state 16 until the trial is complete

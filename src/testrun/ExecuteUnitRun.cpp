@@ -49,7 +49,6 @@ QChar ListSeparator() {
 } // namespace
 
 void TfrmExecute::RestoreIdleControls() {
-    tmrChkStatus->stop();
     SetState(ExecWindowIdle);
     edtDelay->setEnabled(true);
     btnExecute->setEnabled(true);

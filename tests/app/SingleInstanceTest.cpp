@@ -1,14 +1,19 @@
 // A second start of the real program hands its project to the first and ends.
 #include "MainWindowFixture.h"
 
+#include "FindControl.h"
 #include "SingleInstance.h"
+#include "UserEdits.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QTest>
+#include <QToolButton>
 #include <csignal>
 
 namespace {
@@ -92,25 +97,109 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsProjectToTheFirstAndEnds) {
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
 }
 
+// The project waits for the dialog, however it ends: Escape, or the dialog deleted unanswered;
+// with two dialogs open it waits for both.
 TEST_F(SingleInstanceTest, AProjectHandedOverWhileADialogIsOpenWaitsForIt) {
     SingleInstance first(SingleInstance::RuntimeFolder());
     ASSERT_TRUE(first.Listen());
     QObject::connect(&first, &SingleInstance::pathReceived, w.get(), &TfrmMain::OpenCopyDataPath);
-    LogInWithFullRights();
-    w->show();
-    const QString project = root->file(QStringLiteral("later.tmv"));
-    WriteProject(project);
-    QDialog dialog(w.get());
-    dialog.setModal(true);
-    dialog.show();
-    ASSERT_TRUE(PumpUntil([] { return QApplication::activeModalWidget() != nullptr; }));
     bool received = false;
     QObject::connect(&first, &SingleInstance::pathReceived, w.get(), [&received] { received = true; });
+    LogInWithFullRights();
+    w->show();
+
+    enum class End { Escape, Deleted };
+    struct Case {
+        const char* what;
+        std::vector<End> ends; // how each dialog ends, the last opened first
+    };
+    const Case cases[] = {
+        {"Escape", {End::Escape}},
+        {"deleted", {End::Deleted}},
+        {"a dialog over a dialog", {End::Escape, End::Escape}},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString project = root->file(QStringLiteral("later%1.tmv").arg(++number));
+        WriteProject(project);
+        std::vector<QPointer<QDialog>> dialogs;
+        for (size_t i = 0; i < c.ends.size(); ++i) {
+            QWidget* parent = dialogs.empty() ? static_cast<QWidget*>(w.get()) : dialogs.back().data();
+            dialogs.emplace_back(new QDialog(parent));
+            dialogs.back()->setModal(true);
+            dialogs.back()->show();
+            QDialog* shown = dialogs.back();
+            ASSERT_TRUE(PumpUntil([shown] { return QApplication::activeModalWidget() == shown; }));
+        }
+        received = false;
+        EXPECT_EQ(SecondStart({project}), 0);
+        ASSERT_TRUE(PumpUntil([&] { return received; })) << "the hand-over arrives";
+        for (End end : c.ends) {
+            EXPECT_NE(w->Project().GetFileName(), project) << "opened behind an open dialog";
+            QPointer<QDialog> dialog = dialogs.back();
+            dialogs.pop_back();
+            if (end == End::Escape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                delete dialog;
+            ASSERT_TRUE(PumpUntil([&] { return !dialog || dialog->isHidden(); }));
+        }
+        EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; }));
+        for (const QPointer<QDialog>& dialog : dialogs)
+            delete dialog;
+    }
+}
+
+// The rights decide, not what the window shows: with the Save controls hidden by hand the
+// hand-over still asks about the changes (Cancel keeps the open project). A restricted
+// user cannot save, so nothing is asked: the project opens when the library knows it and
+// is refused otherwise.
+TEST_F(SingleInstanceTest, AHandOverAsksAboutChangesUnlessTheUserIsRestricted) {
+    SingleInstance first(SingleInstance::RuntimeFolder());
+    ASSERT_TRUE(first.Listen());
+    QObject::connect(&first, &SingleInstance::pathReceived, w.get(), &TfrmMain::OpenCopyDataPath);
+    bool received = false;
+    QObject::connect(&first, &SingleInstance::pathReceived, w.get(), [&received] { received = true; });
+    const QString project = root->file(QStringLiteral("handed.tmv"));
+    WriteProject(project);
+    Find<QAction>("actPrjTrn")->trigger();
+    EditTheProject(*w);
+    ASSERT_TRUE(w->IsModified());
+    Ctl<QToolButton>(*w, "tbtnFileSavePrj")->hide();
+    Ctl<QAction>(*w, "mnuFileSavePrj")->setVisible(false);
+    ui->answers.push_back(UiServices::Answer::Cancel);
     EXPECT_EQ(SecondStart({project}), 0);
     ASSERT_TRUE(PumpUntil([&] { return received; })) << "the hand-over arrives";
-    EXPECT_TRUE(w->Project().GetFileName().isEmpty()) << "opened behind an open dialog";
-    dialog.close();
-    EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; }));
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Project is changed.\r\nSave changes?")});
+    EXPECT_NE(w->Project().GetFileName(), project) << "Cancel keeps the open project";
+
+    service = std::make_unique<fake::FakeService>();
+    ASSERT_TRUE(SaveOptionSettings(QString(), QString::fromStdString(service->BaseUrl()),
+                                   QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("0"),
+                                   QString(), QString()));
+    service->SetReply("userAuth", "API_RESULT=0,USER_AUTH=1");
+    w->Online().AuthenticateUser();
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
+    ASSERT_TRUE(w->Online().Restricted());
+    ASSERT_TRUE(w->IsModified());
+    struct Case {
+        const char* what;
+        const char* reply; // of the library's look-up
+        bool opens;
+    };
+    for (const Case& c : {Case{"unknown to the library", "API_RESULT=0", false},
+                          Case{"known to the library", "API_RESULT=1", true}}) {
+        SCOPED_TRACE(c.what);
+        ui->messages.clear();
+        received = false;
+        service->SetReply("getTmvInfo", c.reply);
+        EXPECT_EQ(SecondStart({project}), 0);
+        ASSERT_TRUE(PumpUntil([&] { return received && !w->IsWaiting(); })) << "the look-up answered";
+        EXPECT_EQ(w->Project().GetFileName() == project, c.opens);
+        EXPECT_EQ(ShownHeadlines(),
+                  c.opens ? QStringList{} : QStringList{QStringLiteral("It failed in reading the project.")});
+    }
 }
 
 // The real program as the first: it takes hand-overs once its window is up, and a later

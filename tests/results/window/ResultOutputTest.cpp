@@ -572,8 +572,8 @@ TEST_F(ResultOutputTest, DeleteAllWaitsForTheCloseWhenNothingElseIsLeft) {
     EXPECT_TRUE(ui->messages[1].text.startsWith(
         "All experimental results are deleted, the result report is closed."));
     EXPECT_FALSE(r->isVisible());
-    EXPECT_EQ(w->Project().GetResponseCount(), 3) << "the main window deletes them when told";
-    EXPECT_TRUE(PumpUntil([&] { return w->Project().GetResponseCount() == 0; }));
+    EXPECT_EQ(w->Project().GetResponseCount(), 0) << "the main window deletes them as the window closes";
+    EXPECT_TRUE(w->IsModified());
 }
 
 TEST_F(ResultOutputTest, DeletionsInTheOpenWindowAreAskedAboutBeforeTheProjectGoes) {
