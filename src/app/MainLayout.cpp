@@ -61,7 +61,7 @@ void TfrmMain::siLang1ChangeLanguage() {
     stbInformation->SetPanelText(2, Ids("IDS_20") + general->user);
     stbInformation->SetPanelText(3, Ids("IDS_21") + general->comment);
     // The card's device line is composed here too; before a project it has none.
-    if (TfrmCard* frmCard = stimulusList->Card(); frmCard && !frmCard->stbNowStatus->PanelText(0).isEmpty())
+    if (TfrmCard* frmCard = stimulusList->Card(); frmCard && !frmCard->DeviceText().isEmpty())
         SetDeviceTextOfCard();
 
     // Schedule headers: the fixed ones, then the stimulus and interval columns.

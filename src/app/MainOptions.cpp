@@ -12,14 +12,8 @@
 #include "WindowTexts.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QSlider>
-#include <QTabWidget>
 
 void TfrmMain::LoadSettings() {
     const QString path = MainSettingsPath();
@@ -68,49 +62,38 @@ void TfrmMain::FormClose() {
 
 void TfrmMain::actOptSettingExecute() {
     TfrmOption* dialog = frmOption;
-    dialog->chkVisible->setChecked(rememberPanels);
-    dialog->chkExecute->setChecked(rememberExecute);
-    dialog->chkCheck->setChecked(auditionOwner->Sequencer().checkRepetition());
-    dialog->chkPause->setChecked(auditionOwner->Sequencer().pauseEachStimulus());
-    dialog->chkMono2Stereo->setEnabled(!outputOwner->UsesWaveOut());
-    dialog->lblASIO->setEnabled(!outputOwner->UsesWaveOut());
-    dialog->chkMono2Stereo->setChecked(mono2Stereo);
-    const double feedback = auditionOwner->Sequencer().feedbackSeconds();
-    dialog->trbFeedback->setValue(static_cast<int>(feedback * 10 + 0.5));
-    dialog->pnlFeedback->setText(QString::number(feedback, 'f', 1));
-    dialog->trbFeedback->setEnabled(project.GetMethod() == 0);
-    dialog->chkAutoAdjust->setChecked(autoAdjust);
-    dialog->chkSelfTraining->setChecked(selfTraining);
-    dialog->edtDelayTimes->setText(QString::number(delayTimes));
-    dialog->pgeOption->setCurrentWidget(dialog->shtGeneral);
-    QComboBox* devices = dialog->cboSndDevice;
-    int match = 0;
-    for (int i = 0; i < devices->count(); ++i) {
-        if (devices->itemText(i).trimmed().compare(outputOwner->Selection().soundDeviceName.trimmed(),
-                                                   Qt::CaseInsensitive) == 0) {
-            match = i;
-            break;
-        }
-    }
-    if (devices->count() > 0)
-        devices->setCurrentIndex(match);
+    OptionValues values;
+    values.rememberPanels = rememberPanels;
+    values.rememberExecute = rememberExecute;
+    values.checkRepetition = auditionOwner->Sequencer().checkRepetition();
+    values.pauseEachStimulus = auditionOwner->Sequencer().pauseEachStimulus();
+    values.mono2StereoAvailable = !outputOwner->UsesWaveOut();
+    values.mono2Stereo = mono2Stereo;
+    values.feedbackTenths = static_cast<int>(auditionOwner->Sequencer().feedbackSeconds() * 10 + 0.5);
+    values.feedbackAdjustable = project.GetMethod() == 0;
+    values.autoAdjust = autoAdjust;
+    values.selfTraining = selfTraining;
+    values.delayTimes = QString::number(delayTimes);
+    values.soundDevice = outputOwner->SelectedDeviceIndex();
+    dialog->SetValues(values);
 
     dialog->exec();
-    if (dialog->settingsSaved) {
-        if (devices->currentIndex() >= 0)
-            outputOwner->ApplyOutputDevice(devices->currentIndex());
-        rememberPanels = dialog->chkVisible->isChecked();
-        rememberExecute = dialog->chkExecute->isChecked();
-        feedbackTenths = dialog->trbFeedback->value();
+    if (dialog->SettingsSaved()) {
+        values = dialog->Values();
+        if (values.soundDevice >= 0)
+            outputOwner->ApplyOutputDevice(values.soundDevice);
+        rememberPanels = values.rememberPanels;
+        rememberExecute = values.rememberExecute;
+        feedbackTenths = values.feedbackTenths;
         auditionOwner->Sequencer().setFeedbackSeconds(feedbackTenths * 0.1);
-        checkRepetition = dialog->chkCheck->isChecked();
+        checkRepetition = values.checkRepetition;
         auditionOwner->Sequencer().setCheckRepetition(checkRepetition);
-        autoAdjust = dialog->chkAutoAdjust->isChecked();
-        pauseEachStimulus = dialog->chkPause->isChecked();
+        autoAdjust = values.autoAdjust;
+        pauseEachStimulus = values.pauseEachStimulus;
         auditionOwner->Sequencer().setPauseEachStimulus(pauseEachStimulus);
-        mono2Stereo = dialog->chkMono2Stereo->isChecked();
+        mono2Stereo = values.mono2Stereo;
         outputOwner->SetMono2Stereo(mono2Stereo);
-        selfTraining = dialog->chkSelfTraining->isChecked();
+        selfTraining = values.selfTraining;
         const int last = asgdSchedule->ColCount() - 1;
         if (selfTraining)
             asgdSchedule->HideColumn(last);
@@ -118,14 +101,14 @@ void TfrmMain::actOptSettingExecute() {
             asgdSchedule->UnHideColumn(last);
         // A text that is not a whole number leaves the delay as it was.
         bool isNumber = false;
-        const int delay = dialog->edtDelayTimes->text().trimmed().toInt(&isNumber);
+        const int delay = values.delayTimes.trimmed().toInt(&isNumber);
         if (isNumber)
             delayTimes = delay;
         else
             UiServices::Get().MessageText(
                 this,
                 TableText(QStringLiteral("TfrmMain"), QStringLiteral("InvalidInteger"))
-                    .arg(dialog->edtDelayTimes->text()),
+                    .arg(values.delayTimes),
                 QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
     }
     AuthenticateUser();

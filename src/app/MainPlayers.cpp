@@ -5,12 +5,9 @@
 #include "CardUnit.h"
 #include "Cexectable.h"
 #include "CountEditor.h"
-#include "OptionUnit.h"
 #include "RunWindowMessages.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QSlider>
 #include <QToolButton>
 #include <initializer_list>
 
@@ -53,11 +50,11 @@ void TfrmMain::AuditionPhaseChanged(RunPhase phase) {
     if (!idle)
         return;
     // A schedule audition runs without feedback wait or repetition check; the next run
-    // gets the options dialog's values back.
+    // gets the settings' values back.
     CExecTable& sequencer = auditionOwner->Sequencer();
-    if (sequencer.feedbackSeconds() < 0.1 && frmOption) {
-        sequencer.setFeedbackSeconds(frmOption->trbFeedback->value() * 0.1);
-        sequencer.setCheckRepetition(frmOption->chkCheck->isChecked());
+    if (sequencer.feedbackSeconds() < 0.1) {
+        sequencer.setFeedbackSeconds(feedbackTenths * 0.1);
+        sequencer.setCheckRepetition(checkRepetition);
     }
     AuthenticateUser();
 }

@@ -113,13 +113,13 @@ void TfrmMain::SetDeviceTextOfCard() {
     if (outputOwner->UsesWaveOut()) {
         WaveOutCaps caps;
         if (GetWaveOutDeviceCaps(device, &caps))
-            frmCard->stbNowStatus->SetPanelText(0, Ids("IDS_140") + caps.productName);
+            frmCard->SetDeviceText(Ids("IDS_140") + caps.productName);
         return;
     }
     char name[256] = {};
     const int length = VANTREL_GetAsioDriverName(device, name, sizeof name);
     if (length > 0)
-        frmCard->stbNowStatus->SetPanelText(0, Ids("IDS_140") + QString::fromLocal8Bit(name, length));
+        frmCard->SetDeviceText(Ids("IDS_140") + QString::fromLocal8Bit(name, length));
 }
 
 void TfrmMain::actFileOpenPrjExecute() {

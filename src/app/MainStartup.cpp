@@ -23,9 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSlider>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -76,19 +74,18 @@ void TfrmMain::FormCreate() {
 
     frmOption = new TfrmOption(this);
 
-    frmOption->trbFeedback->setRange(1, 100);
+    // The Options dialog's slider bounds the feedback time; one outside it starts at a
+    // second, in the settings too, which the sequencer gets back after an audition.
     CExecTable& sequencer = auditionOwner->Sequencer();
     const int tenths = static_cast<int>(sequencer.feedbackSeconds() * 10);
-    if (tenths < 1 || tenths > 100)
+    if (tenths < 1 || tenths > 100) {
         sequencer.setFeedbackSeconds(1.0);
-    frmOption->trbFeedback->setValue(static_cast<int>(sequencer.feedbackSeconds() * 10));
-    frmOption->pnlFeedback->setText(QString::number(sequencer.feedbackSeconds(), 'g', 15));
+        feedbackTenths = 10;
+    }
 
     CTerminalInfo* terminals = project.GetTerminalInfo();
     if (terminals->GetTerminalCount() > terminalLimit || terminals->GetTerminalCount() <= 0)
         terminals->SetTerminalCount(terminalLimit);
-
-    frmOption->pgeOption->setCurrentWidget(frmOption->shtGeneral);
 
     MakeDialogsOnDemand();
 
@@ -132,10 +129,10 @@ void TfrmMain::PrepareOutput() {
     outputOwner->Prepare();
 
     TfrmCard* frmCard = stimulusList->CreateCard();
-    frmCard->ownerWindow = handle();
-    frmCard->sound = outputOwner->Sound();       // null on the low-latency path
-    frmCard->waveRead = outputOwner->WaveRead(); // null on the wave-out path
-    outputOwner->Supply(frmCard, [card = frmCard](const OutputSelection& output) { card->output = output; });
+    // Sound() is null on the low-latency path, WaveRead() on the wave-out path.
+    frmCard->Attach(handle(), outputOwner->Sound(), outputOwner->WaveRead());
+    outputOwner->Supply(frmCard,
+                        [card = frmCard](const OutputSelection& output) { card->SetOutput(output); });
     online->ApplyRightsTo(frmCard);
 }
 

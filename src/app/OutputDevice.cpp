@@ -13,7 +13,6 @@
 #include "vantrel.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
@@ -189,47 +188,49 @@ int32_t OutputDevice::ListAsioDrivers(QStringList* list) {
 }
 
 void OutputDevice::FillDeviceList() {
-    QComboBox* combo = host.Options().cboSndDevice;
-    combo->clear();
-    QStringList items;
+    deviceNames.clear();
+    QString driver;
     if (output.useMME) {
         // ALSA's "default" comes first: it is what a user who chose nothing hears, where the
         // first device of the list may well be the silent "null".
         waveOutDeviceIds.assign(1, -1);
-        items.append(QStringLiteral("default"));
+        deviceNames.append(QStringLiteral("default"));
         const std::vector<WaveOutCaps> devices = ListWaveOutDevices();
         for (size_t i = 0; i < devices.size(); ++i) {
             if (devices[i].pcmName == QLatin1String("default")) {
-                items.front() = devices[i].productName;
+                deviceNames.front() = devices[i].productName;
                 continue;
             }
             waveOutDeviceIds.push_back(int32_t(i));
-            items.append(devices[i].productName);
+            deviceNames.append(devices[i].productName);
         }
-        host.Options().lblSndDriver->setText(QStringLiteral("[ALSA]"));
+        driver = QStringLiteral("[ALSA]");
     } else {
-        if (ListAsioDrivers(&items) == 0)
-            return;
-        host.Options().lblSndDriver->setText(QStringLiteral("[ASIO]"));
+        driver = QStringLiteral("[ASIO]");
+        ListAsioDrivers(&deviceNames);
     }
-    combo->addItems(items);
-    int selected = 0;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items.at(i).trimmed().compare(output.soundDeviceName.trimmed(), Qt::CaseInsensitive) == 0) {
-            selected = int(i);
-            break;
-        }
-    }
-    combo->setCurrentIndex(items.isEmpty() ? -1 : selected);
+    const int selected = SelectedDeviceIndex();
+    host.Options().SetDevices(deviceNames, selected, driver);
+    if (selected < 0)
+        return;
     output.soundDeviceId =
         output.useMME ? waveOutDeviceIds[size_t(selected)] : asioDriverIndexes[size_t(selected)];
 }
 
+int OutputDevice::SelectedDeviceIndex() const {
+    if (deviceNames.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < deviceNames.size(); ++i) {
+        if (deviceNames.at(i).trimmed().compare(output.soundDeviceName.trimmed(), Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return 0;
+}
+
 void OutputDevice::ApplyOutputDevice(int index) {
-    QComboBox* combo = host.Options().cboSndDevice;
-    if (index < 0 || index >= combo->count())
+    if (index < 0 || index >= deviceNames.size())
         return;
-    output.soundDeviceName = combo->itemText(index);
+    output.soundDeviceName = deviceNames.at(index);
     SaveAsioSetting(output.soundDeviceName);
     if (output.useMME) {
         if (size_t(index) < waveOutDeviceIds.size())

@@ -31,7 +31,7 @@ public:
         virtual CProject& Project() = 0;
         virtual QWidget* Window() = 0;
         virtual WindowHandle handle() const = 0;
-        // The options dialog, whose device list this fills and reads.
+        // The options dialog, whose device list this fills.
         virtual TfrmOption& Options() = 0;
         // The card tells which device the project plays on.
         virtual void SetDeviceTextOfCard() = 0;
@@ -85,6 +85,9 @@ public:
     void actASIOSettingExecute();
     // The device of the options dialog's list entry becomes the output device.
     void ApplyOutputDevice(int index);
+    // The list entry of the selected device (the first when it is not listed); -1 when
+    // the list is empty.
+    int SelectedDeviceIndex() const;
     // Readies the low-latency output ahead of the first play (memory, threads, the
     // driver's connections), so that the first audition starts as fast as the ones after
     // it; nothing on the wave-out path. The output must be prepared.
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<CSound> sound;       // wave-out path only
     std::unique_ptr<CWaveRead> waveRead; // low-latency path only
     std::vector<int32_t> asioDriverIndexes;
+    QStringList deviceNames;               // the options dialog's device list, in its order
     std::vector<int32_t> waveOutDeviceIds; // device of each entry of the device list (-1 "default")
     AudioDeviceListener deviceListener;
     QAction* actASIOSetting = nullptr;

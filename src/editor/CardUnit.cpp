@@ -2,8 +2,10 @@
 
 #include "Csound.h"
 #include "Cwaveread.h"
+#include "DateTime.h"
 #include "DialogStartFolder.h"
 #include "FileFilter.h"
+#include "MainWindowTexts.h"
 #include "Messages.h"
 #include "Named.h"
 #include "PanelStatusBar.h"
@@ -24,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,6 +34,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -49,6 +53,11 @@ QLabel* CaptionOf(QWidget* parent, QLabel* line) {
     caption->setObjectName(line->objectName() + QStringLiteral("Label"));
     caption->setBuddy(line);
     return caption;
+}
+
+QString DateText(double days) {
+    const QDateTime time = tamvik::DaysToDateTime(days);
+    return days != 0 && time.isValid() ? QLocale().toString(time, QLocale::ShortFormat) : QString();
 }
 
 } // namespace
@@ -180,6 +189,87 @@ void TfrmCard::Relabel() {
 void TfrmCard::Post(intptr_t wParam, intptr_t lParam) const {
     if (ownerWindow != 0)
         PostMessage(ownerWindow, WM_CARD_EVENT, wParam, lParam);
+}
+
+void TfrmCard::Attach(WindowHandle owner, CSound* wavePlayer, CWaveRead* reader) {
+    ownerWindow = owner;
+    sound = wavePlayer;
+    waveRead = reader;
+}
+
+// ---- the stimulus shown ---------------------------------------------------------------------
+
+void TfrmCard::ShowStimulus(const CardStimulus& stimulus) {
+    shown = stimulus;
+    if (stimulus.number == 0) {
+        setWindowTitle(TableText(kTable, QStringLiteral("Caption")));
+        edtDataFile->clear();
+        edtComment->clear();
+        lblPrjFileName->clear();
+        ClearInformation();
+        SetRowCount(0, 0);
+        return;
+    }
+    setWindowTitle(MainWindowTexts::Ids("IDS_405") + QString::number(stimulus.number) + QLatin1Char('/') +
+                   QString::number(stimulus.count));
+    edtDataFile->setText(stimulus.dataFile);
+    edtComment->setText(stimulus.comment);
+    lblPrjFileName->setText(stimulus.workFile);
+    if (!stimulus.registered) {
+        ClearInformation();
+        btnChange->hide();
+        btnRegist->show();
+    } else {
+        // A copy the device cannot play shows nothing rather than the lines of another.
+        if (stimulus.rate > 0) {
+            const QLocale locale;
+            // Kilohertz as the unit says: 44.1, 48, 22.05.
+            lblFs->setText(locale.toString(stimulus.rate / 1000.0, 'f', QLocale::FloatingPointShortest) +
+                           QStringLiteral(" [kHz]"));
+            lblBit->setText(QString::number(stimulus.bits) + QStringLiteral(" [bit]"));
+            const double seconds = std::floor(double(stimulus.frames) / stimulus.rate * 100 + 0.5) * 0.01;
+            lblTime->setText(locale.toString(seconds, 'f', 2) + QStringLiteral(" [sec]"));
+            lblCh->setText(QString::number(stimulus.channels) + QStringLiteral(" [ch]"));
+            lblFileCreate->setText(DateText(stimulus.created));
+            lblFileUpdate->setText(DateText(stimulus.updated));
+        } else {
+            ClearInformation();
+        }
+        btnChange->setVisible(!edtDataFile->isHidden());
+        btnRegist->hide();
+    }
+    SetRowCount(stimulus.number, stimulus.count);
+}
+
+CardStimulus TfrmCard::Shown() const {
+    CardStimulus stimulus = shown;
+    stimulus.dataFile = edtDataFile->text();
+    stimulus.comment = edtComment->text();
+    return stimulus;
+}
+
+void TfrmCard::ClearInformation() {
+    for (QLabel* line : {lblFs, lblBit, lblTime, lblCh, lblFileCreate, lblFileUpdate})
+        line->clear();
+    shown.rate = 0;
+}
+
+void TfrmCard::ShowRegistering(bool registering) {
+    if (registering) {
+        btnListen->setEnabled(false);
+        btnStop->setEnabled(false);
+        stbNowStatus->SetSimplePanel(true);
+        stbNowStatus->SetSimpleText(MainWindowTexts::Ids("IDS_403"));
+        stbNowStatus->repaint();
+    } else {
+        stbNowStatus->SetSimpleText(QString());
+        stbNowStatus->SetSimplePanel(false);
+    }
+}
+
+void TfrmCard::SetDeviceText(const QString& text) {
+    deviceText = text;
+    stbNowStatus->SetPanelText(0, text);
 }
 
 // ---- numbers and buttons -------------------------------------------------------------------
@@ -488,7 +578,7 @@ void TfrmCard::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
             break;
         // An empty file has no length to be part of.
         const double frames = waveRead ? static_cast<double>(waveRead->GetMaxFrames()) : 0.0;
-        const double rate = sampleRate;
+        const double rate = shown.rate;
         SetProgress(frames > 0 ? static_cast<double>(lParam) / 1000.0 * rate / frames * 100.0 : 0.0);
         break;
     }

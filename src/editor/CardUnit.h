@@ -5,6 +5,7 @@
 #include "RightsHolder.h"
 #include "StimulusPlayback.h"
 
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,24 @@ class QPushButton;
 class QToolButton;
 class QtMessageReceiver;
 
+// One stimulus as the card shows it: its owner hands it in (TfrmCard::ShowStimulus) and
+// takes back the source path and comment the user may have changed (TfrmCard::Shown).
+struct CardStimulus {
+    int number = 0; // from 1; 0 while the list is empty
+    int count = 0;  // number of stimuli
+    QString dataFile;
+    QString comment;
+    QString workFile;        // the stimulus's copy in the work folder, which the card plays
+    bool registered = false; // the list names a file for it
+    // The copy's format; rate 0 when the device cannot play it.
+    int channels = 0;
+    int bits = 0;
+    int rate = 0; // Hz
+    uint32_t frames = 0;
+    double created = 0; // the source's dates, in days (DateTime.h)
+    double updated = 0;
+};
+
 // The stimulus card: a tool window that shows one stimulus of the open project (source
 // path, comment, file properties), steps through the list, registers or changes the
 // stimulus's file and auditions it on the current output. It owns no project data: every
@@ -27,7 +46,7 @@ class QtMessageReceiver;
 // low word the number shown, high word the number to show next; wParam 0 playback state,
 // lParam 1 started, 0 ended, -1 error; wParam 2 export the WAV copy of stimulus lParam),
 // and the owner refreshes it with StimulusList::ShowCard. Made once by the stimulus list;
-// the main window writes the output state members below and keeps them current.
+// the main window attaches its players and keeps its output current.
 class TfrmCard : public QWidget, public RightsHolder {
     Q_OBJECT
 public:
@@ -36,15 +55,27 @@ public:
 
     WindowHandle handle() const;
 
-    int currentNumber = 0;         // the stimulus shown, from 1
-    int lastNumber = 0;            // number of stimuli
-    WindowHandle ownerWindow = 0;  // receives WM_CARD_EVENT; nothing is posted while 0
-    CSound* sound = nullptr;       // the main window's wave-out player; not owned
-    CWaveRead* waveRead = nullptr; // the main window's reader (low-latency path); not owned
-    OutputSelection output;        // where its audition plays, as the main window selected it
-    bool changeAllowed = false;    // the user's rights allow changing the stimulus
+    // Where WM_CARD_EVENT goes (nothing is posted while 0) and the main window's players
+    // the card auditions on: the wave-out player, or the reader of the low-latency path;
+    // not owned.
+    void Attach(WindowHandle owner, CSound* sound, CWaveRead* waveRead);
+    // Where its audition plays, as the main window selected it.
+    void SetOutput(const OutputSelection& selection) { output = selection; }
+    const OutputSelection& Output() const { return output; }
+    // The user's rights allow changing the stimulus's file.
     void SetChangeAllowed(bool allowed) override { changeAllowed = allowed; }
-    int sampleRate = 0; // of the stimulus shown, in Hz; 0 when its lines are empty
+    bool ChangeAllowed() const { return changeAllowed; }
+
+    // Shows stimulus.number of stimulus.count, or the empty card for number 0.
+    void ShowStimulus(const CardStimulus& stimulus);
+    // The stimulus handed in last, with the source path and comment as the user left them.
+    CardStimulus Shown() const;
+    // While the owner registers a new file for the stimulus shown: no playback, and the
+    // status bar says so.
+    void ShowRegistering(bool registering);
+    // The status bar's line naming the output device; empty before a project.
+    void SetDeviceText(const QString& text);
+    const QString& DeviceText() const { return deviceText; }
 
     void SetRowCount(int number, int count);
     // Enabling of the navigation, playback and export buttons for stimulus number.
@@ -76,6 +107,27 @@ public:
     void OnAsioStatus(intptr_t wParam, intptr_t lParam);
     void OnAsioBufferDone(intptr_t wParam, intptr_t lParam);
 
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    void Post(intptr_t wParam, intptr_t lParam) const;
+    // Empties the lines of the file's format.
+    void ClearInformation();
+    // Commit of what the card shows, and a move to stimulus next.
+    void Navigate(int next);
+    void Started();
+    void EndPlayback();
+    void SetProgress(double percent);
+    void PlaceProgress();
+    void Relabel();
+
     QLabel* lblDataFile = nullptr;
     QLineEdit* edtDataFile = nullptr;
     QLabel* lblComment = nullptr;
@@ -103,25 +155,15 @@ public:
     QProgressBar* pgsCheck = nullptr;
     QLabel* lblPrjFileName = nullptr; // hidden: the stimulus's copy in the work folder
 
-protected:
-    bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-    void dragEnterEvent(QDragEnterEvent* e) override;
-    void dropEvent(QDropEvent* e) override;
-
-private:
-    void Post(intptr_t wParam, intptr_t lParam) const;
-    // Commit of what the card shows, and a move to stimulus next.
-    void Navigate(int next);
-    void Started();
-    void EndPlayback();
-    void SetProgress(double percent);
-    void PlaceProgress();
-    void Relabel();
-
+    int currentNumber = 0;         // the stimulus shown, from 1
+    int lastNumber = 0;            // number of stimuli
+    WindowHandle ownerWindow = 0;  // receives WM_CARD_EVENT; nothing is posted while 0
+    CSound* sound = nullptr;       // the main window's wave-out player; not owned
+    CWaveRead* waveRead = nullptr; // the main window's reader (low-latency path); not owned
+    OutputSelection output;
+    bool changeAllowed = false; // the user's rights allow changing the stimulus
+    CardStimulus shown;         // as handed in; its rate times the audition's progress
+    QString deviceText;
     StimulusPlayback playback;
     bool ownPlayback = false; // from a start made by the card to the end of that playback
     bool ownerBusy = false;   // the main window auditions or runs a test

@@ -4,39 +4,19 @@
 
 #include "CardUnit.h"
 #include "Cproject.h"
-#include "DateTime.h"
 #include "EditorShared.h"
 #include "MainWindowTexts.h"
-#include "PanelStatusBar.h"
 #include "RunState.h"
 #include "StringGrid.h"
-#include "WindowTexts.h"
 
 #include <QAction>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
-#include <QPushButton>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 const int kFileCol = 1;
 const int kCommentCol = 2;
-
-QString DateText(double days) {
-    const QDateTime time = tamvik::DaysToDateTime(days);
-    return days != 0 && time.isValid() ? QLocale().toString(time, QLocale::ShortFormat) : QString();
-}
-
-void ClearInformation(TfrmCard& card) {
-    for (QLabel* line :
-         {card.lblFs, card.lblBit, card.lblTime, card.lblCh, card.lblFileCreate, card.lblFileUpdate})
-        line->clear();
-    card.sampleRate = 0;
-}
 
 } // namespace
 
@@ -49,31 +29,24 @@ void StimulusList::CommitCard(int n, int next) {
     if (n >= 1 && n <= rows && n <= stimuli->GetCount()) {
         SaveUndo();
         CStimulus& stimulus = (*stimuli)[n - 1];
-        const QString path = card.edtDataFile->text();
-        const QString comment = card.edtComment->text();
+        const CardStimulus shown = card.Shown();
+        const QString& path = shown.dataFile;
+        const QString& comment = shown.comment;
         bool changed = stimulus.comment != comment;
         grid->SetCell(kCommentCol, n, comment);
         stimulus.comment = comment;
         if (path != stimulus.orgFileName) {
             const WaitCursor wait;
-            card.btnListen->setEnabled(false);
-            card.btnStop->setEnabled(false);
-            card.stbNowStatus->SetSimplePanel(true);
-            card.stbNowStatus->SetSimpleText(MainWindowTexts::Ids("IDS_403"));
-            card.stbNowStatus->repaint();
+            card.ShowRegistering(true);
             // A path that names no file registers nothing.
             if (QFileInfo(path).isFile() && !host.Project().SetStimulusFile(n - 1, path, true).isEmpty())
                 changed = true;
-            card.stbNowStatus->SetSimpleText(QString());
-            card.stbNowStatus->SetSimplePanel(false);
+            card.ShowRegistering(false);
         }
-        // The row shows what the project holds now, whether or not the new file took.
+        // The row shows what the project holds now, whether or not the new file took; the
+        // card follows below.
         const bool registered = !stimulus.fileName.isEmpty();
         grid->SetCell(kFileCol, n, registered ? FileNamePart(stimulus.orgFileName) : QString());
-        card.btnChange->setVisible(registered && !card.edtDataFile->isHidden());
-        card.btnRegist->setVisible(!registered);
-        card.btnListen->setEnabled(registered);
-        card.btnStop->setEnabled(false);
         if (changed) {
             host.SetModified(true);
             stimulusUndoAvailable = true;
@@ -119,58 +92,29 @@ void StimulusList::ShowCard(int number, int count) {
         UpdateCommands();
         return;
     }
-    TfrmCard& card = *frmCard;
     CProject& project = host.Project();
     CStimuli* stimuli = project.GetStimuli();
     // A count change may leave the card past the end of the list.
-    count = std::max(count, 0);
-    const int n = count > 0 ? std::clamp(number, 1, count) : 0;
-    if (n == 0) {
-        card.setWindowTitle(TableText(QStringLiteral("TfrmCard"), QStringLiteral("Caption")));
-        card.edtDataFile->clear();
-        card.edtComment->clear();
-        card.lblPrjFileName->clear();
-        ClearInformation(card);
-        card.SetRowCount(0, 0);
-        UpdateCommands();
-        return;
-    }
-    // While the list grows the grid may be ahead of the project: its new rows are empty.
-    const CStimulus stimulus = n <= stimuli->GetCount() ? (*stimuli)[n - 1] : CStimulus();
-    card.setWindowTitle(MainWindowTexts::Ids("IDS_405") + QString::number(n) + QLatin1Char('/') +
-                        QString::number(count));
-    card.edtDataFile->setText(stimulus.orgFileName);
-    card.edtComment->setText(stimulus.comment);
-    card.lblPrjFileName->setText(project.GetWorkFolder() + stimulus.fileName);
-    int channels = 0;
-    int bits = 0;
-    int rate = 0;
-    uint32_t frames = 0;
-    if (asgdStimulus->Cell(kFileCol, n).isEmpty()) {
-        ClearInformation(card);
-        card.btnChange->hide();
-        card.btnRegist->show();
-    } else {
-        // A copy the device cannot play shows nothing rather than the lines of another.
-        if (ProbeWaveFile(card.lblPrjFileName->text(), &channels, &bits, &rate, &frames) && rate > 0) {
-            const QLocale locale;
-            // Kilohertz as the unit says: 44.1, 48, 22.05.
-            card.lblFs->setText(locale.toString(rate / 1000.0, 'f', QLocale::FloatingPointShortest) +
-                                QStringLiteral(" [kHz]"));
-            card.sampleRate = rate;
-            card.lblBit->setText(QString::number(bits) + QStringLiteral(" [bit]"));
-            const double seconds = std::floor(double(frames) / rate * 100 + 0.5) * 0.01;
-            card.lblTime->setText(locale.toString(seconds, 'f', 2) + QStringLiteral(" [sec]"));
-            card.lblCh->setText(QString::number(channels) + QStringLiteral(" [ch]"));
-            card.lblFileCreate->setText(DateText(stimulus.orgCreateDate));
-            card.lblFileUpdate->setText(DateText(stimulus.orgUpdateDate));
-        } else {
-            ClearInformation(card);
+    CardStimulus shown;
+    shown.count = std::max(count, 0);
+    shown.number = shown.count > 0 ? std::clamp(number, 1, shown.count) : 0;
+    if (shown.number > 0) {
+        const int n = shown.number;
+        // While the list grows the grid may be ahead of the project: its new rows are empty.
+        const CStimulus stimulus = n <= stimuli->GetCount() ? (*stimuli)[n - 1] : CStimulus();
+        shown.dataFile = stimulus.orgFileName;
+        shown.comment = stimulus.comment;
+        shown.workFile = project.GetWorkFolder() + stimulus.fileName;
+        shown.registered = !asgdStimulus->Cell(kFileCol, n).isEmpty();
+        if (shown.registered) {
+            shown.created = stimulus.orgCreateDate;
+            shown.updated = stimulus.orgUpdateDate;
+            // A copy the device cannot play shows no format.
+            if (!ProbeWaveFile(shown.workFile, &shown.channels, &shown.bits, &shown.rate, &shown.frames))
+                shown.rate = 0;
         }
-        card.btnChange->setVisible(!card.edtDataFile->isHidden());
-        card.btnRegist->hide();
     }
-    card.SetRowCount(n, count);
+    frmCard->ShowStimulus(shown);
     UpdateCommands();
 }
 

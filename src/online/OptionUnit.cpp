@@ -150,6 +150,49 @@ int TfrmOption::RequestBoundMs() {
     return tamvik::kWindowRequestBoundMs;
 }
 
+void TfrmOption::SetValues(const OptionValues& values) {
+    chkVisible->setChecked(values.rememberPanels);
+    chkExecute->setChecked(values.rememberExecute);
+    chkCheck->setChecked(values.checkRepetition);
+    chkPause->setChecked(values.pauseEachStimulus);
+    chkMono2Stereo->setEnabled(values.mono2StereoAvailable);
+    lblASIO->setEnabled(values.mono2StereoAvailable);
+    chkMono2Stereo->setChecked(values.mono2Stereo);
+    trbFeedback->setValue(values.feedbackTenths);
+    trbFeedbackChange();
+    trbFeedback->setEnabled(values.feedbackAdjustable);
+    chkAutoAdjust->setChecked(values.autoAdjust);
+    chkSelfTraining->setChecked(values.selfTraining);
+    edtDelayTimes->setText(values.delayTimes);
+    pgeOption->setCurrentWidget(shtGeneral);
+    if (values.soundDevice >= 0 && values.soundDevice < cboSndDevice->count())
+        cboSndDevice->setCurrentIndex(values.soundDevice);
+}
+
+OptionValues TfrmOption::Values() const {
+    OptionValues values;
+    values.rememberPanels = chkVisible->isChecked();
+    values.rememberExecute = chkExecute->isChecked();
+    values.checkRepetition = chkCheck->isChecked();
+    values.pauseEachStimulus = chkPause->isChecked();
+    values.mono2Stereo = chkMono2Stereo->isChecked();
+    values.autoAdjust = chkAutoAdjust->isChecked();
+    values.selfTraining = chkSelfTraining->isChecked();
+    values.feedbackTenths = trbFeedback->value();
+    values.delayTimes = edtDelayTimes->text();
+    values.soundDevice = cboSndDevice->currentIndex();
+    values.feedbackAdjustable = trbFeedback->isEnabled();
+    values.mono2StereoAvailable = chkMono2Stereo->isEnabled();
+    return values;
+}
+
+void TfrmOption::SetDevices(const QStringList& names, int selected, const QString& driver) {
+    cboSndDevice->clear();
+    cboSndDevice->addItems(names);
+    cboSndDevice->setCurrentIndex(selected);
+    lblSndDriver->setText(driver);
+}
+
 void TfrmOption::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <QStringList>
 
 class DialogTransfer;
 class QCheckBox;
@@ -13,6 +15,23 @@ class QSlider;
 class QTabWidget;
 class QWidget;
 
+// The main window's options the dialog edits, handed in whole and handed back on OK.
+struct OptionValues {
+    bool rememberPanels = false;
+    bool rememberExecute = true;
+    bool checkRepetition = false;
+    bool pauseEachStimulus = false;
+    bool mono2Stereo = true;
+    bool autoAdjust = false;
+    bool selfTraining = false;
+    int feedbackTenths = 10;
+    QString delayTimes;   // as typed: the main window takes it when it is a whole number
+    int soundDevice = -1; // index in the list given to SetDevices; -1 when it is empty
+    // Handed in only: what the open project and the output path allow.
+    bool feedbackAdjustable = true;
+    bool mono2StereoAvailable = true;
+};
+
 // The options dialog: the service login of the environment tab, which OK checks with the
 // service and stores in Option.ini, and the general, execution and playback tabs, which
 // the main window's Options command fills and applies. Made once by the main window.
@@ -22,9 +41,41 @@ public:
     explicit TfrmOption(QWidget* owner);
     ~TfrmOption() override;
 
-    // Set by OK once the settings are stored; cleared at every showing. The dialog ends
-    // with the cancel result either way, so the caller reads this flag.
-    bool settingsSaved = false;
+    // Fills the general, execution and playback tabs; the environment tab reads Option.ini
+    // when the dialog shows.
+    void SetValues(const OptionValues& values);
+    // What those tabs hold now; the main window takes it once SettingsSaved().
+    OptionValues Values() const;
+    // The playback tab's device list, its entry selected (-1 none) and the driver kind
+    // it belongs to.
+    void SetDevices(const QStringList& names, int selected, const QString& driver);
+    // True once OK has stored the settings; cleared at every showing. The dialog ends with
+    // the cancel result either way, so the caller asks this.
+    bool SettingsSaved() const { return settingsSaved; }
+
+    // OK's check with the service is under way.
+    bool IsWaiting() const;
+    // The longest OK's check with the service may take.
+    static int RequestBoundMs();
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void btnOKClick();
+    void FormCloseQuery(bool& canClose);
+    void projectBtnClick();
+    void shiyoChkboxClick();
+    void trbFeedbackChange();
+
+    // Stores the environment tab in Option.ini; false (after saying why) when it could not.
+    bool Store(const QString& proxyFlag);
 
     QTabWidget* pgeOption = nullptr;
     QWidget* shtGeneral = nullptr;
@@ -57,30 +108,7 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    // OK's check with the service is under way.
-    bool IsWaiting() const;
-    // The longest OK's check with the service may take.
-    static int RequestBoundMs();
-
-public slots:
-    void reject() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void FormShow();
-    void btnOKClick();
-    void FormCloseQuery(bool& canClose);
-    void projectBtnClick();
-    void shiyoChkboxClick();
-    void trbFeedbackChange();
-
-    // Stores the environment tab in Option.ini; false (after saying why) when it could not.
-    bool Store(const QString& proxyFlag);
-
+    bool settingsSaved = false;
     // OK's check with the service, on a worker of the dialog's own.
     DialogTransfer* transfer = nullptr;
     // False while OK is being handled: the dialog does not close under it.

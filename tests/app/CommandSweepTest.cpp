@@ -210,10 +210,10 @@ protected:
             return nullptr;
         if (s.account && !accountSaved) {
             ChangeOptions([&](TfrmOption* options) {
-                options->projectFloder->setText(root->file(QStringLiteral("library")));
-                options->serviceUrl->setText(QString::fromStdString(service->BaseUrl()));
-                options->userId->setText(QStringLiteral("operator"));
-                options->userPassWord->setText(QStringLiteral("secret"));
+                Ctl<QLineEdit>(*options, "projectFloder")->setText(root->file(QStringLiteral("library")));
+                Ctl<QLineEdit>(*options, "serviceUrl")->setText(QString::fromStdString(service->BaseUrl()));
+                Ctl<QLineEdit>(*options, "userId")->setText(QStringLiteral("operator"));
+                Ctl<QLineEdit>(*options, "userPassWord")->setText(QStringLiteral("secret"));
                 return true;
             });
             accountSaved = true;

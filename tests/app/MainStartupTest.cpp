@@ -157,7 +157,8 @@ TEST_F(MainStartupTest, OutputPathFollowsTheSwitchAndTheDrivers) {
         EXPECT_EQ(w->outputDevice().WaveRead() != nullptr, !c.useMME);
         if (!c.useMME) {
             EXPECT_EQ(w->outputDevice().Selection().asioBlockFrames, 96000);
-            EXPECT_EQ(w->OptionsDialog()->cboSndDevice->count(), 1) << "the one driver is listed";
+            EXPECT_EQ(Ctl<QComboBox>(*w->OptionsDialog(), "cboSndDevice")->count(), 1)
+                << "the one driver is listed";
         }
         EXPECT_TRUE(ui->messages.empty());
     }
@@ -272,10 +273,10 @@ TEST_F(MainStartupTest, TheOutputIsFoundRightAfterTheFirstPaint) {
     EXPECT_FALSE(watcher.outputReadyAtFirstPaint);
     EXPECT_TRUE(w->OutputPrepared());
     ASSERT_NE(w->findChild<TfrmCard*>(QStringLiteral("frmCard")), nullptr);
-    EXPECT_GT(w->OptionsDialog()->cboSndDevice->count(), 0);
-    EXPECT_EQ(w->OptionsDialog()->cboSndDevice->itemText(0), QStringLiteral("default"));
+    EXPECT_GT(Ctl<QComboBox>(*w->OptionsDialog(), "cboSndDevice")->count(), 0);
+    EXPECT_EQ(Ctl<QComboBox>(*w->OptionsDialog(), "cboSndDevice")->itemText(0), QStringLiteral("default"));
     // The Play tab names the path the list comes from.
-    EXPECT_EQ(w->OptionsDialog()->lblSndDriver->text(), QStringLiteral("[ALSA]"));
+    EXPECT_EQ(Ctl<QLabel>(*w->OptionsDialog(), "lblSndDriver")->text(), QStringLiteral("[ALSA]"));
     w->removeEventFilter(&watcher);
 }
 
@@ -310,21 +311,22 @@ TEST_F(MainStartupTest, ADeviceChosenInTheOptionsIsWarmedUpAndPlaysTheNextAuditi
     Restart({});
     w->show();
     ASSERT_NO_FATAL_FAILURE(ExpectWarmedUpSilently("the first device"));
-    ASSERT_EQ(w->OptionsDialog()->cboSndDevice->currentText(), QStringLiteral("First"));
+    ASSERT_EQ(Ctl<QComboBox>(*w->OptionsDialog(), "cboSndDevice")->currentText(), QStringLiteral("First"));
 
     // The account's folder for project files is asked for with the device.
     const QString library = root->file(QStringLiteral("library"));
     ASSERT_TRUE(QDir().mkpath(library));
     TfrmOption* options = w->OptionsDialog();
     WhileModal(options, [options, library] {
-        options->projectFloder->setText(library);
-        const int second = options->cboSndDevice->findText(QStringLiteral("Second"));
+        Ctl<QLineEdit>(*options, "projectFloder")->setText(library);
+        auto* devices = Ctl<QComboBox>(*options, "cboSndDevice");
+        const int second = devices->findText(QStringLiteral("Second"));
         ASSERT_GE(second, 0);
-        options->cboSndDevice->setCurrentIndex(second);
-        options->btnOK->click();
+        devices->setCurrentIndex(second);
+        Ctl<QPushButton>(*options, "btnOK")->click();
     });
     Find<QAction>("actOptSetting")->trigger();
-    ASSERT_TRUE(options->settingsSaved) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(options->SettingsSaved()) << ShownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(w->outputDevice().Selection().soundDeviceName, QStringLiteral("Second"));
     EXPECT_FALSE(w->audition().Playback().IsWarm()) << "the new driver's connections are not made yet";
     ASSERT_NO_FATAL_FAILURE(ExpectWarmedUpSilently("the chosen device"));

@@ -67,9 +67,6 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
 
     EXPECT_EQ(w->audition().Sequencer().state(), 0);
     EXPECT_DOUBLE_EQ(w->audition().Sequencer().feedbackSeconds(), 1.0);
-    EXPECT_EQ(w->OptionsDialog()->trbFeedback->minimum(), 1);
-    EXPECT_EQ(w->OptionsDialog()->trbFeedback->maximum(), 100);
-    EXPECT_EQ(w->OptionsDialog()->trbFeedback->value(), 10);
 
     // Dialogs made once, reporting to this window; those seldom opened are made when first
     // used, and then only once.
@@ -85,9 +82,7 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->parent(), w.get());
     EXPECT_EQ(w->Results().ResultWindow(), result);
-    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->ownerWindow, w->handle());
-    EXPECT_TRUE(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output.useMME);
-    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->sound, w->outputDevice().Sound());
+    EXPECT_TRUE(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->Output().useMME);
 
     auto* status = Find<PanelStatusBar>("stbInformation");
     ASSERT_EQ(status->PanelCount(), 4);
@@ -109,6 +104,15 @@ TEST_F(MainWindowTest, ConstructedStateHasTheDefaultsAndNoProject) {
         EXPECT_FALSE(Find<QWidget>(name)->isEnabled()) << name;
     for (const char* name : {"actPrjAdj", "actPrjLmt", "actPrjPst"})
         EXPECT_FALSE(Find<QAction>(name)->isVisible()) << name;
+
+    // The Options dialog shows the feedback time on its slider of tenths.
+    ChangeOptions([](TfrmOption* options) {
+        const auto* feedback = Ctl<QSlider>(*options, "trbFeedback");
+        EXPECT_EQ(feedback->minimum(), 1);
+        EXPECT_EQ(feedback->maximum(), 100);
+        EXPECT_EQ(feedback->value(), 10);
+        return false;
+    });
 }
 
 TEST_F(MainWindowTest, MenuItemsFollowTheirActionButKeepTheirOwnState) {

@@ -480,8 +480,8 @@ TEST_F(ShellWindowTest, WithoutAChosenDeviceTheWaveOutPathPlaysToAlsaDefault) {
     w->show();
     ASSERT_TRUE(w->outputDevice().UsesWaveOut()) << "the tests have no low-latency driver";
     EXPECT_EQ(w->outputDevice().Selection().soundDeviceId, -1);
-    EXPECT_EQ(w->OptionsDialog()->cboSndDevice->currentIndex(), 0);
-    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output.soundDeviceId, -1)
+    EXPECT_EQ(Ctl<QComboBox>(*w->OptionsDialog(), "cboSndDevice")->currentIndex(), 0);
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->Output().soundDeviceId, -1)
         << "the card plays where the window does";
 }
 

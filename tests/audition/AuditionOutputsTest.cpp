@@ -78,10 +78,11 @@ TEST_F(WaveOutAuditionTest, OptionsListTheOutputDevicesByName) {
     TfrmOption* options = w->OptionsDialog();
     QStringList items;
     WhileModal(options, [&] {
-        options->pgeOption->setCurrentWidget(options->shtSndPlay);
-        for (int i = 0; i < options->cboSndDevice->count(); ++i)
-            items << options->cboSndDevice->itemText(i);
-        options->btnCancel->click();
+        Ctl<QTabWidget>(*options, "pgeOption")->setCurrentWidget(Ctl<QWidget>(*options, "shtSndPlay"));
+        auto* devices = Ctl<QComboBox>(*options, "cboSndDevice");
+        for (int i = 0; i < devices->count(); ++i)
+            items << devices->itemText(i);
+        Ctl<QPushButton>(*options, "btnCancel")->click();
     });
     Find<QAction>("actOptSetting")->trigger();
     ASSERT_FALSE(items.isEmpty());
@@ -109,7 +110,7 @@ TEST_F(WaveOutAuditionTest, TheChosenDeviceReachesTheCardAndTheAudition) {
     const std::vector<uint8_t> first = PatternBytes(4800 * 4, 23);
     const std::vector<uint8_t> second = PatternBytes(4800 * 4, 24);
     MakeProject({{WavLayout::pcm(2, 48000, 16), first}, {WavLayout::pcm(2, 48000, 16), second}});
-    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output, w->outputDevice().Selection());
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->Output(), w->outputDevice().Selection());
 
     ListenToStimuli(2, 2);
     ASSERT_TRUE(RunToIdle());
@@ -119,8 +120,9 @@ TEST_F(WaveOutAuditionTest, TheChosenDeviceReachesTheCardAndTheAudition) {
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
     Trigger("actStmListShowCard");
     ASSERT_TRUE(PumpUntil([&] { return w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->isVisible(); }));
-    ASSERT_TRUE(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->btnListen->isEnabled());
-    w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->btnListen->click();
+    auto* listen = Ctl<QPushButton>(*w->findChild<TfrmCard*>(QStringLiteral("frmCard")), "btnListen");
+    ASSERT_TRUE(listen->isEnabled());
+    listen->click();
     ASSERT_TRUE(PumpUntil([&] { return FileBytes(home->file()) == first && !w->Run().cardPlaying; }))
         << ShownTexts().join(" | ").toStdString();
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();

@@ -30,8 +30,8 @@ protected:
     }
 
     void Listen() {
-        ASSERT_TRUE(card()->btnListen->isEnabled());
-        card()->btnListen->click();
+        ASSERT_TRUE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
+        Ctl<QPushButton>(*card(), "btnListen")->click();
         ASSERT_TRUE(PumpUntil([&] { return w->Run().cardPlaying; }))
             << ShownTexts().join(" | ").toStdString();
     }
@@ -52,14 +52,14 @@ TEST_F(CardAuditionTest, MonoStimulusPlaysOnTheOrderedOutputsAndEnds) {
     MakeProject({{WavLayout::pcm(1, Rate, 16), data}});
     ShowCard(1);
     Listen();
-    EXPECT_TRUE(card()->pgsCheck->isVisible());
-    EXPECT_TRUE(card()->btnStop->isEnabled());
+    EXPECT_TRUE(Ctl<QProgressBar>(*card(), "pgsCheck")->isVisible());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnStop")->isEnabled());
     ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
     EXPECT_EQ(card()->Playback().ChannelMap(), (std::vector<int>{3, 2}));
     EXPECT_EQ(Played(3, 40000 * 2), data);
     EXPECT_EQ(Played(2, 40000 * 2), data);
-    EXPECT_FALSE(card()->pgsCheck->isVisible());
-    EXPECT_TRUE(card()->btnListen->isEnabled());
+    EXPECT_FALSE(Ctl<QProgressBar>(*card(), "pgsCheck")->isVisible());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
 
@@ -70,17 +70,17 @@ TEST_F(CardAuditionTest, ProgressStopAndCloseOfTheCardsOwnPlayback) {
     Listen();
     // Half a second played of a one-second file; reports of other outputs do not count.
     Report(WM_ASIO_OUTPUT_EVENT, VANTREL_OUTPUT_POSITION, 0, 500);
-    EXPECT_EQ(card()->pgsCheck->value(), 50);
+    EXPECT_EQ(Ctl<QProgressBar>(*card(), "pgsCheck")->value(), 50);
     Report(WM_ASIO_OUTPUT_EVENT, VANTREL_OUTPUT_POSITION, 1, 900);
-    EXPECT_EQ(card()->pgsCheck->value(), 50);
-    card()->btnStop->click();
+    EXPECT_EQ(Ctl<QProgressBar>(*card(), "pgsCheck")->value(), 50);
+    Ctl<QPushButton>(*card(), "btnStop")->click();
     EXPECT_EQ(VANTREL_IsWorking(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
-    EXPECT_TRUE(card()->btnListen->isEnabled());
-    EXPECT_FALSE(card()->btnStop->isEnabled());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnStop")->isEnabled());
 
     // Closing the card while it plays ends that playback.
-    card()->sbtnNext->click();
+    Ctl<QToolButton>(*card(), "sbtnNext")->click();
     ASSERT_TRUE(PumpUntil([&] { return card()->windowTitle().endsWith(QLatin1String("2/10")); }));
     Listen();
     card()->close();
@@ -99,14 +99,16 @@ TEST_F(CardAuditionTest, ClosingTheCardLeavesTheMainWindowsAuditionAlone) {
     ShowCard(2);
     ListenToStimuli(1, 1);
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecListStimulus && VANTREL_IsWorking() == 1; }));
-    EXPECT_FALSE(card()->edtComment->isEnabled()) << "no editing on the card while the window auditions";
-    EXPECT_FALSE(card()->sbtnNext->isEnabled());
+    EXPECT_FALSE(Ctl<QLineEdit>(*card(), "edtComment")->isEnabled())
+        << "no editing on the card while the window auditions";
+    EXPECT_FALSE(Ctl<QToolButton>(*card(), "sbtnNext")->isEnabled());
     card()->close();
     ASSERT_TRUE(RunToIdle());
     EXPECT_EQ(Played(0, size_t(Rate) * 3 * 2), Channel16(data, 2, 0));
     // Afterwards the card offers what its stimulus allows.
-    EXPECT_TRUE(card()->sbtnNext->isEnabled());
-    EXPECT_EQ(card()->btnListen->isEnabled(), !card()->edtDataFile->text().isEmpty());
+    EXPECT_TRUE(Ctl<QToolButton>(*card(), "sbtnNext")->isEnabled());
+    EXPECT_EQ(Ctl<QPushButton>(*card(), "btnListen")->isEnabled(),
+              !Ctl<QLineEdit>(*card(), "edtDataFile")->text().isEmpty());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
 
@@ -116,6 +118,6 @@ TEST_F(CardAuditionTest, ProgressOfAnEmptyFileStaysAtZero) {
     ShowCard(1);
     Listen();
     Report(WM_ASIO_OUTPUT_EVENT, VANTREL_OUTPUT_POSITION, 0, 500);
-    EXPECT_EQ(card()->pgsCheck->value(), 0);
+    EXPECT_EQ(Ctl<QProgressBar>(*card(), "pgsCheck")->value(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
 }

@@ -3,6 +3,7 @@
 #include "ASIOSettingUnit.h"
 #include "AuditionFixture.h"
 #include "CardUnit.h"
+#include "FindControl.h"
 #include "IniFile.h"
 #include "OptionIni.h"
 
@@ -72,7 +73,7 @@ TEST_F(ChannelOrderTest, ProbeFindsTheDriversRatesWithItsOutputs) {
     EXPECT_EQ(w->outputDevice().Selection().deviceFormats,
               (DeviceFormatMap{{44100, 4}, {48000, 4}, {96000, 4}}));
     // The options list both drivers.
-    const QComboBox* devices = w->OptionsDialog()->cboSndDevice;
+    const QComboBox* devices = Ctl<QComboBox>(*w->OptionsDialog(), "cboSndDevice");
     QStringList names;
     for (int i = 0; i < devices->count(); ++i)
         names << devices->itemText(i);
@@ -93,7 +94,7 @@ TEST_F(ChannelOrderTest, DialogStoresTheOrderTheOperatorMade) {
         d->btnOK->click();
     });
     EXPECT_EQ(w->outputDevice().Selection().asioChannelOrder, (std::vector<int32_t>{2, 0, 1, 3}));
-    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output.asioChannelOrder,
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->Output().asioChannelOrder,
               w->outputDevice().Selection().asioChannelOrder);
     EXPECT_EQ(ReadAll(OrderFile()),
               Utf16File(QStringLiteral("[Device1]\r\nName=First Device\r\nOrderCount=4\r\n"
@@ -220,7 +221,7 @@ TEST_F(ChannelOrderTest, StartUpLoadsTheStoredDevicesOrderAndRates) {
         EXPECT_EQ(w->outputDevice().Selection().soundDeviceId, c.id) << c.device;
         EXPECT_EQ(w->outputDevice().Selection().asioChannelOrder, c.order) << c.device;
         EXPECT_EQ(w->outputDevice().Selection().deviceFormats, c.formats) << c.device;
-        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output.asioChannelOrder, c.order)
+        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->Output().asioChannelOrder, c.order)
             << c.device;
     }
 }

@@ -136,9 +136,9 @@ protected:
         if (!card || !QTest::qWaitForWindowExposed(card))
             return nullptr;
         card->activateWindow();
-        card->edtComment->setFocus();
+        Ctl<QLineEdit>(*card, "edtComment")->setFocus();
         if (s.playing == Playing::Card) {
-            QTest::mouseClick(card->btnListen, Qt::LeftButton);
+            QTest::mouseClick(Ctl<QPushButton>(*card, "btnListen"), Qt::LeftButton);
             if (!PumpUntil([&] { return w->Run().cardPlaying; }))
                 return nullptr;
         } else if (s.playing == Playing::MainWindow) {
@@ -154,7 +154,7 @@ protected:
                 return nullptr;
             }
             Ctl<QAction>(*w, "actStmListListen")->trigger();
-            if (!PumpUntil([&] { return !card->pnlButtons->isEnabled(); }))
+            if (!PumpUntil([&] { return !Ctl<QWidget>(*card, "pnlButtons")->isEnabled(); }))
                 return nullptr;
         }
         sweepUi->messages.clear();
@@ -175,18 +175,19 @@ protected:
             {"PageUp", Qt::Key_PageUp}, {"Up", Qt::Key_Up},     {"PageDown", Qt::Key_PageDown},
             {"Down", Qt::Key_Down},     {"Home", Qt::Key_Home}, {"End", Qt::Key_End}};
         for (const auto& [name, key] : keys) {
-            QToolButton* button = key == Qt::Key_PageUp || key == Qt::Key_Up       ? card.sbtnPrevious
-                                  : key == Qt::Key_PageDown || key == Qt::Key_Down ? card.sbtnNext
-                                  : key == Qt::Key_Home                            ? card.sbtnFirst
-                                                                                   : card.sbtnLast;
-            QLineEdit* comment = card.edtComment;
+            QToolButton* button =
+                key == Qt::Key_PageUp || key == Qt::Key_Up       ? Ctl<QToolButton>(card, "sbtnPrevious")
+                : key == Qt::Key_PageDown || key == Qt::Key_Down ? Ctl<QToolButton>(card, "sbtnNext")
+                : key == Qt::Key_Home                            ? Ctl<QToolButton>(card, "sbtnFirst")
+                                                                 : Ctl<QToolButton>(card, "sbtnLast");
+            QLineEdit* comment = Ctl<QLineEdit>(card, "edtComment");
             const Qt::Key k = key;
             commands.push_back({QStringLiteral("key/") + QLatin1String(name),
                                 [button, comment] { return comment->isEnabled() && button->isEnabled(); },
                                 [comment, k] { QTest::keyClick(comment, k); },
                                 {}});
         }
-        for (QLineEdit* field : {card.edtComment, card.edtDataFile})
+        for (QLineEdit* field : {Ctl<QLineEdit>(card, "edtComment"), Ctl<QLineEdit>(card, "edtDataFile")})
             commands.push_back({QStringLiteral("Return/") + field->objectName(),
                                 [field] { return field->isVisible() && field->isEnabled(); },
                                 [field] { QTest::keyClick(field, Qt::Key_Return); },
@@ -265,20 +266,22 @@ TEST_F(CardSweepTest, WhileTheMainWindowAuditionsTheCardStaysLocked) {
     TfrmCard* card = Build(CardState{"", Stimulus::File, 3, {}, Playing::MainWindow});
     ASSERT_TRUE(card);
     const auto locked = [&]() -> std::string {
-        for (QWidget* b : std::initializer_list<QWidget*>{card->btnListen, card->btnStop, card->sbtnExportWav,
-                                                          card->btnRegist, card->btnChange})
+        for (QWidget* b : std::initializer_list<QWidget*>{
+                 Ctl<QPushButton>(*card, "btnListen"), Ctl<QPushButton>(*card, "btnStop"),
+                 Ctl<QToolButton>(*card, "sbtnExportWav"), Ctl<QPushButton>(*card, "btnRegist"),
+                 Ctl<QPushButton>(*card, "btnChange")})
             if (b->isVisible() && b->isEnabled())
                 return b->objectName().toStdString();
         return {};
     };
     ASSERT_EQ(locked(), "");
-    QTest::keyClick(card->edtDataFile, Qt::Key_Return);
+    QTest::keyClick(Ctl<QLineEdit>(*card, "edtDataFile"), Qt::Key_Return);
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(locked(), "") << "after Enter in the path field";
     // Another row of the list, one without a file: the card offers Register there.
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 5);
     ASSERT_TRUE(DrainPosted());
-    ASSERT_TRUE(card->btnRegist->isVisible());
+    ASSERT_TRUE(Ctl<QPushButton>(*card, "btnRegist")->isVisible());
     EXPECT_EQ(locked(), "") << "on a row without a file";
     ASSERT_NE(w->audition().SequencerState(), 0) << "the audition ended before the checks";
 }

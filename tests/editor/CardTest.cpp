@@ -69,47 +69,48 @@ TEST_F(CardTest, ShowsTheStimulusOfTheListRowInBothLanguages) {
     ShowCardAt(3);
     EXPECT_TRUE(card()->windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Card display:Stimulus3/10"));
-    EXPECT_EQ(card()->edtDataFile->text(), files.file(QStringLiteral("three.wav")));
-    EXPECT_EQ(card()->lblFs->text(), QStringLiteral("44.1 [kHz]")) << "the rate in the unit it names";
-    EXPECT_EQ(card()->lblBit->text(), QStringLiteral("16 [bit]"));
-    EXPECT_EQ(card()->lblTime->text(), QStringLiteral("2.00 [sec]"));
-    EXPECT_EQ(card()->lblCh->text(), QStringLiteral("1 [ch]"));
-    EXPECT_FALSE(card()->lblFileUpdate->text().isEmpty());
-    EXPECT_TRUE(card()->btnChange->isVisible());
-    EXPECT_FALSE(card()->btnRegist->isVisible());
-    EXPECT_TRUE(card()->btnListen->isEnabled());
-    EXPECT_FALSE(card()->btnStop->isEnabled());
-    EXPECT_FALSE(card()->pgsCheck->isVisible());
+    EXPECT_EQ(Ctl<QLineEdit>(*card(), "edtDataFile")->text(), files.file(QStringLiteral("three.wav")));
+    EXPECT_EQ(Ctl<QLabel>(*card(), "lblFs")->text(), QStringLiteral("44.1 [kHz]"))
+        << "the rate in the unit it names";
+    EXPECT_EQ(Ctl<QLabel>(*card(), "lblBit")->text(), QStringLiteral("16 [bit]"));
+    EXPECT_EQ(Ctl<QLabel>(*card(), "lblTime")->text(), QStringLiteral("2.00 [sec]"));
+    EXPECT_EQ(Ctl<QLabel>(*card(), "lblCh")->text(), QStringLiteral("1 [ch]"));
+    EXPECT_FALSE(Ctl<QLabel>(*card(), "lblFileUpdate")->text().isEmpty());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnChange")->isVisible());
+    EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnRegist")->isVisible());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnStop")->isEnabled());
+    EXPECT_FALSE(Ctl<QProgressBar>(*card(), "pgsCheck")->isVisible());
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListShowCard")->isEnabled()) << "the card is shown already";
 
     // The card follows the list's row; a stimulus without a file offers Register.
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 4);
-    EXPECT_EQ(card()->lblFs->text(), QStringLiteral("48 [kHz]"));
-    EXPECT_EQ(card()->lblTime->text(), QStringLiteral("0.50 [sec]"));
+    EXPECT_EQ(Ctl<QLabel>(*card(), "lblFs")->text(), QStringLiteral("48 [kHz]"));
+    EXPECT_EQ(Ctl<QLabel>(*card(), "lblTime")->text(), QStringLiteral("0.50 [sec]"));
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 5);
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Card display:Stimulus5/10"));
-    EXPECT_EQ(card()->lblTime->text(), QString());
-    EXPECT_TRUE(card()->btnRegist->isVisible());
-    EXPECT_FALSE(card()->btnChange->isVisible());
-    EXPECT_FALSE(card()->btnListen->isEnabled());
-    EXPECT_FALSE(card()->sbtnExportWav->isEnabled());
+    EXPECT_EQ(Ctl<QLabel>(*card(), "lblTime")->text(), QString());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnRegist")->isVisible());
+    EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnChange")->isVisible());
+    EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
+    EXPECT_FALSE(Ctl<QToolButton>(*card(), "sbtnExportWav")->isEnabled());
 
     Find<QAction>("mnuViewLanguageJapanese")->trigger();
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("カード表示：刺激5/10"));
-    EXPECT_EQ(card()->btnRegist->text(), QStringLiteral("登録 ..."));
-    EXPECT_EQ(card()->btnListen->text(), QStringLiteral("試聴"));
+    EXPECT_EQ(Ctl<QPushButton>(*card(), "btnRegist")->text(), QStringLiteral("登録 ..."));
+    EXPECT_EQ(Ctl<QPushButton>(*card(), "btnListen")->text(), QStringLiteral("試聴"));
     Find<QAction>("mnuViewLanguageEnglish")->trigger();
-    EXPECT_EQ(card()->btnListen->text(), QStringLiteral("Play"));
-    EXPECT_EQ(card()->lblDataFile->text(), QStringLiteral("Data file"));
+    EXPECT_EQ(Ctl<QPushButton>(*card(), "btnListen")->text(), QStringLiteral("Play"));
+    EXPECT_EQ(Ctl<QLabel>(*card(), "lblDataFile")->text(), QStringLiteral("Data file"));
 
     // The pin keeps the card above other windows, and lets it go again.
-    Click(card()->sbtnUnFixWin);
+    Click(Ctl<QToolButton>(*card(), "sbtnUnFixWin"));
     EXPECT_TRUE(card()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(card()->sbtnFixWin->isVisible());
-    EXPECT_FALSE(card()->sbtnUnFixWin->isVisible());
-    Click(card()->sbtnFixWin);
+    EXPECT_TRUE(Ctl<QToolButton>(*card(), "sbtnFixWin")->isVisible());
+    EXPECT_FALSE(Ctl<QToolButton>(*card(), "sbtnUnFixWin")->isVisible());
+    Click(Ctl<QToolButton>(*card(), "sbtnFixWin"));
     EXPECT_FALSE(card()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(card()->sbtnUnFixWin->isVisible());
+    EXPECT_TRUE(Ctl<QToolButton>(*card(), "sbtnUnFixWin")->isVisible());
 }
 
 // A project opened or made while the card is shown replaces what the card shows: a later
@@ -117,12 +118,12 @@ TEST_F(CardTest, ShowsTheStimulusOfTheListRowInBothLanguages) {
 TEST_F(CardTest, ANewProjectReplacesWhatTheCardShows) {
     ProjectWithFiles({{1, Wav("one.wav", 44100, 0.1)}});
     ShowCardAt(1);
-    ASSERT_FALSE(card()->edtDataFile->text().isEmpty());
+    ASSERT_FALSE(Ctl<QLineEdit>(*card(), "edtDataFile")->text().isEmpty());
     NewProject(1);
-    EXPECT_TRUE(card()->edtDataFile->text().isEmpty());
-    EXPECT_TRUE(card()->btnRegist->isVisible());
+    EXPECT_TRUE(Ctl<QLineEdit>(*card(), "edtDataFile")->text().isEmpty());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnRegist")->isVisible());
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Card display:Stimulus1/10"));
-    Click(card()->sbtnNext);
+    Click(Ctl<QToolButton>(*card(), "sbtnNext"));
     ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus2/10")));
     EXPECT_TRUE((*w->Project().GetStimuli())[0].fileName.isEmpty());
     EXPECT_TRUE(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 1).isEmpty());
@@ -131,8 +132,8 @@ TEST_F(CardTest, ANewProjectReplacesWhatTheCardShows) {
 TEST_F(CardTest, NavigationCommitsTheStimulusShownAndMoves) {
     ProjectWithFiles({});
     ShowCardAt(3);
-    card()->edtComment->setText(QStringLiteral("third"));
-    Click(card()->sbtnNext);
+    Ctl<QLineEdit>(*card(), "edtComment")->setText(QStringLiteral("third"));
+    Click(Ctl<QToolButton>(*card(), "sbtnNext"));
     ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus4/10")));
     EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("third"));
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(2, 3), QStringLiteral("third"));
@@ -140,9 +141,9 @@ TEST_F(CardTest, NavigationCommitsTheStimulusShownAndMoves) {
     EXPECT_TRUE(w->IsModified());
 
     // Enter in the comment stores it without moving.
-    card()->edtComment->setFocus();
-    card()->edtComment->setText(QStringLiteral("fourth"));
-    QTest::keyClick(card()->edtComment, Qt::Key_Return);
+    Ctl<QLineEdit>(*card(), "edtComment")->setFocus();
+    Ctl<QLineEdit>(*card(), "edtComment")->setText(QStringLiteral("fourth"));
+    QTest::keyClick(Ctl<QLineEdit>(*card(), "edtComment"), Qt::Key_Return);
     ASSERT_TRUE(
         PumpUntil([&] { return (*w->Project().GetStimuli())[3].comment == QLatin1String("fourth"); }));
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Card display:Stimulus4/10"));
@@ -159,18 +160,19 @@ TEST_F(CardTest, NavigationCommitsTheStimulusShownAndMoves) {
                           {Qt::Key_Down, 2, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
-        QTest::keyClick(card()->edtComment, c.key);
+        QTest::keyClick(Ctl<QLineEdit>(*card(), "edtComment"), c.key);
         ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus%1/10").arg(c.number)));
         EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Row(), c.number);
-        EXPECT_EQ(card()->sbtnFirst->isEnabled(), c.back);
-        EXPECT_EQ(card()->sbtnPrevious->isEnabled(), c.back);
-        EXPECT_EQ(card()->sbtnNext->isEnabled(), c.forward);
-        EXPECT_EQ(card()->sbtnLast->isEnabled(), c.forward);
+        EXPECT_EQ(Ctl<QToolButton>(*card(), "sbtnFirst")->isEnabled(), c.back);
+        EXPECT_EQ(Ctl<QToolButton>(*card(), "sbtnPrevious")->isEnabled(), c.back);
+        EXPECT_EQ(Ctl<QToolButton>(*card(), "sbtnNext")->isEnabled(), c.forward);
+        EXPECT_EQ(Ctl<QToolButton>(*card(), "sbtnLast")->isEnabled(), c.forward);
     }
 
     TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("1"));
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Card display:Stimulus1/1"));
-    for (QToolButton* b : {card()->sbtnFirst, card()->sbtnPrevious, card()->sbtnNext, card()->sbtnLast})
+    for (QToolButton* b : {Ctl<QToolButton>(*card(), "sbtnFirst"), Ctl<QToolButton>(*card(), "sbtnPrevious"),
+                           Ctl<QToolButton>(*card(), "sbtnNext"), Ctl<QToolButton>(*card(), "sbtnLast")})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 }
 
@@ -179,7 +181,7 @@ TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
     const QString good = Wav("good.wav", 44100, 0.1);
     ProjectWithFiles({});
     ShowCardAt(2);
-    card()->output.deviceFormats = {{44100, 2}, {48000, 2}};
+    w->outputDevice().AssumeFormats({{44100, 2}, {48000, 2}});
     // A stimulus without a file starts where projects are kept, then where the last file was.
     const QString library = files.file(QStringLiteral("library"));
     ASSERT_TRUE(QDir().mkpath(library));
@@ -187,33 +189,33 @@ TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
                                    QString()));
 
     ui->fileNames.push_back(high);
-    Click(card()->btnRegist);
+    Click(Ctl<QPushButton>(*card(), "btnRegist"));
     EXPECT_EQ(ui->fileDialogStarts.last(), library + QLatin1Char('/'));
     EXPECT_EQ(ShownTexts(), QStringList{"It cannot play back this file."});
     ASSERT_TRUE(DrainPosted());
     EXPECT_TRUE((*w->Project().GetStimuli())[1].fileName.isEmpty());
-    EXPECT_TRUE(card()->edtDataFile->text().isEmpty());
+    EXPECT_TRUE(Ctl<QLineEdit>(*card(), "edtDataFile")->text().isEmpty());
 
     // Enter in the path field commits only a path that names a file.
-    card()->edtDataFile->setText(files.file(QStringLiteral("gone.wav")));
-    QTest::keyClick(card()->edtDataFile, Qt::Key_Return);
+    Ctl<QLineEdit>(*card(), "edtDataFile")->setText(files.file(QStringLiteral("gone.wav")));
+    QTest::keyClick(Ctl<QLineEdit>(*card(), "edtDataFile"), Qt::Key_Return);
     EXPECT_EQ(ShownTexts(), (QStringList{"It cannot play back this file.", "File not found."}));
-    card()->edtDataFile->clear();
+    Ctl<QLineEdit>(*card(), "edtDataFile")->clear();
 
     ui->messages.clear();
     ui->fileNames.push_back(good);
-    Click(card()->btnRegist);
+    Click(Ctl<QPushButton>(*card(), "btnRegist"));
     EXPECT_EQ(ui->fileDialogStarts.last(), QFileInfo(high).absolutePath() + QLatin1Char('/'));
     ASSERT_TRUE(PumpUntil([&] { return !(*w->Project().GetStimuli())[1].fileName.isEmpty(); }));
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 2), QStringLiteral("good.wav"));
-    ASSERT_TRUE(PumpUntil([&] { return card()->btnChange->isVisible(); }));
-    EXPECT_FALSE(card()->btnRegist->isVisible());
-    EXPECT_TRUE(card()->btnListen->isEnabled());
-    EXPECT_EQ(card()->lblTime->text(), QStringLiteral("0.10 [sec]"));
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*card(), "btnChange")->isVisible(); }));
+    EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnRegist")->isVisible());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
+    EXPECT_EQ(Ctl<QLabel>(*card(), "lblTime")->text(), QStringLiteral("0.10 [sec]"));
     EXPECT_TRUE(ui->messages.empty());
 
     // A dropped file that cannot be registered leaves the registered one in the list.
-    card()->edtComment->setText(QStringLiteral("dropped"));
+    Ctl<QLineEdit>(*card(), "edtComment")->setText(QStringLiteral("dropped"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(files.file(QStringLiteral("missing.wav")))});
     // Qt hands the drop to the widget that took the drag's entry.
@@ -224,30 +226,30 @@ TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
     QCoreApplication::sendEvent(card(), &drop);
     ASSERT_TRUE(
         PumpUntil([&] { return (*w->Project().GetStimuli())[1].comment == QLatin1String("dropped"); }));
-    EXPECT_EQ(card()->edtDataFile->text(), good);
+    EXPECT_EQ(Ctl<QLineEdit>(*card(), "edtDataFile")->text(), good);
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 2), QStringLiteral("good.wav"));
     EXPECT_EQ((*w->Project().GetStimuli())[1].orgFileName, good);
-    EXPECT_TRUE(card()->btnChange->isVisible());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnChange")->isVisible());
 }
 
 TEST_F(CardTest, AuditionOnTheWaveOutPlayerShowsProgressAndEnds) {
     ASSERT_TRUE(w->outputDevice().UsesWaveOut()) << "no low-latency driver in this test";
     ProjectWithFiles({{1, Wav("one.wav", 44100, 0.5, 2)}});
     ShowCardAt(1);
-    Click(card()->btnListen);
+    Click(Ctl<QPushButton>(*card(), "btnListen"));
     // The file device takes the samples as fast as they come: the playing state is seen
     // right after the click, and the end soon after.
     EXPECT_TRUE(card()->Playing());
-    EXPECT_TRUE(card()->pgsCheck->isVisible());
-    EXPECT_TRUE(card()->btnStop->isEnabled());
-    EXPECT_FALSE(card()->btnListen->isEnabled());
-    EXPECT_FALSE(card()->sbtnNext->isEnabled());
+    EXPECT_TRUE(Ctl<QProgressBar>(*card(), "pgsCheck")->isVisible());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnStop")->isEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
+    EXPECT_FALSE(Ctl<QToolButton>(*card(), "sbtnNext")->isEnabled());
     ASSERT_TRUE(PumpUntil([&] { return !card()->Playing(); })) << ShownTexts().join(" | ").toStdString();
     EXPECT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
-    EXPECT_FALSE(card()->pgsCheck->isVisible());
-    EXPECT_TRUE(card()->btnListen->isEnabled());
-    EXPECT_FALSE(card()->btnStop->isEnabled());
-    EXPECT_TRUE(card()->sbtnNext->isEnabled());
+    EXPECT_FALSE(Ctl<QProgressBar>(*card(), "pgsCheck")->isVisible());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnStop")->isEnabled());
+    EXPECT_TRUE(Ctl<QToolButton>(*card(), "sbtnNext")->isEnabled());
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(" | ").toStdString();
     EXPECT_GE(QFileInfo(alsa->defaultFile()).size(), 44100 / 2 * 4) << "the samples reached the device";
 }

@@ -146,23 +146,23 @@ TEST_F(CountEditorTest, StimulusCountResizesListAndProjectAndDropsWavCopies) {
     }
     // The card shows the last stimulus; the list shrinks under it.
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 12);
-    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->currentNumber, 12);
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->Shown().number, 12);
     TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("10"));
     EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 10);
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->RowCount(), 11);
     EXPECT_TRUE(QFileInfo::exists(copies[0]));
     EXPECT_FALSE(QFileInfo::exists(copies[1]));
     EXPECT_FALSE(QFileInfo::exists(copies[2]));
-    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->currentNumber, 10)
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->Shown().number, 10)
         << "the card is kept within the list";
-    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->lastNumber, 10);
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->Shown().count, 10);
 
     // The arrows do the same one step at a time.
     ClickArrow(Ctl<UpDown>(*w, "updStmNumber"), false);
     EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 9);
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->RowCount(), 10);
     EXPECT_EQ(Ctl<CountEdit>(*w, "edtStmNumber")->text(), QStringLiteral("9"));
-    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->currentNumber, 9);
+    EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->Shown().number, 9);
     EXPECT_TRUE(w->IsModified());
 }
 

@@ -6,6 +6,8 @@
 #include "AlsaTestHome.h"
 #include "Cexectable.h"
 #include "CountEditor.h"
+#include "MainSettings.h"
+#include "OptionUnit.h"
 #include "ScheduleOrder.h"
 #include "StringGrid.h"
 #include "TextFits.h"
@@ -13,11 +15,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <algorithm>
 #include <tuple>
@@ -71,6 +75,16 @@ protected:
         w->outputDevice().AssumeFormats({{44100, 2}}); // the output plays the test stimuli
     }
     StringGrid* grid() const { return Ctl<StringGrid>(*w, "asgdSchedule"); }
+    // Ten trials that each present stimulus 1, which has a file in wavs.
+    void PlayableSchedule(const TestDir& wavs) {
+        NewWithPresentations(1, 1);
+        const QString wav = wavs.file("a.wav");
+        ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
+        ASSERT_FALSE(w->Project().SetStimulusFile(0, wav, false).isEmpty());
+        w->ShowStimulusList();
+        for (int row = 1; row <= 10; ++row)
+            grid()->SetCell(3, row, QStringLiteral("1"));
+    }
 };
 
 TEST_F(ScheduleGridTest, TrainingLayoutWithThreePresentations) {
@@ -397,15 +411,34 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }));
 }
 
-TEST_F(ScheduleGridTest, SelectAllThenAuditionTakesEveryTrial) {
-    NewWithPresentations(1, 1);
+// A schedule audition runs without feedback time or repetition check; once it ends the
+// sequencer gets the stored options back, not what a cancelled Options dialog was left
+// showing.
+TEST_F(ScheduleGridTest, AuditionEndGivesTheSequencerTheStoredOptionsBack) {
     TestDir wavs;
-    const QString wav = wavs.file("a.wav");
-    ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
-    ASSERT_FALSE(w->Project().SetStimulusFile(0, wav, false).isEmpty());
-    w->ShowStimulusList();
-    for (int row = 1; row <= 10; ++row)
-        grid()->SetCell(3, row, QStringLiteral("1"));
+    ASSERT_NO_FATAL_FAILURE(PlayableSchedule(wavs));
+    ChangeOptions([](TfrmOption* options) {
+        Ctl<QTabWidget>(*options, "pgeOption")->setCurrentWidget(Ctl<QWidget>(*options, "shtExecute"));
+        Ctl<QCheckBox>(*options, "chkCheck")->click();
+        return false;
+    });
+    const MainSettings stored = w->Settings();
+
+    grid()->SetSelection(QRect(QPoint(1, 1), QPoint(3, 10)));
+    Ctl<QAction>(*w, "actSdlListListen")->trigger();
+    ASSERT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w->audition().Sequencer().feedbackSeconds(), 0.0);
+    auto* stop = Ctl<QAction>(*w, "actExecCtrlStop");
+    ASSERT_TRUE(PumpUntil([&] { return stop->isEnabled(); }));
+    stop->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().feedbackSeconds() > 0; }));
+    EXPECT_DOUBLE_EQ(w->audition().Sequencer().feedbackSeconds(), stored.feedbackTenths * 0.1);
+    EXPECT_EQ(w->audition().Sequencer().checkRepetition(), stored.checkRepetition);
+}
+
+TEST_F(ScheduleGridTest, SelectAllThenAuditionTakesEveryTrial) {
+    TestDir wavs;
+    ASSERT_NO_FATAL_FAILURE(PlayableSchedule(wavs));
     grid()->setFocus();
     QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
     QCoreApplication::sendEvent(grid(), &selectAll);

@@ -4,6 +4,7 @@
 // and none may keep the dialog's thread from serving its user. A close while a request is
 // in flight closes the dialog at once, and the reply that comes late changes nothing.
 #include "CommandSweep.h"
+#include "FindControl.h"
 #include "LibraryFixture.h"
 
 #include "CategoryUnit.h"
@@ -275,9 +276,10 @@ protected:
     // options, a row of the lists, a category and content of the upload.
     static void Reach(QDialog* dialog, const DialogState& s) {
         if (auto* options = qobject_cast<TfrmOption*>(dialog)) {
-            QTabBar* tabs = options->pgeOption->tabBar();
+            auto* pages = Ctl<QTabWidget>(*options, "pgeOption");
+            QTabBar* tabs = pages->tabBar();
             QTest::mouseClick(tabs, Qt::LeftButton, {},
-                              tabs->tabRect(options->pgeOption->indexOf(options->shtTerminal)).center());
+                              tabs->tabRect(pages->indexOf(Ctl<QWidget>(*options, "shtTerminal"))).center());
             return;
         }
         if (!s.chosen)

@@ -53,6 +53,8 @@ void ClickBox(QCheckBox* box) {
 class OptionDialogTest : public MainWindowTest {
 protected:
     TfrmOption* dialog() const { return w->OptionsDialog(); }
+    // The dialog's control of that name, as a user finds it.
+    template <typename T> T* Opt(const char* name) const { return Ctl<T>(*dialog(), name); }
     // Shows the dialog through the Options command and runs script in it.
     void Options(std::function<void()> script) {
         WhileModal(dialog(), std::move(script));
@@ -62,18 +64,18 @@ protected:
     }
     // Brings a page to the front and lets it lay out, so clicks land on its controls.
     void ShowPage(QWidget* page) {
-        dialog()->pgeOption->setCurrentWidget(page);
+        Opt<QTabWidget>("pgeOption")->setCurrentWidget(page);
         QCoreApplication::processEvents();
     }
     void Fill(const QString& folder, const QString& url, const QString& id, const QString& password) {
-        ShowPage(dialog()->shtTerminal);
-        Type(dialog()->projectFloder, folder);
-        Type(dialog()->serviceUrl, url);
-        Type(dialog()->userId, id);
-        Type(dialog()->userPassWord, password);
+        ShowPage(Opt<QWidget>("shtTerminal"));
+        Type(Opt<QLineEdit>("projectFloder"), folder);
+        Type(Opt<QLineEdit>("serviceUrl"), url);
+        Type(Opt<QLineEdit>("userId"), id);
+        Type(Opt<QLineEdit>("userPassWord"), password);
     }
-    void ClickOK() { QTest::mouseClick(dialog()->btnOK, Qt::LeftButton); }
-    void ClickCancel() { QTest::mouseClick(dialog()->btnCancel, Qt::LeftButton); }
+    void ClickOK() { QTest::mouseClick(Opt<QPushButton>("btnOK"), Qt::LeftButton); }
+    void ClickCancel() { QTest::mouseClick(Opt<QPushButton>("btnCancel"), Qt::LeftButton); }
     bool FullRights() const {
         return !Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isHidden() &&
                Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isEnabled();
@@ -88,7 +90,7 @@ TEST_F(OptionDialogTest, FirstStartIsNoDeadEnd) {
     ASSERT_FALSE(FullRights());
     EXPECT_TRUE(Find<QAction>("actOptSetting")->isEnabled());
     Options([&] {
-        EXPECT_TRUE(dialog()->projectFloder->text().isEmpty());
+        EXPECT_TRUE(Opt<QLineEdit>("projectFloder")->text().isEmpty());
         Fill(root->path(), QString::fromStdString(service.BaseUrl()), "admin", "pw");
         ClickOK();
     });
@@ -125,20 +127,20 @@ TEST_F(OptionDialogTest, InputChecksStopBeforeAnyRequest) {
         ui->messages.clear();
         Options([&] {
             Fill(c.folder, c.url, c.id, c.password);
-            if (dialog()->shiyoChkbox->isChecked() != c.proxy)
-                ClickBox(dialog()->shiyoChkbox);
-            EXPECT_EQ(dialog()->addressEdit->isEnabled(), c.proxy) << c.what;
+            if (Opt<QCheckBox>("shiyoChkbox")->isChecked() != c.proxy)
+                ClickBox(Opt<QCheckBox>("shiyoChkbox"));
+            EXPECT_EQ(Opt<QLineEdit>("addressEdit")->isEnabled(), c.proxy) << c.what;
             if (c.proxy) {
-                Type(dialog()->addressEdit, c.address);
-                Type(dialog()->portEdit, c.port);
+                Type(Opt<QLineEdit>("addressEdit"), c.address);
+                Type(Opt<QLineEdit>("portEdit"), c.port);
             }
             ClickOK();
             EXPECT_TRUE(dialog()->isVisible()) << c.what << ": the dialog stays open";
-            EXPECT_EQ(dialog()->userId->text(), c.id) << c.what << ": with the input";
+            EXPECT_EQ(Opt<QLineEdit>("userId")->text(), c.id) << c.what << ": with the input";
             ClickCancel();
         });
         EXPECT_EQ(ShownTexts(), QStringList{c.message}) << c.what;
-        EXPECT_FALSE(dialog()->settingsSaved) << c.what;
+        EXPECT_FALSE(dialog()->SettingsSaved()) << c.what;
     }
     EXPECT_EQ(service.Count("userAuth"), 0u);
     EXPECT_TRUE(ReadStored().url.isEmpty()) << "nothing was stored";
@@ -147,14 +149,14 @@ TEST_F(OptionDialogTest, InputChecksStopBeforeAnyRequest) {
 TEST_F(OptionDialogTest, WithoutLoginStoresAsTypedWithoutAProxy) {
     Options([&] {
         Fill(root->file("not-there"), "http://example.invalid", "", "");
-        ClickBox(dialog()->shiyoChkbox);
-        Type(dialog()->addressEdit, "proxy");
-        Type(dialog()->portEdit, "3128");
+        ClickBox(Opt<QCheckBox>("shiyoChkbox"));
+        Type(Opt<QLineEdit>("addressEdit"), "proxy");
+        Type(Opt<QLineEdit>("portEdit"), "3128");
         ClickOK();
         EXPECT_FALSE(dialog()->isVisible());
     });
     EXPECT_TRUE(ui->messages.empty());
-    EXPECT_TRUE(dialog()->settingsSaved);
+    EXPECT_TRUE(dialog()->SettingsSaved());
     const Stored s = ReadStored();
     EXPECT_EQ(s.folder, root->file("not-there")) << "no check, no final slash";
     EXPECT_EQ(s.url, QStringLiteral("http://example.invalid"));
@@ -162,13 +164,13 @@ TEST_F(OptionDialogTest, WithoutLoginStoresAsTypedWithoutAProxy) {
     EXPECT_EQ(s.address, QStringLiteral("proxy"));
 
     Options([&] {
-        EXPECT_FALSE(dialog()->settingsSaved);
-        EXPECT_EQ(dialog()->serviceUrl->text(), QStringLiteral("http://example.invalid"));
-        EXPECT_FALSE(dialog()->shiyoChkbox->isChecked());
-        EXPECT_FALSE(dialog()->addressEdit->isEnabled());
+        EXPECT_FALSE(dialog()->SettingsSaved());
+        EXPECT_EQ(Opt<QLineEdit>("serviceUrl")->text(), QStringLiteral("http://example.invalid"));
+        EXPECT_FALSE(Opt<QCheckBox>("shiyoChkbox")->isChecked());
+        EXPECT_FALSE(Opt<QLineEdit>("addressEdit")->isEnabled());
         ClickCancel();
     });
-    EXPECT_FALSE(dialog()->settingsSaved);
+    EXPECT_FALSE(dialog()->SettingsSaved());
 }
 
 // The service's answer to OK: what is shown, what is stored, and the rights the command's
@@ -203,7 +205,7 @@ TEST_F(OptionDialogTest, TheLoginResultTable) {
             if (dialog()->isVisible())
                 ClickCancel();
         });
-        EXPECT_EQ(dialog()->settingsSaved, c.stored) << c.reply;
+        EXPECT_EQ(dialog()->SettingsSaved(), c.stored) << c.reply;
         EXPECT_EQ(ShownTexts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message}) << c.reply;
         EXPECT_EQ(ReadStored().id.isEmpty(), !c.stored) << c.reply;
         EXPECT_EQ(FullRights(), c.full) << c.reply;
@@ -239,23 +241,23 @@ TEST_F(OptionDialogTest, ConnectionFailureKeepsTheInput) {
 TEST_F(OptionDialogTest, SmallHandlers) {
     Find<QAction>("actPrjTrn")->trigger(); // the feedback time is a training setting
     Options([&] {
-        EXPECT_TRUE(dialog()->trbFeedback->isEnabled());
-        ShowPage(dialog()->shtExecute);
-        dialog()->trbFeedback->setFocus();
-        dialog()->trbFeedback->setValue(24);
-        QTest::keyClick(dialog()->trbFeedback, Qt::Key_Right);
-        EXPECT_EQ(dialog()->pnlFeedback->text(), QStringLiteral("2.5"));
+        EXPECT_TRUE(Opt<QSlider>("trbFeedback")->isEnabled());
+        ShowPage(Opt<QWidget>("shtExecute"));
+        Opt<QSlider>("trbFeedback")->setFocus();
+        Opt<QSlider>("trbFeedback")->setValue(24);
+        QTest::keyClick(Opt<QSlider>("trbFeedback"), Qt::Key_Right);
+        EXPECT_EQ(Opt<QLabel>("pnlFeedback")->text(), QStringLiteral("2.5"));
 
-        dialog()->edtDelayTimes->clear();
-        QTest::keyClicks(dialog()->edtDelayTimes, "1a.-5");
-        EXPECT_EQ(dialog()->edtDelayTimes->text(), QStringLiteral("1.5"));
-        QTest::keyClick(dialog()->edtDelayTimes, Qt::Key_Backspace);
-        EXPECT_EQ(dialog()->edtDelayTimes->text(), QStringLiteral("1."));
+        Opt<QLineEdit>("edtDelayTimes")->clear();
+        QTest::keyClicks(Opt<QLineEdit>("edtDelayTimes"), "1a.-5");
+        EXPECT_EQ(Opt<QLineEdit>("edtDelayTimes")->text(), QStringLiteral("1.5"));
+        QTest::keyClick(Opt<QLineEdit>("edtDelayTimes"), Qt::Key_Backspace);
+        EXPECT_EQ(Opt<QLineEdit>("edtDelayTimes")->text(), QStringLiteral("1."));
 
-        ShowPage(dialog()->shtTerminal);
+        ShowPage(Opt<QWidget>("shtTerminal"));
         ui->fileNames.push_back(root->file("chosen"));
-        QTest::mouseClick(dialog()->projectBtn, Qt::LeftButton);
-        EXPECT_EQ(dialog()->projectFloder->text(), root->file("chosen"));
+        QTest::mouseClick(Opt<QPushButton>("projectBtn"), Qt::LeftButton);
+        EXPECT_EQ(Opt<QLineEdit>("projectFloder")->text(), root->file("chosen"));
         ClickCancel();
     });
 }
@@ -265,8 +267,8 @@ TEST_F(OptionDialogTest, EveryControlIsLabelledInBothLanguages) {
         TextTable::Instance().setLanguage(language);
         Options([&] {
             EXPECT_FALSE(dialog()->windowTitle().isEmpty());
-            for (int i = 0; i < dialog()->pgeOption->count(); ++i)
-                EXPECT_FALSE(dialog()->pgeOption->tabText(i).isEmpty()) << i;
+            for (int i = 0; i < Opt<QTabWidget>("pgeOption")->count(); ++i)
+                EXPECT_FALSE(Opt<QTabWidget>("pgeOption")->tabText(i).isEmpty()) << i;
             for (QCheckBox* box : dialog()->findChildren<QCheckBox*>())
                 EXPECT_FALSE(box->text().isEmpty()) << box->objectName().toStdString();
             for (QLabel* label : dialog()->findChildren<QLabel*>()) {
@@ -274,14 +276,15 @@ TEST_F(OptionDialogTest, EveryControlIsLabelledInBothLanguages) {
                     EXPECT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
                 }
             }
-            EXPECT_FALSE(dialog()->grpProxy->title().isEmpty());
-            EXPECT_EQ(dialog()->userPassWord->echoMode(), QLineEdit::Password);
-            EXPECT_EQ(dialog()->userId->maxLength(), 20);
-            EXPECT_EQ(dialog()->portEdit->maxLength(), 5);
+            EXPECT_FALSE(Opt<QGroupBox>("grpProxy")->title().isEmpty());
+            EXPECT_EQ(Opt<QLineEdit>("userPassWord")->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(Opt<QLineEdit>("userId")->maxLength(), 20);
+            EXPECT_EQ(Opt<QLineEdit>("portEdit")->maxLength(), 5);
             ClickCancel();
         });
     }
-    EXPECT_EQ(dialog()->shtTerminal->findChild<QLabel*>("userIdLabel")->text(), QStringLiteral("管理者ID"));
+    EXPECT_EQ(Opt<QWidget>("shtTerminal")->findChild<QLabel*>("userIdLabel")->text(),
+              QStringLiteral("管理者ID"));
 }
 
 // Option.ini cannot be written (here a folder stands in its place, which stops root too):
@@ -301,13 +304,13 @@ TEST_F(OptionDialogTest, SettingsThatCannotBeWrittenAreNeverReportedSaved) {
         ui->messages.clear();
         bool checkBefore = false;
         Options([&] {
-            checkBefore = dialog()->chkCheck->isChecked();
-            ShowPage(dialog()->shtExecute);
-            ClickBox(dialog()->chkCheck);
+            checkBefore = Opt<QCheckBox>("chkCheck")->isChecked();
+            ShowPage(Opt<QWidget>("shtExecute"));
+            ClickBox(Opt<QCheckBox>("chkCheck"));
             Fill(root->path(), url, c.id, c.password);
             ClickOK();
             EXPECT_TRUE(dialog()->isVisible()) << c.what << ": the dialog stays open";
-            EXPECT_EQ(dialog()->userId->text(), c.id) << c.what << ": with the input";
+            EXPECT_EQ(Opt<QLineEdit>("userId")->text(), c.id) << c.what << ": with the input";
             ClickCancel();
         });
         ASSERT_EQ(ui->messages.size(), 1u) << c.what;
@@ -315,9 +318,9 @@ TEST_F(OptionDialogTest, SettingsThatCannotBeWrittenAreNeverReportedSaved) {
         EXPECT_TRUE(ui->messages[0].text.contains(OptionIniPath())) << ui->messages[0].text.toStdString();
         EXPECT_TRUE(ui->messages[0].text.contains(QString::fromLocal8Bit(std::strerror(EISDIR))))
             << ui->messages[0].text.toStdString();
-        EXPECT_FALSE(dialog()->settingsSaved) << c.what;
+        EXPECT_FALSE(dialog()->SettingsSaved()) << c.what;
         Options([&] {
-            EXPECT_EQ(dialog()->chkCheck->isChecked(), checkBefore)
+            EXPECT_EQ(Opt<QCheckBox>("chkCheck")->isChecked(), checkBefore)
                 << c.what << ": the other tabs wait for OK";
             ClickCancel();
         });
@@ -369,7 +372,7 @@ TEST_F(OptionDialogTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
         EXPECT_TRUE(waitShown);
         EXPECT_TRUE(heldOpen);
         EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(" | ").toStdString();
-        EXPECT_EQ(dialog()->settingsSaved, c.stored);
+        EXPECT_EQ(dialog()->SettingsSaved(), c.stored);
         EXPECT_EQ(ReadStored().id.isEmpty(), !c.stored);
     }
 }

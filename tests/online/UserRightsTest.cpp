@@ -185,8 +185,8 @@ TEST_F(UserRightsTest, ACorrectedAddressDoesNotWaitForTheHeldLogIn) {
     });
     TfrmOption* options = w->OptionsDialog();
     WhileModal(options, [&] {
-        options->serviceUrl->setText(Q(corrected.BaseUrl()));
-        options->btnOK->click();
+        Ctl<QLineEdit>(*options, "serviceUrl")->setText(Q(corrected.BaseUrl()));
+        Ctl<QPushButton>(*options, "btnOK")->click();
     });
     Find<QAction>("actOptSetting")->trigger();
     ASSERT_TRUE(PumpUntil([&] { return corrected.Count("userAuth") == 2 && !w->IsWaiting(); }, 60000))
@@ -241,8 +241,10 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
             EXPECT_EQ(Find<QMenu>(menu)->menuAction()->isVisible(), full) << menu;
         EXPECT_EQ(w->InfoDialog()->edtPrjTitle->isEnabled(), full);
         EXPECT_EQ(w->Online().DownloadDialog()->popupDelete->isVisible(), full);
-        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->changeAllowed, full);
-        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->btnChange->isHidden(), !full);
+        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->ChangeAllowed(), full);
+        EXPECT_EQ(
+            Ctl<QPushButton>(*w->findChild<TfrmCard*>(QStringLiteral("frmCard")), "btnChange")->isHidden(),
+            !full);
         EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->isEnabled(), full);
         EXPECT_EQ(Ctl<StringGrid>(*w, "asgdTrnBtn")->isEnabled(), full);
         EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Editing(), full);

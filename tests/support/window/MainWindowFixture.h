@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeService.h"
+#include "FindControl.h"
 #include "MainUnit.h"
 #include "ModalScript.h"
 #include "OptionIni.h"
@@ -59,10 +60,10 @@ protected:
     void ChooseOutputDevice(const QString& entry) {
         bool found = false;
         ChangeOptions([&](TfrmOption* options) {
-            const int index = options->cboSndDevice->findText(entry);
+            const int index = Ctl<QComboBox>(*options, "cboSndDevice")->findText(entry);
             found = index >= 0;
             if (found)
-                options->cboSndDevice->setCurrentIndex(index);
+                Ctl<QComboBox>(*options, "cboSndDevice")->setCurrentIndex(index);
             return found;
         });
         ASSERT_TRUE(found) << entry.toStdString() << " is not listed";
@@ -72,7 +73,7 @@ protected:
     // Ticks or clears "self-training" in the Options dialog and confirms it.
     void ChooseSelfTraining(bool on) {
         ChangeOptions([&](TfrmOption* options) {
-            options->chkSelfTraining->setChecked(on);
+            Ctl<QCheckBox>(*options, "chkSelfTraining")->setChecked(on);
             return true;
         });
         ASSERT_EQ(w->Settings().selfTraining, on);
@@ -87,13 +88,15 @@ protected:
             if (change(options)) {
                 // The dialog keeps only whole settings: a library folder and a service
                 // address, here without a login.
-                if (options->projectFloder->text().isEmpty())
-                    options->projectFloder->setText(root->path());
-                if (options->serviceUrl->text().isEmpty())
-                    options->serviceUrl->setText(QStringLiteral("http://127.0.0.1:9/"));
-                options->btnOK->click();
+                auto* folder = Ctl<QLineEdit>(*options, "projectFloder");
+                if (folder->text().isEmpty())
+                    folder->setText(root->path());
+                auto* url = Ctl<QLineEdit>(*options, "serviceUrl");
+                if (url->text().isEmpty())
+                    url->setText(QStringLiteral("http://127.0.0.1:9/"));
+                Ctl<QPushButton>(*options, "btnOK")->click();
             } else {
-                options->btnCancel->click();
+                Ctl<QPushButton>(*options, "btnCancel")->click();
             }
         });
         Find<QAction>("actOptSetting")->trigger();

@@ -17,7 +17,7 @@ TEST_F(ExecuteTest, TheTestRunWindowAndTheDialogsOpenInsideTheScreen) {
     QString outside = QStringLiteral("not shown");
     WhileModal(w->OptionsDialog(), [&] {
         outside = on_screen::Outside(w->OptionsDialog());
-        w->OptionsDialog()->btnCancel->click();
+        Ctl<QPushButton>(*w->OptionsDialog(), "btnCancel")->click();
     });
     Find<QAction>("actOptSetting")->trigger();
     EXPECT_TRUE(outside.isEmpty()) << outside.toStdString();

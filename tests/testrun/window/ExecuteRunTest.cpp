@@ -300,19 +300,21 @@ protected:
         // The device is chosen as a user does, in the options dialog; the card and the
         // test run get the same selection.
         const int device = AlsaTestHome::deviceIndex(QStringLiteral("tvfile"));
-        const int entry = w->OptionsDialog()->cboSndDevice->findText(QStringLiteral("tvfile"));
+        const int entry =
+            Ctl<QComboBox>(*w->OptionsDialog(), "cboSndDevice")->findText(QStringLiteral("tvfile"));
         ASSERT_GE(entry, 0);
         ASSERT_TRUE(QDir().mkpath(root->file("library")));
         TfrmOption* options = w->OptionsDialog();
         WhileModal(options, [&] {
-            options->cboSndDevice->setCurrentIndex(entry);
-            options->btnOK->click();
+            Ctl<QComboBox>(*options, "cboSndDevice")->setCurrentIndex(entry);
+            Ctl<QPushButton>(*options, "btnOK")->click();
         });
         Ctl<QAction>(*w, "actOptSetting")->trigger();
         ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in after the options";
         ASSERT_EQ(w->outputDevice().Selection().soundDeviceId, device)
             << ShownTexts().join(" | ").toStdString();
-        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->output, w->outputDevice().Selection());
+        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->Output(),
+                  w->outputDevice().Selection());
     }
     void TearDown() override {
         ExecuteRunTest::TearDown();
