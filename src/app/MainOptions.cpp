@@ -111,11 +111,7 @@ void TfrmMain::actOptSettingExecute() {
         mono2Stereo = dialog->chkMono2Stereo->isChecked();
         outputOwner->SetMono2Stereo(mono2Stereo);
         selfTraining = dialog->chkSelfTraining->isChecked();
-        const int last = asgdSchedule->ColCount() - 1;
-        if (selfTraining)
-            asgdSchedule->HideColumn(last);
-        else
-            asgdSchedule->UnHideColumn(last);
+        scheduleEditor->FollowSelfTraining();
         // A text that is not a whole number leaves the delay as it was.
         bool isNumber = false;
         const int delay = dialog->edtDelayTimes->text().trimmed().toInt(&isNumber);

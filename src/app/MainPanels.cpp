@@ -102,12 +102,12 @@ void TfrmMain::CreatePanelCommands() {
 
 void TfrmMain::ConnectPanelCommands() {
     QList<StringGrid*> grids = parameterPanel->Grids();
-    grids << stimulusList->Grid() << asgdSchedule << questionnaire->Grid();
+    grids << stimulusList->Grid() << scheduleEditor->Grid() << questionnaire->Grid();
     for (StringGrid* grid : grids) {
         if (grid && !grid->getAlignment)
             grid->getAlignment = [grid](int col, int row) { return AllGridsGetAlignment(grid, col, row); };
     }
-    for (StringGrid* grid : QList<StringGrid*>{asgdSchedule} + parameterPanel->Grids()) {
+    for (StringGrid* grid : QList<StringGrid*>{scheduleEditor->Grid()} + parameterPanel->Grids()) {
         if (grid)
             connect(grid, &StringGrid::cellDoubleClicked, this,
                     [this, grid](int col, int row) { AllGridsDblClickCell(grid, col, row); });
@@ -140,7 +140,7 @@ void TfrmMain::ConnectPanelCommands() {
     connect(sbtnSdlClose, &QToolButton::clicked, this, [this] { ClosePanel(actViewSdl); });
     for (auto [button, menu] :
          {std::pair{sbtnStimulus, stimulusList->Menu()}, std::pair{sbtnParameter, parameterPanel->Menu()},
-          std::pair{sbtnSchedule, popSdlAllMenu}}) {
+          std::pair{sbtnSchedule, scheduleEditor->AllMenu()}}) {
         connect(button, &QToolButton::clicked, this,
                 [button = button, menu = menu] { menu->popup(button->mapToGlobal(QPoint(0, 0))); });
     }
@@ -170,8 +170,8 @@ void TfrmMain::ConnectPanelCommands() {
     connect(popItem("popEdtPaste"), &QAction::triggered, this,
             onEdit(&QLineEdit::paste, &QPlainTextEdit::paste));
     QList<QWidget*> edits = parameterPanel->EditBoxes();
-    edits << questionnaire->CountBox() << stimulusList->CountControls().front() << edtTrlNumber
-          << edtPrsNumber << edtTabName;
+    edits << questionnaire->CountBox() << stimulusList->CountControls().front()
+          << scheduleEditor->EditBoxes();
     for (QWidget* edit : edits) {
         if (!edit)
             continue;
@@ -291,7 +291,7 @@ void TfrmMain::FocusChanged(QWidget* old, QWidget* now) {
         activeControl = now;
     if (old == stimulusList->Grid())
         RememberFocus(pnlStmTitle, old);
-    else if (old == asgdSchedule || old == tabSchedule)
+    else if (scheduleEditor->RemembersFocus(old))
         RememberFocus(pnlSdlTitle, old);
     else if (old && Within(old, pnlParameter))
         RememberFocus(pnlPrmTitle, old);
@@ -338,14 +338,28 @@ void TfrmMain::AllGridsDblClickCell(StringGrid* grid, int col, int row) {
         Qt::SingleShotConnection);
 }
 
+void TfrmMain::HoldPanels(bool held, PanelHold reach) {
+    for (QToolButton* button : {sbtnStimulus, sbtnStmClose, sbtnSchedule, sbtnSdlClose})
+        button->setEnabled(!held);
+    stimulusList->SetCountEnabled(!held);
+    scheduleEditor->SetLocked(held);
+    if (reach == PanelHold::StimulusAndSchedule)
+        return;
+    for (QToolButton* button : {sbtnParameter, sbtnPrmClose})
+        button->setEnabled(!held);
+    if (reach == PanelHold::All)
+        parameterPanel->SetEditorsEnabled(!held);
+}
+
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == pnlStmTitle) {
             if (!RestoreFocus(pnlStmTitle) && !stimulusList->Grid()->isHidden())
                 stimulusList->Grid()->setFocus();
         } else if (watched == pnlSdlTitle) {
-            if (!RestoreFocus(pnlSdlTitle) && asgdSchedule->isEnabled() && !asgdSchedule->isHidden())
-                asgdSchedule->setFocus();
+            StringGrid* schedule = scheduleEditor->Grid();
+            if (!RestoreFocus(pnlSdlTitle) && schedule->isEnabled() && !schedule->isHidden())
+                schedule->setFocus();
         } else if (watched == pnlPrmTitle) {
             parameterPanel->Pages()->setFocus();
         }

@@ -106,18 +106,19 @@ void ParameterPanel::ConnectParameterGrid(StringGrid* grid) {
 // shows the list at once.
 void ParameterPanel::ConnectCounts() {
     const auto parameterGrid = [this](UpDown* upDown, CountEdit* edit, StringGrid* grid) {
-        return CountMember{
-            upDown, edit,
-            [this, upDown, grid](int position, int value) {
-                ResizeParameterGrid(grid, position, value);
-                upDown->SetPosition(value);
-            },
-            [this, upDown, grid](bool) { ResizeParameterGrid(grid, upDown->Tag, upDown->Position()); }};
+        return CountMember{upDown, edit,
+                           [this, upDown, grid](int position, int value) {
+                               ResizeParameterGrid(grid, position, value);
+                               upDown->SetPosition(value);
+                           },
+                           [this, upDown, grid](int before, bool) {
+                               ResizeParameterGrid(grid, before, upDown->Position());
+                           }};
     };
     const CountMember members[] = {
         parameterGrid(updTrnBtnNum, edtTrnBtnNum, asgdTrnBtn),
         {updSdmScale, edtSdmScale, [this](int, int value) { updSdmScale->SetPosition(value); },
-         [this](bool up) {
+         [this](int, bool up) {
              bool ok = false;
              const int typed = edtSdmScale->text().toInt(&ok);
              updSdmScale->SetPosition(ok ? typed : (up ? updSdmScale->Max() : updSdmScale->Min()));

@@ -1,12 +1,12 @@
 // In-place editing of schedule cells: which keys open the editor, which characters it
 // takes (typed, pasted or composed), and how the text is normalised when the edit ends.
+#include "ControlFilter.h"
 #include "CountEditor.h"
 #include "EditorShared.h"
 #include "MainWindowTexts.h"
 #include "ScheduleCellRules.h"
 #include "ScheduleEditor.h"
 #include "StringGrid.h"
-#include "ControlFilter.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,6 +34,10 @@ void ScheduleEditor::SetCountEditorsEnabled(bool enabled) {
     for (QWidget* control : {static_cast<QWidget*>(c.updTrlNumber), static_cast<QWidget*>(c.edtTrlNumber),
                              static_cast<QWidget*>(c.updPrsNumber), static_cast<QWidget*>(c.edtPrsNumber)})
         control->setEnabled(enabled);
+}
+
+void ScheduleEditor::SetLocked(bool locked) {
+    SetCountEditorsEnabled(!locked);
 }
 
 // The cell editor's hooks: the snapshot is taken as it opens, "Infinity" and "Pause" are
