@@ -11,7 +11,6 @@
 #include "StringGrid.h"
 #include "VersionUnit.h"
 
-#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -106,11 +105,6 @@ void TfrmMain::ConnectPanelCommands() {
     for (StringGrid* grid : grids) {
         if (grid && !grid->getAlignment)
             grid->getAlignment = [grid](int col, int row) { return AllGridsGetAlignment(grid, col, row); };
-    }
-    for (StringGrid* grid : QList<StringGrid*>{scheduleEditor->Grid()} + parameterPanel->Grids()) {
-        if (grid)
-            connect(grid, &StringGrid::cellDoubleClicked, this,
-                    [this, grid](int col, int row) { AllGridsDblClickCell(grid, col, row); });
     }
     // The resize rules of a maximised window compare the new size with the panels' sizes
     // before the layouts shrink the panels.
@@ -324,18 +318,6 @@ Qt::Alignment TfrmMain::AllGridsGetAlignment(const StringGrid* grid, int col, in
     if (col < grid->FixedCols() || row < grid->FixedRows())
         return Qt::AlignCenter;
     return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
-void TfrmMain::AllGridsDblClickCell(StringGrid* grid, int col, int row) {
-    if (col < grid->FixedCols() || row < grid->FixedRows() || grid->Editing())
-        return;
-    if (auditionOwner->IsBusy() || TestRunWindow() || !tbtnFileOpenPrj->isEnabled())
-        return;
-    // On now, the grid opens its editor for this double click; off again once it closes.
-    grid->SetEditing(true);
-    connect(
-        grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, grid, [grid] { grid->SetEditing(false); },
-        Qt::SingleShotConnection);
 }
 
 void TfrmMain::HoldPanels(bool held, PanelHold reach) {

@@ -262,10 +262,8 @@ public:
     // Called before the layouts pass a resize on, while the window is maximised.
     void FormCanResize(int newWidth);
     void pnlLeftCanResize(int newHeight);
-    // The grids' shared handlers: headings centred, data cells as the grid aligns them; a
-    // double click on a data cell of an idle, editable window starts editing it.
+    // The grids' shared alignment: headings centred, data cells as the grid aligns them.
     static Qt::Alignment AllGridsGetAlignment(const StringGrid* grid, int col, int row);
-    void AllGridsDblClickCell(StringGrid* grid, int col, int row);
 
     // --- layout and language ----------------------------------------------------------------
     // The language menu's items (data 1 Japanese, 2 English).
@@ -533,6 +531,7 @@ private:
 
     // ScheduleEditor::Host and GridClipboard::Host.
     bool WindowIdle() const override;
+    bool DoubleClickEdits() const override;
     bool HasKeyboard(const QWidget* control) const override;
     bool SchedulePlayShown() const override;
     bool StimulusListActive() const override;

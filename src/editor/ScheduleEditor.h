@@ -38,6 +38,9 @@ public:
         virtual QWidget* Window() = 0;
         // Neither an audition nor a test run holds the window.
         virtual bool WindowIdle() const = 0;
+        // A double click may open a cell's editor: the window is idle, waits for no reply
+        // and the user has full rights.
+        virtual bool DoubleClickEdits() const = 0;
         // The sequencer's state now (an ExecTableState).
         virtual int SequencerState() const = 0;
         // The control, or its in-place editor, has the keyboard of the active window.
@@ -180,7 +183,6 @@ private:
         QMenu* popSdlList = nullptr;     // its copy, the List submenu of popSdlAllMenu
     };
     class RenameBoxEvents;
-    class GridKeys;
     class TabChangeGuard;
 
     CSchedule* CurrentSchedule() const;
