@@ -176,10 +176,7 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
         }
         run.playColumn = fixedCols + 2 * b;
         run.playRow = a - fixedRows + 1;
-        bool isNumber = false;
-        run.playStimulusRow = scheduleGrid->Cell(run.playColumn, run.playRow).trimmed().toInt(&isNumber);
-        if (!isNumber)
-            run.playStimulusRow = -1;
+        run.playStimulusRow = host.ScheduleStimulusAt(run.playColumn, run.playRow);
         scheduleGrid->SetCurrentCell(run.playColumn, run.playRow);
         if (run.playStimulusRow != -1)
             stimulusGrid->SetCurrentCell(stimulusGrid->Col() < 0 ? 1 : stimulusGrid->Col(),

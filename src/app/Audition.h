@@ -42,6 +42,8 @@ public:
         // The grids that show which stimulus and cell play.
         virtual StringGrid* StimulusGrid() = 0;
         virtual StringGrid* ScheduleGrid() = 0;
+        // The stimulus number a cell of the schedule grid shows; -1 when it shows none.
+        virtual int ScheduleStimulusAt(int col, int row) const = 0;
 
     protected:
         ~Host() = default;
@@ -78,8 +80,11 @@ public:
     // The sequencer the test-run window runs on, with the run options of the settings.
     CExecTable& Sequencer() { return *execTable; }
     // What plays: the card's audition and the cells the sequencer marks.
-    RunState& Run() { return run; }
     const RunState& Run() const { return run; }
+    // The card plays a stimulus of its own (or has stopped).
+    void SetCardPlaying(bool playing) { run.cardPlaying = playing; }
+    // Nothing plays and nothing is marked.
+    void ResetRun() { run.Reset(); }
     // Where stimuli play; the output device hands it on each change.
     void SetOutput(const OutputSelection& output, CSound* sound, CWaveRead* waveRead);
     // The low-latency output readied ahead of the first play (see StimulusPlayback).

@@ -14,6 +14,10 @@ bool TfrmMain::WindowIdle() const {
     return EditorIdle();
 }
 
+bool TfrmMain::DoubleClickEdits() const {
+    return EditorIdle() && holds == 0 && FullUser();
+}
+
 bool TfrmMain::HasKeyboard(const QWidget* control) const {
     return ControlActive(control);
 }

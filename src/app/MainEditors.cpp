@@ -62,15 +62,6 @@ void TfrmMain::CreateEditorControls() {
 
     // Schedule panel.
     scheduleEditor->CreateControls(pnlSchedule);
-    const ScheduleEditor::Controls& schedule = scheduleEditor->Widgets();
-    asgdSchedule = schedule.asgdSchedule;
-    tabSchedule = schedule.tabSchedule;
-    edtTabName = schedule.edtTabName;
-    edtTrlNumber = schedule.edtTrlNumber;
-    updTrlNumber = schedule.updTrlNumber;
-    edtPrsNumber = schedule.edtPrsNumber;
-    updPrsNumber = schedule.updPrsNumber;
-    popSdlAllMenu = schedule.popSdlAllMenu;
 
     // Cut, copy, paste, undo and batch change of both lists.
     gridClipboard =

@@ -21,10 +21,6 @@ namespace {
 
 const QString kWindow = QStringLiteral("TfrmMain");
 
-int TextWidth(const QWidget* w, const QString& text) {
-    return w->fontMetrics().horizontalAdvance(text);
-}
-
 } // namespace
 
 void TfrmMain::ConnectLanguage() {
@@ -64,30 +60,7 @@ void TfrmMain::siLang1ChangeLanguage() {
     if (TfrmCard* frmCard = stimulusList->Card(); frmCard && !frmCard->DeviceText().isEmpty())
         SetDeviceTextOfCard();
 
-    // Schedule headers: the fixed ones, then the stimulus and interval columns.
-    const int fixed = asgdSchedule->FixedCols();
-    asgdSchedule->SetCell(fixed, 0, Ids("IDS_7"));
-    asgdSchedule->SetCell(fixed + 1, 0, Ids("IDS_8"));
-    const QString firstHeader = Ids("IDS_7");
-    asgdSchedule->horizontalHeader()->setDefaultSectionSize(
-        TextWidth(asgdSchedule, firstHeader.left(firstHeader.indexOf(QLatin1Char('[')))) + 8);
-    if (project.GetMethod() < 0) {
-        asgdSchedule->SetCell(fixed + 2, 0, Ids("IDS_9"));
-    } else {
-        const int n = updPrsNumber->Position();
-        int col = fixed + 2;
-        for (int k = 1; k <= n; ++k) {
-            asgdSchedule->SetCell(col++, 0, Ids("IDS_6") + QString::number(k) + QStringLiteral("\r\n[ID]"));
-            if (k < n)
-                asgdSchedule->SetCell(col++, 0, Ids("IDS_422") + QString::number(k) + Ids("IDS_423"));
-        }
-        asgdSchedule->SetCell(col++, 0, Ids("IDS_9"));
-        if (project.GetMethod() == 0)
-            asgdSchedule->SetCell(col, 0, Ids("IDS_10"));
-    }
-    for (int row = asgdSchedule->FixedRows(); row < asgdSchedule->RowCount(); ++row)
-        asgdSchedule->SetCell(0, row, Ids("IDS_11") + QString::number(row - asgdSchedule->FixedRows() + 1));
-    FitRowHeadings(asgdSchedule);
+    scheduleEditor->RelabelHeadings();
     stimulusList->Relabel();
 }
 

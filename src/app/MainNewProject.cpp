@@ -40,11 +40,11 @@ void TfrmMain::NewProject(int method) {
         return;
     }
     if (selfTraining)
-        asgdSchedule->UnHideColumn(asgdSchedule->ColCount() - 1);
+        scheduleEditor->ShowLastColumn();
     project.SetMethod(method);
     project.SetFileName(QString());
     ResetProjectUI();
-    asgdSchedule->ClearNormalCells();
+    scheduleEditor->ClearGrid();
 
     scheduleEditor->NewProjectSchedule(Ids("IDS_131") + QStringLiteral("1"));
 
@@ -55,7 +55,7 @@ void TfrmMain::NewProject(int method) {
     questionnaire->Load();
 
     SetMethodUI(method);
-    scheduleEditor->ShowSchedule(tabSchedule->currentIndex());
+    scheduleEditor->ShowSchedule(scheduleEditor->ShownTab());
 
     CProjectGeneral* general = project.GetGeneral();
     general->createDate = tamvik::NowDays();
@@ -78,15 +78,10 @@ void TfrmMain::ResetProjectUI() {
     auditionOwner->DisablePlayControls();
     projectCommands.SetEnabled(true);
     for (QWidget* w :
-         {static_cast<QWidget*>(pnlStimulus), static_cast<QWidget*>(sbtnStimulus),
-          static_cast<QWidget*>(sbtnStmClose), static_cast<QWidget*>(pnlParameter),
-          static_cast<QWidget*>(sbtnParameter), static_cast<QWidget*>(sbtnPrmClose),
-          static_cast<QWidget*>(pnlSchedule), static_cast<QWidget*>(sbtnSchedule),
-          static_cast<QWidget*>(sbtnSdlClose), static_cast<QWidget*>(edtTrlNumber),
-          static_cast<QWidget*>(updTrlNumber), static_cast<QWidget*>(edtPrsNumber),
-          static_cast<QWidget*>(updPrsNumber), static_cast<QWidget*>(sptHor), static_cast<QWidget*>(sptVer)})
+         {static_cast<QWidget*>(pnlStimulus), static_cast<QWidget*>(pnlParameter),
+          static_cast<QWidget*>(pnlSchedule), static_cast<QWidget*>(sptHor), static_cast<QWidget*>(sptVer)})
         w->setEnabled(true);
-    stimulusList->SetCountEnabled(true);
+    HoldPanels(false, PanelHold::TitlesAndCounts);
 
     scheduleEditor->ResetColumns(project.GetMethod() == 0);
 }

@@ -94,11 +94,7 @@ void TfrmMain::actOptSettingExecute() {
         mono2Stereo = values.mono2Stereo;
         outputOwner->SetMono2Stereo(mono2Stereo);
         selfTraining = values.selfTraining;
-        const int last = asgdSchedule->ColCount() - 1;
-        if (selfTraining)
-            asgdSchedule->HideColumn(last);
-        else
-            asgdSchedule->UnHideColumn(last);
+        scheduleEditor->FollowSelfTraining();
         // A text that is not a whole number leaves the delay as it was.
         bool isNumber = false;
         const int delay = values.delayTimes.trimmed().toInt(&isNumber);

@@ -99,7 +99,7 @@ OnlineCommands::Host::UploadTexts TfrmMain::PanelTextsForUpload(int method) {
 }
 
 void TfrmMain::CommitEdits() {
-    const int tab = tabSchedule->currentIndex();
+    const int tab = scheduleEditor->ShownTab();
     stimulusList->StoreStimulusComments();
     parameterPanel->SaveParameterPanel();
     questionnaire->SaveQuestionGrid(true);
@@ -107,13 +107,7 @@ void TfrmMain::CommitEdits() {
 }
 
 std::vector<std::pair<int, QString>> TfrmMain::RunnableSchedules() {
-    std::vector<std::pair<int, QString>> runnable;
-    for (int i = 0; i < tabSchedule->count() && i < project.GetScheduleCount(); ++i) {
-        const int trials = project.GetSchedule(i)->GetTrialCount();
-        if (trials > 0 && scheduleEditor->ValidateScheduleRange(i, 0, trials - 1))
-            runnable.emplace_back(i, tabSchedule->tabText(i));
-    }
-    return runnable;
+    return scheduleEditor->RunnableSchedules();
 }
 
 QString TfrmMain::UnplayableText(const QString& path) {
@@ -121,7 +115,7 @@ QString TfrmMain::UnplayableText(const QString& path) {
 }
 
 int TfrmMain::ShownSchedule() const {
-    return tabSchedule->currentIndex();
+    return scheduleEditor->ShownTab();
 }
 
 void TfrmMain::ShowRunSchedule(int tab) {
@@ -129,14 +123,7 @@ void TfrmMain::ShowRunSchedule(int tab) {
 }
 
 std::vector<std::vector<QString>> TfrmMain::ShownScheduleRows() {
-    std::vector<std::vector<QString>> rows;
-    for (int row = 1; row < asgdSchedule->RowCount(); ++row) {
-        std::vector<QString> cells;
-        for (int col = 0; col < asgdSchedule->ColCount(); ++col)
-            cells.push_back(asgdSchedule->Cell(col, row));
-        rows.push_back(std::move(cells));
-    }
-    return rows;
+    return scheduleEditor->ShownRows();
 }
 
 Indicators TfrmMain::IndicatorChoices() {
@@ -158,13 +145,7 @@ void TfrmMain::HideOtherWindows() {
 void TfrmMain::LockPanels(bool locked) {
     if (locked)
         auditionOwner->DisablePlayControls();
-    const bool on = !locked;
-    SetEnabled({sbtnStimulus, sbtnStmClose, sbtnSchedule, sbtnSdlClose, sbtnParameter, sbtnPrmClose}, on);
-    stimulusList->SetCountEnabled(on);
-    SetEnabled({static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
-                static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber)},
-               on);
-    parameterPanel->SetEditorsEnabled(on);
+    HoldPanels(locked, PanelHold::All);
     UpdateLeftPanelCommands();
 }
 
@@ -177,6 +158,6 @@ void TfrmMain::TestRunClosed() {
     SetEnabled({static_cast<QWidget*>(proDownloadTbn)}, true);
     setEnabled(true);
     stimulusList->Grid()->RepaintAll();
-    asgdSchedule->RepaintAll();
+    scheduleEditor->Grid()->RepaintAll();
     UpdateLeftPanelCommands();
 }

@@ -11,7 +11,6 @@
 #include "StringGrid.h"
 #include "VersionUnit.h"
 
-#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -102,15 +101,10 @@ void TfrmMain::CreatePanelCommands() {
 
 void TfrmMain::ConnectPanelCommands() {
     QList<StringGrid*> grids = parameterPanel->Grids();
-    grids << stimulusList->Grid() << asgdSchedule << questionnaire->Grid();
+    grids << stimulusList->Grid() << scheduleEditor->Grid() << questionnaire->Grid();
     for (StringGrid* grid : grids) {
         if (grid && !grid->getAlignment)
             grid->getAlignment = [grid](int col, int row) { return AllGridsGetAlignment(grid, col, row); };
-    }
-    for (StringGrid* grid : QList<StringGrid*>{asgdSchedule} + parameterPanel->Grids()) {
-        if (grid)
-            connect(grid, &StringGrid::cellDoubleClicked, this,
-                    [this, grid](int col, int row) { AllGridsDblClickCell(grid, col, row); });
     }
     // The resize rules of a maximised window compare the new size with the panels' sizes
     // before the layouts shrink the panels.
@@ -140,7 +134,7 @@ void TfrmMain::ConnectPanelCommands() {
     connect(sbtnSdlClose, &QToolButton::clicked, this, [this] { ClosePanel(actViewSdl); });
     for (auto [button, menu] :
          {std::pair{sbtnStimulus, stimulusList->Menu()}, std::pair{sbtnParameter, parameterPanel->Menu()},
-          std::pair{sbtnSchedule, popSdlAllMenu}}) {
+          std::pair{sbtnSchedule, scheduleEditor->AllMenu()}}) {
         connect(button, &QToolButton::clicked, this,
                 [button = button, menu = menu] { menu->popup(button->mapToGlobal(QPoint(0, 0))); });
     }
@@ -170,8 +164,8 @@ void TfrmMain::ConnectPanelCommands() {
     connect(popItem("popEdtPaste"), &QAction::triggered, this,
             onEdit(&QLineEdit::paste, &QPlainTextEdit::paste));
     QList<QWidget*> edits = parameterPanel->EditBoxes();
-    edits << questionnaire->CountBox() << stimulusList->CountControls().front() << edtTrlNumber
-          << edtPrsNumber << edtTabName;
+    edits << questionnaire->CountBox() << stimulusList->CountControls().front()
+          << scheduleEditor->EditBoxes();
     for (QWidget* edit : edits) {
         if (!edit)
             continue;
@@ -291,7 +285,7 @@ void TfrmMain::FocusChanged(QWidget* old, QWidget* now) {
         activeControl = now;
     if (old == stimulusList->Grid())
         RememberFocus(pnlStmTitle, old);
-    else if (old == asgdSchedule || old == tabSchedule)
+    else if (scheduleEditor->RemembersFocus(old))
         RememberFocus(pnlSdlTitle, old);
     else if (old && Within(old, pnlParameter))
         RememberFocus(pnlPrmTitle, old);
@@ -326,18 +320,17 @@ Qt::Alignment TfrmMain::AllGridsGetAlignment(const StringGrid* grid, int col, in
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-void TfrmMain::AllGridsDblClickCell(StringGrid* grid, int col, int row) {
-    if (col < grid->FixedCols() || row < grid->FixedRows() || grid->Editing())
+void TfrmMain::HoldPanels(bool held, PanelHold reach) {
+    for (QToolButton* button : {sbtnStimulus, sbtnStmClose, sbtnSchedule, sbtnSdlClose})
+        button->setEnabled(!held);
+    stimulusList->SetCountEnabled(!held);
+    scheduleEditor->SetLocked(held);
+    if (reach == PanelHold::StimulusAndSchedule)
         return;
-    // As the window's idle commands: nothing plays, no test-run window, no reply awaited
-    // that holds the commands, and the rights allow editing.
-    if (!EditorIdle() || holds > 0 || online->Restricted())
-        return;
-    // On now, the grid opens its editor for this double click; off again once it closes.
-    grid->SetEditing(true);
-    connect(
-        grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, grid, [grid] { grid->SetEditing(false); },
-        Qt::SingleShotConnection);
+    for (QToolButton* button : {sbtnParameter, sbtnPrmClose})
+        button->setEnabled(!held);
+    if (reach == PanelHold::All)
+        parameterPanel->SetEditorsEnabled(!held);
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -346,8 +339,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
             if (!RestoreFocus(pnlStmTitle) && !stimulusList->Grid()->isHidden())
                 stimulusList->Grid()->setFocus();
         } else if (watched == pnlSdlTitle) {
-            if (!RestoreFocus(pnlSdlTitle) && asgdSchedule->isEnabled() && !asgdSchedule->isHidden())
-                asgdSchedule->setFocus();
+            StringGrid* schedule = scheduleEditor->Grid();
+            if (!RestoreFocus(pnlSdlTitle) && schedule->isEnabled() && !schedule->isHidden())
+                schedule->setFocus();
         } else if (watched == pnlPrmTitle) {
             parameterPanel->Pages()->setFocus();
         }

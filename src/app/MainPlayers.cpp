@@ -11,16 +11,6 @@
 #include <QToolButton>
 #include <initializer_list>
 
-namespace {
-
-void Enable(std::initializer_list<QWidget*> widgets, bool on) {
-    for (QWidget* w : widgets)
-        if (w)
-            w->setEnabled(on);
-}
-
-} // namespace
-
 void TfrmMain::AuditionPhaseChanged(RunPhase phase) {
     const bool idle = phase == RunPhase::Idle;
 
@@ -30,16 +20,8 @@ void TfrmMain::AuditionPhaseChanged(RunPhase phase) {
     actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
     actExecQst->setEnabled(project.GetQuestionnaire()->GetTermCount() > 0);
 
-    Enable({static_cast<QWidget*>(sbtnStimulus), static_cast<QWidget*>(sbtnStmClose),
-            static_cast<QWidget*>(sbtnSchedule), static_cast<QWidget*>(sbtnSdlClose),
-            static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
-            static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber)},
-           idle);
-    stimulusList->SetCountEnabled(idle);
-    if (phase != RunPhase::Begin) {
-        Enable({static_cast<QWidget*>(sbtnParameter), static_cast<QWidget*>(sbtnPrmClose)}, idle);
-        parameterPanel->SetEditorsEnabled(idle);
-    }
+    // A run's first phase leaves the parameter panel as it is.
+    HoldPanels(!idle, phase == RunPhase::Begin ? PanelHold::StimulusAndSchedule : PanelHold::All);
     if (idle || phase == RunPhase::Playing)
         questionnaire->SetCountArrowsEnabled(idle);
 

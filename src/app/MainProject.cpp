@@ -93,15 +93,6 @@ QString TfrmMain::ProjectFileFilter() const {
     return DialogFilter(Ids("IDS_344"));
 }
 
-void TfrmMain::SetCountEditor(UpDown* upDown, CountEdit* edit, int value) {
-    const auto veto = std::exchange(upDown->onChangingEx, nullptr);
-    upDown->SetPosition(value);
-    upDown->onChangingEx = veto;
-    upDown->Tag = value;
-    if (edit)
-        edit->setText(QString::number(value));
-}
-
 void TfrmMain::SetMethodStatus(int method) {
     static const char* const keys[] = {"IDS_132", "IDS_133", "IDS_134", "IDS_135", "IDS_136"};
     stbInformation->SetPanelText(0, method >= 0 && method <= 4 ? Ids(keys[method]) : Ids("IDS_18"));
@@ -209,9 +200,8 @@ void TfrmMain::DropPendingOpen() {
 }
 
 bool TfrmMain::OpenProjectFile(const QString& path) {
-    const int lastColumn = asgdSchedule->ColCount() - 1;
     if (selfTraining)
-        asgdSchedule->UnHideColumn(lastColumn);
+        scheduleEditor->ShowLastColumn();
 
     BusyStatus busy(stbInformation, Ids("IDS_346"));
     const QString previousFileName = project.GetFileName();
@@ -236,12 +226,12 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
         busy.End();
         ShowMessage("IDS_213", detail, UiServices::Kind::Warning);
         if (selfTraining)
-            asgdSchedule->HideColumn(lastColumn);
+            scheduleEditor->FollowSelfTraining();
         return false;
     }
 
     ResetProjectUI();
-    asgdSchedule->ClearNormalCells();
+    scheduleEditor->ClearGrid();
     setWindowTitle(QStringLiteral("Tamvik - ") + path);
 
     CProjectGeneral* general = project.GetGeneral();

@@ -180,7 +180,7 @@ void TfrmMain::actFileReferSdlExecute() {
         added = project.AddSchedule(from);
     } catch (const std::exception&) {
         // A schedule half copied is taken back: no schedule without its tab.
-        if (project.GetScheduleCount() > tabSchedule->count())
+        if (project.GetScheduleCount() > scheduleEditor->TabCount())
             project.DeleteSchedule(project.GetScheduleCount() - 1);
         added = nullptr;
     }

@@ -60,7 +60,7 @@ void TfrmMain::FormCreate() {
     stimulusPanelHeight = 0;
     stimulusList->SetUndoAvailable(false);
     SetModified(false);
-    auditionOwner->Run().Reset();
+    auditionOwner->ResetRun();
 
     terminalLimit = 99;
     for (QAction* a : mnuFileNewPrj->actions())
@@ -105,16 +105,10 @@ void TfrmMain::FormCreate() {
         a->setEnabled(false);
     auditionOwner->DisablePlayControls();
     for (QWidget* w :
-         {static_cast<QWidget*>(pnlStimulus), static_cast<QWidget*>(sbtnStimulus),
-          static_cast<QWidget*>(sbtnStmClose), static_cast<QWidget*>(pnlParameter),
-          static_cast<QWidget*>(sbtnParameter), static_cast<QWidget*>(sbtnPrmClose),
-          static_cast<QWidget*>(pnlSchedule), static_cast<QWidget*>(sbtnSchedule),
-          static_cast<QWidget*>(sbtnSdlClose), static_cast<QWidget*>(sptHor), static_cast<QWidget*>(sptVer)})
+         {static_cast<QWidget*>(pnlStimulus), static_cast<QWidget*>(pnlParameter),
+          static_cast<QWidget*>(pnlSchedule), static_cast<QWidget*>(sptHor), static_cast<QWidget*>(sptVer)})
         w->setEnabled(false);
-    stimulusList->SetCountEnabled(false);
-    for (QWidget* w : {static_cast<QWidget*>(edtTrlNumber), static_cast<QWidget*>(updTrlNumber),
-                       static_cast<QWidget*>(edtPrsNumber), static_cast<QWidget*>(updPrsNumber)})
-        w->setEnabled(false);
+    HoldPanels(true, PanelHold::TitlesAndCounts);
 
     stimulusList->SetUndoAvailable(false);
     SetModified(false);
@@ -201,7 +195,7 @@ void TfrmMain::SetUpEditors() {
             member = static_cast<int16_t>(min);
         return static_cast<int>(member);
     };
-    const int rowHeight = asgdSchedule->fontMetrics().height() + 5;
+    const int rowHeight = scheduleEditor->Grid()->fontMetrics().height() + 5;
 
     stimulusList->SetUp(raise(maxStimuli, 1));
 
@@ -211,8 +205,7 @@ void TfrmMain::SetUpEditors() {
     sptVer->setChildrenCollapsible(true);
     stimulusPanelHeight = pnlStimulus->height();
     mnuStimulus->addActions(stimulusList->Menu()->actions());
-    if (popSdlAllMenu)
-        mnuSchedule->addActions(popSdlAllMenu->actions());
+    mnuSchedule->addActions(scheduleEditor->AllMenu()->actions());
 
     parameterPanel->SetUp(raise(maxSdWordPairs, 1));
     questionnaire->SetUp(raise(maxQuestions, 0));

@@ -158,8 +158,7 @@ public:
     const Audition& audition() const { return *auditionOwner; }
     OutputDevice& outputDevice() { return *outputOwner; }
     // What plays: the card's audition and the cells the audition marks.
-    RunState& Run() override { return auditionOwner->Run(); }
-    const RunState& Run() const { return auditionOwner->Run(); }
+    const RunState& Run() const override { return auditionOwner->Run(); }
 
     // --- test start -----------------------------------------------------------------------
     TestRunLauncher& Launcher() { return *launcher; }
@@ -263,10 +262,8 @@ public:
     // Called before the layouts pass a resize on, while the window is maximised.
     void FormCanResize(int newWidth);
     void pnlLeftCanResize(int newHeight);
-    // The grids' shared handlers: headings centred, data cells as the grid aligns them; a
-    // double click on a data cell of an idle, editable window starts editing it.
+    // The grids' shared alignment: headings centred, data cells as the grid aligns them.
     static Qt::Alignment AllGridsGetAlignment(const StringGrid* grid, int col, int row);
-    void AllGridsDblClickCell(StringGrid* grid, int col, int row);
 
     // --- layout and language ----------------------------------------------------------------
     // The language menu's items (data 1 Japanese, 2 English).
@@ -440,18 +437,6 @@ private:
     QToolButton* sbtnSchedule = nullptr;
     QToolButton* sbtnSdlClose = nullptr;
 
-    // Inside the panels (CreateEditorControls). The schedule panel's controls are the
-    // schedule editor's; the layout, the focus, the audition and the test run still reach
-    // them here.
-    QTabBar* tabSchedule = nullptr;
-    QLineEdit* edtTabName = nullptr;
-    StringGrid* asgdSchedule = nullptr;
-    CountEdit* edtTrlNumber = nullptr;
-    UpDown* updTrlNumber = nullptr;
-    CountEdit* edtPrsNumber = nullptr;
-    UpDown* updPrsNumber = nullptr;
-    QMenu* popSdlAllMenu = nullptr;
-
 signals:
     // The window accepted a close; the program ends its loop.
     void closed();
@@ -479,12 +464,21 @@ private:
     void ShowUnplayable(const QStringList& paths) override;
     bool StartStimulusAudition(CStimuli* stimuli, const QString& range) override;
     void DisablePlayControls() override;
-    QString& SaveDialogPath() override { return saveDialogPath; }
+    QString SaveDialogPath() const override { return saveDialogPath; }
+    void SetSaveDialogPath(const QString& path) override { saveDialogPath = path; }
+    void SetCardPlaying(bool playing) override { auditionOwner->SetCardPlaying(playing); }
     void QuestionnaireChanged(int count) override;
     void AfterLogin(std::function<void()> step) override;
     bool FullUser() const override;
     // The left panels' commands follow the keyboard and the run state.
     void UpdateLeftPanelCommands();
+    // How far a hold of the panels reaches: the stimulus and schedule panels' title
+    // buttons and count editors; with the parameter panel's title buttons; and with the
+    // parameter panel's editors too, which the rights switch gives back after a run.
+    enum class PanelHold { StimulusAndSchedule, TitlesAndCounts, All };
+    // The one list of the panel controls that wait while the window is held (a run, a
+    // test-run window, no project open); each owner holds its own editors.
+    void HoldPanels(bool held, PanelHold reach);
 
     // Build hooks, called by the constructor in this order.
     void CreateForm();
@@ -520,14 +514,14 @@ private:
     // The owners' view of this window (Audition::Host, OutputDevice::Host).
     QWidget* Window() override { return this; }
     bool TestRunOpen() const override { return TestRunWindow() != nullptr; }
-    StringGrid* ScheduleGrid() override { return asgdSchedule; }
+    StringGrid* ScheduleGrid() override { return scheduleEditor->Grid(); }
+    int ScheduleStimulusAt(int col, int row) const override {
+        return scheduleEditor->StimulusShownAt(col, row);
+    }
     TfrmOption& Options() override { return *frmOption; }
     bool WarmUpPlayback(int rate) override { return auditionOwner->WarmUp(rate); }
     void ForgetWarmUp() override { auditionOwner->ForgetWarmUp(); }
     void SetMethodStatus(int method);
-    // Sets a count editor's position and Tag (and its edit's text) without asking the
-    // editor's change handler: the caller sizes the grids itself.
-    void SetCountEditor(UpDown* upDown, CountEdit* edit, int value);
     // The import dialog for one kind of item; the project of the file chosen there, opened,
     // or null when the command ends (cancelled or failed, with its message shown).
     std::unique_ptr<CProject> ReferSource(int kind, const char* captionKey, const char* labelKey,
@@ -537,6 +531,7 @@ private:
 
     // ScheduleEditor::Host and GridClipboard::Host.
     bool WindowIdle() const override;
+    bool DoubleClickEdits() const override;
     bool HasKeyboard(const QWidget* control) const override;
     bool SchedulePlayShown() const override;
     bool StimulusListActive() const override;

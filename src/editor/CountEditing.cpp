@@ -14,7 +14,6 @@ void GuardCountEditor(UpDown* upDown, CountEdit* edit, std::function<void(int)> 
         if (value < upDown->Min() || value > upDown->Max())
             return false;
         edit->setText(QString::number(value));
-        upDown->Tag = upDown->Position();
         if (changing)
             changing(value);
         return true;
@@ -51,5 +50,9 @@ void CommitTypedCount(QWidget* window, const CountMember& m) {
 
 void ConnectCountMember(QWidget* window, const CountMember& m) {
     QObject::connect(m.edit, &CountEdit::enterPressed, window, [window, m] { CommitTypedCount(window, m); });
-    QObject::connect(m.upDown, &UpDown::clicked, window, [m](bool up) { m.clicked(up); });
+    // An arrow moves the position by one increment, so the count before is one step back.
+    QObject::connect(m.upDown, &UpDown::clicked, window, [m](bool up) {
+        const int step = m.upDown->Increment();
+        m.clicked(m.upDown->Position() + (up ? -step : step), up);
+    });
 }

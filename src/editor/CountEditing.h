@@ -14,13 +14,13 @@ struct CountMember {
     CountEdit* edit;
     // A typed count within the range: (position before, value).
     std::function<void(int, int)> typed;
-    // After an arrow click has moved the position (Tag holds the one before).
-    std::function<void(bool up)> clicked;
+    // After an arrow click has moved the position: (position before, direction).
+    std::function<void(int before, bool up)> clicked;
     bool oddOnly = false; // SD scale steps
 };
 
 // Before every change of the position: refused outside the range; otherwise the edit
-// shows the new count, Tag keeps the one before, and changing (if given) hears the value.
+// shows the new count, and changing (if given) hears the value.
 void GuardCountEditor(UpDown* upDown, CountEdit* edit, std::function<void(int)> changing = {});
 
 // Enter in the member's edit box: a whole number within the range goes to typed, anything

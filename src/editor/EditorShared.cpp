@@ -21,7 +21,6 @@ void SetCountQuietly(UpDown* upDown, CountEdit* edit, int value) {
     const auto veto = std::exchange(upDown->onChangingEx, nullptr);
     upDown->SetPosition(value);
     upDown->onChangingEx = veto;
-    upDown->Tag = value;
     edit->setText(QString::number(value));
 }
 

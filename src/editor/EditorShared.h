@@ -17,7 +17,7 @@ inline const QString kStimulusNumberMime = QStringLiteral("application/x-tamvik-
 // The file-name part of a source path; a path made on Windows may use '\'.
 QString FileNamePart(const QString& path);
 
-// A count editor's position, Tag and text, set without its change handler: the caller
+// A count editor's position and text, set without its change handler: the caller
 // sizes the grid itself.
 void SetCountQuietly(UpDown* upDown, CountEdit* edit, int value);
 

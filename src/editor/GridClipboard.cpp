@@ -1,8 +1,8 @@
 // Cut, copy and paste of the stimulus list and the schedule grid through the system
 // clipboard as tab-separated text, and the commands' actions, menu items and shortcuts.
+#include "GridClipboard.h"
 #include "ActionLink.h"
 #include "EditorShared.h"
-#include "GridClipboard.h"
 #include "MainWindowTexts.h"
 #include "Named.h"
 #include "ScheduleCellRules.h"
@@ -65,7 +65,7 @@ bool WithinCommentColumn(const StringGrid* grid) {
 } // namespace
 
 StringGrid* GridClipboard::ScheduleGrid() const {
-    return schedule.Widgets().asgdSchedule;
+    return schedule.Grid();
 }
 
 // ---- copy and cut ---------------------------------------------------------------------
@@ -324,10 +324,9 @@ void GridClipboard::UpdateActions() {
 }
 
 void GridClipboard::Connect() {
-    const ScheduleEditor::Controls& controls = schedule.Widgets();
     AddItems(host.StimulusMenu(), "popStmList", "", stm);
-    AddItems(controls.popSdlListMenu, "popSdlList", "", sdl);
-    AddItems(controls.popSdlList, "popSdlList", "_a", sdl);
+    AddItems(schedule.ListMenu(), "popSdlList", "", sdl);
+    AddItems(schedule.ListSubmenu(), "popSdlList", "_a", sdl);
 
     const std::pair<QAction*, void (GridClipboard::*)()> commands[] = {
         {stm.undo, &GridClipboard::UndoStimuli},    {stm.cut, &GridClipboard::CutStimuli},

@@ -39,7 +39,8 @@ public:
         // The user works in the restricted mode (without the open command).
         virtual bool RestrictedUser() const = 0;
         // What the project commands' save dialog held last, shared with the reports.
-        virtual QString& SaveDialogPath() = 0;
+        virtual QString SaveDialogPath() const = 0;
+        virtual void SetSaveDialogPath(const QString& path) = 0;
 
     protected:
         ~Host() = default;

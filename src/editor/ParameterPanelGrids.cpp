@@ -1,6 +1,6 @@
 // In-place editing of the parameter panel's grids (training captions, SD word pairs,
-// paired-comparison and category captions). The grids are not in editing mode: a typed
-// key or a double click opens one edit, and the count editors wait while it is open.
+// paired-comparison and category captions): a typed key or a double click opens one edit,
+// and the count editors wait while it is open.
 #include "ParameterPanel.h"
 
 #include "CountEditing.h"
@@ -27,57 +27,35 @@ bool IsDataCell(const StringGrid* grid, int col, int row) {
            row < grid->RowCount() && grid->rowHeight(row) > 0;
 }
 
-// Keys on a grid that is not editing: a key that types opens the editor with it; Enter
-// neither opens one nor reaches the grid; the arrows move as usual. Nothing opens while
-// an audition or a test run has the window.
-class ParameterGridKeys : public QObject {
+// Enter on a grid neither opens an editor nor reaches the grid.
+class EnterStops : public QObject {
 public:
-    ParameterGridKeys(QObject* owner, StringGrid* grid, std::function<bool()> idle)
-        : QObject(owner), m_grid(grid), m_idle(std::move(idle)) {
+    EnterStops(QObject* owner, StringGrid* grid) : QObject(owner), m_grid(grid) {
         grid->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (m_grid->IsEditorOpen())
+        if (event->type() != QEvent::KeyPress || m_grid->IsEditorOpen())
             return false;
-        if (event->type() == QEvent::KeyRelease) {
-            // The editing mode lasts no longer than the key that opened an editor.
-            m_grid->SetEditing(false);
-            return false;
-        }
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            return true;
-        if (!m_idle() || !IsDataCell(m_grid, m_grid->Col(), m_grid->Row()))
-            return false;
-        switch (key->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            return false;
-        default:
-            m_grid->SetEditing(true);
-            return false;
-        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
     }
 
 private:
     StringGrid* m_grid;
-    std::function<bool()> m_idle;
 };
 
 } // namespace
 
+// A data cell is edited in place while the window is idle: a double click, or a key that
+// types (or F2) on the current cell, opens its editor.
 void ParameterPanel::ConnectParameterGrid(StringGrid* grid) {
-    new ParameterGridKeys(this, grid, [this] { return host.EditorIdle(); });
-    connect(grid, &StringGrid::cellDoubleClicked, this, [this, grid](int col, int row) {
-        if (!grid->IsEditorOpen() && host.EditorIdle() && IsDataCell(grid, col, row))
-            grid->SetEditing(true);
-    });
+    grid->SetEditing(true);
+    grid->canEditCell = [this, grid](int col, int row) {
+        return IsDataCell(grid, col, row) && host.EditorIdle();
+    };
+    new EnterStops(this, grid);
     // The count editors a parameter-grid edit holds off (a resize under an open editor
     // would commit into a row that is gone) come back as they were: the user's rights may
     // hold some off.
@@ -91,7 +69,6 @@ void ParameterPanel::ConnectParameterGrid(StringGrid* grid) {
         return true;
     };
     grid->editEnd = [this, grid, held](int, int row, bool committed) {
-        grid->SetEditing(false);
         for (const auto& [control, enabled] : *held)
             control->setEnabled(enabled);
         held->clear();
@@ -106,18 +83,19 @@ void ParameterPanel::ConnectParameterGrid(StringGrid* grid) {
 // shows the list at once.
 void ParameterPanel::ConnectCounts() {
     const auto parameterGrid = [this](UpDown* upDown, CountEdit* edit, StringGrid* grid) {
-        return CountMember{
-            upDown, edit,
-            [this, upDown, grid](int position, int value) {
-                ResizeParameterGrid(grid, position, value);
-                upDown->SetPosition(value);
-            },
-            [this, upDown, grid](bool) { ResizeParameterGrid(grid, upDown->Tag, upDown->Position()); }};
+        return CountMember{upDown, edit,
+                           [this, upDown, grid](int position, int value) {
+                               ResizeParameterGrid(grid, position, value);
+                               upDown->SetPosition(value);
+                           },
+                           [this, upDown, grid](int before, bool) {
+                               ResizeParameterGrid(grid, before, upDown->Position());
+                           }};
     };
     const CountMember members[] = {
         parameterGrid(updTrnBtnNum, edtTrnBtnNum, asgdTrnBtn),
         {updSdmScale, edtSdmScale, [this](int, int value) { updSdmScale->SetPosition(value); },
-         [this](bool up) {
+         [this](int, bool up) {
              bool ok = false;
              const int typed = edtSdmScale->text().toInt(&ok);
              updSdmScale->SetPosition(ok ? typed : (up ? updSdmScale->Max() : updSdmScale->Min()));

@@ -19,5 +19,5 @@ ReportTexts MainWindowReportTexts();
 
 // File > Export of a text report: the save dialog shared with the project commands
 // proposes its last name without the extension; the report goes to the chosen file whole
-// or not at all.
-void ExportReport(QWidget* window, QString& dialogPath, const std::function<QString()>& build);
+// or not at all. The file chosen (the dialog's next proposal), empty when cancelled.
+QString ExportReport(QWidget* window, const QString& dialogPath, const std::function<QString()>& build);

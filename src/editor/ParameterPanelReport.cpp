@@ -23,7 +23,7 @@ ReportTexts MainWindowReportTexts() {
     return texts;
 }
 
-void ExportReport(QWidget* window, QString& dialogPath, const std::function<QString()>& build) {
+QString ExportReport(QWidget* window, const QString& dialogPath, const std::function<QString()>& build) {
     QString start = dialogPath;
     const QFileInfo last(start);
     if (!start.isEmpty() && !last.suffix().isEmpty())
@@ -31,8 +31,7 @@ void ExportReport(QWidget* window, QString& dialogPath, const std::function<QStr
     const QString chosen = UiServices::Get().SaveFileNameAsking(
         window, QString(), start, DialogFilter(MainWindowTexts::Ids("IDS_540")), QStringLiteral("txt"));
     if (chosen.isEmpty())
-        return;
-    dialogPath = chosen;
+        return chosen;
     if (!tamvik::WriteFileAtomically(chosen, ReportFileBytes(build()))) {
         const QString text =
             TextTable::Instance()
@@ -41,6 +40,7 @@ void ExportReport(QWidget* window, QString& dialogPath, const std::function<QStr
         UiServices::Get().MessageText(window, text, QStringLiteral("Tamvik"), UiServices::Kind::Error,
                                       UiServices::Buttons::Ok);
     }
+    return chosen;
 }
 
 QString ParameterPanel::BuildParameterText() {
@@ -50,5 +50,8 @@ QString ParameterPanel::BuildParameterText() {
 }
 
 void ParameterPanel::actFileExportPrmExecute() {
-    ExportReport(host.Window(), host.SaveDialogPath(), [this] { return BuildParameterText(); });
+    const QString chosen =
+        ExportReport(host.Window(), host.SaveDialogPath(), [this] { return BuildParameterText(); });
+    if (!chosen.isEmpty())
+        host.SetSaveDialogPath(chosen);
 }

@@ -79,7 +79,7 @@ Questionnaire::Questionnaire(Host& host, QWidget* page) : QObject(host.Window())
                                     SetQuestionCount(value);
                                     LoadQuestionGrid();
                                 },
-                                [](bool) {}});
+                                [](int, bool) {}});
 }
 
 QWidget* Questionnaire::CountBox() const {
@@ -209,5 +209,8 @@ QString Questionnaire::BuildQuestionnaireText() {
 }
 
 void Questionnaire::actFileExportQstExecute() {
-    ExportReport(host.Window(), host.SaveDialogPath(), [this] { return BuildQuestionnaireText(); });
+    const QString chosen =
+        ExportReport(host.Window(), host.SaveDialogPath(), [this] { return BuildQuestionnaireText(); });
+    if (!chosen.isEmpty())
+        host.SetSaveDialogPath(chosen);
 }

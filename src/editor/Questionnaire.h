@@ -25,7 +25,9 @@ public:
         virtual int SequencerState() const = 0;
         // The control the window's keyboard is on, or was on last.
         virtual QWidget* ActiveControl() const = 0;
-        virtual QString& SaveDialogPath() = 0;
+        // What the save dialogs held last (the project's and the reports').
+        virtual QString SaveDialogPath() const = 0;
+        virtual void SetSaveDialogPath(const QString& path) = 0;
         // The questionnaire now holds count items (the questionnaire run is offered with some).
         virtual void QuestionnaireChanged(int count) = 0;
 

@@ -48,6 +48,14 @@ ScheduleEditor::~ScheduleEditor() {
     delete frmShuffle;
 }
 
+QList<QWidget*> ScheduleEditor::EditBoxes() const {
+    return {c.edtTrlNumber, c.edtPrsNumber, c.edtTabName};
+}
+
+bool ScheduleEditor::RemembersFocus(const QWidget* control) const {
+    return control && (control == c.asgdSchedule || control == c.tabSchedule);
+}
+
 void ScheduleEditor::CreateActions() {
     QWidget* window = host.Window();
     for (auto [action, name] :
@@ -233,28 +241,27 @@ void ScheduleEditor::ConnectCountEditors() {
     UpDown* presentations = c.updPrsNumber;
     GuardCountEditor(trials, c.edtTrlNumber);
     GuardCountEditor(presentations, c.edtPrsNumber);
-    ConnectCountMember(host.Window(), CountMember{trials, c.edtTrlNumber,
-                                                  [this, trials, presentations](int position, int value) {
-                                                      const int n = presentations->Position();
-                                                      ResizeCurrentSchedule(n, position, n, value, trials,
-                                                                            value);
-                                                  },
-                                                  [this, trials, presentations](bool) {
-                                                      const int n = presentations->Position();
-                                                      ResizeCurrentSchedule(n, trials->Tag, n,
-                                                                            trials->Position(), nullptr, 0);
-                                                  }});
+    ConnectCountMember(host.Window(),
+                       CountMember{trials, c.edtTrlNumber,
+                                   [this, trials, presentations](int position, int value) {
+                                       const int n = presentations->Position();
+                                       ResizeCurrentSchedule(n, position, n, value, trials, value);
+                                   },
+                                   [this, trials, presentations](int before, bool) {
+                                       const int n = presentations->Position();
+                                       ResizeCurrentSchedule(n, before, n, trials->Position(), nullptr, 0);
+                                   }});
     ConnectCountMember(host.Window(),
                        CountMember{presentations, c.edtPrsNumber,
                                    [this, trials, presentations](int position, int value) {
                                        const int t = trials->Position();
                                        ResizeCurrentSchedule(position, t, value, t, presentations, value);
                                    },
-                                   [this, trials, presentations](bool) {
+                                   [this, trials, presentations](int before, bool) {
                                        c.asgdSchedule->UnHideColumnsAll();
                                        const int t = trials->Position();
-                                       ResizeCurrentSchedule(presentations->Tag, t, presentations->Position(),
-                                                             t, nullptr, 0);
+                                       ResizeCurrentSchedule(before, t, presentations->Position(), t, nullptr,
+                                                             0);
                                        HideAnswerColumns();
                                    }});
 }

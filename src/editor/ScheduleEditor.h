@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <utility>
 #include <vector>
 
 class CProject;
@@ -30,12 +32,15 @@ public:
     struct Host {
         virtual CProject& Project() = 0;
         virtual MainSettings& Settings() = 0;
-        virtual RunState& Run() = 0;
+        virtual const RunState& Run() const = 0;
         virtual void SetModified(bool modified) = 0;
         virtual bool IsModified() const = 0;
         virtual QWidget* Window() = 0;
         // Neither an audition nor a test run holds the window.
         virtual bool WindowIdle() const = 0;
+        // A double click may open a cell's editor: the window is idle, waits for no reply
+        // and the user has full rights.
+        virtual bool DoubleClickEdits() const = 0;
         // The sequencer's state now (an ExecTableState).
         virtual int SequencerState() const = 0;
         // The control, or its in-place editor, has the keyboard of the active window.
@@ -64,20 +69,6 @@ public:
         ~Host() = default;
     };
 
-    // The controls other parts of the window still reach (layout, focus, locks).
-    struct Controls {
-        StringGrid* asgdSchedule = nullptr;
-        QTabBar* tabSchedule = nullptr;
-        QLineEdit* edtTabName = nullptr;
-        CountEdit* edtTrlNumber = nullptr;
-        UpDown* updTrlNumber = nullptr;
-        CountEdit* edtPrsNumber = nullptr;
-        UpDown* updPrsNumber = nullptr;
-        QMenu* popSdlAllMenu = nullptr;  // the Edit menu's schedule items
-        QMenu* popSdlListMenu = nullptr; // the grid's popup
-        QMenu* popSdlList = nullptr;     // its copy, the List submenu of popSdlAllMenu
-    };
-
     // Makes the schedule's commands (children of the window, so their keys work in it).
     explicit ScheduleEditor(Host& host);
     ~ScheduleEditor() override;
@@ -89,8 +80,37 @@ public:
     void Connect();
     // The ranges, headers and sizes at start-up, before any project exists.
     void SetUp(int rowHeight);
-    const Controls& Widgets() const { return c; }
     QAction* ListenCommand() const { return actSdlListListen; }
+
+    // --- what the window and the other owners ask of the panel --------------------------
+    // The grid, for the audition's play marks and the clipboard's commands.
+    StringGrid* Grid() const { return c.asgdSchedule; }
+    // The Edit menu's schedule items (the panel title's popup).
+    QMenu* AllMenu() const { return c.popSdlAllMenu; }
+    // The grid's popup and its copy, the List submenu of AllMenu, for the clipboard's items.
+    QMenu* ListMenu() const { return c.popSdlListMenu; }
+    QMenu* ListSubmenu() const { return c.popSdlList; }
+    // The edit boxes that take the window's edit popup.
+    QList<QWidget*> EditBoxes() const;
+    // The controls the panel's title gives the keyboard back to.
+    bool RemembersFocus(const QWidget* control) const;
+    // A run or a test-run window holds the panel: the count editors wait.
+    void SetLocked(bool locked);
+    // The tab shown (-1 when none) and the number of tabs.
+    int ShownTab() const;
+    int TabCount() const;
+    // The schedules a test can run: (tab, name) of each whose trials all play.
+    std::vector<std::pair<int, QString>> RunnableSchedules();
+    // The texts of the grid's rows below the headings, as shown.
+    std::vector<std::vector<QString>> ShownRows() const;
+    // The stimulus number a cell of the grid shows; -1 when it shows none.
+    int StimulusShownAt(int col, int row) const;
+    // While a project is laid out on the grid: the last column shown whatever the
+    // self-training option (FollowSelfTraining hides it again), the cells emptied.
+    void ShowLastColumn();
+    void ClearGrid();
+    // The headings of the grid in the language now active.
+    void RelabelHeadings();
 
     // --- the project's schedules and the grid ---------------------------------------------
     // The presentations editor: 2..2 for paired comparison, else 1..maxPresentations.
@@ -149,8 +169,20 @@ public:
     void UpdateActions();
 
 private:
+    // The panel's controls (children of its panel).
+    struct Controls {
+        StringGrid* asgdSchedule = nullptr;
+        QTabBar* tabSchedule = nullptr;
+        QLineEdit* edtTabName = nullptr;
+        CountEdit* edtTrlNumber = nullptr;
+        UpDown* updTrlNumber = nullptr;
+        CountEdit* edtPrsNumber = nullptr;
+        UpDown* updPrsNumber = nullptr;
+        QMenu* popSdlAllMenu = nullptr;  // the Edit menu's schedule items
+        QMenu* popSdlListMenu = nullptr; // the grid's popup
+        QMenu* popSdlList = nullptr;     // its copy, the List submenu of popSdlAllMenu
+    };
     class RenameBoxEvents;
-    class GridKeys;
     class TabChangeGuard;
 
     CSchedule* CurrentSchedule() const;

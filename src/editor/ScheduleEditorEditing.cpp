@@ -6,7 +6,6 @@
 #include "ScheduleCellRules.h"
 #include "ScheduleEditor.h"
 #include "StringGrid.h"
-#include "ControlFilter.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -34,6 +33,10 @@ void ScheduleEditor::SetCountEditorsEnabled(bool enabled) {
     for (QWidget* control : {static_cast<QWidget*>(c.updTrlNumber), static_cast<QWidget*>(c.edtTrlNumber),
                              static_cast<QWidget*>(c.updPrsNumber), static_cast<QWidget*>(c.edtPrsNumber)})
         control->setEnabled(enabled);
+}
+
+void ScheduleEditor::SetLocked(bool locked) {
+    SetCountEditorsEnabled(!locked);
 }
 
 // The cell editor's hooks: the snapshot is taken as it opens, "Infinity" and "Pause" are
@@ -83,58 +86,39 @@ void ScheduleEditor::ConnectCellEditor() {
     };
     grid->editEnd = [this](int, int, bool) {
         scheduleEditing = false;
-        c.asgdSchedule->SetEditing(false);
         SetCountEditorsEnabled(true);
         host.EditorStateChanged();
     };
 }
 
-// Keys that open the editor on the current cell: digits, the decimal separator, Enter, I
-// in a repeat column and P in a time column.
-class ScheduleEditor::GridKeys : public ControlFilter {
-public:
-    explicit GridKeys(ScheduleEditor& e) : ControlFilter(e.c.asgdSchedule), m_e(e) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        StringGrid* grid = m_e.c.asgdSchedule;
-        if (event->type() == QEvent::KeyRelease) {
-            // The editing option lasts no longer than the key that opened an editor.
-            if (!m_e.scheduleEditing)
-                grid->SetEditing(false);
-            return false;
-        }
-        if (event->type() != QEvent::KeyPress || m_e.scheduleEditing || !m_e.host.WindowIdle())
-            return false;
-        const int col = grid->Col();
-        const int row = grid->Row();
-        if (col < grid->FixedCols() || row < grid->FixedRows())
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-            return false;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            grid->SetEditing(true);
-            grid->edit(grid->model()->index(row, col));
-            return true; // the Enter that opened the editor goes no further
-        }
-        const QString text = key->text();
-        const Kind kind = schedulecell::KindOf(grid->Cell(col, 0));
-        const QChar ch = text.size() == 1 ? text.at(0) : QChar();
-        const bool opens = (ch.isDigit() && ch.unicode() < 128) || ch == DecimalSeparator() ||
-                           (kind == Kind::Repeat && ch.toLower() == QLatin1Char('i')) ||
-                           (kind == Kind::Time && ch.toLower() == QLatin1Char('p'));
-        if (opens)
-            grid->SetEditing(true); // the grid opens its editor with this key typed into it
-        return false;
-    }
-
-private:
-    ScheduleEditor& m_e;
-};
-
+// The grid edits in place while the window is idle: on the current cell a digit, the
+// decimal separator, Enter, I in a repeat column or P in a time column opens the editor
+// (the character typed into it, the Enter only opening it). A double click on a data cell
+// opens it as well, for a user with full rights while the window waits for no reply.
 void ScheduleEditor::ConnectEditing() {
     ConnectCellEditor();
-    new GridKeys(*this);
-    // A double click on a data cell opens the editor as well (TfrmMain::AllGridsDblClickCell).
+    StringGrid* grid = c.asgdSchedule;
+    grid->SetEditing(true);
+    grid->setEditTriggers(grid->editTriggers() & ~QAbstractItemView::DoubleClicked);
+    connect(grid, &StringGrid::cellDoubleClicked, this, [this](int col, int row) {
+        StringGrid* grid = c.asgdSchedule;
+        if (host.DoubleClickEdits() && !grid->IsEditorOpen())
+            grid->edit(grid->model()->index(row, col));
+    });
+    grid->canEditCell = [this](int col, int row) {
+        const StringGrid* grid = c.asgdSchedule;
+        return col >= grid->FixedCols() && row >= grid->FixedRows() && host.WindowIdle();
+    };
+    grid->opensEditor = [this](int col, int, const QKeyEvent& key) {
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+            return true;
+        const QString text = key.text();
+        const Kind kind = schedulecell::KindOf(c.asgdSchedule->Cell(col, 0));
+        const QChar ch = text.size() == 1 ? text.at(0) : QChar();
+        return (ch.isDigit() && ch.unicode() < 128) || ch == DecimalSeparator() ||
+               (kind == Kind::Repeat && ch.toLower() == QLatin1Char('i')) ||
+               (kind == Kind::Time && ch.toLower() == QLatin1Char('p'));
+    };
 }

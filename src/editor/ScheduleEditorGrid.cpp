@@ -3,6 +3,7 @@
 //
 // Layout with n presentations (F fixed columns): F repeat, F+1 start, F+2k stimulus k,
 // F+2k+1 interval after stimulus k, then limit and, for training, the correct button.
+#include "CountEditor.h"
 #include "Cproject.h"
 #include "EditorShared.h"
 #include "MainSettings.h"
@@ -501,4 +502,62 @@ void ScheduleEditor::actFileExportSdlExecute() {
     if (!StoreShownSchedule())
         return;
     host.ExportListGrid(c.asgdSchedule, "Schedule");
+}
+
+std::vector<std::vector<QString>> ScheduleEditor::ShownRows() const {
+    const StringGrid* grid = c.asgdSchedule;
+    std::vector<std::vector<QString>> rows;
+    for (int row = 1; row < grid->RowCount(); ++row) {
+        std::vector<QString> cells;
+        for (int col = 0; col < grid->ColCount(); ++col)
+            cells.push_back(grid->Cell(col, row));
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+int ScheduleEditor::StimulusShownAt(int col, int row) const {
+    bool isNumber = false;
+    const int number = c.asgdSchedule->Cell(col, row).trimmed().toInt(&isNumber);
+    return isNumber ? number : -1;
+}
+
+void ScheduleEditor::ShowLastColumn() {
+    c.asgdSchedule->UnHideColumn(c.asgdSchedule->ColCount() - 1);
+}
+
+void ScheduleEditor::ClearGrid() {
+    c.asgdSchedule->ClearNormalCells();
+}
+
+// The fixed headings, then the stimulus and interval columns of the presentations shown.
+void ScheduleEditor::RelabelHeadings() {
+    StringGrid* grid = c.asgdSchedule;
+    const int method = host.Project().GetMethod();
+    const int fixed = grid->FixedCols();
+    grid->SetCell(fixed, 0, MainWindowTexts::Ids("IDS_7"));
+    grid->SetCell(fixed + 1, 0, MainWindowTexts::Ids("IDS_8"));
+    const QString firstHeader = MainWindowTexts::Ids("IDS_7");
+    grid->horizontalHeader()->setDefaultSectionSize(
+        grid->fontMetrics().horizontalAdvance(firstHeader.left(firstHeader.indexOf(QLatin1Char('[')))) + 8);
+    if (method < 0) {
+        grid->SetCell(fixed + 2, 0, MainWindowTexts::Ids("IDS_9"));
+    } else {
+        const int n = c.updPrsNumber->Position();
+        int col = fixed + 2;
+        for (int k = 1; k <= n; ++k) {
+            grid->SetCell(col++, 0,
+                          MainWindowTexts::Ids("IDS_6") + QString::number(k) + QStringLiteral("\r\n[ID]"));
+            if (k < n)
+                grid->SetCell(col++, 0,
+                              MainWindowTexts::Ids("IDS_422") + QString::number(k) +
+                                  MainWindowTexts::Ids("IDS_423"));
+        }
+        grid->SetCell(col++, 0, MainWindowTexts::Ids("IDS_9"));
+        if (method == 0)
+            grid->SetCell(col, 0, MainWindowTexts::Ids("IDS_10"));
+    }
+    for (int row = grid->FixedRows(); row < grid->RowCount(); ++row)
+        grid->SetCell(0, row, MainWindowTexts::Ids("IDS_11") + QString::number(row - grid->FixedRows() + 1));
+    FitRowHeadings(grid);
 }

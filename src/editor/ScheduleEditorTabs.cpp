@@ -1,12 +1,12 @@
 // The schedule tabs: a click on another tab stores the grid into the schedule being left
 // and shows the chosen one; while something plays, a tab is being renamed or a cell of the
 // grid does not read the tabs do not change.
+#include "ControlFilter.h"
 #include "CountEditor.h"
 #include "Cproject.h"
 #include "MainSettings.h"
 #include "ScheduleEditor.h"
 #include "StringGrid.h"
-#include "ControlFilter.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -91,4 +91,23 @@ void ScheduleEditor::tabScheduleChange() {
 void ScheduleEditor::ConnectTabs() {
     new TabChangeGuard(*this, c.tabSchedule);
     connect(c.tabSchedule, &QTabBar::currentChanged, this, [this] { tabScheduleChange(); });
+}
+
+int ScheduleEditor::ShownTab() const {
+    return c.tabSchedule->currentIndex();
+}
+
+int ScheduleEditor::TabCount() const {
+    return c.tabSchedule->count();
+}
+
+std::vector<std::pair<int, QString>> ScheduleEditor::RunnableSchedules() {
+    CProject& project = host.Project();
+    std::vector<std::pair<int, QString>> runnable;
+    for (int i = 0; i < c.tabSchedule->count() && i < project.GetScheduleCount(); ++i) {
+        const int trials = project.GetSchedule(i)->GetTrialCount();
+        if (trials > 0 && ValidateScheduleRange(i, 0, trials - 1))
+            runnable.emplace_back(i, c.tabSchedule->tabText(i));
+    }
+    return runnable;
 }

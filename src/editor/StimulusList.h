@@ -37,7 +37,9 @@ public:
     // What the list needs of the window around it.
     struct Host {
         virtual CProject& Project() = 0;
-        virtual RunState& Run() = 0;
+        virtual const RunState& Run() const = 0;
+        // The card's audition started (true) or ended.
+        virtual void SetCardPlaying(bool playing) = 0;
         virtual void SetModified(bool modified) = 0;
         virtual QWidget* Window() = 0;
         virtual PanelStatusBar* StatusBar() = 0;

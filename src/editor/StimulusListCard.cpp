@@ -68,7 +68,7 @@ void StimulusList::OnCardMessage(intptr_t wParam, intptr_t lParam) {
         if (lParam < -1 || lParam > 1)
             break;
         host.DisablePlayControls();
-        host.Run().cardPlaying = lParam == 1;
+        host.SetCardPlaying(lParam == 1);
         if (lParam == -1)
             MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
         UpdateCommands();

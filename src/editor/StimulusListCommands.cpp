@@ -376,10 +376,10 @@ void StimulusList::ConnectCount() {
                                            host.Project().SetStimulusCount(value);
                                            ShowCard(CurrentStimulus(), value);
                                        },
-                                       [this](bool) {
+                                       [this](int before, bool) {
                                            const int count = updStmNumber->Position();
                                            host.Project().SetStimulusCount(count);
-                                           ResizeStimulusGrid(updStmNumber->Tag, count);
+                                           ResizeStimulusGrid(before, count);
                                            ShowCard(CurrentStimulus(), count);
                                        }});
 }

@@ -8,8 +8,7 @@ class QToolButton;
 
 // The up-down half of a count editor: a range, an increment and a position. Every change
 // of the position, by an arrow or by the program, first asks onChangingEx, which may
-// refuse it; clicked follows an arrow click that moved the position. Tag is free for the
-// owner (the previous count).
+// refuse it; clicked follows an arrow click that moved the position by one increment.
 class UpDown : public QWidget {
     Q_OBJECT
 public:
@@ -23,7 +22,6 @@ public:
     int Position() const { return m_position; }
     // False when the change was refused.
     bool SetPosition(int position);
-    int Tag = 0;
 
     std::function<bool(int newValue, bool up)> onChangingEx;
 

@@ -464,8 +464,7 @@ TEST_F(ShellWindowTest, DoubleClickEditsDataCellsOnlyWithFullRights) {
             EXPECT_EQ(doubleClick(grid), full) << grid->objectName().toStdString();
             if (QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>())
                 QTest::keyClick(editor, Qt::Key_Escape);
-            EXPECT_FALSE(grid->Editing())
-                << grid->objectName().toStdString() << ": off once the editor closed";
+            EXPECT_FALSE(grid->IsEditorOpen()) << grid->objectName().toStdString() << ": closed by Esc";
         }
         if (full) { // the next round starts afresh, without the account
             w.reset();

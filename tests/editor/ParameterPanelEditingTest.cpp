@@ -193,7 +193,6 @@ TEST_F(ParameterPanelEditingTest, AnEditHoldsTheCountsOffAndEnterAloneOpensNothi
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), grid) << "Enter opens no editor";
     EXPECT_FALSE(grid->IsEditorOpen());
-    EXPECT_FALSE(grid->Editing());
 
     QTest::keyClick(grid, Qt::Key_Y);
     ASSERT_TRUE(grid->IsEditorOpen());
@@ -207,7 +206,6 @@ TEST_F(ParameterPanelEditingTest, AnEditHoldsTheCountsOffAndEnterAloneOpensNothi
     EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(Ctl<UpDown>(*w, "updTrnBtnNum")->isEnabled());
     EXPECT_TRUE(Ctl<CountEdit>(*w, "edtTrnBtnNum")->isEnabled());
-    EXPECT_FALSE(grid->Editing()) << "the next key starts a new edit, not this one";
 
     // A double click edits too; the arrows only move.
     QTest::keyClick(grid, Qt::Key_Down);

@@ -214,7 +214,6 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
         return model->data(model->index(row, col), Qt::BackgroundRole).value<QColor>();
     };
     const QColor plain = Ctl<StringGrid>(*w, "asgdStimulus")->palette().color(QPalette::Base);
-    w->Run().playStimulusRow = 1;
     EXPECT_EQ(background(1, 1), plain) << "nothing plays";
 
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 2)));
@@ -245,6 +244,7 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
     }
     w->audition().Sequencer().Stop();
     EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }));
+    EXPECT_TRUE(PumpUntil([&] { return background(1, 1) == plain; })) << "the mark goes with the run";
 }
 
 TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
