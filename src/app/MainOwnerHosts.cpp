@@ -35,11 +35,9 @@ void SetEnabled(std::initializer_list<QWidget*> widgets, bool on) {
 void TfrmMain::MakeOwners() {
     webClient = std::make_unique<tamvik::AsyncServiceClient>();
     SetRequestBound(tamvik::kWindowRequestBoundMs);
-    online = std::make_unique<OnlineCommands>(static_cast<OnlineCommands::Host&>(*this), *webClient,
-                                              categoryManage, projectDownload, projectUpload, proDownloadTbn);
-    results = std::make_unique<ResultCommands>(static_cast<ResultCommands::Host&>(*this), actExecResult);
-    launcher = std::make_unique<TestRunLauncher>(static_cast<TestRunLauncher::Host&>(*this), *webClient,
-                                                 actExecShow, actExecQst);
+    online = std::make_unique<OnlineCommands>(static_cast<OnlineCommands::Host&>(*this), *webClient);
+    results = std::make_unique<ResultCommands>(static_cast<ResultCommands::Host&>(*this));
+    launcher = std::make_unique<TestRunLauncher>(static_cast<TestRunLauncher::Host&>(*this), *webClient);
 }
 
 void TfrmMain::SetRequestBound(int ms) {
@@ -176,8 +174,6 @@ void TfrmMain::LockPanels(bool locked) {
 
 void TfrmMain::TestRunClosed() {
     results->UpdateCommand();
-    actFileSavePrj->setEnabled(projectModified);
-    actExecQst->setEnabled(project.GetQuestionnaire()->GetTermCount() > 0);
     auditionOwner->DisablePlayControls();
     questionnaire->SetCountEnabled(true);
     SetEnabled({static_cast<QWidget*>(proDownloadTbn)}, true);

@@ -29,9 +29,6 @@ void TfrmMain::AuditionPhaseChanged(RunPhase phase) {
 
     // The commands keep their own state; the audition only holds them.
     HoldBusyCommands(!idle);
-    actFileSavePrj->setEnabled(projectModified);
-    actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
-    actExecQst->setEnabled(project.GetQuestionnaire()->GetTermCount() > 0);
 
     Enable({static_cast<QWidget*>(sbtnStimulus), static_cast<QWidget*>(sbtnStmClose),
             static_cast<QWidget*>(sbtnSchedule), static_cast<QWidget*>(sbtnSdlClose),

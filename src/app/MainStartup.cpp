@@ -104,8 +104,8 @@ void TfrmMain::FormCreate() {
     mnuStimulus->setEnabled(false);
     mnuSchedule->setEnabled(false);
     projectCommands.SetEnabled(false);
-    for (QAction* a : {actExecResult, actExecQst})
-        a->setEnabled(false);
+    results->UpdateCommand();
+    launcher->actExecQstUpdate();
     auditionOwner->DisablePlayControls();
     for (QWidget* w :
          {static_cast<QWidget*>(pnlStimulus), static_cast<QWidget*>(sbtnStimulus),

@@ -365,9 +365,6 @@ private:
     QMenu* mnuFileExport = nullptr;
     QAction* mnuFileExportQst = nullptr;
     QMenu* mnuFileRefer = nullptr;
-    QAction* categoryManage = nullptr;
-    QAction* projectUpload = nullptr;
-    QAction* projectDownload = nullptr;
     QAction* mnuFileExit = nullptr;
     QMenu* mnuEdit = nullptr;
     QMenu* mnuStimulus = nullptr; // the stimulus list popup's items, in the Edit menu
@@ -411,9 +408,6 @@ private:
     QAction* actFileReferPrm = nullptr;
     QAction* actFileReferSdl = nullptr;
     QAction* actFileReferQst = nullptr;
-    QAction* actExecShow = nullptr;
-    QAction* actExecQst = nullptr;
-    QAction* actExecResult = nullptr;
     QAction* actViewSdl = nullptr;
     QAction* actViewStm = nullptr;
     QAction* actViewExec = nullptr;
@@ -487,13 +481,13 @@ private:
     void UpdateLeftPanelCommands();
 
     // Build hooks, called by the constructor in this order.
+    // The owners of the online commands, the test start and the result command.
+    void MakeOwners();
     void CreateForm();
     void CreateEditorControls();
     void ConnectShellActions();
     void ConnectEditorActions();
     void ConnectReferActions();
-    // The owners of the online commands, the test start and the result command.
-    void MakeOwners();
     void ConnectLanguage();
     void CreatePanelCommands();
     void ConnectPanelCommands();

@@ -3,14 +3,15 @@
 
 #include "Cproject.h"
 #include "MainSettings.h"
+#include "Named.h"
 #include "QtMessageReceiver.h"
 #include "ResultUnit.h"
 
 #include <QAction>
 #include <QCoreApplication>
 
-ResultCommands::ResultCommands(Host& host, QAction* actExecResult)
-    : host(host), actExecResult(actExecResult) {
+ResultCommands::ResultCommands(Host& host)
+    : host(host), actExecResult(Named(new QAction(host.Window()), "actExecResult")) {
     frmResult.SetMaker([&host] { return new TfrmResult(host.Window(), host.handle()); });
     QObject::connect(actExecResult, &QAction::triggered, host.Window(), [this] { actExecResultExecute(); });
 }

@@ -29,11 +29,13 @@ public:
         ~Host() = default;
     };
 
-    ResultCommands(Host& host, QAction* actExecResult);
+    explicit ResultCommands(Host& host);
     ~ResultCommands();
     ResultCommands(const ResultCommands&) = delete;
     ResultCommands& operator=(const ResultCommands&) = delete;
 
+    // The command, for the window's menu and tool bar.
+    QAction* Command() const { return actExecResult; }
     void actExecResultExecute();
     // WM_RESULTS_CHANGED of the result window.
     void OnResultsChanged(intptr_t wParam, intptr_t lParam);
