@@ -83,7 +83,6 @@ void TfrmMain::ConnectEditorActions() {
         RelabelEditorControls({pnlStimulus, pnlParameter, pnlSchedule});
     });
 
-    connect(mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditorActions(); });
     scheduleEditor->Connect();
     connect(actFilePrintSdl, &QAction::triggered, scheduleEditor.get(),
             &ScheduleEditor::actFilePrintSdlExecute);
@@ -95,10 +94,4 @@ void TfrmMain::ConnectEditorActions() {
             &Questionnaire::actFileExportQstExecute);
     gridClipboard->Connect();
     ConnectListExport();
-}
-
-void TfrmMain::UpdateEditorActions() {
-    UpdateLeftPanelCommands();
-    scheduleEditor->UpdateActions();
-    gridClipboard->UpdateActions();
 }

@@ -39,12 +39,6 @@ void TfrmMain::ConnectShellActions() {
     connect(actFilePrjInfo, &QAction::triggered, this, &TfrmMain::actFilePrjInfoExecute);
     connect(mnuFileExit, &QAction::triggered, this, &TfrmMain::mnuFileExitClick);
     connect(actOptSetting, &QAction::triggered, this, &TfrmMain::actOptSettingExecute);
-    connect(mnuFile, &QMenu::aboutToShow, this, &TfrmMain::UpdateActions);
-}
-
-void TfrmMain::UpdateActions() {
-    actFileSavePrjUpdate();
-    UpdateEditorActions();
 }
 
 void TfrmMain::FormCreate() {

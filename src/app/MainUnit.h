@@ -192,10 +192,6 @@ public:
     }
     // True for an integer text, or a real one when it holds the locale's decimal separator.
     static bool IsNumeric(const QString& text);
-    // The update handlers of the editors' commands, run as the Edit menu or a popup opens.
-    // The schedule's and the clipboard's own also follow focus, selection, edits, tabs,
-    // the project, the run state and the clipboard as they change (EditorStateChanged).
-    void UpdateEditorActions();
     // The schedule panel's editor.
     ScheduleEditor& Schedule() { return *scheduleEditor; }
     // The dialogs of the shell, for the scripts of tests that answer them (the version box
@@ -254,7 +250,8 @@ public:
     void actViewSdlExecute();
     // Check marks of the view commands from what is shown.
     void UpdatePanelCommands();
-    void mnuViewClick();
+    // The language is chosen while no test-run or result window is open.
+    void mnuViewLanguageUpdate();
     void mnuVersionClick();
     // Gives the focus back to the control the title panel remembers; false when none.
     bool RestoreFocus(QWidget* title);
@@ -298,9 +295,6 @@ private:
     // The window's parts below are its own: the owners reach the rest of the window through
     // their Host interfaces, tests through the controls' names and the queries above.
     // ===== members =========================================================================
-    // The File menu brings the commands that follow the project's state up to date as it
-    // opens (Save follows SetModified at once already).
-    void UpdateActions();
     bool outputPrepared = false;  // PrepareOutput has run
     bool startupFinished = false; // FinishStartup has run
     bool startupQueued = false;   // FinishStartup waits for the event loop
@@ -582,6 +576,7 @@ private:
     Indicators IndicatorChoices() override;
     void HideOtherWindows() override;
     void LockPanels(bool locked) override;
+    void TestRunOpened() override;
     void TestRunClosed() override;
 
     // The window's service worker: the log-in, a restricted open's look-up and the test

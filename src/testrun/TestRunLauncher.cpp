@@ -67,6 +67,7 @@ void TestRunLauncher::HoldWindow(TfrmExecute* window) {
     windowGone =
         QObject::connect(window, &TfrmExecute::aboutToBeDestroyed, window, [this] { ReleaseWindow(); });
     actExecQstUpdate();
+    host.TestRunOpened();
 }
 
 void TestRunLauncher::ReleaseWindow() {

@@ -74,6 +74,8 @@ public:
         virtual void HoldBusyCommands(bool busy) = 0;
         // The panel buttons, count editors and play controls a test run must not meet.
         virtual void LockPanels(bool locked) = 0;
+        // A test-run window has been made (it shows once the service has answered).
+        virtual void TestRunOpened() = 0;
         // The commands' own states back once the test-run window has gone.
         virtual void TestRunClosed() = 0;
         virtual void AuthenticateUser() = 0;
