@@ -384,7 +384,7 @@ private:
     QToolButton* proDownloadTbn = nullptr;
     PanelStatusBar* stbInformation = nullptr; // panels: method, title, user, comment
 
-    // Actions (all made by CreateForm; each engineer connects the ones they handle).
+    // The window's own actions (made by CreateForm; the owners make and connect theirs).
     QAction* actPrjAdj = nullptr; // invisible, no handler
     QAction* actPrjLmt = nullptr; // invisible, no handler
     QAction* actPrjPst = nullptr; // invisible, no handler
