@@ -59,6 +59,7 @@ void TfrmMain::CreateEditorControls() {
         std::make_unique<ParameterPanel>(static_cast<ParameterPanel::Host&>(*this), pnlParameter);
     questionnaire = std::make_unique<Questionnaire>(static_cast<Questionnaire::Host&>(*this),
                                                     parameterPanel->QuestionnairePage());
+    mnuFileNewPrj->insertActions(actPrjAdj, parameterPanel->NewProjectCommands());
 
     // Schedule panel.
     scheduleEditor->CreateControls(pnlSchedule);
@@ -73,18 +74,15 @@ void TfrmMain::ConnectEditorActions() {
         RelabelEditorControls({pnlStimulus, pnlParameter, pnlSchedule});
     });
 
-    connect(mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditorActions(); });
     scheduleEditor->Connect();
     connect(actFilePrintSdl, &QAction::triggered, scheduleEditor.get(),
             &ScheduleEditor::actFilePrintSdlExecute);
     connect(actFileExportSdl, &QAction::triggered, scheduleEditor.get(),
             &ScheduleEditor::actFileExportSdlExecute);
+    connect(actFileExportPrm, &QAction::triggered, parameterPanel.get(),
+            &ParameterPanel::actFileExportPrmExecute);
+    connect(actFileExportQst, &QAction::triggered, questionnaire.get(),
+            &Questionnaire::actFileExportQstExecute);
     gridClipboard->Connect();
     ConnectListExport();
-}
-
-void TfrmMain::UpdateEditorActions() {
-    UpdateLeftPanelCommands();
-    scheduleEditor->UpdateActions();
-    gridClipboard->UpdateActions();
 }

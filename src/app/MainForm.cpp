@@ -74,17 +74,10 @@ void TfrmMain::CreateForm() {
     setWindowTitle(QStringLiteral("Tamvik"));
     resize(1024, 720);
 
-    // Actions.
-    QAction* actPrjTrn = MakeAction(this, "actPrjTrn");
-    QAction* actPrjSdm = MakeAction(this, "actPrjSdm");
-    QAction* actPrjPar = MakeAction(this, "actPrjPar");
-    QAction* actPrjCat = MakeAction(this, "actPrjCat");
-    QAction* actPrjMem = MakeAction(this, "actPrjMem");
+    // The window's own actions; the owners make theirs, and the window places them.
     actPrjAdj = MakeAction(this, "actPrjAdj");
     actPrjLmt = MakeAction(this, "actPrjLmt");
     actPrjPst = MakeAction(this, "actPrjPst");
-    for (QAction* a : {actPrjTrn, actPrjSdm, actPrjPar, actPrjCat, actPrjMem})
-        a->setCheckable(true);
     for (QAction* a : {actPrjAdj, actPrjLmt, actPrjPst})
         a->setVisible(false);
     actFileOpenPrj = MakeAction(this, "actFileOpenPrj");
@@ -101,25 +94,19 @@ void TfrmMain::CreateForm() {
     actFileReferPrm = MakeAction(this, "actFileReferPrm");
     actFileReferSdl = MakeAction(this, "actFileReferSdl");
     actFileReferQst = MakeAction(this, "actFileReferQst");
-    actExecShow = MakeAction(this, "actExecShow");
-    actExecQst = MakeAction(this, "actExecQst");
-    actExecResult = MakeAction(this, "actExecResult");
     actViewSdl = MakeAction(this, "actViewSdl");
     actViewSdl->setCheckable(true);
     actViewSdl->setChecked(true);
     actOptSetting = MakeAction(this, "actOptSetting");
-    MakeAction(this, "actStmListClear");
-    MakeAction(this, "actStmListDelRow");
-    MakeAction(this, "actStmListInsRow");
-    MakeAction(this, "actStmListListen");
-    MakeAction(this, "actStmListSelectAll");
-    MakeAction(this, "actStmListShowCard");
-    // The schedule editor makes its own commands.
     scheduleEditor = std::make_unique<ScheduleEditor>(static_cast<ScheduleEditor::Host&>(*this));
-    MakeAction(this, "actQstDelRow");
-    MakeAction(this, "actQstInsRow");
     for (QAction* a : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
         addAction(a); // shortcuts work without a menu
+    QAction* actExecShow = launcher->ShowCommand();
+    QAction* actExecQst = launcher->QuestionnaireCommand();
+    QAction* actExecResult = results->Command();
+    QAction* categoryManage = online->CategoryCommand();
+    QAction* projectUpload = online->UploadCommand();
+    QAction* projectDownload = online->DownloadCommand();
 
     // Menus.
     mnuMain = new QMenuBar(this);
@@ -128,8 +115,8 @@ void TfrmMain::CreateForm() {
 
     mnuFile = MakeMenu(this, "mnuFile");
     mnuFileNewPrj = MakeMenu(mnuFile, "mnuFileNewPrj");
-    mnuFileNewPrj->addActions(
-        {actPrjTrn, actPrjSdm, actPrjPar, actPrjCat, actPrjMem, actPrjAdj, actPrjLmt, actPrjPst});
+    // The parameter panel's New commands go in front of these once it is made.
+    mnuFileNewPrj->addActions({actPrjAdj, actPrjLmt, actPrjPst});
     mnuFile->addMenu(mnuFileNewPrj);
     mnuFileOpenPrj = MakeItem(mnuFile, "mnuFileOpenPrj", actFileOpenPrj);
     mnuFileSavePrj = MakeItem(mnuFile, "mnuFileSavePrj", actFileSavePrj);
@@ -155,12 +142,7 @@ void TfrmMain::CreateForm() {
     mnuFilePrintSetting = mnuFile->addAction(QString());
     mnuFilePrintSetting->setObjectName(QStringLiteral("mnuFilePrintSetting"));
     mnuFile->addSeparator();
-    categoryManage = mnuFile->addAction(QString());
-    categoryManage->setObjectName(QStringLiteral("categoryManage"));
-    projectUpload = mnuFile->addAction(QString());
-    projectUpload->setObjectName(QStringLiteral("projectUpload"));
-    projectDownload = mnuFile->addAction(QString());
-    projectDownload->setObjectName(QStringLiteral("projectDownload"));
+    mnuFile->addActions({categoryManage, projectUpload, projectDownload});
     mnuFile->addSeparator();
     mnuFileExit = mnuFile->addAction(QString());
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
@@ -226,6 +208,7 @@ void TfrmMain::CreateForm() {
     tbtnResult = MakeTextToolButton(tlbMain, "tbtnResult");
     LinkToAction(tbtnResult, actExecResult);
     proDownloadTbn = MakeTextToolButton(tlbMain, "proDownloadTbn");
+    connect(proDownloadTbn, &QToolButton::clicked, projectDownload, &QAction::trigger);
     toolLayout->addStretch();
     centralLayout->addWidget(tlbMain);
 

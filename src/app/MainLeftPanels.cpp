@@ -43,8 +43,8 @@ void TfrmMain::DisablePlayControls() {
     auditionOwner->DisablePlayControls();
 }
 
-void TfrmMain::QuestionnaireChanged(int count) {
-    actExecQst->setEnabled(count > 0 && TestRunWindow() == nullptr);
+void TfrmMain::QuestionnaireChanged(int) {
+    launcher->actExecQstUpdate();
 }
 
 void TfrmMain::AfterLogin(std::function<void()> step) {

@@ -73,8 +73,8 @@ void TfrmMain::ResetProjectUI() {
 
     mnuStimulus->setEnabled(true);
     mnuSchedule->setEnabled(true);
-    for (QAction* a : {actExecResult, actExecQst})
-        a->setEnabled(false);
+    results->UpdateCommand();
+    launcher->actExecQstUpdate();
     auditionOwner->DisablePlayControls();
     projectCommands.SetEnabled(true);
     for (QWidget* w :

@@ -35,11 +35,11 @@ void SetEnabled(std::initializer_list<QWidget*> widgets, bool on) {
 void TfrmMain::MakeOwners() {
     webClient = std::make_unique<tamvik::AsyncServiceClient>();
     SetRequestBound(tamvik::kWindowRequestBoundMs);
-    online = std::make_unique<OnlineCommands>(static_cast<OnlineCommands::Host&>(*this), *webClient,
-                                              categoryManage, projectDownload, projectUpload, proDownloadTbn);
-    results = std::make_unique<ResultCommands>(static_cast<ResultCommands::Host&>(*this), actExecResult);
-    launcher = std::make_unique<TestRunLauncher>(static_cast<TestRunLauncher::Host&>(*this), *webClient,
-                                                 actExecShow, actExecQst);
+    online = std::make_unique<OnlineCommands>(static_cast<OnlineCommands::Host&>(*this), *webClient);
+    results = std::make_unique<ResultCommands>(static_cast<ResultCommands::Host&>(*this));
+    // After the result window has opened.
+    connect(results->Command(), &QAction::triggered, this, &TfrmMain::mnuViewLanguageUpdate);
+    launcher = std::make_unique<TestRunLauncher>(static_cast<TestRunLauncher::Host&>(*this), *webClient);
 }
 
 void TfrmMain::SetRequestBound(int ms) {
@@ -60,6 +60,8 @@ void TfrmMain::SetFullUser(bool full) {
 
 void TfrmMain::OnResultsChanged(intptr_t wParam, intptr_t lParam) {
     results->OnResultsChanged(wParam, lParam);
+    // The result window reports as it closes.
+    mnuViewLanguageUpdate();
 }
 
 void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
@@ -149,13 +151,15 @@ void TfrmMain::LockPanels(bool locked) {
     UpdateLeftPanelCommands();
 }
 
+void TfrmMain::TestRunOpened() {
+    mnuViewLanguageUpdate();
+}
+
 void TfrmMain::TestRunClosed() {
     results->UpdateCommand();
-    actFileSavePrj->setEnabled(projectModified);
-    actExecQst->setEnabled(project.GetQuestionnaire()->GetTermCount() > 0);
+    mnuViewLanguageUpdate();
     auditionOwner->DisablePlayControls();
     questionnaire->SetCountEnabled(true);
-    SetEnabled({static_cast<QWidget*>(proDownloadTbn)}, true);
     setEnabled(true);
     stimulusList->Grid()->RepaintAll();
     scheduleEditor->Grid()->RepaintAll();

@@ -126,7 +126,6 @@ void TfrmMain::ConnectPanelCommands() {
                 bar->setVisible(bar->isHidden());
         });
     }
-    connect(mnuView, &QMenu::aboutToShow, this, &TfrmMain::mnuViewClick);
     connect(mnuVersion, &QAction::triggered, this, &TfrmMain::mnuVersionClick);
 
     connect(sbtnStmClose, &QToolButton::clicked, this, [this] { ClosePanel(actViewStm); });
@@ -256,8 +255,8 @@ void TfrmMain::ClosePanel(QAction* view) {
     view->trigger();
 }
 
-void TfrmMain::mnuViewClick() {
-    UpdatePanelCommands();
+void TfrmMain::mnuViewLanguageUpdate() {
+    // The open test-run and result windows keep the language they were made in.
     mnuViewLanguage->setEnabled(TestRunWindow() == nullptr && !results->IsShown());
 }
 

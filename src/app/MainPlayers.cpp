@@ -16,9 +16,6 @@ void TfrmMain::AuditionPhaseChanged(RunPhase phase) {
 
     // The commands keep their own state; the audition only holds them.
     HoldBusyCommands(!idle);
-    actFileSavePrj->setEnabled(projectModified);
-    actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
-    actExecQst->setEnabled(project.GetQuestionnaire()->GetTermCount() > 0);
 
     // A run's first phase leaves the parameter panel as it is.
     HoldPanels(!idle, phase == RunPhase::Begin ? PanelHold::StimulusAndSchedule : PanelHold::All);

@@ -255,7 +255,7 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
     CTerminalInfo* terminals = project.GetTerminalInfo();
     if (terminals->GetTerminalCount() > terminalLimit || terminals->GetTerminalCount() < 1)
         terminals->SetTerminalCount(terminalLimit);
-    actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
+    results->UpdateCommand();
 
     SetModified(deviceChanged);
     stimulusList->SetUndoAvailable(false);
@@ -361,8 +361,9 @@ void TfrmMain::SetModified(bool modified) {
 }
 
 void TfrmMain::actFileSavePrjUpdate() {
-    // Hidden in the restricted mode and held while busy: the action knows both.
-    actFileSavePrj->setEnabled(projectModified && !TestRunWindow());
+    // Hidden in the restricted mode and held while an audition or a test run is busy (its
+    // window is open): the action knows both.
+    actFileSavePrj->setEnabled(projectModified);
 }
 
 void TfrmMain::actFilePrjInfoExecute() {

@@ -37,12 +37,6 @@ void TfrmMain::ConnectShellActions() {
     connect(actFilePrjInfo, &QAction::triggered, this, &TfrmMain::actFilePrjInfoExecute);
     connect(mnuFileExit, &QAction::triggered, this, &TfrmMain::mnuFileExitClick);
     connect(actOptSetting, &QAction::triggered, this, &TfrmMain::actOptSettingExecute);
-    connect(mnuFile, &QMenu::aboutToShow, this, &TfrmMain::UpdateActions);
-}
-
-void TfrmMain::UpdateActions() {
-    actFileSavePrjUpdate();
-    UpdateEditorActions();
 }
 
 void TfrmMain::FormCreate() {
@@ -101,8 +95,8 @@ void TfrmMain::FormCreate() {
     mnuStimulus->setEnabled(false);
     mnuSchedule->setEnabled(false);
     projectCommands.SetEnabled(false);
-    for (QAction* a : {actExecResult, actExecQst})
-        a->setEnabled(false);
+    results->UpdateCommand();
+    launcher->actExecQstUpdate();
     auditionOwner->DisablePlayControls();
     for (QWidget* w :
          {static_cast<QWidget*>(pnlStimulus), static_cast<QWidget*>(pnlParameter),

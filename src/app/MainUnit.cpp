@@ -10,6 +10,7 @@
 #include "AsyncServiceClient.h"
 #include "CardUnit.h"
 #include "Cexectable.h"
+#include "ControlFilter.h"
 #include "CountEditor.h"
 #include "EarlyResizeFilter.h"
 #include "Messages.h"
@@ -21,7 +22,6 @@
 #include "StringGrid.h"
 #include "TextTable.h"
 #include "VersionUnit.h"
-#include "ControlFilter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,10 +51,11 @@ TfrmMain::TfrmMain(QWidget* owner, const QStringList& arguments)
     });
     connect(auditionOwner.get(), &Audition::PhaseChanged, this, &TfrmMain::AuditionPhaseChanged);
 
+    // The command owners come first: the frame places their commands in its menus.
+    MakeOwners();
     CreateForm();
     CreateEditorControls();
     auditionOwner->CreateControls(pnlSchedule);
-    MakeOwners();
     ConnectShellActions();
     ConnectEditorActions();
     ConnectReferActions();

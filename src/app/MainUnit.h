@@ -191,10 +191,6 @@ public:
     }
     // True for an integer text, or a real one when it holds the locale's decimal separator.
     static bool IsNumeric(const QString& text);
-    // The update handlers of the editors' commands, run as the Edit menu or a popup opens.
-    // The schedule's and the clipboard's own also follow focus, selection, edits, tabs,
-    // the project, the run state and the clipboard as they change (EditorStateChanged).
-    void UpdateEditorActions();
     // The schedule panel's editor.
     ScheduleEditor& Schedule() { return *scheduleEditor; }
     // The dialogs of the shell, for the scripts of tests that answer them (the version box
@@ -253,7 +249,8 @@ public:
     void actViewSdlExecute();
     // Check marks of the view commands from what is shown.
     void UpdatePanelCommands();
-    void mnuViewClick();
+    // The language is chosen while no test-run or result window is open.
+    void mnuViewLanguageUpdate();
     void mnuVersionClick();
     // Gives the focus back to the control the title panel remembers; false when none.
     bool RestoreFocus(QWidget* title);
@@ -295,9 +292,6 @@ private:
     // The window's parts below are its own: the owners reach the rest of the window through
     // their Host interfaces, tests through the controls' names and the queries above.
     // ===== members =========================================================================
-    // The File menu brings the commands that follow the project's state up to date as it
-    // opens (Save follows SetModified at once already).
-    void UpdateActions();
     bool outputPrepared = false;  // PrepareOutput has run
     bool startupFinished = false; // FinishStartup has run
     bool startupQueued = false;   // FinishStartup waits for the event loop
@@ -362,9 +356,6 @@ private:
     QMenu* mnuFileExport = nullptr;
     QAction* mnuFileExportQst = nullptr;
     QMenu* mnuFileRefer = nullptr;
-    QAction* categoryManage = nullptr;
-    QAction* projectUpload = nullptr;
-    QAction* projectDownload = nullptr;
     QAction* mnuFileExit = nullptr;
     QMenu* mnuEdit = nullptr;
     QMenu* mnuStimulus = nullptr; // the stimulus list popup's items, in the Edit menu
@@ -390,7 +381,7 @@ private:
     QToolButton* proDownloadTbn = nullptr;
     PanelStatusBar* stbInformation = nullptr; // panels: method, title, user, comment
 
-    // Actions (all made by CreateForm; each engineer connects the ones they handle).
+    // The window's own actions (made by CreateForm; the owners make and connect theirs).
     QAction* actPrjAdj = nullptr; // invisible, no handler
     QAction* actPrjLmt = nullptr; // invisible, no handler
     QAction* actPrjPst = nullptr; // invisible, no handler
@@ -408,9 +399,6 @@ private:
     QAction* actFileReferPrm = nullptr;
     QAction* actFileReferSdl = nullptr;
     QAction* actFileReferQst = nullptr;
-    QAction* actExecShow = nullptr;
-    QAction* actExecQst = nullptr;
-    QAction* actExecResult = nullptr;
     QAction* actViewSdl = nullptr;
     QAction* actViewStm = nullptr;
     QAction* actViewExec = nullptr;
@@ -481,13 +469,13 @@ private:
     void HoldPanels(bool held, PanelHold reach);
 
     // Build hooks, called by the constructor in this order.
+    // The owners of the online commands, the test start and the result command.
+    void MakeOwners();
     void CreateForm();
     void CreateEditorControls();
     void ConnectShellActions();
     void ConnectEditorActions();
     void ConnectReferActions();
-    // The owners of the online commands, the test start and the result command.
-    void MakeOwners();
     void ConnectLanguage();
     void CreatePanelCommands();
     void ConnectPanelCommands();
@@ -572,6 +560,7 @@ private:
     void ShowWaiting(bool waiting, bool hold) override;
     UploadTexts PanelTextsForUpload(int method) override;
     bool RestrictedUser() const override { return online->Restricted(); }
+    void ResultWindowClosed() override { mnuViewLanguageUpdate(); }
     void CommitEdits() override;
     std::vector<std::pair<int, QString>> RunnableSchedules() override;
     int ShownSchedule() const override;
@@ -583,6 +572,7 @@ private:
     Indicators IndicatorChoices() override;
     void HideOtherWindows() override;
     void LockPanels(bool locked) override;
+    void TestRunOpened() override;
     void TestRunClosed() override;
 
     // The window's service worker: the log-in, a restricted open's look-up and the test

@@ -118,7 +118,3 @@ QAction* MakePopupItem(QMenu* menu, const char* name, QAction* action) {
 QMenu* MakePopupMenu(QWidget* parent, const char* name) {
     return Named(new QMenu(EditorCaption(QString::fromLatin1(name)), parent), name);
 }
-
-QAction* WindowCommand(QWidget* window, const char* name) {
-    return window->findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
-}

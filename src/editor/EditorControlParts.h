@@ -28,5 +28,3 @@ QWidget* MakeEditorPage(QWidget* parent, const char* name);
 // A popup item of its own name that stands for an action.
 QAction* MakePopupItem(QMenu* menu, const char* name, QAction* action);
 QMenu* MakePopupMenu(QWidget* parent, const char* name);
-// A command the window made (a direct child of its own name), for the owner that handles it.
-QAction* WindowCommand(QWidget* window, const char* name);

@@ -84,6 +84,8 @@ public:
     QString BuildParameterText();
     void actFileExportPrmExecute();
 
+    // The File > New commands of the methods, for the window's menu.
+    QList<QAction*> NewProjectCommands() const;
     void actPrjTrnExecute();
     void actPrjSdmExecute();
     void actPrjParExecute();
@@ -111,7 +113,6 @@ private:
     QAction* actPrjPar = nullptr;
     QAction* actPrjCat = nullptr;
     QAction* actPrjMem = nullptr;
-    QAction* actFileExportPrm = nullptr;
     QTabWidget* pgeParameter = nullptr;
     QWidget* shtPrmExplain = nullptr;
     QWidget* shtPrmButton = nullptr;

@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 using MainWindowTexts::Ids;
 
@@ -48,12 +49,12 @@ int DigitsWidth(const StringGrid* grid, int max) {
 
 ParameterPanel::ParameterPanel(Host& host, QFrame* panel) : QObject(host.Window()), host(host) {
     QWidget* window = host.Window();
-    actPrjTrn = WindowCommand(window, "actPrjTrn");
-    actPrjSdm = WindowCommand(window, "actPrjSdm");
-    actPrjPar = WindowCommand(window, "actPrjPar");
-    actPrjCat = WindowCommand(window, "actPrjCat");
-    actPrjMem = WindowCommand(window, "actPrjMem");
-    actFileExportPrm = WindowCommand(window, "actFileExportPrm");
+    for (auto [action, name] : {std::pair{&actPrjTrn, "actPrjTrn"}, std::pair{&actPrjSdm, "actPrjSdm"},
+                                std::pair{&actPrjPar, "actPrjPar"}, std::pair{&actPrjCat, "actPrjCat"},
+                                std::pair{&actPrjMem, "actPrjMem"}}) {
+        *action = Named(new QAction(window), name);
+        (*action)->setCheckable(true);
+    }
     CreateControls(panel);
     ConnectControls();
 }
@@ -285,6 +286,10 @@ void ParameterPanel::actPrjCatExecute() {
 void ParameterPanel::actPrjMemExecute() {
     host.NewCommand(4);
     UpdateMethodCommands();
+}
+
+QList<QAction*> ParameterPanel::NewProjectCommands() const {
+    return {actPrjTrn, actPrjSdm, actPrjPar, actPrjCat, actPrjMem};
 }
 
 void ParameterPanel::actPrjTrnUpdate() {

@@ -132,5 +132,4 @@ void ParameterPanel::ConnectControls() {
     connect(actPrjPar, &QAction::triggered, this, [this] { actPrjParExecute(); });
     connect(actPrjCat, &QAction::triggered, this, [this] { actPrjCatExecute(); });
     connect(actPrjMem, &QAction::triggered, this, [this] { actPrjMemExecute(); });
-    connect(actFileExportPrm, &QAction::triggered, this, [this] { actFileExportPrmExecute(); });
 }

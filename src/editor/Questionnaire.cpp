@@ -10,6 +10,7 @@
 #include "EditorControlParts.h"
 #include "EditorShared.h"
 #include "MainWindowTexts.h"
+#include "Named.h"
 #include "ParameterPanelParts.h"
 #include "ParameterReport.h"
 #include "StringGrid.h"
@@ -41,9 +42,8 @@ QString KindText(int kind) {
 
 Questionnaire::Questionnaire(Host& host, QWidget* page) : QObject(host.Window()), host(host) {
     QWidget* window = host.Window();
-    actQstInsRow = WindowCommand(window, "actQstInsRow");
-    actQstDelRow = WindowCommand(window, "actQstDelRow");
-    actFileExportQst = WindowCommand(window, "actFileExportQst");
+    actQstInsRow = Named(new QAction(window), "actQstInsRow");
+    actQstDelRow = Named(new QAction(window), "actQstDelRow");
     page->layout()->addWidget(MakeCountRow(page, "edtQstNum", "updQstNum", edtQstNum, updQstNum));
     asgdQuestion = MakeEditorGrid(page, "asgdQuestion", 5, 2, 1);
     page->layout()->addWidget(asgdQuestion);
@@ -53,7 +53,6 @@ Questionnaire::Questionnaire(Host& host, QWidget* page) : QObject(host.Window())
 
     connect(actQstInsRow, &QAction::triggered, this, [this] { actQstInsRowExecute(); });
     connect(actQstDelRow, &QAction::triggered, this, [this] { actQstDelRowExecute(); });
-    connect(actFileExportQst, &QAction::triggered, this, [this] { actFileExportQstExecute(); });
     asgdQuestion->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(asgdQuestion, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (this->host.EditorIdle())

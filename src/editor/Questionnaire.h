@@ -72,6 +72,5 @@ private:
     QMenu* popQstMenu = nullptr;
     QAction* actQstInsRow = nullptr;
     QAction* actQstDelRow = nullptr;
-    QAction* actFileExportQst = nullptr;
     int popupState = 0; // the sequencer's state when the popup last opened
 };

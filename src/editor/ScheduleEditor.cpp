@@ -169,8 +169,6 @@ void ScheduleEditor::Connect() {
             popSdlListMenuPopup();
             host.EditorStateChanged();
         });
-    for (QMenu* menu : {c.popSdlAllMenu, popSdlTabMenu})
-        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     // The popups open only while nothing plays.
     connect(c.asgdSchedule, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (host.WindowIdle())

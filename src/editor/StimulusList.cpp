@@ -26,17 +26,19 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPalette>
+#include <utility>
 
 using MainWindowTexts::Ids;
 
 StimulusList::StimulusList(Host& host, QFrame* panel) : QObject(host.Window()), host(host) {
     QWidget* window = host.Window();
-    actStmListClear = WindowCommand(window, "actStmListClear");
-    actStmListDelRow = WindowCommand(window, "actStmListDelRow");
-    actStmListInsRow = WindowCommand(window, "actStmListInsRow");
-    actStmListListen = WindowCommand(window, "actStmListListen");
-    actStmListSelectAll = WindowCommand(window, "actStmListSelectAll");
-    actStmListShowCard = WindowCommand(window, "actStmListShowCard");
+    for (auto [action, name] :
+         {std::pair{&actStmListClear, "actStmListClear"}, std::pair{&actStmListDelRow, "actStmListDelRow"},
+          std::pair{&actStmListInsRow, "actStmListInsRow"}, std::pair{&actStmListListen, "actStmListListen"},
+          std::pair{&actStmListSelectAll, "actStmListSelectAll"},
+          std::pair{&actStmListShowCard, "actStmListShowCard"},
+          std::pair{&actStmListExportWav, "actStmListExportWav"}})
+        *action = Named(new QAction(window), name);
     CreateControls(panel);
     ConnectCommands();
 }
@@ -71,7 +73,6 @@ void StimulusList::CreateControls(QFrame* panel) {
     MakePopupItem(popStmMenu, "popStmListClear", actStmListClear);
     MakePopupItem(popStmMenu, "popStmListSelectAll", actStmListSelectAll);
     popStmMenu->addSeparator();
-    actStmListExportWav = Named(new QAction(host.Window()), "actStmListExportWav");
     MakePopupItem(popStmMenu, "popStmListExportWav", actStmListExportWav);
 }
 

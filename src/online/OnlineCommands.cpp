@@ -5,6 +5,7 @@
 #include "AsyncServiceClient.h"
 #include "CategoryUnit.h"
 #include "MainWindowTexts.h"
+#include "Named.h"
 #include "OptionIni.h"
 #include "PrjDownloadUnit.h"
 #include "PrjUploadUnit.h"
@@ -14,7 +15,6 @@
 #include "UserRights.h"
 
 #include <QAction>
-#include <QToolButton>
 #include <utility>
 
 namespace {
@@ -28,9 +28,10 @@ bool NoCredential(const QString& value) {
 
 } // namespace
 
-OnlineCommands::OnlineCommands(Host& host, tamvik::AsyncServiceClient& client, QAction* categoryManage,
-                               QAction* projectDownload, QAction* projectUpload, QToolButton* proDownloadTbn)
-    : host(host), client(client) {
+OnlineCommands::OnlineCommands(Host& host, tamvik::AsyncServiceClient& client)
+    : host(host), client(client), categoryManage(Named(new QAction(host.Window()), "categoryManage")),
+      projectUpload(Named(new QAction(host.Window()), "projectUpload")),
+      projectDownload(Named(new QAction(host.Window()), "projectDownload")) {
     QWidget* window = host.Window();
     frmCategory.SetMaker([window] { return new TfrmCategory(window); });
     frmPrjUpload.SetMaker([window] { return new TfrmPrjUpload(window); });
@@ -41,7 +42,6 @@ OnlineCommands::OnlineCommands(Host& host, tamvik::AsyncServiceClient& client, Q
     });
     QObject::connect(categoryManage, &QAction::triggered, window, [this] { categoryManageClick(); });
     QObject::connect(projectDownload, &QAction::triggered, window, [this] { projectDownloadClick(); });
-    QObject::connect(proDownloadTbn, &QToolButton::clicked, window, [this] { projectDownloadClick(); });
     QObject::connect(projectUpload, &QAction::triggered, window, [this] { projectUploadClick(); });
 }
 

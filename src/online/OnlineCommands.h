@@ -14,7 +14,6 @@
 class CProject;
 class QAction;
 class QObject;
-class QToolButton;
 class QWidget;
 class TfrmCategory;
 class TfrmPrjDownload;
@@ -63,12 +62,16 @@ public:
         ~Host() = default;
     };
 
-    // The commands' controls are the window's; the client is the window's service worker.
-    OnlineCommands(Host& host, tamvik::AsyncServiceClient& client, QAction* categoryManage,
-                   QAction* projectDownload, QAction* projectUpload, QToolButton* proDownloadTbn);
+    // The client is the window's service worker.
+    OnlineCommands(Host& host, tamvik::AsyncServiceClient& client);
     ~OnlineCommands();
     OnlineCommands(const OnlineCommands&) = delete;
     OnlineCommands& operator=(const OnlineCommands&) = delete;
+
+    // The commands, for the window's menu and tool bar.
+    QAction* CategoryCommand() const { return categoryManage; }
+    QAction* UploadCommand() const { return projectUpload; }
+    QAction* DownloadCommand() const { return projectDownload; }
 
     // Asks the service for the rights of the user of Option.ini; without a user id or
     // password the restricted mode follows at once. A log-in sent while another waits
@@ -108,6 +111,9 @@ private:
 
     Host& host;
     tamvik::AsyncServiceClient& client;
+    QAction* categoryManage;
+    QAction* projectUpload;
+    QAction* projectDownload;
     bool fullUser = false;  // the rights last set, for windows made later
     bool rightsSet = false; // fullUser holds a decision
     QString loginAnnounced; // the account whose login the status bar told of last

@@ -3,12 +3,13 @@
 
 #include "Cproject.h"
 #include "MainSettings.h"
+#include "Named.h"
 #include "ResultUnit.h"
 
 #include <QAction>
 
-ResultCommands::ResultCommands(Host& host, QAction* actExecResult)
-    : host(host), actExecResult(actExecResult) {
+ResultCommands::ResultCommands(Host& host)
+    : host(host), actExecResult(Named(new QAction(host.Window()), "actExecResult")) {
     frmResult.SetMaker([this, &host] {
         auto* window = new TfrmResult(host.Window());
         // Taken in as the window closes, so the project it concerns has it before anything
@@ -16,6 +17,8 @@ ResultCommands::ResultCommands(Host& host, QAction* actExecResult)
         QObject::connect(window, &TfrmResult::resultsReported, host.Window(),
                          [this](bool changed, bool allResponses, bool allQuestionnaireResults) {
                              TakeReport(changed, allResponses, allQuestionnaireResults);
+                             shown = false;
+                             this->host.ResultWindowClosed();
                          });
         return window;
     });
@@ -35,6 +38,7 @@ void ResultCommands::actExecResultExecute() {
     if (settings.useSubDB)
         opening.subjectDbPath = settings.subDBFile;
     frmResult->Open(opening);
+    shown = true;
 }
 
 void ResultCommands::OnResultsChanged(intptr_t wParam, intptr_t lParam) {
@@ -70,12 +74,14 @@ void ResultCommands::CloseResultWindow() {
 void ResultCommands::Hide() {
     if (frmResult.Built())
         frmResult->hide();
+    shown = false;
 }
 
-bool ResultCommands::IsShown() {
-    return frmResult.Built() && frmResult->isVisible();
+bool ResultCommands::IsShown() const {
+    return shown;
 }
 
 void ResultCommands::Destroy() {
     frmResult.Reset();
+    shown = false;
 }

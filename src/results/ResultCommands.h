@@ -22,16 +22,20 @@ public:
         virtual void SetModified(bool modified) = 0;
         // The rights are decided and restricted: the result command is hidden.
         virtual bool RestrictedUser() const = 0;
+        // The result window has closed (its report taken in).
+        virtual void ResultWindowClosed() = 0;
 
     protected:
         ~Host() = default;
     };
 
-    ResultCommands(Host& host, QAction* actExecResult);
+    explicit ResultCommands(Host& host);
     ~ResultCommands();
     ResultCommands(const ResultCommands&) = delete;
     ResultCommands& operator=(const ResultCommands&) = delete;
 
+    // The command, for the window's menu and tool bar.
+    QAction* Command() const { return actExecResult; }
     void actExecResultExecute();
     // WM_RESULTS_CHANGED: the result window's report as a message.
     void OnResultsChanged(intptr_t wParam, intptr_t lParam);
@@ -42,7 +46,8 @@ public:
     void UpdateCommand();
     // A test run hides the window; it is not made for that.
     void Hide();
-    bool IsShown();
+    // The window is open: from its opening until it closes or a test run hides it.
+    bool IsShown() const;
     // The window, made on first use.
     TfrmResult* ResultWindow() { return frmResult.Get(); }
     bool Built() const { return frmResult.Built(); }
@@ -56,4 +61,5 @@ private:
     Host& host;
     QAction* actExecResult;
     OnDemand<TfrmResult> frmResult;
+    bool shown = false;
 };

@@ -9,6 +9,7 @@
 #include "ExecuteUnit.h"
 #include "MainSettings.h"
 #include "MainWindowTexts.h"
+#include "Named.h"
 #include "OptionIni.h"
 #include "OutputSelection.h"
 #include "ReplyRecord.h"
@@ -48,9 +49,9 @@ struct TestRunLauncher::Start {
     std::function<void(StartEnd)> done;
 };
 
-TestRunLauncher::TestRunLauncher(Host& host, tamvik::AsyncServiceClient& client, QAction* actExecShow,
-                                 QAction* actExecQst)
-    : host(host), client(client) {
+TestRunLauncher::TestRunLauncher(Host& host, tamvik::AsyncServiceClient& client)
+    : host(host), client(client), actExecShow(Named(new QAction(host.Window()), "actExecShow")),
+      actExecQst(Named(new QAction(host.Window()), "actExecQst")) {
     QObject::connect(actExecShow, &QAction::triggered, host.Window(), [this] { actExecShowExecute(); });
     QObject::connect(actExecQst, &QAction::triggered, host.Window(), [this] { actExecQstExecute(); });
 }
@@ -65,6 +66,8 @@ void TestRunLauncher::HoldWindow(TfrmExecute* window) {
     frmExecute = window;
     windowGone =
         QObject::connect(window, &TfrmExecute::aboutToBeDestroyed, window, [this] { ReleaseWindow(); });
+    actExecQstUpdate();
+    host.TestRunOpened();
 }
 
 void TestRunLauncher::ReleaseWindow() {
@@ -137,6 +140,10 @@ void TestRunLauncher::actExecQstExecute() {
         if (end == StartEnd::Refused)
             ShowRefusal("IDS_275");
     });
+}
+
+void TestRunLauncher::actExecQstUpdate() {
+    actExecQst->setEnabled(host.Project().GetQuestionnaire()->GetTermCount() > 0 && frmExecute == nullptr);
 }
 
 void TestRunLauncher::LockForExecution(bool locked) {
@@ -327,9 +334,9 @@ void TestRunLauncher::CancelStart() {
     // Nobody waits for the reply: the worker is free for the next request at once.
     client.Cancel(std::exchange(ticket, 0));
     if (frmExecute) {
+        TakeBackWindow();
         LockForExecution(false);
         host.TestRunClosed();
-        TakeBackWindow();
     }
     EndStart();
 }
@@ -383,19 +390,23 @@ void TestRunLauncher::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
     }
     if (wParam != -1)
         return;
+    // The window is let go first: what the window's commands and editors offer again
+    // is decided without it.
+    TakeBackWindow();
     if (lParam == 1)
         host.SetModified(true);
     LockForExecution(false);
     host.TestRunClosed();
     host.AuthenticateUser();
-    TakeBackWindow();
 }
 
 void TestRunLauncher::TakeBackWindow() {
-    if (!frmExecute)
-        return;
-    host.Settings().sortMode = frmExecute->SortMode();
-    // Later: the window may still be inside the handler that asked for its close.
-    frmExecute->deleteLater();
-    ReleaseWindow();
+    if (frmExecute) {
+        host.Settings().sortMode = frmExecute->SortMode();
+        // Later: the window may still be inside the handler that asked for its close.
+        frmExecute->deleteLater();
+        ReleaseWindow();
+    }
+    // Also when the window went before its close notice arrived.
+    actExecQstUpdate();
 }

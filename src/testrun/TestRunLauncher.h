@@ -69,6 +69,8 @@ public:
         virtual void HoldBusyCommands(bool busy) = 0;
         // The panel buttons, count editors and play controls a test run must not meet.
         virtual void LockPanels(bool locked) = 0;
+        // A test-run window has been made (it shows once the service has answered).
+        virtual void TestRunOpened() = 0;
         // The commands' own states back once the test-run window has gone.
         virtual void TestRunClosed() = 0;
         virtual void AuthenticateUser() = 0;
@@ -80,14 +82,19 @@ public:
         ~Host() = default;
     };
 
-    TestRunLauncher(Host& host, tamvik::AsyncServiceClient& client, QAction* actExecShow,
-                    QAction* actExecQst);
+    TestRunLauncher(Host& host, tamvik::AsyncServiceClient& client);
     ~TestRunLauncher();
     TestRunLauncher(const TestRunLauncher&) = delete;
     TestRunLauncher& operator=(const TestRunLauncher&) = delete;
 
+    // The commands, for the window's menu.
+    QAction* ShowCommand() const { return actExecShow; }
+    QAction* QuestionnaireCommand() const { return actExecQst; }
     void actExecShowExecute();
     void actExecQstExecute();
+    // The questionnaire run is offered while the project has items and no test-run window
+    // is open (its trigger would start nothing then).
+    void actExecQstUpdate();
     // How a start ended: the test-run window shown, the start refused (the command says
     // why), or the service not reached (the user has been told so already).
     enum class StartEnd { Shown, Refused, Unreachable };
@@ -119,7 +126,7 @@ private:
     void ShowRefusal(const char* key);
     // Holds (true) or releases the commands a test run must not meet.
     void LockForExecution(bool locked);
-    // The window's sort choice kept, the window freed.
+    // The window's sort choice kept, the window freed; the questionnaire run offered again.
     void TakeBackWindow();
     // Keeps `window` as the test-run window until it is taken back or destroyed.
     void HoldWindow(TfrmExecute* window);
@@ -127,6 +134,8 @@ private:
 
     Host& host;
     tamvik::AsyncServiceClient& client;
+    QAction* actExecShow;
+    QAction* actExecQst;
     // Cleared by the window itself as its destruction begins (with the main window's
     // children, at exit): a focus change while its children go asks for it, and must not
     // find a window that is no longer a TfrmExecute.

@@ -46,33 +46,13 @@ public:
 // What a view last took over from its action, so that only what changed is passed on and
 // a view hidden on its own stays hidden until the action's visibility changes.
 struct Shown {
-    bool enabled = true;
     bool visible = true;
     bool checked = false;
     QString text;
-    bool syncing = false;
-};
-
-template <typename View> struct ViewOps;
-
-template <> struct ViewOps<QAction> {
-    static bool OwnEnabled(const QAction* item) { return item->isEnabled(); }
-    static bool Showing(const QAction* item) { return item->isVisible(); }
-};
-
-template <> struct ViewOps<QAbstractButton> {
-    // The button's own setting, not the one its parent imposes.
-    static bool OwnEnabled(const QAbstractButton* button) {
-        return !button->testAttribute(Qt::WA_ForceDisabled);
-    }
-    static bool Showing(const QAbstractButton* button) { return !button->isHidden(); }
 };
 
 template <typename View> void Sync(View* view, QAction* action, Shown& shown, bool first) {
-    shown.syncing = true;
-    const bool enabled = action->isEnabled();
-    view->setEnabled(enabled);
-    shown.enabled = enabled;
+    view->setEnabled(action->isEnabled());
     if (first || action->isVisible() != shown.visible) {
         shown.visible = action->isVisible();
         view->setVisible(shown.visible);
@@ -86,35 +66,26 @@ template <typename View> void Sync(View* view, QAction* action, Shown& shown, bo
         shown.text = action->text();
         view->setText(shown.text);
     }
-    shown.syncing = false;
 }
 
-// A change of the view's own enabled state made by someone else is a change of the command.
-template <typename View> void ViewEnabledChanged(View* view, QAction* action, Shown& shown) {
-    if (shown.syncing || !ViewOps<View>::Showing(view))
-        return;
-    const bool own = ViewOps<View>::OwnEnabled(view);
-    if (own == shown.enabled)
-        return;
-    action->setEnabled(own);
-    Sync(view, action, shown, false);
-}
-
-class ButtonWatcher : public QObject {
+// A view's enabled state set by anyone but its action is put back: the view only shows
+// the command's state, and nothing flows from the view into the command.
+class ButtonMirror : public QObject {
 public:
-    ButtonWatcher(QAbstractButton* button, QAction* action, std::shared_ptr<Shown> shown)
-        : QObject(button), m_button(button), m_action(action), m_shown(std::move(shown)) {}
+    ButtonMirror(QAbstractButton* button, QAction* action)
+        : QObject(button), m_button(button), m_action(action) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_button && event->type() == QEvent::EnabledChange && m_action)
-            ViewEnabledChanged<QAbstractButton>(m_button, m_action, *m_shown);
+        // The button's own setting, not the one its parent imposes.
+        if (watched == m_button && event->type() == QEvent::EnabledChange && m_action &&
+            m_button->testAttribute(Qt::WA_ForceDisabled) == m_action->isEnabled())
+            m_button->setEnabled(m_action->isEnabled());
         return false;
     }
 
 private:
     QAbstractButton* m_button;
     QPointer<QAction> m_action;
-    std::shared_ptr<Shown> m_shown;
 };
 
 void LinkButton(QAbstractButton* button, QAction* action, bool triggers) {
@@ -123,7 +94,7 @@ void LinkButton(QAbstractButton* button, QAction* action, bool triggers) {
     Sync<QAbstractButton>(button, action, *shown, true);
     QObject::connect(action, &QAction::changed, button,
                      [button, action, shown] { Sync<QAbstractButton>(button, action, *shown, false); });
-    button->installEventFilter(new ButtonWatcher(button, action, shown));
+    button->installEventFilter(new ButtonMirror(button, action));
     if (!action->toolTip().isEmpty() && action->toolTip() != action->text())
         button->setToolTip(action->toolTip());
     if (triggers)
@@ -139,8 +110,10 @@ void LinkToAction(QAction* item, QAction* action) {
     item->setShortcut(QKeySequence());
     QObject::connect(action, &QAction::changed, item,
                      [item, action, shown] { Sync<QAction>(item, action, *shown, false); });
-    QObject::connect(item, &QAction::changed, action,
-                     [item, action, shown] { ViewEnabledChanged<QAction>(item, action, *shown); });
+    QObject::connect(item, &QAction::changed, action, [item, action] {
+        if (item->isEnabled() != action->isEnabled())
+            item->setEnabled(action->isEnabled());
+    });
     QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
 }
 

@@ -16,8 +16,8 @@ class QObject;
 //   HoldCommand by the one place that decides it, so no place undoes another's decision;
 //   the action is enabled exactly when its own state says so and nothing holds it.
 // - Menu items and tool buttons are views: they follow the action's enabled, visible,
-//   checked and text state and trigger it. A view can be hidden on its own, but its
-//   enabled state is the action's: setting a view's enabled state sets its action's.
+//   checked and text state and trigger it. A view can be hidden on its own; its enabled
+//   state is the action's, and nothing a view is set to flows back into the action.
 enum class CommandHold : unsigned {
     Busy = 1u << 0,    // an audition or a test run holds the window
     Rights = 1u << 1,  // the user is in the restricted mode

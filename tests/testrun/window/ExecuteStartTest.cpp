@@ -5,6 +5,7 @@
 
 #include "Messages.h"
 #include "PanelStatusBar.h"
+#include "StringGrid.h"
 #include "TextFits.h"
 
 #include <QDir>
@@ -287,6 +288,45 @@ TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
         return changed.isEmpty();
     };
     EXPECT_TRUE(PumpUntil(unchanged)) << changed.join(", ").toStdString();
+}
+
+// While a test-run window is open the questionnaire run starts nothing, so it is not
+// offered, nor is the language; once the window is closed both are offered again and the
+// stimulus list, which kept the keyboard, takes its commands again, with no menu opened.
+TEST_F(ExecuteTest, AQuestionnaireRunIsOfferedOnlyWithoutATestRunWindow) {
+    MakeProject(1);
+    ShowWindow();
+    w->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == w.get(); }));
+    // One questionnaire item, as the user sets the count.
+    auto* count = Ctl<CountEdit>(*w, "edtQstNum");
+    count->selectAll();
+    QTest::keyClick(count, Qt::Key_1);
+    QTest::keyClick(count, Qt::Key_Return);
+    StringGrid* stimuli = Ctl<StringGrid>(*w, "asgdStimulus");
+    stimuli->setFocus();
+    auto* question = Ctl<QAction>(*w, "actExecQst");
+    auto* selectAll = Ctl<QAction>(*w, "actStmListSelectAll");
+    auto* language = Ctl<QMenu>(*w, "mnuViewLanguage");
+    ASSERT_TRUE(PumpUntil([&] { return question->isEnabled() && selectAll->isEnabled(); }));
+
+    question->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
+    TfrmExecute* x = w->TestRunWindow();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(Answered(x));
+    EXPECT_FALSE(question->isEnabled()) << "a second questionnaire run while the window is open";
+    EXPECT_FALSE(language->isEnabled()) << "the language while a test-run window is open";
+
+    x->findChild<QPushButton*>("btnEnd")->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); }));
+    EXPECT_TRUE(PumpUntil([&] { return question->isEnabled(); })) << "the questionnaire run after the close";
+    EXPECT_TRUE(language->isEnabled()) << "the language after the close";
+    // The user is back in the main window.
+    w->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == w.get(); }));
+    EXPECT_TRUE(PumpUntil([&] { return selectAll->isEnabled(); }))
+        << "the stimulus list's commands after the close";
 }
 
 // The answerer poll goes on through an outage of the service (failed replies, refused
