@@ -10,16 +10,8 @@
 
 #include <QMenu>
 
-bool TfrmMain::WindowIdle() const {
-    return EditorIdle();
-}
-
 bool TfrmMain::DoubleClickEdits() const {
     return EditorIdle() && holds == 0 && FullUser();
-}
-
-bool TfrmMain::HasKeyboard(const QWidget* control) const {
-    return ControlActive(control);
 }
 
 bool TfrmMain::SchedulePlayShown() const {

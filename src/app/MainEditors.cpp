@@ -65,8 +65,8 @@ void TfrmMain::CreateEditorControls() {
     scheduleEditor->CreateControls(pnlSchedule);
 
     // Cut, copy, paste, undo and batch change of both lists.
-    gridClipboard =
-        std::make_unique<GridClipboard>(static_cast<GridClipboard::Host&>(*this), *scheduleEditor);
+    gridClipboard = std::make_unique<GridClipboard>(static_cast<GridClipboard::Host&>(*this), *stimulusList,
+                                                    *scheduleEditor);
 }
 
 void TfrmMain::ConnectEditorActions() {

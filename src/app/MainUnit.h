@@ -170,10 +170,7 @@ public:
     // reach.
     StringGrid* StimulusGrid() override { return stimulusList->Grid(); }
     bool StimulusPopupIdle() const { return stimulusList->PopupIdle(); }
-    void SaveStimulusUndo() override { stimulusList->SaveUndo(); }
-    const std::vector<QString>& StimulusUndo() const override { return stimulusList->UndoComments(); }
-    bool StimulusUndoAvailable() const override { return stimulusList->UndoAvailable(); }
-    void SetStimulusUndoAvailable(bool available) override { stimulusList->SetUndoAvailable(available); }
+    bool StimulusUndoAvailable() const { return stimulusList->UndoAvailable(); }
     bool StoreStimulusComments() { return stimulusList->StoreStimulusComments(); }
     bool SaveParameterPanel() { return parameterPanel->SaveParameterPanel(); }
     void ShowCard(int number, int count) { stimulusList->ShowCard(number, count); }
@@ -518,9 +515,7 @@ private:
     QString ProjectFileFilter() const;
 
     // ScheduleEditor::Host and GridClipboard::Host.
-    bool WindowIdle() const override;
     bool DoubleClickEdits() const override;
-    bool HasKeyboard(const QWidget* control) const override;
     bool SchedulePlayShown() const override;
     bool StimulusListActive() const override;
     bool StartScheduleAudition(CSchedule* schedule, const QString& range) override;
@@ -531,8 +526,6 @@ private:
     void EditorStateChanged() override;
     bool StoreShownSchedule() override { return scheduleEditor->StoreShownSchedule(); }
     void RandomizeTrials() override { scheduleEditor->RandomizeTrials(); }
-    QMenu* StimulusMenu() override { return stimulusList->Menu(); }
-    bool StimulusMenuIdle() const override { return stimulusList->PopupIdle(); }
 
     // The control that has the keyboard, or had it last (FocusChanged keeps it).
     QPointer<QWidget> activeControl;

@@ -7,6 +7,7 @@
 #include "Named.h"
 #include "ScheduleCellRules.h"
 #include "ScheduleEditor.h"
+#include "StimulusList.h"
 #include "StringGrid.h"
 
 #include <QAction>
@@ -71,7 +72,7 @@ StringGrid* GridClipboard::ScheduleGrid() const {
 // ---- copy and cut ---------------------------------------------------------------------
 
 void GridClipboard::Copy(bool stimulus) {
-    StringGrid* grid = stimulus ? host.StimulusGrid() : ScheduleGrid();
+    StringGrid* grid = stimulus ? stimuli.Grid() : ScheduleGrid();
     const QRect s = grid->Selection();
     copySelection = s;
     copied = stimulus ? Source::Stimuli : Source::Schedule;
@@ -95,18 +96,18 @@ void GridClipboard::Copy(bool stimulus) {
 
 // The comments changed by a command: the project and the card follow them at once.
 void GridClipboard::StimuliChanged() {
-    StringGrid* grid = host.StimulusGrid();
-    host.StoreStimulusComments();
+    StringGrid* grid = stimuli.Grid();
+    stimuli.StoreStimulusComments();
     host.SetModified(true);
-    host.SetStimulusUndoAvailable(true);
-    host.ShowCard(grid->Row(), grid->RowCount() - grid->FixedRows());
+    stimuli.SetUndoAvailable(true);
+    stimuli.ShowCard(grid->Row(), grid->RowCount() - grid->FixedRows());
     host.EditorStateChanged();
 }
 
 void GridClipboard::CutStimuli() {
     Copy(true);
-    StringGrid* grid = host.StimulusGrid();
-    host.SaveStimulusUndo();
+    StringGrid* grid = stimuli.Grid();
+    stimuli.SaveUndo();
     const QRect s = grid->Selection();
     for (int r = std::max(s.top(), grid->FixedRows()); r <= s.bottom(); ++r)
         grid->SetCell(kCommentCol, r, QString());
@@ -238,8 +239,8 @@ void GridClipboard::PasteStimuli() {
         return;
     const QStringList rows = SplitRows(ClipboardData()->text());
     const bool own = ClipboardIsOurs() && copied == Source::Stimuli;
-    host.SaveStimulusUndo();
-    StringGrid* grid = host.StimulusGrid();
+    stimuli.SaveUndo();
+    StringGrid* grid = stimuli.Grid();
     const bool partial = PasteCells(grid, rows, [&](int col, int row, int index, const QString& text) {
         // Only the comment column is ever copied: its cells go into a column of the same
         // header.
@@ -285,7 +286,7 @@ void AddItems(QMenu* menu, const char* prefix, const char* suffix, const Command
 
 } // namespace
 
-GridClipboard::GridClipboard(Host& h, ScheduleEditor& s) : host(h), schedule(s) {
+GridClipboard::GridClipboard(Host& h, StimulusList& l, ScheduleEditor& s) : host(h), stimuli(l), schedule(s) {
     QWidget* window = host.Window();
     const auto make = [window](const char* name) { return Named(new QAction(window), name); };
     stm = {make("actStmListUndo"), make("actStmListCut"), make("actStmListCopy"), make("actStmListPaste"),
@@ -300,20 +301,20 @@ void GridClipboard::UpdateActions() {
         copied = Source::None;
     const bool text = ClipboardHasText();
 
-    const StringGrid* stimuli = host.StimulusGrid();
-    const bool stmIdle = host.StimulusMenuIdle() && host.WindowIdle();
-    const bool stmActive = host.HasKeyboard(stimuli);
-    const bool comments = WithinCommentColumn(stimuli);
-    const QRect stmSel = stimuli->Selection();
-    stm.undo->setEnabled(host.StimulusUndoAvailable() && stmActive && comments);
+    const StringGrid* stimulusGrid = stimuli.Grid();
+    const bool stmIdle = stimuli.PopupIdle() && host.EditorIdle();
+    const bool stmActive = host.ControlActive(stimulusGrid);
+    const bool comments = WithinCommentColumn(stimulusGrid);
+    const QRect stmSel = stimulusGrid->Selection();
+    stm.undo->setEnabled(stimuli.UndoAvailable() && stmActive && comments);
     stm.cut->setEnabled(stmActive && stmIdle && comments);
     stm.copy->setEnabled(stmActive && stmIdle && comments);
     stm.paste->setEnabled(copied != Source::Schedule && text && stmActive && stmIdle && comments);
     stm.batch->setEnabled(comments && stmSel.bottom() > stmSel.top() && stmIdle);
 
     const StringGrid* grid = ScheduleGrid();
-    const bool sdlIdle = host.WindowIdle() && schedule.ListIdle();
-    const bool sdlActive = host.HasKeyboard(grid) && sdlIdle;
+    const bool sdlIdle = host.EditorIdle() && schedule.ListIdle();
+    const bool sdlActive = host.ControlActive(grid) && sdlIdle;
     const QRect sdlSel = grid->Selection();
     sdl.undo->setEnabled(schedule.UndoAvailable() && sdlActive);
     sdl.cut->setEnabled(sdlActive);
@@ -324,7 +325,7 @@ void GridClipboard::UpdateActions() {
 }
 
 void GridClipboard::Connect() {
-    AddItems(host.StimulusMenu(), "popStmList", "", stm);
+    AddItems(stimuli.Menu(), "popStmList", "", stm);
     AddItems(schedule.ListMenu(), "popSdlList", "", sdl);
     AddItems(schedule.ListSubmenu(), "popSdlList", "_a", sdl);
 
@@ -348,8 +349,7 @@ void GridClipboard::Connect() {
         {&ListCommands::paste, QKeySequence(Qt::CTRL | Qt::Key_V)},
     };
     for (const auto& [command, key] : keys) {
-        for (auto [commands, grid] :
-             {std::pair{&stm, host.StimulusGrid()}, std::pair{&sdl, ScheduleGrid()}}) {
+        for (auto [commands, grid] : {std::pair{&stm, stimuli.Grid()}, std::pair{&sdl, ScheduleGrid()}}) {
             QAction* action = commands->*command;
             action->setShortcut(key);
             action->setShortcutContext(Qt::WidgetShortcut);
@@ -360,10 +360,10 @@ void GridClipboard::Connect() {
     // Paste follows what the clipboard holds, whoever put it there; the stimulus list's
     // commands follow its selection as the schedule's follow the schedule grid's.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActions(); });
-    StringGrid* stimuli = host.StimulusGrid();
+    StringGrid* stimulusGrid = stimuli.Grid();
     const auto changed = [this] { host.EditorStateChanged(); };
-    connect(stimuli->selectionModel(), &QItemSelectionModel::selectionChanged, this, changed);
-    connect(stimuli, &StringGrid::currentCellChanged, this, changed);
-    connect(stimuli->model(), &QAbstractItemModel::modelReset, this, changed);
-    connect(stimuli, &StringGrid::cellEdited, this, changed);
+    connect(stimulusGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, changed);
+    connect(stimulusGrid, &StringGrid::currentCellChanged, this, changed);
+    connect(stimulusGrid->model(), &QAbstractItemModel::modelReset, this, changed);
+    connect(stimulusGrid, &StringGrid::cellEdited, this, changed);
 }

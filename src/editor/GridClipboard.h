@@ -9,6 +9,7 @@ class QAction;
 class QMenu;
 class QWidget;
 class ScheduleEditor;
+class StimulusList;
 class StringGrid;
 
 // Cut, copy and paste of the stimulus list's comments and of the schedule grid through
@@ -17,26 +18,15 @@ class StringGrid;
 class GridClipboard : public QObject {
     Q_OBJECT
 public:
-    // What the clipboard commands need of the window: the stimulus list's grid and its
-    // undo snapshot (the stimulus list's own), the card that shows its comments.
+    // What the clipboard commands need of the window; the two lists (their grids, popups
+    // and undo snapshots) they reach directly.
     struct Host {
         virtual void SetModified(bool modified) = 0;
         virtual QWidget* Window() = 0;
         // Neither an audition nor a test run holds the window.
-        virtual bool WindowIdle() const = 0;
+        virtual bool EditorIdle() const = 0;
         // The control, or its in-place editor, has the keyboard of the active window.
-        virtual bool HasKeyboard(const QWidget* control) const = 0;
-        virtual StringGrid* StimulusGrid() = 0;
-        // The stimulus list's popup, and whether it opened while nothing played.
-        virtual QMenu* StimulusMenu() = 0;
-        virtual bool StimulusMenuIdle() const = 0;
-        // The comment column's snapshot: taken, read, and whether Undo may bring it back.
-        virtual void SaveStimulusUndo() = 0;
-        virtual const std::vector<QString>& StimulusUndo() const = 0;
-        virtual bool StimulusUndoAvailable() const = 0;
-        virtual void SetStimulusUndoAvailable(bool available) = 0;
-        virtual bool StoreStimulusComments() = 0;
-        virtual void ShowCard(int number, int count) = 0;
+        virtual bool ControlActive(const QWidget* control) const = 0;
         // Something the editors' commands depend on has changed.
         virtual void EditorStateChanged() = 0;
 
@@ -46,7 +36,7 @@ public:
 
     // Makes the ten commands (children of the window) and their items in the popups of
     // both lists.
-    GridClipboard(Host& host, ScheduleEditor& schedule);
+    GridClipboard(Host& host, StimulusList& stimuli, ScheduleEditor& schedule);
 
     void Connect();
     // Enables the ten commands from the state they depend on.
@@ -76,6 +66,7 @@ private:
     StringGrid* ScheduleGrid() const;
 
     Host& host;
+    StimulusList& stimuli;
     ScheduleEditor& schedule;
     ListCommands stm{};
     ListCommands sdl{};

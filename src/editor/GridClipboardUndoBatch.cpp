@@ -1,6 +1,7 @@
 // The one-level undo of both lists and the batch change that writes one value into every
 // selected cell of one column.
 #include "GridClipboard.h"
+#include "StimulusList.h"
 
 #include "EditorShared.h"
 #include "MainWindowTexts.h"
@@ -26,19 +27,19 @@ QString GridClipboard::AskValue(bool& given) {
 }
 
 void GridClipboard::UndoStimuli() {
-    StringGrid* grid = host.StimulusGrid();
-    const std::vector<QString>& snapshot = host.StimulusUndo();
+    StringGrid* grid = stimuli.Grid();
+    const std::vector<QString>& snapshot = stimuli.UndoComments();
     if (snapshot.size() != static_cast<size_t>(DataRows(grid))) {
         MainWindowTexts::ShowMessage(host.Window(), "IDS_455", UiServices::Kind::Warning);
         return;
     }
     for (int r = 0; r < DataRows(grid); ++r)
         grid->SetCell(grid->FixedCols() + 1, grid->FixedRows() + r, snapshot[static_cast<size_t>(r)]);
-    host.StoreStimulusComments();
-    host.SetStimulusUndoAvailable(false);
+    stimuli.StoreStimulusComments();
+    stimuli.SetUndoAvailable(false);
     // The grid no longer shows what was saved.
     host.SetModified(true);
-    host.ShowCard(grid->Row(), DataRows(grid));
+    stimuli.ShowCard(grid->Row(), DataRows(grid));
     host.EditorStateChanged();
 }
 
@@ -52,8 +53,8 @@ void GridClipboard::BatchChangeStimuli() {
     const QString value = AskValue(given);
     if (!given || value.isEmpty())
         return;
-    StringGrid* grid = host.StimulusGrid();
-    host.SaveStimulusUndo();
+    StringGrid* grid = stimuli.Grid();
+    stimuli.SaveUndo();
     const QRect s = grid->Selection();
     for (int r = std::max(s.top(), grid->FixedRows()); r <= s.bottom(); ++r)
         grid->SetCell(s.left(), r, value);

@@ -171,11 +171,11 @@ void ScheduleEditor::Connect() {
         });
     // The popups open only while nothing plays.
     connect(c.asgdSchedule, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (host.WindowIdle())
+        if (host.EditorIdle())
             c.popSdlListMenu->popup(c.asgdSchedule->viewport()->mapToGlobal(at));
     });
     connect(c.tabSchedule, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (host.WindowIdle())
+        if (host.EditorIdle())
             popSdlTabMenu->popup(c.tabSchedule->mapToGlobal(at));
     });
     connect(&TextTable::Instance(), &TextTable::languageChanged, this, [this] { Relabel(); });

@@ -37,14 +37,14 @@ public:
         virtual bool IsModified() const = 0;
         virtual QWidget* Window() = 0;
         // Neither an audition nor a test run holds the window.
-        virtual bool WindowIdle() const = 0;
+        virtual bool EditorIdle() const = 0;
         // A double click may open a cell's editor: the window is idle, waits for no reply
         // and the user has full rights.
         virtual bool DoubleClickEdits() const = 0;
         // The sequencer's state now (an ExecTableState).
         virtual int SequencerState() const = 0;
         // The control, or its in-place editor, has the keyboard of the active window.
-        virtual bool HasKeyboard(const QWidget* control) const = 0;
+        virtual bool ControlActive(const QWidget* control) const = 0;
         // A schedule audition or a test run marks the cell it plays.
         virtual bool SchedulePlayShown() const = 0;
         // The stimulus list's part of the schedule's audition command.

@@ -1,6 +1,7 @@
 // The schedule's commands: the tab commands (new, duplicate, rename, delete), the grid's
 // structural commands (rows, columns, clear, select all), the drop of a stimulus number
 // from the stimulus list, and the enabling of those commands.
+#include "ControlFilter.h"
 #include "CountEditor.h"
 #include "Cproject.h"
 #include "EditorShared.h"
@@ -9,7 +10,6 @@
 #include "ScheduleCellRules.h"
 #include "ScheduleEditor.h"
 #include "StringGrid.h"
-#include "ControlFilter.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -305,7 +305,7 @@ void ScheduleEditor::ConnectStimulusNumberDrops() {
         if (col < grid->FixedCols() || row < grid->FixedRows())
             return false;
         grid->SetCurrentCell(col, row);
-        return host.WindowIdle() && !scheduleEditing &&
+        return host.EditorIdle() && !scheduleEditing &&
                grid->Cell(col, 0).contains(MainWindowTexts::Ids("IDS_6"));
     };
     grid->dragDrop = [this, grid](int col, int row, const QMimeData& data) {
@@ -321,7 +321,7 @@ void ScheduleEditor::ConnectStimulusNumberDrops() {
 }
 
 void ScheduleEditor::UpdateActions() {
-    const bool idle = host.WindowIdle();
+    const bool idle = host.EditorIdle();
     const int tab = c.tabSchedule->currentIndex();
     const bool tabVisible = tab >= 0 && c.tabSchedule->tabRect(tab).right() <= c.tabSchedule->width();
     actSdlAllNew->setEnabled(idle && !renaming);
@@ -345,7 +345,7 @@ void ScheduleEditor::UpdateActions() {
     actSdlListInsCol->setEnabled(listIdle && schedule && !paired && presentationColumn &&
                                  presentations < c.updPrsNumber->Max());
     actSdlListDelCol->setEnabled(listIdle && !paired && presentationColumn && presentations >= 2);
-    const bool active = listIdle && host.HasKeyboard(c.asgdSchedule);
+    const bool active = listIdle && host.ControlActive(c.asgdSchedule);
     actSdlListClear->setEnabled(active);
     actSdlListSelectAll->setEnabled(active);
 

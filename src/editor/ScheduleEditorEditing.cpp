@@ -47,7 +47,7 @@ void ScheduleEditor::SetLocked(bool locked) {
 void ScheduleEditor::ConnectCellEditor() {
     StringGrid* grid = c.asgdSchedule;
     grid->editStart = [this](int col, int row, StringGrid::EditStart& start) {
-        if (!host.WindowIdle())
+        if (!host.EditorIdle())
             return false;
         StringGrid* grid = c.asgdSchedule;
         SaveUndo();
@@ -107,7 +107,7 @@ void ScheduleEditor::ConnectEditing() {
     });
     grid->canEditCell = [this](int col, int row) {
         const StringGrid* grid = c.asgdSchedule;
-        return col >= grid->FixedCols() && row >= grid->FixedRows() && host.WindowIdle();
+        return col >= grid->FixedCols() && row >= grid->FixedRows() && host.EditorIdle();
     };
     grid->opensEditor = [this](int col, int, const QKeyEvent& key) {
         if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))

@@ -60,7 +60,7 @@ private:
 };
 
 bool ScheduleEditor::tabScheduleChanging() {
-    if (!host.WindowIdle() || renaming)
+    if (!host.EditorIdle() || renaming)
         return false;
     // The tab is not left while a cell of it does not read: its edits would be lost.
     return StoreShownSchedule();

@@ -147,7 +147,7 @@ TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {
     TypeCount(QStringLiteral("9"));
     EXPECT_TRUE(w->IsModified());
     EXPECT_FALSE(w->StimulusUndoAvailable()) << "not across a change of the count";
-    EXPECT_EQ(w->StimulusUndo().size(), 9u);
+    EXPECT_EQ(w->Stimuli().UndoComments().size(), 9u);
     TypeCount(QStringLiteral("12"));
     EXPECT_EQ(grid->RowCount(), 13);
     EXPECT_EQ(grid->Cell(0, 12), QStringLiteral("Stimulus12"));
