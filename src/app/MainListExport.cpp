@@ -1,6 +1,5 @@
 // Printing and export of the two lists: the print of either grid, the export of either as a
-// comma-separated or spreadsheet file, the printer settings, and the copies of stimulus WAV
-// files written to a folder of the user's choice.
+// comma-separated or spreadsheet file, and the printer settings.
 #include "CsvWriter.h"
 #include "EditorShared.h"
 #include "FileFilter.h"

@@ -67,17 +67,15 @@ namespace tamvik {
 class AsyncServiceClient;
 } // namespace tamvik
 
-// The main window: owner of the open project, the audition (Audition: the play controls
-// and the sequencer), the output device (OutputDevice: the output path, its players and
-// the selection every player follows) and the dialogs made once, and the hub of
-// the program's window messages (workers, libvantrel.so and the other windows post to
-// handle()). Its member functions live in the folder of the subsystem that needs them:
-// src/app (shell, project commands, audition, output device), src/editor (the panels'
-// editors), src/results and src/online.
+// The main window: the frame, menus, tool bars and panels, the project commands and the
+// shell's dialogs, composed of the owners below (each makes its own controls and commands
+// and reaches the window through its Host interface), and the hub of the program's window
+// messages (workers, libvantrel.so and the other windows post to handle()). It holds what
+// the owners share: the open project, the settings and the modified state.
 //
 // Every control and action named below is a child with that objectName. Menu items and
-// tool buttons that stand for an action follow its enabled and visible state (as set
-// through the action) and trigger it; each may also be switched on its own.
+// tool buttons that stand for an action show its enabled and visible state and trigger
+// it; the state flows one way, from the action's owner.
 class TfrmMain : public QMainWindow,
                  private Audition::Host,
                  private OutputDevice::Host,

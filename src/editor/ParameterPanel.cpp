@@ -1,5 +1,5 @@
 // The parameter panel: the instruction and the method's parameters between the panel and
-// the project, the rows of its grids, and the questionnaire count.
+// the project, and the rows of its grids.
 #include "ParameterPanel.h"
 
 #include "CountEditor.h"
