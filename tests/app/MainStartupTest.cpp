@@ -103,11 +103,11 @@ protected:
     template <typename Sample> void Audition(const std::vector<Sample>& samples, const WavLayout& layout) {
         std::vector<uint8_t> bytes(samples.size() * sizeof(Sample));
         std::memcpy(bytes.data(), samples.data(), bytes.size());
-        w->NewProject(0);
+        NewProjectByMenu(0);
         ASSERT_TRUE(WriteWav(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), layout, bytes));
         (*w->Project().GetStimuli())[0].fileName = QStringLiteral("S1.wav");
         (*w->Project().GetStimuli())[0].orgFileName = QStringLiteral("/sounds/S1.wav");
-        w->ShowStimulusList();
+        ReopenProject();
         w->activateWindow();
         Ctl<StringGrid>(*w, "asgdStimulus")->setFocus();
         Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));

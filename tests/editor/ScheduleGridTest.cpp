@@ -63,7 +63,7 @@ protected:
     // A new project of the method with n presentations in its first schedule, typed into
     // the presentations' count editor.
     void NewWithPresentations(int method, int presentations) {
-        w->NewProject(method);
+        NewProjectByMenu(method);
         CountEdit* edit = Ctl<CountEdit>(*w, "edtPrsNumber");
         edit->setText(QString::number(presentations));
         QTest::keyClick(edit, Qt::Key_Return);
@@ -274,7 +274,7 @@ TEST_F(ScheduleGridTest, SetScheduleSizeGivesNewTrialsAndPositionsTheirDefaults)
 }
 
 TEST_F(ScheduleGridTest, ValidateScheduleRange) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     TestDir wavs;
     const QString wav = wavs.file("a.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
@@ -340,7 +340,7 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     const QString wav = wavs.file("a.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
     ASSERT_FALSE(w->Project().SetStimulusFile(0, wav, false).isEmpty());
-    w->ShowStimulusList();
+    ReopenProject();
     for (int row = 1; row <= 10; ++row)
         grid()->SetCell(3, row, row == 3 ? QStringLiteral("2") : QStringLiteral("1"));
     // Trial 4 starts at once and waits for the operator after its stimulus: the run holds
@@ -403,7 +403,7 @@ TEST_F(ScheduleGridTest, SelectAllThenAuditionTakesEveryTrial) {
     const QString wav = wavs.file("a.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
     ASSERT_FALSE(w->Project().SetStimulusFile(0, wav, false).isEmpty());
-    w->ShowStimulusList();
+    ReopenProject();
     for (int row = 1; row <= 10; ++row)
         grid()->SetCell(3, row, QStringLiteral("1"));
     grid()->setFocus();
@@ -507,7 +507,7 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
     for (int i = 0; i < 2; ++i)
         ASSERT_FALSE(w->Project().SetStimulusFile(i, wav, false).isEmpty());
-    w->ShowStimulusList();
+    ReopenProject();
     w->audition().Sequencer().setPauseEachStimulus(true);
     // The audition is the stimulus list's command, offered while the list has the keyboard.
     w->show();
