@@ -75,7 +75,7 @@ protected:
             (*stimuli)[int(i)].fileName = name;
             (*stimuli)[int(i)].orgFileName = QStringLiteral("/sounds/") + name;
         }
-        ReopenProject();
+        w->ShowStimulusList();
     }
 
     // Auditions stimulus rows first..last with the stimulus list's command. The window of
