@@ -6,6 +6,7 @@
 #include "AlsaTestHome.h"
 #include "FindControl.h"
 #include "MainWindowFixture.h"
+#include "TestRunClose.h"
 
 #include "Cexectable.h"
 #include "CountEditor.h"
@@ -125,21 +126,8 @@ protected:
 
     void TearDown() override {
         if (w)
-            CloseTestRun(*w);
+            CloseTestRunWindow(*w);
         MainWindowTest::TearDown();
-    }
-
-    // Takes a test-run window down before the main window that owns its sequencer.
-    static void CloseTestRun(TfrmMain& main) {
-        TfrmExecute* x = main.TestRunWindow();
-        if (!x)
-            return;
-        main.audition().Sequencer().Stop();
-        PumpUntil([&main] {
-            const int state = main.audition().Sequencer().state();
-            return state == ExecIdle || state == ExecScheduleEnded;
-        });
-        delete x;
     }
 
     QString Wav(const QString& name) const {
@@ -187,7 +175,7 @@ protected:
     // cannot get there.
     TfrmMain* Build(const MainState& s) {
         if (w)
-            CloseTestRun(*w);
+            CloseTestRunWindow(*w);
         w.reset();
         // The service comes back as the lab has it, on the port Option.ini names.
         service.reset();
@@ -425,15 +413,16 @@ protected:
         // What a reply (or the end of an audition) sets off may wait for the service again.
         for (;;) {
             DrainPosted();
-            if (!w || !w->IsWaiting() || waited.elapsed() > 60000)
+            if (!w || !w->IsWaiting() || waited.elapsed() > tamvik_test::kHangMs)
                 break;
-            while (w->IsWaiting() && waited.elapsed() < 60000) {
-                // The thread's own time: a loaded machine does not make a turn look frozen.
-                tamvik_test::OwnTimer turn;
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-                longestTurn = std::max<qint64>(longestTurn, turn.ElapsedMs());
-                QThread::msleep(1);
-            }
+            // The thread's own time: a loaded machine does not make a turn look frozen.
+            tamvik_test::OwnTimer turn;
+            PumpUntil(
+                [&] {
+                    longestTurn = std::max<qint64>(longestTurn, turn.Restart());
+                    return !w->IsWaiting();
+                },
+                static_cast<int>(std::max<qint64>(0, tamvik_test::kHangMs - waited.elapsed())));
         }
         if (w && w->IsWaiting())
             leftWaiting << current;
@@ -474,11 +463,9 @@ TEST_P(MainCommandSweepTest, EveryOfferedCommandDoesSomethingTheUserSees) {
     QElapsedTimer took;
     took.start();
     const auto findings = SweepState(s);
-    ASSERT_FALSE(findings.empty()) << "the state was not reached";
-    const std::string found = command_sweep::Describe(findings).toStdString();
-    EXPECT_EQ(command_sweep::Silent(findings, s.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::StaleExceptions(findings, s.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::Blocking(findings, 2000).join(", ").toStdString(), "") << found;
+    command_sweep::ExpectEveryCommandActs(findings, s.name, s.silent, 2000);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(frozen.join(", ").toStdString(), "");
     EXPECT_EQ(leftWaiting.join(", ").toStdString(), "");
     EXPECT_EQ(escapes.ignored.join(", ").toStdString(), "") << "dialogs that Escape did not close";
@@ -488,7 +475,6 @@ TEST_P(MainCommandSweepTest, EveryOfferedCommandDoesSomethingTheUserSees) {
     EXPECT_FALSE(w->IsWaiting());
     if (qEnvironmentVariableIsSet("SWEEP_PRINT"))
         std::cout << s.name << " (" << took.elapsed() << " ms):\n"
-                  << found << "\n"
                   << timings.join(QLatin1Char('\n')).toStdString() << "\n";
 }
 

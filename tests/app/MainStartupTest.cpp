@@ -103,7 +103,7 @@ protected:
     template <typename Sample> void Audition(const std::vector<Sample>& samples, const WavLayout& layout) {
         std::vector<uint8_t> bytes(samples.size() * sizeof(Sample));
         std::memcpy(bytes.data(), samples.data(), bytes.size());
-        w->NewProject(0);
+        NewProjectByMenu(0);
         ASSERT_TRUE(WriteWav(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), layout, bytes));
         (*w->Project().GetStimuli())[0].fileName = QStringLiteral("S1.wav");
         (*w->Project().GetStimuli())[0].orgFileName = QStringLiteral("/sounds/S1.wav");

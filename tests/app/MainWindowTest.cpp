@@ -171,8 +171,11 @@ TEST_F(MainWindowTest, MessagesNobodyHandlesChangeNothing) {
     EXPECT_TRUE(ui->messages.empty());
 }
 
-TEST_F(MainWindowTest, SetDelayTimesStoresTheValue) {
-    w->SetDelayTimes(7);
+TEST_F(MainWindowTest, TheDelayTimesOfTheOptionsAreKept) {
+    ChangeOptions([](TfrmOption* options) {
+        options->findChild<QLineEdit*>(QStringLiteral("edtDelayTimes"))->setText(QStringLiteral("7"));
+        return true;
+    });
     EXPECT_EQ(w->Settings().delayTimes, 7);
 }
 

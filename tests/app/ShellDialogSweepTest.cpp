@@ -187,13 +187,7 @@ protected:
 TEST_P(ShellDialogSweepTest, EveryOfferedCommandDoesSomethingTheUserSees) {
     const ShellDialogState& s = GetParam();
     const auto findings = SweepState(s);
-    ASSERT_FALSE(findings.empty()) << "the state was not reached";
-    const std::string found = command_sweep::Describe(findings).toStdString();
-    EXPECT_EQ(command_sweep::Silent(findings, s.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::StaleExceptions(findings, s.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::Blocking(findings, 2000).join(", ").toStdString(), "") << found;
-    if (qEnvironmentVariableIsSet("SWEEP_PRINT"))
-        std::cout << s.name << ":\n" << found << "\n";
+    command_sweep::ExpectEveryCommandActs(findings, s.name, s.silent, 2000);
 }
 
 std::string ShellDialogStateName(const ::testing::TestParamInfo<ShellDialogState>& info) {

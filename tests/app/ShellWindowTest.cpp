@@ -457,7 +457,7 @@ TEST_F(ShellWindowTest, DoubleClickEditsDataCellsOnlyWithFullRights) {
         else
             w->show();
         ASSERT_EQ(Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isEnabled(), full);
-        w->NewProject(0);
+        NewProjectByMenu(0);
         Ctl<QTabWidget>(*w, "pgeParameter")->setCurrentWidget(Ctl<QWidget>(*w, "shtPrmButton"));
         QCoreApplication::processEvents();
         for (StringGrid* grid : {Ctl<StringGrid>(*w, "asgdSchedule"), Ctl<StringGrid>(*w, "asgdTrnBtn")}) {

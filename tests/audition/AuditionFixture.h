@@ -66,7 +66,7 @@ protected:
 
     // A new training project whose first stimuli are these WAV files.
     void MakeProject(const std::vector<std::pair<WavLayout, std::vector<uint8_t>>>& files) {
-        w->NewProject(0);
+        NewProjectByMenu(0);
         CStimuli* stimuli = w->Project().GetStimuli();
         ASSERT_GE(stimuli->GetCount(), int(files.size()));
         for (size_t i = 0; i < files.size(); ++i) {

@@ -230,13 +230,7 @@ TEST_P(CardSweepTest, EveryOfferedCommandDoesSomethingTheUserSees) {
         // The card's commands answer at once, an audition of a tenth of a second included;
         // the bound only waits for a fault.
         [](const std::function<bool()>& seen) { return PumpUntilOwn(seen, 1000); }, [] { DrainPosted(); });
-    ASSERT_FALSE(findings.empty()) << "the state was not reached";
-    const std::string found = command_sweep::Describe(findings).toStdString();
-    EXPECT_EQ(command_sweep::Silent(findings, s.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::StaleExceptions(findings, s.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::Blocking(findings, 2000).join(", ").toStdString(), "") << found;
-    if (qEnvironmentVariableIsSet("SWEEP_PRINT"))
-        std::cout << s.name << ":\n" << found << "\n";
+    command_sweep::ExpectEveryCommandActs(findings, s.name, s.silent, 2000);
 }
 
 std::string CardStateName(const ::testing::TestParamInfo<CardState>& info) {

@@ -38,13 +38,7 @@ protected:
 
     // A new project as the File > New items make it, with editing rights.
     void NewProject(int method) {
-        QAction* const items[] = {Ctl<QAction>(*w, "actPrjTrn"), Ctl<QAction>(*w, "actPrjSdm"),
-                                  Ctl<QAction>(*w, "actPrjPar"), Ctl<QAction>(*w, "actPrjCat"),
-                                  Ctl<QAction>(*w, "actPrjMem")};
-        if (w->IsModified())
-            ui->answers.push_front(UiServices::Answer::No); // the changes are not kept
-        items[method]->trigger();
-        ASSERT_EQ(w->Project().GetMethod(), method);
+        NewProjectByMenu(method);
         w->SetFullUser(true);
         ui->messages.clear();
     }

@@ -39,7 +39,7 @@ protected:
         const QString wav = root->file(QStringLiteral("a.wav"));
         ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
         ASSERT_FALSE(w->Project().SetStimulusFile(0, wav, false).isEmpty());
-        w->ShowStimulusList();
+        ReopenProject();
         schedule()->SetCell(2, 1, QStringLiteral("0.0"));
         schedule()->SetCell(3, 1, QStringLiteral("1"));
         schedule()->SetCell(4, 1, QStringLiteral("Pause"));

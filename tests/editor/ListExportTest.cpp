@@ -54,7 +54,7 @@ protected:
             ASSERT_FALSE(w->Project().SetStimulusFile(n - 1, source, false).isEmpty());
         }
         (*w->Project().GetStimuli())[1].comment = QStringLiteral("loud, short");
-        ASSERT_TRUE(w->ShowStimulusList());
+        ReopenProject();
         out = files.file(QStringLiteral("out"));
         ASSERT_TRUE(QDir().mkpath(out));
     }
@@ -89,10 +89,10 @@ TEST_F(ListExportTest, StimulusListAsCommaSeparatedUtf16Text) {
 
     // The dialog offers the name again, without its extension; an existing file is replaced
     // only after the question.
+    (*w->Project().GetStimuli())[1].comment = QStringLiteral("changed");
+    ReopenProject();
     ui->fileNames = {out + QStringLiteral("/list.csv")};
     ui->answers = {UiServices::Answer::No};
-    (*w->Project().GetStimuli())[1].comment = QStringLiteral("changed");
-    ASSERT_TRUE(w->ShowStimulusList());
     Trigger(Ctl<QAction>(*w, "actFileExportStm"));
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Confirmation);

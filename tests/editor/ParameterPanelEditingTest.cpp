@@ -3,6 +3,7 @@
 // stored lists do not fit the editors; and the questionnaire page's commands.
 #include "EditorFixture.h"
 #include "FindControl.h"
+#include "PopupMenu.h"
 #include "SaveProject.h"
 
 #include <QFileInfo>
@@ -339,7 +340,7 @@ TEST_F(ParameterPanelEditingTest, QuestionnaireRowsAreInsertedAndDeletedOnThePro
 
     ClickCell(grid, 1, 2);
     SaveProjectAs(*w, *ui, root->file("saved.tmv"));
-    emit Ctl<QMenu>(*w, "popQstMenu")->aboutToShow();
+    OpenAndClosePopup(Ctl<QMenu>(*w, "popQstMenu"));
     EXPECT_EQ(Find<QAction>("popQstInsRow")->text(), QStringLiteral("&Insert Row"));
     EXPECT_TRUE(Find<QAction>("popQstInsRow")->isEnabled()) << "the popup offers it";
     EXPECT_EQ(Find<QAction>("popQstDelRow")->text(), QStringLiteral("&Delete Row"));

@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(ParameterPanelTest, TrainingButtonCountDecidesTheLabelsSaved) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, 1, QStringLiteral("yes"));
     Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, 2, QStringLiteral("no"));
     TypeCount("edtTrnBtnNum", QStringLiteral("4"));
@@ -46,7 +46,7 @@ TEST_F(ParameterPanelTest, TrainingButtonCountDecidesTheLabelsSaved) {
 
 TEST_F(ParameterPanelTest, EveryMethodRoundTripsAndKeepsWhatThePanelDoesNotShow) {
     for (int method = 0; method <= 4; ++method) {
-        w->NewProject(method);
+        NewProjectByMenu(method);
         SaveProjectAs(*w, *ui, root->file(QStringLiteral("saved%1.tmv").arg(method)));
         CExperimentParameter* parameter = w->Project().GetExperimentParameter();
         parameter->GetParameters()->fontSize = 31;
@@ -87,7 +87,7 @@ TEST_F(ParameterPanelTest, EveryMethodRoundTripsAndKeepsWhatThePanelDoesNotShow)
 }
 
 TEST_F(ParameterPanelTest, PairedComparisonSavesExactlyTwoLabels) {
-    w->NewProject(2);
+    NewProjectByMenu(2);
     w->Project().GetExperimentParameter()->GetPair()->buttonLabels = {"a", "b", "c"};
     Ctl<StringGrid>(*w, "asgdParBtn")->SetCell(0, 1, QStringLiteral("left"));
     Ctl<StringGrid>(*w, "asgdParBtn")->SetCell(1, 1, QStringLiteral("right"));
@@ -97,7 +97,7 @@ TEST_F(ParameterPanelTest, PairedComparisonSavesExactlyTwoLabels) {
 }
 
 TEST_F(ParameterPanelTest, RestrictedUserSeesOwnIndicatorChoices) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     w->Project().SetFileName(root->file("lesson.tmv"));
     CExpTraining* training = w->Project().GetExperimentParameter()->GetTraining();
     training->play = true;
@@ -120,7 +120,7 @@ TEST_F(ParameterPanelTest, RestrictedUserSeesOwnIndicatorChoices) {
 }
 
 TEST_F(ParameterPanelTest, TheCountEditorsResizeTheirGrids) {
-    w->NewProject(3);
+    NewProjectByMenu(3);
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdCatCategory");
     ASSERT_EQ(grid->RowCount(), 4);
     grid->SetCell(1, 1, QStringLiteral("one"));
@@ -145,7 +145,7 @@ TEST_F(ParameterPanelTest, TheCountEditorsResizeTheirGrids) {
 
 // With no labels stored the grid keeps one data row of no height, so that its shape stays.
 TEST_F(ParameterPanelTest, AGridOfNoRowsKeepsAnInvisibleOne) {
-    w->NewProject(3);
+    NewProjectByMenu(3);
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdCatCategory");
     w->ResizeParameterGrid(grid, 3, 0);
     EXPECT_EQ(grid->RowCount(), 2) << "one invisible data row stays";
@@ -158,7 +158,7 @@ TEST_F(ParameterPanelTest, AGridOfNoRowsKeepsAnInvisibleOne) {
 }
 
 TEST_F(ParameterPanelTest, EditsOfThePanelMarkTheProjectAndTheQuestionnaireFollowsItsCount) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(QStringLiteral("new text"));
     EXPECT_TRUE(w->IsModified());

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     w->Project().AddQuestionnaireResults();
     GiveResultCommand();
     TfrmResult* result = w->Results().ResultWindow();
@@ -47,7 +47,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
 }
 
 TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     w->Project().AddResponse();
     // No account in the options: the log-in restricts at once.
     w->Online().AuthenticateUser();
@@ -57,7 +57,7 @@ TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
 }
 
 TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     w->Project().AddResponse();
     w->Project().AddResponse();
     w->Project().AddQuestionnaireResults();

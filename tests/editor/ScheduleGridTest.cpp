@@ -67,7 +67,7 @@ protected:
     // A new project of the method with n presentations in its first schedule, typed into
     // the presentations' count editor.
     void NewWithPresentations(int method, int presentations) {
-        w->NewProject(method);
+        NewProjectByMenu(method);
         CountEdit* edit = Ctl<CountEdit>(*w, "edtPrsNumber");
         edit->setText(QString::number(presentations));
         QTest::keyClick(edit, Qt::Key_Return);
@@ -81,7 +81,7 @@ protected:
         const QString wav = wavs.file("a.wav");
         ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
         ASSERT_FALSE(w->Project().SetStimulusFile(0, wav, false).isEmpty());
-        w->ShowStimulusList();
+        ReopenProject();
         for (int row = 1; row <= 10; ++row)
             grid()->SetCell(3, row, QStringLiteral("1"));
     }
@@ -288,7 +288,7 @@ TEST_F(ScheduleGridTest, SetScheduleSizeGivesNewTrialsAndPositionsTheirDefaults)
 }
 
 TEST_F(ScheduleGridTest, ValidateScheduleRange) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     TestDir wavs;
     const QString wav = wavs.file("a.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
@@ -354,7 +354,7 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     const QString wav = wavs.file("a.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
     ASSERT_FALSE(w->Project().SetStimulusFile(0, wav, false).isEmpty());
-    w->ShowStimulusList();
+    ReopenProject();
     for (int row = 1; row <= 10; ++row)
         grid()->SetCell(3, row, row == 3 ? QStringLiteral("2") : QStringLiteral("1"));
     // Trial 4 starts at once and waits for the operator after its stimulus: the run holds

@@ -2,6 +2,7 @@
 // audition of selected stimuli.
 #include "FindControl.h"
 #include "MainWindowFixture.h"
+#include "PopupMenu.h"
 #include "SaveProject.h"
 
 #include "AlsaTestHome.h"
@@ -129,7 +130,7 @@ TEST_F(StimulusListTest, ProbeWaveFileAcceptsWhatTheDevicePlays) {
 }
 
 TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
     ASSERT_EQ(grid->RowCount(), 11);
     EXPECT_EQ(grid->Cell(0, 10), QStringLiteral("Stimulus10"));
@@ -161,19 +162,19 @@ TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {
     ASSERT_FALSE(w->Project().SetStimulusFile(1, wav, false).isEmpty());
     (*w->Project().GetStimuli())[1].comment = QStringLiteral("second");
     grid->SetCell(2, 9, QString());
-    EXPECT_TRUE(w->ShowStimulusList());
+    ReopenProject();
     EXPECT_EQ(grid->Cell(1, 2), QStringLiteral("take.wav"));
     EXPECT_EQ(grid->Cell(2, 2), QStringLiteral("second"));
     EXPECT_EQ(grid->Cell(2, 9), QStringLiteral("kept"));
 }
 
 TEST_F(StimulusListTest, AuditionOfSelectedStimuli) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     for (int i = 0; i < 7; ++i)
         ASSERT_FALSE(w->Project()
                          .SetStimulusFile(i, Wav("s.wav", WavLayout::pcm(1, 44100, 16), 100), false)
                          .isEmpty());
-    w->ShowStimulusList();
+    ReopenProject();
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
 
     grid->SetSelection(QRect(QPoint(1, 6), QPoint(2, 8)));
@@ -194,7 +195,7 @@ TEST_F(StimulusListTest, AuditionOfSelectedStimuli) {
 }
 
 TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHighlighted) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     // With a halt after each stimulus the audition of two holds after the first one has
     // played, for as long as the test looks, however fast the output takes the sound.
     for (int i = 0; i < 2; ++i)
@@ -204,7 +205,7 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
     w->audition().Sequencer().setPauseEachStimulus(true);
     auto* insert = Find<QAction>("popStmListInsRow");
     Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(1, 1);
-    emit Ctl<QMenu>(*w, "popStmMenu")->aboutToShow();
+    OpenAndClosePopup(Ctl<QMenu>(*w, "popStmMenu"));
     EXPECT_EQ(insert->isEnabled(), Ctl<QAction>(*w, "actStmListInsRow")->isEnabled())
         << "an item shows its command";
 
@@ -220,7 +221,7 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
     Listen();
     ASSERT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecListHalt; }));
     ASSERT_TRUE(DrainPosted());
-    emit Ctl<QMenu>(*w, "popStmMenu")->aboutToShow();
+    OpenAndClosePopup(Ctl<QMenu>(*w, "popStmMenu"));
     EXPECT_FALSE(insert->isEnabled());
     EXPECT_FALSE(Ctl<QAction>(*w, "actStmListInsRow")->isEnabled()) << "the item shows its action's state";
     ASSERT_EQ(w->audition().Sequencer().state(), ExecListHalt) << "held until it is told to go on";
@@ -248,7 +249,7 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
 }
 
 TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     w->SetFullUser(true);
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
     const QModelIndex file = grid->model()->index(3, 1);

@@ -475,13 +475,7 @@ class DialogSweepTest : public DialogSweepBase, public ::testing::WithParamInter
 TEST_P(DialogSweepTest, EveryOfferedCommandDoesSomethingTheUserSees) {
     const DialogState& s = GetParam();
     const auto findings = SweepState(s);
-    ASSERT_FALSE(findings.empty()) << "the state was not reached";
-    const std::string found = command_sweep::Describe(findings).toStdString();
-    EXPECT_EQ(command_sweep::Silent(findings, s.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::StaleExceptions(findings, s.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::Blocking(findings, kHeldMs).join(", ").toStdString(), "") << found;
-    if (qEnvironmentVariableIsSet("SWEEP_PRINT"))
-        std::cout << s.name << ":\n" << found << "\n";
+    command_sweep::ExpectEveryCommandActs(findings, s.name, s.silent, kHeldMs);
 }
 
 std::string StateName(const ::testing::TestParamInfo<DialogState>& info) {

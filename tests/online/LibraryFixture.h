@@ -40,10 +40,9 @@ protected:
     }
     // Runs the event loop until dialog waits on the service no more; false on a hang.
     template <class Dialog> static bool Settled(Dialog* dialog) {
-        return tamvik_test::WaitUntil([dialog] {
+        return PumpUntil([dialog] {
             // Posted events too: the script runs inside the delivery of one.
             QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
             return !dialog->IsWaiting();
         });
     }

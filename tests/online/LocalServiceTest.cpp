@@ -23,6 +23,7 @@
 #include "ServiceClient.h"
 #include "ServiceForm.h"
 #include "SimulatedSubjects.h"
+#include "TestRunClose.h"
 #include "WavWriter.h"
 
 #include <QComboBox>
@@ -144,14 +145,8 @@ protected:
     }
 
     void TearDown() override {
-        if (TfrmExecute* x = w ? w->TestRunWindow() : nullptr) {
-            w->audition().Sequencer().Stop();
-            PumpUntil([this] {
-                return w->audition().Sequencer().state() == ExecIdle ||
-                       w->audition().Sequencer().state() == ExecScheduleEnded;
-            });
-            delete x;
-        }
+        if (w)
+            CloseTestRunWindow(*w);
         w.reset();
         service->Stop(); // no handler runs past the library and the subjects
         subjects.reset();

@@ -216,7 +216,7 @@ TEST_F(UserRightsTest, WithoutCredentialsRestrictedWithoutARequest) {
 }
 
 TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     const char* const switched[] = {"tbtnFileNewPrj", "tbtnFileOpenPrj", "tbtnFileSavePrj", "tbtnFilePrint",
                                     "tbtnResult",     "pnlStmNumber",    "pnlSdlPrm"};
     const char* const items[] = {"mnuFileOpenPrj", "mnuFileSavePrj", "mnuFileSaveAsPrj", "categoryManage",
@@ -311,7 +311,7 @@ TEST_F(UserRightsTest, TheSchedulePopupFollowsTheRights) {
 
 // The rights never set a menu item or tool button apart from its command.
 TEST_F(UserRightsTest, ViewsFollowTheirCommands) {
-    w->NewProject(0);
+    NewProjectByMenu(0);
     for (bool full : {false, true, false}) {
         LogInAs(full);
         for (QObject* view : w->findChildren<QObject*>()) {

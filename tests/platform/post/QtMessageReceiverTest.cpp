@@ -1,10 +1,10 @@
 #include "QtMessageReceiver.h"
 #include "Messages.h"
+#include "PumpUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <functional>
@@ -39,13 +39,6 @@ protected:
     }
 };
 
-void processUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class QtMessageReceiverTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -68,7 +61,7 @@ TEST_F(QtMessageReceiverTest, PostsFromAWorkerArriveInOrderOnTheTargetsThread) {
     });
     worker.join();
     EXPECT_TRUE(window.received.empty()) << "posting must only queue, never deliver on the poster's thread";
-    processUntil([&] { return window.received.size() == 101; });
+    EXPECT_TRUE(tamvik_test::PumpUntil([&] { return window.received.size() == 101; }));
     ASSERT_EQ(window.received.size(), 101u);
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(window.received[i].msg, WM_SOUND_STATUS);
@@ -90,7 +83,7 @@ TEST_F(QtMessageReceiverTest, WithoutTargetEmitsSignalAndClosesHandleOnDestructi
                              values.push_back(wParam);
                          });
         PostMessage(handle, WM_AUDIO_DEVICE_CHANGED, 0, 0);
-        processUntil([&] { return !values.empty(); });
+        EXPECT_TRUE(tamvik_test::PumpUntil([&] { return !values.empty(); }));
         // Queued but not delivered when the receiver goes: Qt drops it with the object.
         PostMessage(handle, WM_AUDIO_DEVICE_CHANGED, 1, 0);
     }

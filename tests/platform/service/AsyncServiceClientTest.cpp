@@ -1,6 +1,7 @@
 #include "AsyncServiceClient.h"
 #include "FakeService.h"
 
+#include "PumpUntil.h"
 #include "WaitUntil.h"
 
 #include <QCoreApplication>
@@ -24,13 +25,7 @@ QString Url(const FakeService& s, const char* op) {
     return QString::fromStdString(s.OperationUrl(op));
 }
 
-// Runs the event loop of this thread until done() holds or the hang bound has passed.
-bool PumpUntil(const std::function<bool()>& done) {
-    return tamvik_test::WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return done();
-    });
-}
+using tamvik_test::PumpUntil;
 
 class AsyncServiceClientTest : public testing::Test {
 protected:

@@ -200,12 +200,7 @@ TEST_P(ResultSweepTest, EveryOfferedCommandDoesSomethingTheUserSees) {
         [&]() -> QWidget* { return Build(s); }, Commands, [this] { return Outside(); },
         // Every command of the window answers at once; the bound only waits for a fault.
         [](const std::function<bool()>& seen) { return PumpUntilOwn(seen, 1000); }, [] { DrainPosted(); });
-    ASSERT_FALSE(findings.empty()) << "the state was not reached";
-    const std::string found = command_sweep::Describe(findings).toStdString();
-    EXPECT_EQ(command_sweep::Silent(findings, s.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::StaleExceptions(findings, s.silent).join(", ").toStdString(), "") << found;
-    if (qEnvironmentVariableIsSet("SWEEP_PRINT"))
-        std::cout << s.name << ":\n" << found << "\n";
+    command_sweep::ExpectEveryCommandActs(findings, s.name, s.silent);
 }
 
 std::string StateName(const ::testing::TestParamInfo<ResultState>& info) {

@@ -25,6 +25,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <string>
 #include <vector>
 
 namespace command_sweep {
@@ -320,6 +323,23 @@ inline QString Describe(const std::vector<Finding>& findings) {
                           f.seen)
                      .arg(f.blockedMs);
     return lines.join(QLatin1Char('\n'));
+}
+
+// The verdict on the sweep of one state: the state was reached, every command offered did
+// something the user saw (but the expected silent ones, each of which still is), and, with
+// a bound given, none held the window's thread longer than `blockedMs`. SWEEP_PRINT=1
+// prints what each command did.
+inline void ExpectEveryCommandActs(const std::vector<Finding>& findings, const std::string& state,
+                                   const QStringList& silent, qint64 blockedMs = -1) {
+    ASSERT_FALSE(findings.empty()) << "the state was not reached";
+    const std::string found = Describe(findings).toStdString();
+    EXPECT_EQ(Silent(findings, silent).join(", ").toStdString(), "") << found;
+    EXPECT_EQ(StaleExceptions(findings, silent).join(", ").toStdString(), "") << found;
+    if (blockedMs >= 0) {
+        EXPECT_EQ(Blocking(findings, blockedMs).join(", ").toStdString(), "") << found;
+    }
+    if (qEnvironmentVariableIsSet("SWEEP_PRINT"))
+        std::cout << state << ":\n" << found << "\n";
 }
 
 } // namespace command_sweep

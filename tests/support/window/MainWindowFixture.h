@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Cproject.h"
 #include "FakeService.h"
 #include "FindControl.h"
 #include "MainUnit.h"
 #include "ModalScript.h"
 #include "OptionIni.h"
 #include "OptionUnit.h"
+#include "PumpUntil.h"
 #include "ScriptedUiServices.h"
 #include "TestDir.h"
 #include "TextTable.h"
@@ -20,10 +22,12 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 // A main window in a world of its own: settings, runtime, temporary and home folders in
 // a fresh folder, English texts, and dialogs answered by the test.
@@ -107,6 +111,56 @@ protected:
         }
     }
 
+    // A new project of `method` (0 training to 4 memory) made as a user makes one: the
+    // method's item of File > New Project.
+    void NewProjectByMenu(int method) {
+        static const char* const items[] = {"actPrjTrn", "actPrjSdm", "actPrjPar", "actPrjCat", "actPrjMem"};
+        ASSERT_TRUE(method >= 0 && method < 5) << "no method " << method;
+        QAction* item = Find<QAction>(items[method]);
+        ASSERT_TRUE(item && item->isEnabled()) << items[method] << " is not offered";
+        // Changes to the open project are let go, as the user answers No to saving them.
+        const bool asks = w->IsModified();
+        if (asks)
+            ui->answers.push_front(UiServices::Answer::No);
+        const size_t answers = ui->answers.size();
+        item->trigger();
+        EXPECT_EQ(ui->answers.size(), answers - (asks ? 1 : 0)) << "the question to save the changes";
+        ASSERT_EQ(w->Project().GetMethod(), method) << "no new project of method " << method;
+    }
+
+    // The sequencer's options as a user sets them in the Options dialog, then OK; each one
+    // given is set, the others stay.
+    struct SequencerOptions {
+        std::optional<bool> checkRepetition;
+        std::optional<bool> pauseEachStimulus;
+        std::optional<int> feedbackTenths; // 1 to 100
+    };
+    void SetSequencerOptionsByDialog(const SequencerOptions& o) {
+        ChangeOptions([&](TfrmOption* options) {
+            if (o.checkRepetition)
+                options->findChild<QCheckBox*>(QStringLiteral("chkCheck"))->setChecked(*o.checkRepetition);
+            if (o.pauseEachStimulus)
+                options->findChild<QCheckBox*>(QStringLiteral("chkPause"))->setChecked(*o.pauseEachStimulus);
+            if (o.feedbackTenths)
+                options->findChild<QSlider*>(QStringLiteral("trbFeedback"))->setValue(*o.feedbackTenths);
+            return true;
+        });
+    }
+
+    // What a test set up in the window's project, shown the way a project gets shown: the
+    // project written to its file (a file in the test's folder if it has none) with its own
+    // writer, then opened as a hand-over opens it.
+    void ReopenProject() {
+        CProject& project = w->Project();
+        if (project.GetFileName().isEmpty())
+            project.SetFileName(root->file(QStringLiteral("project.tmv")));
+        const QString path = project.GetFileName();
+        ASSERT_TRUE(project.Save()) << project.ErrorText().toStdString();
+        ASSERT_TRUE(w->LoadProject(path));
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the open";
+        ASSERT_EQ(w->Project().GetFileName(), path) << "the project was not opened";
+    }
+
     // Shows the window as the program does, and waits for the reply to the log-in that the
     // showing sends (the commands the rights switch wait for it).
     void ShowWindow() {
@@ -132,15 +186,7 @@ protected:
     // Runs the event loop until done() or the time is up; the default bound only detects a
     // hang.
     static bool PumpUntil(const std::function<bool()>& done, int timeoutMs = tamvik_test::kHangMs) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return true;
+        return tamvik_test::PumpUntil(done, timeoutMs);
     }
 
     // The same for a bound that is the behaviour itself ("it shows within a second"): the

@@ -55,7 +55,7 @@ protected:
                 << ShownTexts().join(" | ").toStdString();
         }
         // The answers are fetched in the feedback wait after the trial.
-        w->audition().Sequencer().setFeedbackSeconds(0.2);
+        SetSequencerOptionsByDialog({.feedbackTenths = 2});
         service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2");
         TfrmExecute* x = Start();
         EXPECT_NE(x, nullptr);
@@ -291,10 +291,11 @@ TEST_F(ExecuteControlTest, AnotherScheduleIsShownRegisteredAndRun) {
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actSdlCopyNew")->isEnabled(); }));
     Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);
-    ASSERT_TRUE(w->Schedule().SetScheduleSize(1, 3, 2));
+    w->Project().GetSchedule(1)->SetTrialCount(3);
+    w->Project().GetSchedule(1)->SetStimulusCount(2);
     for (CTrial& t : w->Project().GetSchedule(1)->trials)
         t = w->Project().GetSchedule(0)->trials[0];
-    w->OnExecuteMessage(1, 0); // the run starts on the first schedule
+    ReopenProject();
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2\n"
                                           "ANSWERER_ID=S1,QUESTION_NUM=2,ANSWER=2\n"
                                           "ANSWERER_ID=S1,QUESTION_NUM=3,ANSWER=2");
@@ -574,11 +575,11 @@ TEST_F(ExecuteControlTest, TextsFollowTheLanguage) {
 TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     MakeProject(2, {2, 3});
     SetWaits(0.0, 0.0, 0.1);
-    w->audition().Sequencer().setFeedbackSeconds(0.2); // the answers are fetched at the feedback
+    SetSequencerOptionsByDialog({.feedbackTenths = 2}); // the answers are fetched at the feedback
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actSdlCopyNew")->isEnabled(); }));
     Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);
-    w->OnExecuteMessage(1, 0); // the run starts on the first schedule
+    ReopenProject();
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=3");
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr);

@@ -3,6 +3,7 @@
 #include "AlsaTestHome.h"
 #include "FindControl.h"
 #include "MainWindowFixture.h"
+#include "TestRunClose.h"
 
 #include "Cexectable.h"
 #include "Cproject.h"
@@ -29,9 +30,11 @@
 #include <string>
 #include <vector>
 
-// The fake answer service, known to Option.ini as the service of admin / secret.
+// The fake answer service, known to Option.ini as the service of admin / secret, whose
+// library folder is there.
 inline std::unique_ptr<fake::FakeService> StartAnswerService(const TestDir& root) {
     auto service = std::make_unique<fake::FakeService>();
+    EXPECT_TRUE(QDir().mkpath(root.file("library")));
     EXPECT_TRUE(SaveOptionSettings(root.file("library"), QString::fromStdString(service->BaseUrl()),
                                    QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("0"),
                                    QString(), QString()));
@@ -47,48 +50,23 @@ inline StringGrid* Answers(TfrmExecute* x) {
 // window may be freed meanwhile (its close ends in deleteLater): then nothing waits.
 inline bool Answered(TfrmExecute* x, int timeoutMs = tamvik_test::kHangMs) {
     const QPointer<TfrmExecute> window(x);
-    QElapsedTimer timer;
-    timer.start();
-    while (window && window->IsWaiting()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return tamvik_test::PumpUntil([&] { return !window || !window->IsWaiting(); }, timeoutMs);
 }
 
 // The test command as the user gives it; the test-run window once the start has had its
 // replies (null when it started nothing).
 inline TfrmExecute* StartTestRun(TfrmMain& w, int timeoutMs = tamvik_test::kHangMs) {
     Ctl<QAction>(w, "actExecShow")->trigger();
-    QElapsedTimer timer;
-    timer.start();
-    while (w.IsWaiting() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    EXPECT_FALSE(w.IsWaiting()) << "the start still waits";
+    EXPECT_TRUE(tamvik_test::PumpUntil([&w] { return !w.IsWaiting(); }, timeoutMs))
+        << "the start still waits";
     return w.TestRunWindow();
-}
-
-// Takes a test-run window down before the main window that owns its sequencer.
-inline void CloseTestRunWindow(TfrmMain& w,
-                               const std::function<bool(const std::function<bool()>&)>& pumpUntil) {
-    TfrmExecute* x = w.TestRunWindow();
-    if (!x)
-        return;
-    w.audition().Sequencer().Stop();
-    pumpUntil([&w] {
-        return w.audition().Sequencer().state() == ExecIdle ||
-               w.audition().Sequencer().state() == ExecScheduleEnded;
-    });
-    delete x;
 }
 
 // Saves the main window's project through its Save command, as a user does; the project
 // has its file name. False when the project stays modified.
 inline bool SaveAsAUser(TfrmMain& w, const std::function<bool(const std::function<bool()>&)>& pumpUntil) {
+    if (!w.IsModified())
+        return true; // saved already: nothing is offered to save
     if (!pumpUntil([&w] { return Ctl<QAction>(w, "actFileSavePrj")->isEnabled(); }))
         return false;
     Ctl<QAction>(w, "actFileSavePrj")->trigger();
@@ -110,7 +88,7 @@ protected:
 
     void TearDown() override {
         if (w)
-            CloseTestRunWindow(*w, [](const std::function<bool()>& done) { return PumpUntil(done); });
+            CloseTestRunWindow(*w);
         MainWindowTest::TearDown();
         service.reset();
     }
@@ -127,18 +105,17 @@ protected:
     // A training project of `trials` trials (stimuli 3 then 5, interval 1.0, start wait 1.0,
     // limit 3.0, correct answers from `correct`), saved under `fileName`.
     void MakeProject(int trials, std::vector<int> correct = {2}, int method = 0) {
-        w->NewProject(method);
+        NewProjectByMenu(method);
         CProject& p = w->Project();
         p.GetGeneral()->title = QStringLiteral("Listening");
         if (CExpTraining* training = p.GetExperimentParameter()->GetTraining())
             training->buttonLabels = {"a", "b", "c"};
-        w->LoadParameterPanel(); // the start stores the panel into the project
         ASSERT_TRUE(p.SetStimulusCount(5));
         ASSERT_FALSE(p.SetStimulusFile(2, Wav("three.wav", stimulusFrames[0]), false).isEmpty());
         ASSERT_FALSE(p.SetStimulusFile(4, Wav("five.wav", stimulusFrames[1]), false).isEmpty());
-        w->ShowStimulusList();
-        ASSERT_TRUE(w->Schedule().SetScheduleSize(0, trials, 2));
         CSchedule* s = p.GetSchedule(0);
+        s->SetTrialCount(trials);
+        s->SetStimulusCount(2);
         for (int i = 0; i < trials; ++i) {
             CTrial& t = s->trials[size_t(i)];
             t.repeatCount = 1;
@@ -148,15 +125,15 @@ protected:
             t.responseWait = 3.0;
             t.correctAnswer = correct[size_t(i) % correct.size()];
         }
-        w->OnExecuteMessage(1, 0); // shows schedule 0 with its sizes
+        QDir().mkpath(root->file("tests"));
         p.SetFileName(root->file("tests/a+b.tmv"));
+        ReopenProject();
         Ctl<QRadioButton>(*w, "rdbPlayON")->setChecked(true);
         Ctl<QRadioButton>(*w, "rdbJudgeOFF")->setChecked(true);
         Ctl<QRadioButton>(*w, "rdbCorrectON")->setChecked(true);
         Ctl<QRadioButton>(*w, "rdbYellowOFF")->setChecked(true);
-        w->audition().Sequencer().setCheckRepetition(false);
-        w->audition().Sequencer().setWaitResponses(false);
-        w->audition().Sequencer().setFeedbackSeconds(0.0);
+        // The shortest feedback the options offer.
+        SetSequencerOptionsByDialog({.checkRepetition = false, .feedbackTenths = 1});
     }
 
     // Short runs: every wait of the schedule in seconds.
@@ -166,7 +143,10 @@ protected:
             t.intervals = {interval};
             t.responseWait = limit;
         }
-        w->OnExecuteMessage(1, 0); // shows schedule 0 with its sizes
+        // Before the start the project is shown again (the start takes the schedule from
+        // the editor); a run under way reads its trials from the project.
+        if (!w->TestRunWindow())
+            ReopenProject();
     }
 
     // The test command as the user gives it; the test-run window once the start has had

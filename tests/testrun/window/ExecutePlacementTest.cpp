@@ -30,5 +30,5 @@ TEST_F(ExecuteTest, TheTestRunWindowAndTheDialogsOpenInsideTheScreen) {
     EXPECT_EQ(x->frameGeometry().bottom(), area.bottom());
     EXPECT_EQ(x->frameGeometry().right(), area.right());
     EXPECT_EQ(x->size(), QSize(640, 480)) << "the window keeps its size";
-    CloseTestRunWindow(*w, [](const std::function<bool()>& done) { return PumpUntil(done); });
+    CloseTestRunWindow(*w);
 }

@@ -70,7 +70,7 @@ protected:
     }
     void TearDown() override {
         if (w)
-            CloseTestRunWindow(*w, [](const std::function<bool()>& done) { return PumpUntil(done); });
+            CloseTestRunWindow(*w);
         AuditionTest::TearDown();
         // The service first: its threads may still be answering from the handlers.
         service.reset();
@@ -84,8 +84,8 @@ protected:
         CProject& p = w->Project();
         p.GetGeneral()->title = QStringLiteral("Listening");
         p.GetExperimentParameter()->GetTraining()->buttonLabels = {"a", "b", "c"};
-        w->LoadParameterPanel(); // the start stores the panel into the project
-        ASSERT_TRUE(w->Schedule().SetScheduleSize(0, 2, 2));
+        p.GetSchedule(0)->SetTrialCount(2);
+        p.GetSchedule(0)->SetStimulusCount(2);
         int correct = 2;
         for (CTrial& t : p.GetSchedule(0)->trials) {
             t.repeatCount = 1;
@@ -95,11 +95,9 @@ protected:
             t.responseWait = 0.1;
             t.correctAnswer = correct++;
         }
-        w->OnExecuteMessage(1, 0); // shows schedule 0 with its sizes
         p.SetFileName(root->file("run.tmv"));
-        w->audition().Sequencer().setCheckRepetition(false);
-        w->audition().Sequencer().setWaitResponses(false);
-        w->audition().Sequencer().setFeedbackSeconds(0.2);
+        ReopenProject();
+        SetSequencerOptionsByDialog({.checkRepetition = false, .feedbackTenths = 2});
     }
 
     // Starts, waits for both subjects and chooses every trial: the window is ready to play.
@@ -252,7 +250,7 @@ TEST_F(ExecuteRunTest, AServiceLostDuringTheRunIsShownAndToldOncePerPass) {
     // The second trial starts when the operator says so: the run waits there, the first
     // trial's answers failed.
     w->Project().GetSchedule(0)->trials[1].startWait = -1;
-    w->OnExecuteMessage(1, 0);
+    ReopenProject();
     TfrmExecute* x = ReadyToPlay();
     ASSERT_NE(x, nullptr);
     const std::string answersUrl = service->OperationUrl("returnTestResult");
@@ -378,8 +376,8 @@ TEST_F(ExecuteRunTest, RepetitionWaitNeverHangs) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
     for (CTrial& t : w->Project().GetSchedule(0)->trials)
         t.repeatCount = 3;
-    w->OnExecuteMessage(1, 0);
-    w->audition().Sequencer().setCheckRepetition(true);
+    ReopenProject();
+    SetSequencerOptionsByDialog({.checkRepetition = true});
     std::unique_ptr<PressRepeatAtTheWait> press;
     QTimer watch;
     watch.setInterval(1);

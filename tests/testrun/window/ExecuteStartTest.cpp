@@ -2,6 +2,7 @@
 #include "CountEditor.h"
 #include "ExecuteFixture.h"
 #include "FindControl.h"
+#include "UserEdits.h"
 
 #include "Messages.h"
 #include "PanelStatusBar.h"
@@ -24,6 +25,7 @@ using fake::FakeReply;
 
 TEST_F(ExecuteTest, StartRegistersTheRunAndPollsForAnswerers) {
     MakeProject(1);
+    service->ClearRequests(); // what the set-up asked
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     EXPECT_TRUE(x->isVisible());
@@ -561,6 +563,14 @@ TEST_F(ExecuteTest, TheMainWindowServesTheUserWhileTheServiceHoldsItsReply) {
         w.reset();
         MakeWindow();
         MakeProject(1);
+        // A window that has not logged in yet, with the project as the command line hands
+        // it over.
+        const QString project = w->Project().GetFileName();
+        w.reset();
+        MakeWindow();
+        ASSERT_TRUE(w->LoadProject(project));
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the open";
+        EditTheProject(*w); // changes to keep
         ui->messages.clear();
         service->ClearRequests();
         HeldReplies replies(*service, c.operation, c.skip);

@@ -49,7 +49,7 @@ protected:
     // first stimuli (for the operator in OperatorWait). Null when it cannot get there.
     TfrmExecute* Build(PassState s) {
         if (w)
-            CloseTestRunWindow(*w, Pump);
+            CloseTestRunWindow(*w);
         w.reset();
         service.reset();
         service = StartAnswerService(*root);
@@ -62,7 +62,7 @@ protected:
         SetWaits(s == PassState::OperatorWait ? -1.0 : longWait ? 60.0 : 0.1, 0.1, 0.1);
         if (s == PassState::Refused)
             service->SetReply("startTest", "API_RESULT=1,API_MESSAGE=E00031");
-        w->audition().Sequencer().setFeedbackSeconds(0.2);
+        SetSequencerOptionsByDialog({.feedbackTenths = 2});
         service->SetReply("returnTestResult", s == PassState::Registered || s == PassState::Refused
                                                   ? std::string("ANSWERER_ID=0,QUESTION_NUM=0,ANSWER=")
                                                   : std::string("ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2"));
@@ -232,13 +232,7 @@ class ExecuteSweepStateTest : public ExecuteSweepTest, public ::testing::WithPar
 TEST_P(ExecuteSweepStateTest, EveryOfferedCommandDoesSomethingTheUserSees) {
     const SweepCase& c = GetParam();
     const auto findings = SweepState(c.state);
-    ASSERT_FALSE(findings.empty()) << "the state was not reached";
-    const std::string found = command_sweep::Describe(findings).toStdString();
-    EXPECT_EQ(command_sweep::Silent(findings, c.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::StaleExceptions(findings, c.silent).join(", ").toStdString(), "") << found;
-    EXPECT_EQ(command_sweep::Blocking(findings, 2000).join(", ").toStdString(), "") << found;
-    if (qEnvironmentVariableIsSet("SWEEP_PRINT"))
-        std::cout << c.name << ":\n" << found << "\n";
+    command_sweep::ExpectEveryCommandActs(findings, c.name, c.silent, 2000);
 }
 
 // Commands that rightly show the user nothing but their own mark:
