@@ -26,7 +26,7 @@ struct ListKind {
 };
 
 ListKind StimulusListKind(TfrmMain& w) {
-    return {w.StimulusGrid(), "IDS_330", "Stimulus List is in press... - Tamvik", "Stimulus"};
+    return {w.Stimuli().Grid(), "IDS_330", "Stimulus List is in press... - Tamvik", "Stimulus"};
 }
 
 void ShowFailure(TfrmMain& w, const char* key, const QString& what) {

@@ -22,16 +22,6 @@
 #include <initializer_list>
 #include <utility>
 
-namespace {
-
-void SetEnabled(std::initializer_list<QWidget*> widgets, bool on) {
-    for (QWidget* w : widgets)
-        if (w)
-            w->setEnabled(on);
-}
-
-} // namespace
-
 void TfrmMain::MakeOwners() {
     webClient = std::make_unique<tamvik::AsyncServiceClient>();
     SetRequestBound(tamvik::kWindowRequestBoundMs);
@@ -52,10 +42,6 @@ tamvik::ServiceRequestOptions TfrmMain::RequestOptions() {
 
 void TfrmMain::AuthenticateUser() {
     online->AuthenticateUser();
-}
-
-void TfrmMain::SetFullUser(bool full) {
-    online->SetFullUser(full);
 }
 
 void TfrmMain::OnResultsChanged(intptr_t wParam, intptr_t lParam) {

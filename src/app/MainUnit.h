@@ -94,12 +94,73 @@ public:
     TfrmMain(QWidget* owner, const QStringList& arguments);
     ~TfrmMain() override;
 
+    // --- composing: messages, start-up, projects handed over ------------------------------
     // The window handle the workers, the library and the other windows post to.
     WindowHandle handle() const override;
-
-    // --- message hub -------------------------------------------------------------------
     // Routes the program's window messages to their handlers; false for other messages.
     bool Dispatch(uint32_t msg, intptr_t wParam, intptr_t lParam);
+    // The output path (drivers, devices, rates) and the card window; the shown window
+    // does this after its first paint, since probing devices takes a while. Idempotent.
+    void PrepareOutput();
+    // After the first paint: PrepareOutput, the end when no driver is left, and the
+    // project named on the command line. Idempotent.
+    void FinishStartup();
+    // True when the window shows the project at path, or when a restricted user's open
+    // goes on from the service's reply; false when the load failed or was refused, with
+    // the previous project, window and file name left as they were, or when another open
+    // still waits for the service.
+    bool LoadProject(const QString& path);
+    // A project handed over by a later start of the program: opened unless the window is
+    // busy, after any open dialog has closed; the window comes to the front.
+    void OpenCopyDataPath(const QString& path);
+    // The longest one of the window's short requests to the service may take.
+    void SetRequestBound(int ms);
+    int RequestBound() const { return requestBound; }
+
+    // --- what the window shows and holds ---------------------------------------------------
+    // The open project, shared by every part of the window.
+    CProject& Project() override { return project; }
+    const CProject& Project() const { return project; }
+    // Whether the project has changes not yet saved (what the Save command follows).
+    bool IsModified() const override { return projectModified; }
+    // The main settings as the Options dialog last left them.
+    MainSettings& Settings() override { return settings; }
+    // What plays: the card's audition and the cells the audition marks.
+    const RunState& Run() const override { return auditionOwner->Run(); }
+    // The test-run window, from its making in a start until it has closed; null otherwise.
+    TfrmExecute* TestRunWindow() const { return launcher->ExecuteWindow(); }
+    // The output path has been found (PrepareOutput has run).
+    bool OutputPrepared() const { return outputPrepared; }
+    // The start is through: the log-in has answered and the command line's project is open.
+    bool IsStarted() const { return startupDone; }
+    // The window waits for a reply of the service (the log-in, a test start's look-ups).
+    bool IsWaiting() const { return waits > 0; }
+    // A text of the main window's table in the active language.
+    static QString Ids(const char* key);
+    // Holds or releases the commands that wait while an audition or a test run has the
+    // window (idleCommands).
+    void HoldBusyCommands(bool busy);
+    // The printer of the lists (as Print Setup left it), made on first use.
+    QPrinter& ListPrinter();
+
+    // --- the owners the window is composed of ------------------------------------------------
+    Audition& audition() { return *auditionOwner; }
+    const Audition& audition() const { return *auditionOwner; }
+    OutputDevice& outputDevice() { return *outputOwner; }
+    StimulusList& Stimuli() { return *stimulusList; }
+    ParameterPanel& Parameters() { return *parameterPanel; }
+    ScheduleEditor& Schedule() { return *scheduleEditor; }
+    ResultCommands& Results() { return *results; }
+    OnlineCommands& Online() { return *online; }
+    // The dialogs of the shell, for the scripts of tests that answer them (the version box
+    // and the import dialog are made here when not yet made).
+    TfrmOption* OptionsDialog() const { return frmOption; }
+    TfrmPrjInfo* InfoDialog() const { return frmPrjInfo; }
+    TfrmVersion* VersionDialog() { return frmVersion.Get(); }
+    TfrmRefer* ReferDialog() { return frmRefer.Get(); }
+    bool ShellDialogsBuilt() const { return frmVersion.Built() || frmRefer.Built(); }
+
+private:
     void OnResultsChanged(intptr_t wParam, intptr_t lParam);
     void OnExecuteMessage(intptr_t wParam, intptr_t lParam);
 
@@ -107,12 +168,6 @@ public:
     void FormCreate();
     void MakeDialogsOnDemand();
     void FormShow();
-    // The output path (drivers, devices, rates) and the card window; the shown window
-    // does this after its first paint, since probing devices takes a while. Idempotent.
-    void PrepareOutput();
-    // After the first paint: PrepareOutput, the end when no driver is left, and the
-    // project named on the command line. Idempotent.
-    void FinishStartup();
     // Decides whether the window may close; saves the main settings.
     void FormCloseQuery(bool& canClose);
     void FormDestroy();
@@ -131,11 +186,6 @@ public:
 
     // --- project commands ---------------------------------------------------------------
     void actFileOpenPrjExecute();
-    // True when the window shows the project at path, or when a restricted user's open
-    // goes on from the service's reply; false when the load failed or was refused, with
-    // the previous project, window and file name left as they were, or when another open
-    // still waits for the service.
-    bool LoadProject(const QString& path);
     // True when the project was written.
     bool actFileSavePrjExecute();
     bool actFileSaveAsPrjExecute();
@@ -151,74 +201,24 @@ public:
     void actFileReferSdlExecute();
     void actFileReferQstExecute();
 
-    // --- audition and output device (owners of their own) ---------------------------------
-    Audition& audition() { return *auditionOwner; }
-    const Audition& audition() const { return *auditionOwner; }
-    OutputDevice& outputDevice() { return *outputOwner; }
-    // What plays: the card's audition and the cells the audition marks.
-    const RunState& Run() const override { return auditionOwner->Run(); }
-
-    // --- test start -----------------------------------------------------------------------
-    TestRunLauncher& Launcher() { return *launcher; }
-    // The test-run window, from its making in a start until it has closed; null otherwise.
-    TfrmExecute* TestRunWindow() const { return launcher->ExecuteWindow(); }
-
-    // --- project editor services ----------------------------------------------------------
-    // The left panels' owners, for the audition's, the schedule editor's and the clipboard's
-    // reach.
+    // --- the owners' reach ----------------------------------------------------------------
     StringGrid* StimulusGrid() override { return stimulusList->Grid(); }
-    bool StimulusPopupIdle() const { return stimulusList->PopupIdle(); }
-    bool StimulusUndoAvailable() const { return stimulusList->UndoAvailable(); }
-    bool StoreStimulusComments() { return stimulusList->StoreStimulusComments(); }
-    bool SaveParameterPanel() { return parameterPanel->SaveParameterPanel(); }
-    void ShowCard(int number, int count) { stimulusList->ShowCard(number, count); }
     bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
-                       uint32_t* frames) {
+                       uint32_t* frames) override {
         return stimulusList->ProbeWaveFile(path, channels, bitsPerSample, sampleRate, frames);
     }
-    // Still reached by tests that set a project up through the model and then have the
-    // panels show it; they forward to the owners.
-    bool ShowStimulusList() { return stimulusList->ShowStimulusList(); }
-    void actStmListListenExecute() { stimulusList->actStmListListenExecute(); }
-    bool LoadParameterPanel() { return parameterPanel->LoadParameterPanel(); }
-    void ResizeParameterGrid(StringGrid* grid, int oldCount, int newCount) {
-        parameterPanel->ResizeParameterGrid(grid, oldCount, newCount);
-    }
+    bool StoreStimulusComments() override { return stimulusList->StoreStimulusComments(); }
+    bool SaveParameterPanel() override { return parameterPanel->SaveParameterPanel(); }
+    void actStmListListenExecute() override { stimulusList->actStmListListenExecute(); }
     // True for an integer text, or a real one when it holds the locale's decimal separator.
     static bool IsNumeric(const QString& text);
-    // The schedule panel's editor.
-    ScheduleEditor& Schedule() { return *scheduleEditor; }
-    // The dialogs of the shell, for the scripts of tests that answer them (the version box
-    // and the import dialog are made here when not yet made).
-    TfrmOption* OptionsDialog() const { return frmOption; }
-    TfrmPrjInfo* InfoDialog() const { return frmPrjInfo; }
-    TfrmVersion* VersionDialog() { return frmVersion.Get(); }
-    TfrmRefer* ReferDialog() { return frmRefer.Get(); }
-    bool ShellDialogsBuilt() const { return frmVersion.Built() || frmRefer.Built(); }
-    // The printer of the lists (as Print Setup left it), made on first use.
-    QPrinter& ListPrinter();
-    // The stimulus panel's list.
-    StimulusList& Stimuli() { return *stimulusList; }
 
     // --- printing and export of the lists ------------------------------------------------------
     void actFilePrintStmExecute();
     void mnuFilePrintSettingClick();
     void actFileExportStmExecute();
 
-    // --- result viewer and online library ---------------------------------------------------
-    ResultCommands& Results() { return *results; }
-    OnlineCommands& Online() { return *online; }
     void AuthenticateUser() override;
-    void SetFullUser(bool full);
-    // The output path has been found (PrepareOutput has run).
-    bool OutputPrepared() const { return outputPrepared; }
-    // The start is through: the log-in has answered and the command line's project is open.
-    bool IsStarted() const { return startupDone; }
-    // The window waits for a reply of the service (the log-in, a test start's look-ups).
-    bool IsWaiting() const { return waits > 0; }
-    // The longest one of the window's short requests to the service may take.
-    void SetRequestBound(int ms);
-    int RequestBound() const { return requestBound; }
     // What each of the window's requests to the service carries: the proxy of Option.ini as
     // it stands, the time-outs and the bound.
     tamvik::ServiceRequestOptions RequestOptions() override;
@@ -226,16 +226,7 @@ public:
     // The control that has the keyboard in this window, or had it last: the menu bar,
     // worked from the keys (Alt, F10), takes the keyboard and leaves this as it was.
     QWidget* ActiveControl() const { return activeControl; }
-    // The questionnaire's popup opened while nothing played (or has not opened yet).
-    bool QuestionMenuIdle() const { return questionMenuState == 0; }
-    // Holds or releases the commands that wait while an audition or a test run has the
-    // window (idleCommands).
-    void HoldBusyCommands(bool busy);
 
-    // --- hand-over, panels, tool bars and focus ------------------------------------------------
-    // A project handed over by a later start of the program: opened unless the window is
-    // busy, after any open dialog has closed; the window comes to the front.
-    void OpenCopyDataPath(const QString& path);
     // Left-panel layouts: 0 both, 1 stimulus only, 2 parameters only, 3 neither (refused
     // with IDS_323 while the schedule is hidden). False when refused.
     bool SetPanelLayout(int code);
@@ -265,25 +256,14 @@ public:
     // Sizes derived from the shown window's size: splitters, grid columns, status panels.
     void ArrangeShownLayout();
 
-    // --- texts and messages of this window -----------------------------------------------
-    // A text of the main window's table in the active language.
-    static QString Ids(const char* key);
     UiServices::Answer ShowMessage(const char* key, UiServices::Kind kind,
                                    UiServices::Buttons buttons = UiServices::Buttons::Ok);
     // With what failed ("<file>: <cause>") on a line of its own.
     UiServices::Answer ShowMessage(const char* key, const QString& detail, UiServices::Kind kind);
 
-    // The open project, shared by every part of the window.
-    CProject& Project() override { return project; }
-    const CProject& Project() const { return project; }
-    // Whether the project has changes not yet saved (what the Save command follows).
-    bool IsModified() const override { return projectModified; }
-    // Every change of that state goes through here, so the Save command follows at once.
+    // Every change of the modified state goes through here, so the Save command follows.
     void SetModified(bool modified) override;
-    // The main settings as the Options dialog last left them.
-    MainSettings& Settings() override { return settings; }
 
-private:
     // The window's parts below are its own: the owners reach the rest of the window through
     // their Host interfaces, tests through the controls' names and the queries above.
     // ===== members =========================================================================
@@ -531,7 +511,6 @@ private:
     // give the keyboard back to when the title is clicked.
     QHash<const QWidget*, QPointer<QWidget>> focusToRestore;
     void RememberFocus(const QWidget* title, QWidget* control);
-    int questionMenuState = 0; // the sequencer's state when the questionnaire's popup opened
     std::unique_ptr<ScheduleEditor> scheduleEditor;
     std::unique_ptr<GridClipboard> gridClipboard;
     QStringList commandLine;

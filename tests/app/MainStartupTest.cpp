@@ -107,7 +107,7 @@ protected:
         ASSERT_TRUE(WriteWav(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), layout, bytes));
         (*w->Project().GetStimuli())[0].fileName = QStringLiteral("S1.wav");
         (*w->Project().GetStimuli())[0].orgFileName = QStringLiteral("/sounds/S1.wav");
-        w->ShowStimulusList();
+        w->Stimuli().ShowStimulusList();
         w->activateWindow();
         Ctl<StringGrid>(*w, "asgdStimulus")->setFocus();
         Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));

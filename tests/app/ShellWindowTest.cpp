@@ -209,10 +209,10 @@ TEST_F(ShellWindowTest, ViewsShowTheirCommandsStateWhateverSetIt) {
     EXPECT_TRUE(save->isEnabled());
 
     // Restricted mode hides and holds Save; its own state comes back with the rights.
-    w->SetFullUser(false);
+    w->Online().SetFullUser(false);
     EXPECT_TRUE(save->isHidden());
     EXPECT_FALSE(Ctl<QAction>(*w, "actFileSavePrj")->isEnabled());
-    w->SetFullUser(true);
+    w->Online().SetFullUser(true);
     EXPECT_TRUE(save->isEnabled());
 
     const QString path = root->file(QStringLiteral("saved.tmv"));

@@ -75,7 +75,7 @@ protected:
             (*stimuli)[int(i)].fileName = name;
             (*stimuli)[int(i)].orgFileName = QStringLiteral("/sounds/") + name;
         }
-        w->ShowStimulusList();
+        w->Stimuli().ShowStimulusList();
     }
 
     // Auditions stimulus rows first..last with the stimulus list's command. The window of
@@ -83,7 +83,7 @@ protected:
     // not offered: it is run as its handler.
     void ListenToStimuli(int first, int last) {
         Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, first), QPoint(2, last)));
-        w->actStmListListenExecute();
+        w->Stimuli().actStmListListenExecute();
     }
 
     int State() const { return w->audition().SequencerState(); }

@@ -125,7 +125,7 @@ protected:
                 QFile::remove(w->Project().GetWorkFolder() +
                               (*w->Project().GetStimuli())[s.number - 1].fileName);
         }
-        w->ShowStimulusList();
+        w->Stimuli().ShowStimulusList();
         auto* grid = Ctl<StringGrid>(*w, "asgdStimulus");
         for (int c = 1; c < grid->ColCount(); ++c)
             if (grid->ColWidth(c) < 40)

@@ -41,7 +41,7 @@ protected:
         ASSERT_EQ(w->Project().GetStimuli()->GetCount(), 10);
         for (const auto& [number, path] : registered)
             ASSERT_FALSE(w->Project().SetStimulusFile(number - 1, path, false).isEmpty());
-        w->ShowStimulusList();
+        w->Stimuli().ShowStimulusList();
     }
 
     // The card shown through the list's command on stimulus row.

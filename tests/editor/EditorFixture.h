@@ -39,7 +39,7 @@ protected:
     // A new project as the File > New items make it, with editing rights.
     void NewProject(int method) {
         NewProjectByMenu(method);
-        w->SetFullUser(true);
+        w->Online().SetFullUser(true);
         ui->messages.clear();
     }
 

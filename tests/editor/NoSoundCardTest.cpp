@@ -91,7 +91,7 @@ TEST_F(NoSoundCardTest, ADropNamesTheDeviceOnceAndTheNullDeviceTakesTheFiles) {
 
     // Where the message says: Tools > Option Settings, tab Play, "null".
     ChooseOutputDevice(QStringLiteral("null"));
-    w->SetFullUser(true);
+    w->Online().SetFullUser(true);
     ui->messages.clear();
     ASSERT_TRUE(Drop(wavs));
     EXPECT_EQ(ShownTexts(), QStringList());

@@ -32,12 +32,12 @@ TEST_F(ParameterPanelTest, TrainingButtonCountDecidesTheLabelsSaved) {
     Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, 2, QStringLiteral("no"));
     TypeCount("edtTrnBtnNum", QStringLiteral("4"));
     ASSERT_EQ(Ctl<StringGrid>(*w, "asgdTrnBtn")->RowCount(), 5);
-    ASSERT_TRUE(w->SaveParameterPanel());
+    ASSERT_TRUE(w->Parameters().SaveParameterPanel());
     const CExpTraining* training = w->Project().GetExperimentParameter()->GetTraining();
     EXPECT_EQ(training->buttonLabels, (std::vector<QString>{"yes", "no", "", ""}));
 
     TypeCount("edtTrnBtnNum", QStringLiteral("1"));
-    ASSERT_TRUE(w->SaveParameterPanel());
+    ASSERT_TRUE(w->Parameters().SaveParameterPanel());
     EXPECT_EQ(training->buttonLabels, (std::vector<QString>{"yes"}));
     TypeCount("edtTrnBtnNum", QStringLiteral("11"));
     EXPECT_EQ(Ctl<UpDown>(*w, "updTrnBtnNum")->Position(), 1) << "outside the editor's range";
@@ -71,14 +71,14 @@ TEST_F(ParameterPanelTest, EveryMethodRoundTripsAndKeepsWhatThePanelDoesNotShow)
         }
         const CExperimentParameter before = *parameter;
 
-        ASSERT_TRUE(w->LoadParameterPanel()) << method;
+        ASSERT_TRUE(w->Parameters().LoadParameterPanel()) << method;
         EXPECT_TRUE(w->IsModified()) << method << ": filling the panel marks the project";
         EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->toPlainText(),
                   QStringLiteral("Listen.\n\nThen answer."))
             << method;
         parameter->GetParameters()->play = true; // the panel, not the project, holds it now
         const bool modified = w->IsModified();
-        ASSERT_TRUE(w->SaveParameterPanel()) << method;
+        ASSERT_TRUE(w->Parameters().SaveParameterPanel()) << method;
         EXPECT_EQ(w->IsModified(), modified) << method << ": saving into the project does not mark it";
         EXPECT_TRUE(*parameter == before) << method;
         EXPECT_EQ(w->Project().GetInstruction()->lines, (QStringList{"Listen.", "", "Then answer."}))
@@ -91,7 +91,7 @@ TEST_F(ParameterPanelTest, PairedComparisonSavesExactlyTwoLabels) {
     w->Project().GetExperimentParameter()->GetPair()->buttonLabels = {"a", "b", "c"};
     Ctl<StringGrid>(*w, "asgdParBtn")->SetCell(0, 1, QStringLiteral("left"));
     Ctl<StringGrid>(*w, "asgdParBtn")->SetCell(1, 1, QStringLiteral("right"));
-    ASSERT_TRUE(w->SaveParameterPanel());
+    ASSERT_TRUE(w->Parameters().SaveParameterPanel());
     EXPECT_EQ(w->Project().GetExperimentParameter()->GetPair()->buttonLabels,
               (std::vector<QString>{"left", "right"}));
 }
@@ -106,12 +106,12 @@ TEST_F(ParameterPanelTest, RestrictedUserSeesOwnIndicatorChoices) {
     training->yellow = false;
     ASSERT_TRUE(SaveRdbSettings(QStringLiteral("lesson.tmv"), "0", "1", "", "x"));
 
-    ASSERT_TRUE(w->LoadParameterPanel());
+    ASSERT_TRUE(w->Parameters().LoadParameterPanel());
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbPlayON")->isChecked()) << "full rights ignore the stored choices";
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbJudgeOFF")->isChecked());
 
-    w->SetFullUser(false);
-    ASSERT_TRUE(w->LoadParameterPanel());
+    w->Online().SetFullUser(false);
+    ASSERT_TRUE(w->Parameters().LoadParameterPanel());
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbPlayOFF")->isChecked());
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbJudgeON")->isChecked());
     EXPECT_TRUE(Ctl<QRadioButton>(*w, "rdbCorrectON")->isChecked()) << "empty: as stored in the project";
@@ -147,11 +147,11 @@ TEST_F(ParameterPanelTest, TheCountEditorsResizeTheirGrids) {
 TEST_F(ParameterPanelTest, AGridOfNoRowsKeepsAnInvisibleOne) {
     NewProjectByMenu(3);
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdCatCategory");
-    w->ResizeParameterGrid(grid, 3, 0);
+    w->Parameters().ResizeParameterGrid(grid, 3, 0);
     EXPECT_EQ(grid->RowCount(), 2) << "one invisible data row stays";
     EXPECT_EQ(grid->rowHeight(1), 0);
     EXPECT_EQ(grid->Cell(1, 1), QString());
-    w->ResizeParameterGrid(grid, 0, 2);
+    w->Parameters().ResizeParameterGrid(grid, 0, 2);
     EXPECT_EQ(grid->RowCount(), 3);
     EXPECT_GT(grid->rowHeight(1), 0);
     EXPECT_EQ(grid->Cell(0, 2), QStringLiteral("2"));

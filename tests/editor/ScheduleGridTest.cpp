@@ -540,7 +540,7 @@ TEST_F(ScheduleGridTest, AClickOnAnotherTabStoresTheGridAndShowsThatSchedule) {
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
     for (int i = 0; i < 2; ++i)
         ASSERT_FALSE(w->Project().SetStimulusFile(i, wav, false).isEmpty());
-    w->ShowStimulusList();
+    w->Stimuli().ShowStimulusList();
     w->audition().Sequencer().setPauseEachStimulus(true);
     // The audition is the stimulus list's command, offered while the list has the keyboard.
     w->show();

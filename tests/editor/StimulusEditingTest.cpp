@@ -212,21 +212,21 @@ TEST_F(StimulusEditingTest, ClearRemovesRegistrationsOnlyWhenTheFileColumnIsSele
     const QString copy = w->Project().GetWorkFolder() + Stimulus(1).fileName;
     for (int row : {1, 2})
         Ctl<StringGrid>(*w, "asgdStimulus")->SetCell(2, row, QStringLiteral("note%1").arg(row));
-    w->StoreStimulusComments();
+    w->Stimuli().StoreStimulusComments();
     Ctl<StringGrid>(*w, "asgdStimulus")->setFocus();
 
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(2, 2), QPoint(2, 2)));
     Trigger(Ctl<QAction>(*w, "actStmListClear"));
     EXPECT_EQ(FileCell(2), QStringLiteral("b.wav"));
     EXPECT_EQ(Stimulus(2).comment, QString());
-    EXPECT_TRUE(w->StimulusUndoAvailable());
+    EXPECT_TRUE(w->Stimuli().UndoAvailable());
 
     Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
     Trigger(Ctl<QAction>(*w, "actStmListClear"));
     EXPECT_EQ(FileCell(1), QString());
     EXPECT_EQ(Stimulus(1).fileName, QString());
     EXPECT_FALSE(QFileInfo::exists(copy));
-    EXPECT_FALSE(w->StimulusUndoAvailable()) << "a removed file cannot be undone";
+    EXPECT_FALSE(w->Stimuli().UndoAvailable()) << "a removed file cannot be undone";
 
     Trigger(Ctl<QAction>(*w, "actStmListSelectAll"));
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Selection(), QRect(QPoint(1, 1), QPoint(2, 10)));
@@ -305,7 +305,7 @@ TEST_F(StimulusEditingTest, ALineFeedNeverGoesIntoACommentAndAnEditEndsTheSwitch
 TEST_F(StimulusEditingTest, ADoubleClickOnACommentAsksTheServiceWhoMayEdit) {
     LogInWithFullRights();
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
-    w->SetFullUser(false); // the switch is off, as after an edit
+    w->Online().SetFullUser(false); // the switch is off, as after an edit
     const auto doubleClick = [&](int row) {
         const QPoint at = grid->visualRect(grid->model()->index(row, 2)).center();
         // The second press of a double click arrives as the double-click event.

@@ -138,16 +138,16 @@ TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {
     SaveProjectAs(*w, *ui, root->file("saved.tmv"));
     TypeCount(QStringLiteral("10"));
     EXPECT_FALSE(w->IsModified()) << "the same count changes nothing";
-    w->SetFullUser(true);
+    w->Online().SetFullUser(true);
     const auto edit = [grid](int row, const QString& text) {
         return grid->model()->setData(grid->model()->index(row, 2), text, Qt::EditRole);
     };
     ASSERT_TRUE(edit(9, QStringLiteral("kept")));
     ASSERT_TRUE(edit(10, QStringLiteral("dropped")));
-    EXPECT_TRUE(w->StimulusUndoAvailable()) << "an edit can be undone";
+    EXPECT_TRUE(w->Stimuli().UndoAvailable()) << "an edit can be undone";
     TypeCount(QStringLiteral("9"));
     EXPECT_TRUE(w->IsModified());
-    EXPECT_FALSE(w->StimulusUndoAvailable()) << "not across a change of the count";
+    EXPECT_FALSE(w->Stimuli().UndoAvailable()) << "not across a change of the count";
     EXPECT_EQ(w->Stimuli().UndoComments().size(), 9u);
     TypeCount(QStringLiteral("12"));
     EXPECT_EQ(grid->RowCount(), 13);
@@ -250,7 +250,7 @@ TEST_F(StimulusListTest, WhileAnAuditionRunsPopupItemsAreOffAndThePlayedRowIsHig
 
 TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
     NewProjectByMenu(0);
-    w->SetFullUser(true);
+    w->Online().SetFullUser(true);
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
     const QModelIndex file = grid->model()->index(3, 1);
     const QModelIndex comment = grid->model()->index(3, 2);
@@ -260,9 +260,9 @@ TEST_F(StimulusListTest, OnlyCommentsAreEditedAndAnEditReachesTheProject) {
     ASSERT_TRUE(grid->model()->setData(comment, QStringLiteral("bright"), Qt::EditRole));
     EXPECT_EQ((*w->Project().GetStimuli())[2].comment, QStringLiteral("bright"));
     EXPECT_TRUE(w->IsModified());
-    EXPECT_TRUE(w->StimulusUndoAvailable());
+    EXPECT_TRUE(w->Stimuli().UndoAvailable());
 
-    w->SetFullUser(false);
+    w->Online().SetFullUser(false);
     EXPECT_FALSE(grid->model()->flags(comment) & Qt::ItemIsEditable) << "restricted users do not edit";
 }
 
@@ -272,7 +272,7 @@ TEST_F(StimulusListTest, ThePlayingRowsBoldHeadingIsShownWhole) {
     w->show();
     w->activateWindow();
     Find<QAction>("actPrjTrn")->trigger();
-    w->SetFullUser(true);
+    w->Online().SetFullUser(true);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     Ctl<CountEdit>(*w, "edtStmNumber")->setFocus();
     Ctl<CountEdit>(*w, "edtStmNumber")->selectAll();

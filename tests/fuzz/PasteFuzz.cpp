@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     QApplication::setActiveWindow(window);
     QCoreApplication::processEvents();
     Ctl<QAction>("actPrjTrn")->trigger();
-    window->SetFullUser(true);
+    window->Online().SetFullUser(true);
     return 0;
 }
 
