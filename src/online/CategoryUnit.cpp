@@ -110,8 +110,8 @@ TfrmCategory::TfrmCategory(QWidget* owner) : QDialog(owner), transfer(new Dialog
         return Qt::AlignLeft | Qt::AlignVCenter;
     };
 
-    connect(searchBtn, &QPushButton::clicked, this, [this] { RunCommand(&TfrmCategory::searchBtnClick); });
-    connect(okBtn, &QPushButton::clicked, this, [this] { RunCommand(&TfrmCategory::okBtnClick); });
+    connect(searchBtn, &QPushButton::clicked, this, &TfrmCategory::searchBtnClick);
+    connect(okBtn, &QPushButton::clicked, this, &TfrmCategory::okBtnClick);
     connect(cancelBtn, &QPushButton::clicked, this, &TfrmCategory::reject);
     connect(N4, &QAction::triggered, this, &TfrmCategory::N4Click);
     connect(N5, &QAction::triggered, this, &TfrmCategory::N5Click);
@@ -143,25 +143,8 @@ bool TfrmCategory::IsWaiting() const {
     return transfer->Busy();
 }
 
-void TfrmCategory::RunCommand(void (TfrmCategory::*command)()) {
-    (this->*command)();
-    if (closeAfterTransfer) {
-        closeAfterTransfer = false;
-        reject();
-    }
-}
-
-void TfrmCategory::reject() {
-    // Cancel, Escape and a close stop the request under way; the dialog closes once the
-    // command that sent it has returned.
-    if (transfer->Cancel()) {
-        closeAfterTransfer = true;
-        return;
-    }
-    QDialog::reject();
-}
-
 void TfrmCategory::done(int result) {
+    // Cancel, Escape and a close end the command under way: its reply is dropped.
     transfer->EndShowing();
     DropFocus(this);
     QDialog::done(result);
@@ -193,7 +176,7 @@ void TfrmCategory::FormShow() {
         categoryListGrid->SetCell(col, 0, TableText(kWindow, QStringLiteral("IDS_%1").arg(col)));
     // Every category is listed once the dialog is up.
     transfer->SetUpAfterShowing([this] {
-        RunCommand(&TfrmCategory::searchBtnClick);
+        searchBtnClick();
         categoryListGridSet();
     });
 }
@@ -228,25 +211,26 @@ bool TfrmCategory::FillFromReply(const QString& reply) {
     return true;
 }
 
-bool TfrmCategory::Post(const QString& operation, const QStringList& lines, QString& reply) {
-    QString detail;
-    bool cancelled = false;
-    if (PostLibraryForm(*transfer, connection, operation, lines, reply, &detail, {cancelBtn}, &cancelled))
-        return true;
-    if (!cancelled) // a cancel is no failure
-        UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_5"), detail, UiServices::Kind::Error);
-    return false;
+void TfrmCategory::Post(const QString& operation, const QStringList& lines,
+                        std::function<void(const QString& reply)> then) {
+    PostLibraryForm(*transfer, connection, operation, lines, {cancelBtn},
+                    [this, then = std::move(then)](const LibraryReply& reply) {
+                        if (reply.ok)
+                            return then(reply.text);
+                        if (!reply.cancelled) // a cancel is no failure
+                            UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_5"), reply.detail,
+                                                      UiServices::Kind::Error);
+                    });
 }
 
 void TfrmCategory::searchBtnClick() {
     QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("CATEGORY_NAME"), searchCategoryEdit->text())
           << FormLine(QStringLiteral("CTGR_LEVEL"), ctgrLevelCob->currentText().trimmed());
-    QString reply;
-    if (!Post(QStringLiteral("searchCategoryList"), lines, reply))
-        return;
-    FillFromReply(reply);
-    categoryListGridSet();
+    Post(QStringLiteral("searchCategoryList"), lines, [this](const QString& reply) {
+        FillFromReply(reply);
+        categoryListGridSet();
+    });
 }
 
 void TfrmCategory::okBtnClick() {
@@ -299,13 +283,12 @@ void TfrmCategory::okBtnClick() {
     }
     QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("LIST_CATEGORY"), value);
-    QString reply;
-    if (!Post(QStringLiteral("updateCategoryList"), lines, reply))
-        return;
-    if (!FillFromReply(reply))
-        return;
-    categoryListGridSet();
-    Message("IDS_14", static_cast<int>(UiServices::Kind::Information));
+    Post(QStringLiteral("updateCategoryList"), lines, [this](const QString& reply) {
+        if (!FillFromReply(reply))
+            return;
+        categoryListGridSet();
+        Message("IDS_14", static_cast<int>(UiServices::Kind::Information));
+    });
 }
 
 QList<int> TfrmCategory::SelectedDataRows() const {

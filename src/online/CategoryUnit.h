@@ -28,7 +28,6 @@ public:
     int RequestBoundMs() const { return connection.options.totalMs; }
 
 public slots:
-    void reject() override;
     void done(int result) override;
 
 protected:
@@ -61,15 +60,14 @@ private:
     // Replaces the data rows by the records of a list reply; false when a record fails the
     // reply check (IDS_12 shown, earlier rows kept).
     bool FillFromReply(const QString& reply);
-    // Posts through the transfer; false (after IDS_5, unless cancelled) when no reply arrived.
-    bool Post(const QString& operation, const QStringList& lines, QString& reply);
+    // Posts through the transfer; then runs with the reply's text once it has come. IDS_5
+    // tells a failure (a cancel is none), after which the command ends.
+    void Post(const QString& operation, const QStringList& lines,
+              std::function<void(const QString& reply)> then);
     void OpenLevelEditor(int row);
     QList<int> SelectedDataRows() const;
     void Message(const char* key, int kind);
-    // Runs a command; a close asked for while it waited on the service is carried out afterwards.
-    void RunCommand(void (TfrmCategory::*command)());
 
     DialogTransfer* transfer = nullptr;
     LibraryConnection connection;
-    bool closeAfterTransfer = false;
 };

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
@@ -39,41 +38,37 @@ bool IsEscape(const QEvent* event) {
 
 } // namespace
 
-struct DialogTransfer::Wait {
-    tamvik::ServiceResult result;
-    bool done = false;
+struct DialogTransfer::Pending {
+    tamvik::AsyncServiceClient::Ticket ticket = 0;
     QList<QWidget*> cancelControls;
-    QEventLoop loop;
+    bool cancelled = false;
 };
 
 DialogTransfer::DialogTransfer(QWidget* dialog)
     : QObject(dialog), m_dialog(dialog), m_client(new tamvik::AsyncServiceClient(this)) {}
 
-DialogTransfer::~DialogTransfer() {
-    for (const std::shared_ptr<Wait>& wait : m_waits) {
-        wait->result.status = tamvik::ServiceResult::Status::Cancelled;
-        wait->done = true;
-        wait->loop.quit();
-    }
-}
+// The client goes with this object and drops the replies still on their way.
+DialogTransfer::~DialogTransfer() = default;
 
-tamvik::ServiceResult DialogTransfer::Run(const tamvik::ServiceRequestOptions& options, Request request,
-                                          const QList<QWidget*>& cancelControls, Progress progress) {
-    auto wait = std::make_shared<Wait>();
-    wait->cancelControls = cancelControls;
+void DialogTransfer::Send(const tamvik::ServiceRequestOptions& options, Request request, Reply reply,
+                          const QList<QWidget*>& cancelControls, Progress progress) {
+    if (m_pending) // taken over: nobody waits for the earlier reply any more
+        m_client->Cancel(m_pending->ticket);
+    auto pending = std::make_shared<Pending>();
+    pending->cancelControls = cancelControls;
+    const std::weak_ptr<Pending> alive = pending;
     if (progress) {
-        // Reports are handed to the dialog's thread as queued calls; those still on their
-        // way when the command has moved on are dropped.
+        // Reports are handed to the dialog's thread as queued calls on the client, which
+        // drops them when it goes; those of a request nobody waits for are dropped here.
         auto shared = std::make_shared<Progress>(std::move(progress));
-        std::weak_ptr<Wait> alive = wait;
         tamvik::AsyncServiceClient* client = m_client;
-        request = [request = std::move(request), shared, alive, client](tamvik::ServiceClient& worker) {
-            worker.SetProgress([shared, alive, client](const tamvik::ServiceProgress& p) {
+        request = [this, request = std::move(request), shared, alive, client](tamvik::ServiceClient& worker) {
+            worker.SetProgress([this, shared, alive, client](const tamvik::ServiceProgress& p) {
                 QMetaObject::invokeMethod(
                     client,
-                    [shared, alive, p] {
-                        const std::shared_ptr<Wait> running = alive.lock();
-                        if (running && !running->done)
+                    [this, shared, alive, p] {
+                        const std::shared_ptr<Pending> running = alive.lock();
+                        if (running && running == m_pending && !running->cancelled)
                             (*shared)(p);
                     },
                     Qt::QueuedConnection);
@@ -83,27 +78,32 @@ tamvik::ServiceResult DialogTransfer::Run(const tamvik::ServiceRequestOptions& o
             return result;
         };
     }
-    m_client->Send(options, std::move(request), [wait](const tamvik::ServiceResult& result) {
-        wait->result = result;
-        wait->done = true;
-        wait->loop.quit();
-    });
-    if (m_waits.empty()) {
+    if (!m_pending) {
         m_dialog->setCursor(Qt::BusyCursor);
         QCoreApplication::instance()->installEventFilter(this);
     }
-    m_waits.push_back(wait);
-    const QPointer<DialogTransfer> self(this);
-    if (!wait->done)
-        wait->loop.exec();
-    if (!self) // gone with its dialog while the command waited
-        return wait->result;
-    std::erase(m_waits, wait);
-    if (m_waits.empty()) {
-        QCoreApplication::instance()->removeEventFilter(this);
-        m_dialog->unsetCursor();
-    }
-    return wait->result;
+    m_pending = pending;
+    pending->ticket = m_client->Send(
+        options, std::move(request),
+        [this, alive, reply = std::move(reply)](const tamvik::ServiceResult& result) {
+            const std::shared_ptr<Pending> running = alive.lock();
+            if (!running || running != m_pending)
+                return; // stopped or taken over
+            tamvik::ServiceResult outcome = result;
+            // A reply that raced the cancel counts as cancelled: the user stopped the command.
+            if (running->cancelled && outcome.status != tamvik::ServiceResult::Status::Cancelled) {
+                outcome = {};
+                outcome.status = tamvik::ServiceResult::Status::Cancelled;
+            }
+            EndWait();
+            reply(outcome);
+        });
+}
+
+void DialogTransfer::EndWait() {
+    m_pending.reset();
+    QCoreApplication::instance()->removeEventFilter(this);
+    m_dialog->unsetCursor();
 }
 
 void DialogTransfer::SetUpAfterShowing(std::function<void()> setUp) {
@@ -122,15 +122,29 @@ void DialogTransfer::SetUpAfterShowing(std::function<void()> setUp) {
         Qt::QueuedConnection);
 }
 
+void DialogTransfer::EndShowing() {
+    m_settingUp = false;
+    Stop();
+}
+
 bool DialogTransfer::Cancel() {
-    if (m_waits.empty())
+    if (!m_pending)
         return false;
-    m_client->Cancel();
+    m_pending->cancelled = true;
+    m_client->Cancel(m_pending->ticket);
+    return true;
+}
+
+bool DialogTransfer::Stop() {
+    if (!m_pending)
+        return false;
+    m_client->Cancel(m_pending->ticket);
+    EndWait();
     return true;
 }
 
 bool DialogTransfer::eventFilter(QObject* watched, QEvent* event) {
-    if (m_waits.empty() || !IsUserInput(event->type()) || !watched->isWidgetType())
+    if (!m_pending || !IsUserInput(event->type()) || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (widget->window() != m_dialog->window())
@@ -138,7 +152,7 @@ bool DialogTransfer::eventFilter(QObject* watched, QEvent* event) {
     // Escape is the keyboard's cancel: it reaches the dialog, whose reject stops the request.
     if (IsEscape(event))
         return false;
-    for (QWidget* control : m_waits.back()->cancelControls) {
+    for (QWidget* control : m_pending->cancelControls) {
         if (control && (widget == control || control->isAncestorOf(widget)))
             return false;
     }

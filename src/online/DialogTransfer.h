@@ -6,42 +6,45 @@
 #include <QObject>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QWidget;
 
 // The service requests of one library dialog. They run on a worker thread of the dialog's
-// own, one at a time in the order sent, so the dialog's thread never waits on the network.
-// A command that sends one waits for its reply with the dialog's event loop running: the
-// dialog repaints, moves its progress bar and shows a busy cursor; only its cancel controls,
-// Escape and a close take input meanwhile, so none of its commands starts under another.
+// own, so the dialog's thread never waits on the network; a command that sends one goes on
+// in the reply's callback. While a request is under way the dialog shows a busy cursor and
+// only its cancel controls, Escape and a close take input, so none of its commands starts
+// under another.
 class DialogTransfer : public QObject {
     Q_OBJECT
 public:
     using Request = tamvik::AsyncServiceClient::Request;
+    using Reply = std::function<void(const tamvik::ServiceResult&)>;
     using Progress = std::function<void(const tamvik::ServiceProgress&)>;
 
     explicit DialogTransfer(QWidget* dialog);
-    // Ends every wait (its request counts as cancelled), so no command is left waiting on a
-    // reply that can no longer come.
     ~DialogTransfer() override;
 
-    // Sends request with its options and hands back its reply once it has come.
-    // cancelControls stay usable (their handlers call Cancel); progress, when given, gets
-    // the client's progress reports on the dialog's thread while the request runs.
-    tamvik::ServiceResult Run(const tamvik::ServiceRequestOptions& options, Request request,
-                              const QList<QWidget*>& cancelControls = {}, Progress progress = {});
+    // Sends request with its options; reply runs on the dialog's thread once it has come,
+    // with the status Cancelled when Cancel stopped it. It never runs after Stop, nor when a
+    // later Send took the request's place. cancelControls stay usable meanwhile (their
+    // handlers call Cancel or close the dialog); progress, when given, gets the client's
+    // progress reports on the dialog's thread while the request runs.
+    void Send(const tamvik::ServiceRequestOptions& options, Request request, Reply reply,
+              const QList<QWidget*>& cancelControls = {}, Progress progress = {});
     // Stops the request under way: its command goes on with a Cancelled reply. False when
     // no request is under way.
     bool Cancel();
+    // Ends the command under way: its request is abandoned and its reply dropped, as when
+    // the dialog closes. False when no request is under way.
+    bool Stop();
     // A request is under way.
-    bool Waiting() const { return !m_waits.empty(); }
+    bool Waiting() const { return m_pending != nullptr; }
 
     // Runs setUp (the look-ups of a showing) once the dialog is up, from its event loop,
     // where Cancel, Escape and a close can stop its requests. A showing that ends before
-    // it has started drops it (EndShowing, from the dialog's done).
+    // it has started drops it, and its requests with it (EndShowing, from the dialog's done).
     void SetUpAfterShowing(std::function<void()> setUp);
-    void EndShowing() { m_settingUp = false; }
+    void EndShowing();
     // The look-ups of the showing or a command's request are under way.
     bool Busy() const { return m_settingUp || Waiting(); }
 
@@ -49,10 +52,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Wait;
+    struct Pending;
+    // The request's wait is over: the dialog takes input again.
+    void EndWait();
+
     QWidget* m_dialog;
     tamvik::AsyncServiceClient* m_client;
-    std::vector<std::shared_ptr<Wait>> m_waits; // innermost last
+    // The request whose reply a command waits for; its reply is dropped once it is not.
+    std::shared_ptr<Pending> m_pending;
     bool m_settingUp = false;
     int m_showing = 0; // counts the showings, so a set-up queued for an earlier one is dropped
 };

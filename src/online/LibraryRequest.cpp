@@ -16,18 +16,20 @@ QStringList LibraryConnection::CredentialLines() const {
     return {FormLine(QStringLiteral("USER_ID"), userId), FormLine(QStringLiteral("USER_PWD"), userPassword)};
 }
 
-bool PostLibraryForm(DialogTransfer& transfer, const LibraryConnection& connection, const QString& operation,
-                     const QStringList& lines, QString& reply, QString* detail,
-                     const QList<QWidget*>& cancelControls, bool* cancelled) {
+void PostLibraryForm(DialogTransfer& transfer, const LibraryConnection& connection, const QString& operation,
+                     const QStringList& lines, const QList<QWidget*>& cancelControls,
+                     std::function<void(const LibraryReply&)> then) {
     const QString url = connection.serviceUrl + operation;
     const QByteArray body = EncodeFormBody(lines);
-    const tamvik::ServiceResult result = transfer.Run(
+    transfer.Send(
         connection.options, [url, body](tamvik::ServiceClient& client) { return client.PostForm(url, body); },
+        [url, then = std::move(then)](const tamvik::ServiceResult& result) {
+            LibraryReply reply;
+            reply.ok = result.ok();
+            reply.cancelled = result.status == tamvik::ServiceResult::Status::Cancelled;
+            reply.text = result.ok() ? ServiceReplyText(result.body) : QString();
+            reply.detail = result.ok() ? QString() : url + QStringLiteral(": ") + result.error;
+            then(reply);
+        },
         cancelControls);
-    reply = result.ok() ? ServiceReplyText(result.body) : QString();
-    if (detail)
-        *detail = result.ok() ? QString() : url + QStringLiteral(": ") + result.error;
-    if (cancelled)
-        *cancelled = result.status == tamvik::ServiceResult::Status::Cancelled;
-    return result.ok();
 }

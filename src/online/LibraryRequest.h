@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class DialogTransfer;
 class QWidget;
@@ -29,10 +30,18 @@ struct LibraryConnection {
     QStringList CredentialLines() const;
 };
 
-// Posts lines to the connection's address + operation through the dialog's transfer and
-// waits for the reply (the dialog stays responsive meanwhile; cancelControls, Escape and a
-// close stop the request). True when a reply arrived, whose text is then in reply; false
-// with detail ("<url>: <cause>") for the message otherwise, or when cancelled, set.
-bool PostLibraryForm(DialogTransfer& transfer, const LibraryConnection& connection, const QString& operation,
-                     const QStringList& lines, QString& reply, QString* detail = nullptr,
-                     const QList<QWidget*>& cancelControls = {}, bool* cancelled = nullptr);
+// What came of a library request: the reply's text when one arrived; otherwise whether it
+// was cancelled, or what failed ("<url>: <cause>") for the message.
+struct LibraryReply {
+    bool ok = false;
+    bool cancelled = false;
+    QString text;
+    QString detail;
+};
+
+// Posts lines to the connection's address + operation through the dialog's transfer; then
+// runs with what came of it, on the dialog's thread (never after the transfer stopped). The
+// dialog stays responsive meanwhile; cancelControls, Escape and a close stop the request.
+void PostLibraryForm(DialogTransfer& transfer, const LibraryConnection& connection, const QString& operation,
+                     const QStringList& lines, const QList<QWidget*>& cancelControls,
+                     std::function<void(const LibraryReply&)> then);

@@ -268,24 +268,34 @@ void TfrmOption::btnOKClick() {
         options.totalMs = RequestBoundMs();
         options.proxyHost = proxyHost;
         options.proxyPort = proxyHost.isEmpty() ? 0 : proxyPort;
-        const tamvik::ServiceResult result = transfer->Run(
+        // OK ends in the check's reply.
+        transfer->Send(
             options,
             [authUrl, body](tamvik::ServiceClient& client) { return client.PostForm(authUrl, body); },
+            [this, warn, authUrl, proxyFlag](const tamvik::ServiceResult& result) {
+                bool stored = false;
+                [&] {
+                    if (result.status == tamvik::ServiceResult::Status::Cancelled)
+                        return; // stopped by the user: nothing to say, nothing stored
+                    if (!result.ok())
+                        return warn("IDS_11", authUrl + QStringLiteral(": ") + result.error);
+                    const QString reply = ServiceReplyText(result.body);
+                    if (reply.isEmpty() || ReplyTestA(ParseKeyValueText(reply)))
+                        return warn("IDS_12");
+                    settingsSaved = stored = Store(proxyFlag);
+                }();
+                EndOk(stored);
+            },
             {btnCancel});
-        if (result.status == tamvik::ServiceResult::Status::Cancelled)
-            return; // stopped by the user: nothing to say, nothing stored
-        if (!result.ok())
-            return warn("IDS_11", authUrl + QStringLiteral(": ") + result.error);
-        const QString reply = ServiceReplyText(result.body);
-        if (reply.isEmpty() || ReplyTestA(ParseKeyValueText(reply)))
-            return warn("IDS_12");
-        settingsSaved = close = Store(proxyFlag);
     }();
+    if (!transfer->Waiting())
+        EndOk(close);
+}
+
+void TfrmOption::EndOk(bool close) {
     closeAllowed = true;
-    if (close || closeAfterCheck) {
-        closeAfterCheck = false;
+    if (close)
         QDialog::reject();
-    }
 }
 
 bool TfrmOption::Store(const QString& proxyFlag) {
@@ -307,8 +317,9 @@ void TfrmOption::FormCloseQuery(bool& canClose) {
 }
 
 void TfrmOption::reject() {
-    if (transfer->Cancel()) {
-        closeAfterCheck = true;
+    // Cancel, Escape and a close end OK's check: its reply is dropped, nothing is stored.
+    if (transfer->Stop()) {
+        EndOk(true);
         return;
     }
     bool canClose = true;

@@ -74,6 +74,8 @@ private:
     void shiyoChkboxClick();
     void trbFeedbackChange();
 
+    // OK is over: the dialog may close again, and closes when close is true.
+    void EndOk(bool close);
     // Stores the environment tab in Option.ini; false (after saying why) when it could not.
     bool Store(const QString& proxyFlag);
 
@@ -113,6 +115,4 @@ private:
     DialogTransfer* transfer = nullptr;
     // False while OK is being handled: the dialog does not close under it.
     bool closeAllowed = true;
-    // Cancel, Escape or a close stopped OK's check: the dialog closes once OK has returned.
-    bool closeAfterCheck = false;
 };

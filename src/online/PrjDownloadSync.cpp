@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -40,14 +42,13 @@ void TfrmPrjDownload::popupDeleteClick() {
           << FormLine(QStringLiteral("PROJECT_TITLE"), TitleEdit->text())
           << FormLine(QStringLiteral("CATEGORY_NAME"), CategoryComboBox->currentText())
           << FormLine(QStringLiteral("PROJECT_SEQ"), seqs);
-    QString reply;
-    if (!PostList(QStringLiteral("deleteProjectInfo"), lines, reply))
-        return;
-    // The local copies of the deleted projects stay where they are.
-    if (!FillProjectRows(reply, false))
-        return;
-    SortAgain(sortCol, ascending);
-    ProjectListGridSet();
+    PostList(QStringLiteral("deleteProjectInfo"), lines, [this, sortCol, ascending](const QString& reply) {
+        // The local copies of the deleted projects stay where they are.
+        if (!FillProjectRows(reply, false))
+            return;
+        SortAgain(sortCol, ascending);
+        ProjectListGridSet();
+    });
 }
 
 void TfrmPrjDownload::AllsyncBtnClick() {
@@ -71,43 +72,52 @@ void TfrmPrjDownload::Synchronise(bool oneCategory) {
     lines << FormLine(QStringLiteral("OP_KBN"), 1);
     if (oneCategory)
         lines << FormLine(QStringLiteral("CATEGORY_SEQ"), ChosenCategoryId());
-    QString reply;
-    if (!PostList(QStringLiteral("getProjectInfo"), lines, reply))
+    PostList(QStringLiteral("getProjectInfo"), lines, [this](const QString& reply) {
+        ReplyRecordList list;
+        ParseRecordListText(reply, list);
+        auto records = std::make_shared<std::vector<ReplyRecord>>();
+        for (auto& [index, record] : list)
+            records->push_back(std::move(record));
+        ShowProgress(true);
+        SynchroniseFrom(records, 0, records->empty() ? 0 : 100 / static_cast<int>(records->size()));
+    });
+}
+
+void TfrmPrjDownload::SynchroniseFrom(const std::shared_ptr<const std::vector<ReplyRecord>>& records,
+                                      std::size_t next, int step) {
+    if (next == records->size()) {
+        ShowProgress(false);
+        if (records->empty())
+            return;
+        Message("IDS_10", static_cast<int>(UiServices::Kind::Information));
+        const int sortCol = ProjectListGrid->SortColumn();
+        const bool ascending = ProjectListGrid->SortAscending();
+        SearchProjects([this, sortCol, ascending] {
+            if (isVisible())
+                SortAgain(sortCol, ascending);
+        });
         return;
-    ReplyRecordList records;
-    ParseRecordListText(reply, records);
-    ShowProgress(true);
-    const int step = records.empty() ? 0 : 100 / static_cast<int>(records.size());
-    int base = 0;
-    for (const auto& [index, record] : records) {
-        if (ReplyTestA(record)) {
-            ShowProgress(false);
-            Message("IDS_12", static_cast<int>(UiServices::Kind::Error));
-            QDialog::reject();
-            return;
-        }
-        QString error;
-        const DownloadOutcome outcome =
-            DownloadOne(ReplyValue(record, QStringLiteral("PROJECT_SEQ")),
-                        ReplyValue(record, QStringLiteral("CATEGORY_NAME")),
-                        ReplyValue(record, QStringLiteral("PROJECT_NAME")), base, step, error);
-        if (outcome != DownloadOutcome::Saved) {
-            // Files saved before stay; nothing is deleted.
-            ShowProgress(false);
-            if (outcome == DownloadOutcome::Failed)
-                Message("IDS_1", static_cast<int>(UiServices::Kind::Error), error);
-            return;
-        }
-        base += step;
-        ProgressBar1->setValue(base);
     }
-    ShowProgress(false);
-    if (records.empty())
+    const ReplyRecord& record = (*records)[next];
+    if (ReplyTestA(record)) {
+        ShowProgress(false);
+        Message("IDS_12", static_cast<int>(UiServices::Kind::Error));
+        QDialog::reject();
         return;
-    Message("IDS_10", static_cast<int>(UiServices::Kind::Information));
-    const int sortCol = ProjectListGrid->SortColumn();
-    const bool ascending = ProjectListGrid->SortAscending();
-    SearchProjects();
-    if (isVisible())
-        SortAgain(sortCol, ascending);
+    }
+    const int base = static_cast<int>(next) * step;
+    DownloadOne(ReplyValue(record, QStringLiteral("PROJECT_SEQ")),
+                ReplyValue(record, QStringLiteral("CATEGORY_NAME")),
+                ReplyValue(record, QStringLiteral("PROJECT_NAME")), base, step,
+                [this, records, next, base, step](DownloadOutcome outcome, const QString& error) {
+                    if (outcome != DownloadOutcome::Saved) {
+                        // Files saved before stay; nothing is deleted.
+                        ShowProgress(false);
+                        if (outcome == DownloadOutcome::Failed)
+                            Message("IDS_1", static_cast<int>(UiServices::Kind::Error), error);
+                        return;
+                    }
+                    ProgressBar1->setValue(base + step);
+                    SynchroniseFrom(records, next + 1, step);
+                });
 }

@@ -150,16 +150,12 @@ TfrmPrjDownload::TfrmPrjDownload(QWidget* owner) : QDialog(owner), transfer(new 
         return Qt::AlignCenter;
     };
 
-    connect(searchBtn, &QPushButton::clicked, this, [this] { RunCommand(&TfrmPrjDownload::searchBtnClick); });
-    connect(AllsyncBtn, &QPushButton::clicked, this,
-            [this] { RunCommand(&TfrmPrjDownload::AllsyncBtnClick); });
-    connect(CategorySyncBtn, &QPushButton::clicked, this,
-            [this] { RunCommand(&TfrmPrjDownload::CategorySyncBtnClick); });
-    connect(popupDownload, &QAction::triggered, this,
-            [this] { RunCommand(&TfrmPrjDownload::popupDownloadClick); });
+    connect(searchBtn, &QPushButton::clicked, this, &TfrmPrjDownload::searchBtnClick);
+    connect(AllsyncBtn, &QPushButton::clicked, this, &TfrmPrjDownload::AllsyncBtnClick);
+    connect(CategorySyncBtn, &QPushButton::clicked, this, &TfrmPrjDownload::CategorySyncBtnClick);
+    connect(popupDownload, &QAction::triggered, this, &TfrmPrjDownload::popupDownloadClick);
     connect(popupOpen, &QAction::triggered, this, &TfrmPrjDownload::popupOpenClick);
-    connect(popupDelete, &QAction::triggered, this,
-            [this] { RunCommand(&TfrmPrjDownload::popupDeleteClick); });
+    connect(popupDelete, &QAction::triggered, this, &TfrmPrjDownload::popupDeleteClick);
     connect(popupCopy, &QAction::triggered, this, &TfrmPrjDownload::popupCopyClick);
     connect(rightPopupMenu, &QMenu::aboutToShow, this, &TfrmPrjDownload::rightPopupMenuPopup);
     // Ctrl+C follows the selection too, not only the menu's last opening.
@@ -203,29 +199,14 @@ void TfrmPrjDownload::Message(const char* key, int kind, const QString& detail) 
                               static_cast<UiServices::Kind>(kind));
 }
 
-void TfrmPrjDownload::RunCommand(void (TfrmPrjDownload::*command)()) {
-    (this->*command)();
-    if (closeAfterTransfer) {
-        closeAfterTransfer = false;
-        reject();
-    }
-}
-
 bool TfrmPrjDownload::IsWaiting() const {
     return transfer->Busy();
 }
 
-void TfrmPrjDownload::reject() {
-    // A close while a request runs stops the request first; the dialog closes once it has returned.
-    if (transfer->Cancel()) {
-        closeAfterTransfer = true;
-        return;
-    }
-    QDialog::reject();
-}
-
 void TfrmPrjDownload::done(int result) {
+    // Escape and a close end the command under way: its reply is dropped.
     transfer->EndShowing();
+    ShowProgress(false);
     if (!openRequested)
         openFileEdit->clear();
     cbScenario->clear();
@@ -238,17 +219,18 @@ void TfrmPrjDownload::SetButtonsEnabled(bool enabled) {
         button->setEnabled(enabled);
 }
 
-bool TfrmPrjDownload::PostList(const QString& operation, const QStringList& lines, QString& reply) {
+void TfrmPrjDownload::PostList(const QString& operation, const QStringList& lines,
+                               std::function<void(const QString& reply)> then, std::function<void()> failed) {
     // Escape and a close stop a command's request as the cancel button stops a download.
-    QString detail;
-    bool cancelled = false;
-    if (PostLibraryForm(*transfer, connection, operation, lines, reply, &detail, {btnCancelTransfer},
-                        &cancelled) &&
-        !closeAfterTransfer)
-        return true;
-    if (!cancelled && !closeAfterTransfer) // a cancel is no failure
-        Message("IDS_1", static_cast<int>(UiServices::Kind::Error), detail);
-    return false;
+    PostLibraryForm(*transfer, connection, operation, lines, {btnCancelTransfer},
+                    [this, then = std::move(then), failed = std::move(failed)](const LibraryReply& reply) {
+                        if (reply.ok)
+                            return then(reply.text);
+                        if (!reply.cancelled) // a cancel is no failure
+                            Message("IDS_1", static_cast<int>(UiServices::Kind::Error), reply.detail);
+                        if (failed)
+                            failed();
+                    });
 }
 
 void TfrmPrjDownload::FormShow() {
@@ -265,40 +247,47 @@ void TfrmPrjDownload::FormShow() {
     }
     ResetWithEmptyItem(cbScenario);
     ResetWithEmptyItem(cbTimes);
-    transfer->SetUpAfterShowing([this] { RunCommand(&TfrmPrjDownload::SetUp); });
+    transfer->SetUpAfterShowing([this] { SetUp(); });
 }
 
 void TfrmPrjDownload::SetUp() {
-    QString reply;
-    const auto fail = [this](const char* key) {
-        if (key)
-            Message(key, static_cast<int>(UiServices::Kind::Error));
-        SetButtonsEnabled(false);
-    };
-    if (!PostList(QStringLiteral("searchScenarioList"), connection.CredentialLines(), reply))
-        return fail(nullptr);
-    ReplyRecordList records;
-    ParseRecordListText(reply, records);
-    for (const auto& [index, record] : records) {
-        if (ReplyTestA(record))
-            return fail("IDS_12");
-        _SCENARIO scenario{ReplyValue(record, QStringLiteral("SCENARIO_NAME")),
-                           ReplyValue(record, QStringLiteral("SCENARIO_ID")),
-                           ReplyValue(record, QStringLiteral("EXPERIMENT_NUMBER"))};
-        cbScenario->addItem(scenario.SCENARIO_NAME, QVariant::fromValue(scenario));
-    }
+    const auto failed = [this] { SetButtonsEnabled(false); };
+    PostList(
+        QStringLiteral("searchScenarioList"), connection.CredentialLines(),
+        [this, failed](const QString& reply) {
+            ReplyRecordList records;
+            ParseRecordListText(reply, records);
+            for (const auto& [index, record] : records) {
+                if (ReplyTestA(record)) {
+                    Message("IDS_12", static_cast<int>(UiServices::Kind::Error));
+                    return failed();
+                }
+                _SCENARIO scenario{ReplyValue(record, QStringLiteral("SCENARIO_NAME")),
+                                   ReplyValue(record, QStringLiteral("SCENARIO_ID")),
+                                   ReplyValue(record, QStringLiteral("EXPERIMENT_NUMBER"))};
+                cbScenario->addItem(scenario.SCENARIO_NAME, QVariant::fromValue(scenario));
+            }
+            QStringList lines = connection.CredentialLines();
+            lines << FormLine(QStringLiteral("CATEGORY_NAME"), QString())
+                  << FormLine(QStringLiteral("CTGR_LEVEL"), QString());
+            PostList(
+                QStringLiteral("searchCategoryList"), lines,
+                [this, failed](const QString& categories) { SetUpFromCategories(categories, failed); },
+                failed);
+        },
+        failed);
+}
 
-    QStringList lines = connection.CredentialLines();
-    lines << FormLine(QStringLiteral("CATEGORY_NAME"), QString())
-          << FormLine(QStringLiteral("CTGR_LEVEL"), QString());
-    if (!PostList(QStringLiteral("searchCategoryList"), lines, reply))
-        return fail(nullptr);
+void TfrmPrjDownload::SetUpFromCategories(const QString& reply, const std::function<void()>& failed) {
+    ReplyRecordList records;
     ParseRecordListText(reply, records);
     ResetWithEmptyItem(CategoryIdComboBox);
     ResetWithEmptyItem(CategoryComboBox);
     for (const auto& [index, record] : records) {
-        if (ReplyTestA(record))
-            return fail("IDS_12");
+        if (ReplyTestA(record)) {
+            Message("IDS_12", static_cast<int>(UiServices::Kind::Error));
+            return failed();
+        }
         CategoryIdComboBox->addItem(ReplyValue(record, QStringLiteral("CATEGORY_SEQ")));
         CategoryComboBox->addItem(ReplyValue(record, QStringLiteral("CATEGORY_NAME")));
     }
@@ -366,7 +355,7 @@ bool TfrmPrjDownload::FillProjectRows(const QString& reply, bool sizeRule) {
     return true;
 }
 
-void TfrmPrjDownload::SearchProjects() {
+void TfrmPrjDownload::SearchProjects(std::function<void()> then) {
     searchBtn->setEnabled(false);
     const bool japanese =
         !parentWidget() || TextTable::Instance().language() == TextTable::Language::Japanese;
@@ -383,15 +372,25 @@ void TfrmPrjDownload::SearchProjects() {
                           cbScenario->itemData(scenario).value<_SCENARIO>().SCENARIO_ID);
     if (cbTimes->currentIndex() > 0)
         lines << FormLine(QStringLiteral("EXPT_NO"), cbTimes->currentText());
-    QString reply;
-    const bool answered = PostList(QStringLiteral("getProjectInfo"), lines, reply);
     // Search is offered again whatever the outcome, so a search that found the service
     // down can be repeated without reopening the dialog.
-    searchBtn->setEnabled(true);
-    if (!answered || !FillProjectRows(reply, true))
-        return;
-    ProjectListGrid->SetSortMark(-1, true);
-    ProjectListGridSet();
+    const auto failed = [this, then] {
+        searchBtn->setEnabled(true);
+        if (then)
+            then();
+    };
+    PostList(
+        QStringLiteral("getProjectInfo"), lines,
+        [this, then](const QString& reply) {
+            searchBtn->setEnabled(true);
+            if (FillProjectRows(reply, true)) {
+                ProjectListGrid->SetSortMark(-1, true);
+                ProjectListGridSet();
+            }
+            if (then)
+                then();
+        },
+        failed);
 }
 
 void TfrmPrjDownload::searchBtnClick() {
@@ -409,25 +408,21 @@ void TfrmPrjDownload::ShowProgress(bool shown) {
     btnCancelTransfer->setVisible(shown);
 }
 
-DownloadOutcome TfrmPrjDownload::DownloadOne(const QString& projectSeq, const QString& category,
-                                             const QString& project, int base, int step, QString& error) {
+void TfrmPrjDownload::DownloadOne(const QString& projectSeq, const QString& category, const QString& project,
+                                  int base, int step, Downloaded then) {
     const QString target = LibraryFilePath(connection.projectFolder, category, project);
-    if (target.isEmpty()) {
-        error =
-            category + QLatin1Char('/') + project + QStringLiteral(": a name that no library file may have");
-        return DownloadOutcome::Failed;
-    }
+    if (target.isEmpty())
+        return then(DownloadOutcome::Failed, category + QLatin1Char('/') + project +
+                                                 QStringLiteral(": a name that no library file may have"));
     const QString folder = LibraryCategoryFolder(connection.projectFolder, category);
-    if (!MakeCategoryFolder(folder)) {
-        error = folder + QStringLiteral(": the folder cannot be made");
-        return DownloadOutcome::Failed;
-    }
+    if (!MakeCategoryFolder(folder))
+        return then(DownloadOutcome::Failed, folder + QStringLiteral(": the folder cannot be made"));
     QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("OP_KBN"), 2) << FormLine(QStringLiteral("PROJECT_SEQ"), projectSeq);
     const QString url = connection.serviceUrl + QStringLiteral("getProjectInfo");
     // The file is written on the transfer's worker as it arrives; the outcome comes back as
     // the request's status, with what failed as its error.
-    const tamvik::ServiceResult result = transfer->Run(
+    transfer->Send(
         connection.options,
         [url, lines, target](tamvik::ServiceClient& client) {
             tamvik::ServiceResult outcome;
@@ -444,50 +439,59 @@ DownloadOutcome TfrmPrjDownload::DownloadOne(const QString& projectSeq, const QS
             }
             return outcome;
         },
+        [then = std::move(then)](const tamvik::ServiceResult& result) {
+            then(result.ok()                                                 ? DownloadOutcome::Saved
+                 : result.status == tamvik::ServiceResult::Status::Cancelled ? DownloadOutcome::Cancelled
+                                                                             : DownloadOutcome::Failed,
+                 result.error);
+        },
         {btnCancelTransfer},
         [this, base, step](const tamvik::ServiceProgress& p) {
             if (p.downloadTotal > 0)
                 ProgressBar1->setValue(base + static_cast<int>(step * p.downloaded / p.downloadTotal));
         });
-    error = result.error;
-    return result.ok()                                                 ? DownloadOutcome::Saved
-           : result.status == tamvik::ServiceResult::Status::Cancelled ? DownloadOutcome::Cancelled
-                                                                       : DownloadOutcome::Failed;
 }
 
-bool TfrmPrjDownload::DownloadSelectedProjects(bool showMessage) {
+void TfrmPrjDownload::DownloadSelectedProjects(bool showMessage, std::function<void()> then) {
     const QList<int> rows = SelectedDataRows();
     if (rows.isEmpty() || ProjectListGrid->RowCount() < 2) {
         Message("IDS_9", static_cast<int>(UiServices::Kind::Warning));
-        return false;
+        return;
     }
     if (!QFileInfo(connection.projectFolder).isDir()) {
         Message("IDS_13", static_cast<int>(UiServices::Kind::Error));
-        return false;
+        return;
     }
     ShowProgress(true);
-    const int step = 100 / static_cast<int>(rows.size());
-    int base = 0;
-    for (int row : rows) {
-        QString error;
-        const DownloadOutcome outcome =
-            DownloadOne(ProjectListGrid->Cell(ColSeq, row), ProjectListGrid->Cell(ColCategory, row),
-                        ProjectListGrid->Cell(ColName, row), base, step, error);
-        if (outcome != DownloadOutcome::Saved) {
-            // The local copy stays as it was; later rows are not fetched.
-            ShowProgress(false);
-            if (outcome == DownloadOutcome::Failed)
-                Message("IDS_1", static_cast<int>(UiServices::Kind::Error), error);
-            return false;
-        }
-        base += step;
-        ProgressBar1->setValue(base);
-        ProjectListGrid->SetCell(ColMark, row, Mark());
+    DownloadRows(rows, 0, 100 / static_cast<int>(rows.size()), showMessage, std::move(then));
+}
+
+void TfrmPrjDownload::DownloadRows(const QList<int>& rows, int next, int step, bool showMessage,
+                                   std::function<void()> then) {
+    if (next == rows.size()) {
+        ShowProgress(false);
+        if (showMessage)
+            Message("IDS_10", static_cast<int>(UiServices::Kind::Information));
+        if (then)
+            then();
+        return;
     }
-    ShowProgress(false);
-    if (showMessage)
-        Message("IDS_10", static_cast<int>(UiServices::Kind::Information));
-    return true;
+    const int row = rows[next];
+    DownloadOne(ProjectListGrid->Cell(ColSeq, row), ProjectListGrid->Cell(ColCategory, row),
+                ProjectListGrid->Cell(ColName, row), next * step, step,
+                [this, rows, next, step, showMessage, then = std::move(then)](DownloadOutcome outcome,
+                                                                              const QString& error) {
+                    if (outcome != DownloadOutcome::Saved) {
+                        // The local copy stays as it was; later rows are not fetched.
+                        ShowProgress(false);
+                        if (outcome == DownloadOutcome::Failed)
+                            Message("IDS_1", static_cast<int>(UiServices::Kind::Error), error);
+                        return;
+                    }
+                    ProgressBar1->setValue((next + 1) * step);
+                    ProjectListGrid->SetCell(ColMark, rows[next], Mark());
+                    DownloadRows(rows, next + 1, step, showMessage, then);
+                });
 }
 
 void TfrmPrjDownload::popupDownloadClick() {
@@ -524,14 +528,8 @@ void TfrmPrjDownload::ProjectListGridDblClickCell(int row, int) {
     ProjectListGrid->clearSelection();
     ProjectListGrid->selectRow(row);
     if (ProjectListGrid->Cell(ColMark, row) != Mark()) {
-        const bool downloaded = DownloadSelectedProjects(false);
-        if (closeAfterTransfer) {
-            closeAfterTransfer = false;
-            reject();
-            return;
-        }
-        if (!downloaded)
-            return;
+        DownloadSelectedProjects(false, [this] { popupOpenClick(); });
+        return;
     }
     popupOpenClick();
 }

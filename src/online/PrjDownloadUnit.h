@@ -2,8 +2,12 @@
 
 #include "LibraryFiles.h"
 #include "LibraryRequest.h"
+#include "ReplyRecord.h"
 
 #include <QDialog>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class DialogTransfer;
 class QAction;
@@ -44,7 +48,6 @@ public:
     bool IsWaiting() const;
 
 public slots:
-    void reject() override;
     void done(int result) override;
 
 protected:
@@ -70,9 +73,14 @@ private:
     QPushButton* btnCancelTransfer = nullptr;
 
     void FormShow();
-    void SearchProjects();
+    // then, when given, runs once the search has ended, answered or not.
+    void SearchProjects(std::function<void()> then = {});
     void searchBtnClick();
-    bool DownloadSelectedProjects(bool showMessage);
+    // then, when given, runs once every chosen project is saved.
+    void DownloadSelectedProjects(bool showMessage, std::function<void()> then = {});
+    // Downloads rows[next] and the rows after it, one by one.
+    void DownloadRows(const QList<int>& rows, int next, int step, bool showMessage,
+                      std::function<void()> then);
     void popupDownloadClick();
     void popupOpenClick();
     void ProjectListGridDblClickCell(int row, int col);
@@ -92,8 +100,11 @@ private:
     // The look-ups that fill the lists and the first search, run from the event loop once
     // the dialog is shown.
     void SetUp();
-    // Posts through the transfer; false (after IDS_1, unless cancelled) when no reply arrived.
-    bool PostList(const QString& operation, const QStringList& lines, QString& reply);
+    void SetUpFromCategories(const QString& reply, const std::function<void()>& failed);
+    // Posts through the transfer; then runs with the reply's text once it has come. When none
+    // came, IDS_1 tells the failure (a cancel is none) and failed, when given, runs.
+    void PostList(const QString& operation, const QStringList& lines,
+                  std::function<void(const QString& reply)> then, std::function<void()> failed = {});
     // Fills the data rows from a project list; false when a record fails the reply check
     // (IDS_12 shown, the dialog closed). sizeRule: the search's mark (size compared) or the
     // weaker mark of the refill after a deletion.
@@ -104,22 +115,23 @@ private:
     // The search fields as the search and the deletion send them.
     QString ChosenCategoryId() const;
     // Downloads one project into its local file; the bar runs from base to base + step.
-    // error gets what failed, for the message.
-    DownloadOutcome DownloadOne(const QString& projectSeq, const QString& category, const QString& project,
-                                int base, int step, QString& error);
+    // then gets the outcome and what failed, for the message.
+    using Downloaded = std::function<void(DownloadOutcome, const QString& error)>;
+    void DownloadOne(const QString& projectSeq, const QString& category, const QString& project, int base,
+                     int step, Downloaded then);
     void ShowProgress(bool shown);
     // Synchronisation of all projects or of the chosen category.
     void Synchronise(bool oneCategory);
+    // Downloads (*records)[next] and the records after it, then searches again.
+    void SynchroniseFrom(const std::shared_ptr<const std::vector<ReplyRecord>>& records, std::size_t next,
+                         int step);
     void SetButtonsEnabled(bool enabled);
     // detail: what failed, on a line of its own below the text.
     void Message(const char* key, int kind, const QString& detail = QString());
-    // Runs a command; a close asked for while it transferred is carried out afterwards.
-    void RunCommand(void (TfrmPrjDownload::*command)());
 
     DialogTransfer* transfer = nullptr;
     LibraryConnection connection;
     bool openRequested = false;
-    bool closeAfterTransfer = false;
 };
 
 Q_DECLARE_METATYPE(TfrmPrjDownload::_SCENARIO)

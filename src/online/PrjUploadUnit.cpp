@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -81,10 +82,7 @@ TfrmPrjUpload::TfrmPrjUpload(QWidget* owner) : QDialog(owner), transfer(new Dial
     OkBtn = Named(ok, "OkBtn");
     CancelBtn = Named(cancel, "CancelBtn");
 
-    connect(OkBtn, &QPushButton::clicked, this, [this] {
-        OkBtnClick();
-        CloseIfAsked();
-    });
+    connect(OkBtn, &QPushButton::clicked, this, &TfrmPrjUpload::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmPrjUpload::reject);
     connect(CategoryComboBox, &QComboBox::activated, this, &TfrmPrjUpload::CategoryComboBoxChange);
     connect(ContentComboBox, &QComboBox::activated, this, &TfrmPrjUpload::ContentComboBoxChange);
@@ -113,25 +111,10 @@ bool TfrmPrjUpload::IsWaiting() const {
     return transfer->Busy();
 }
 
-void TfrmPrjUpload::reject() {
-    // Cancel, Escape and a close stop the request under way; the dialog closes once the
-    // command that sent it has returned.
-    if (transfer->Cancel()) {
-        closeAfterTransfer = true;
-        return;
-    }
-    QDialog::reject();
-}
-
-void TfrmPrjUpload::CloseIfAsked() {
-    if (closeAfterTransfer) {
-        closeAfterTransfer = false;
-        reject();
-    }
-}
-
 void TfrmPrjUpload::done(int result) {
+    // Cancel, Escape and a close end the command under way: its reply is dropped.
     transfer->EndShowing();
+    uploadCopy.reset();
     DeleteParameterFile();
     DropFocus(this);
     QDialog::done(result);
@@ -146,50 +129,66 @@ void TfrmPrjUpload::FormShow() {
         OkBtn->setEnabled(false);
         return;
     }
-    transfer->SetUpAfterShowing([this] {
-        SetUp();
-        CloseIfAsked();
-    });
+    transfer->SetUpAfterShowing([this] { SetUp(); });
 }
 
-bool TfrmPrjUpload::Post(const QString& operation, const QStringList& lines, QString& reply) {
-    QString detail;
-    bool cancelled = false;
-    if (PostLibraryForm(*transfer, connection, operation, lines, reply, &detail, {CancelBtn}, &cancelled) &&
-        !closeAfterTransfer)
-        return true;
-    if (!cancelled && !closeAfterTransfer) // a cancel is no failure
-        UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_1"), detail, UiServices::Kind::Error);
-    return false;
+void TfrmPrjUpload::Post(const QString& operation, const QStringList& lines,
+                         std::function<void(const QString& reply)> then, std::function<void()> failed) {
+    PostLibraryForm(*transfer, connection, operation, lines, {CancelBtn},
+                    [this, then = std::move(then), failed = std::move(failed)](const LibraryReply& reply) {
+                        if (reply.ok)
+                            return then(reply.text);
+                        if (reply.cancelled) // a cancel is no failure
+                            return;
+                        UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_1"), reply.detail,
+                                                  UiServices::Kind::Error);
+                        if (failed)
+                            failed();
+                    });
 }
 
 void TfrmPrjUpload::SetUp() {
-    QString reply;
     QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("CATEGORY_NAME"), QString())
           << FormLine(QStringLiteral("CTGR_LEVEL"), QString());
-    if (!Post(QStringLiteral("searchCategoryList"), lines, reply))
-        return;
-    for (QComboBox* box : {CategoryComboBox, DiffiComboBox, CategoryIdComboBox})
-        box->clear();
-    ReplyRecordList records;
-    ParseRecordListText(reply, records);
-    for (const auto& [index, record] : records) {
-        if (ReplyTestA(record)) {
-            Message("IDS_10", static_cast<int>(UiServices::Kind::Error));
-            OkBtn->setEnabled(false);
-            return;
+    Post(QStringLiteral("searchCategoryList"), lines, [this](const QString& reply) {
+        for (QComboBox* box : {CategoryComboBox, DiffiComboBox, CategoryIdComboBox})
+            box->clear();
+        ReplyRecordList records;
+        ParseRecordListText(reply, records);
+        for (const auto& [index, record] : records) {
+            if (ReplyTestA(record)) {
+                Message("IDS_10", static_cast<int>(UiServices::Kind::Error));
+                OkBtn->setEnabled(false);
+                return;
+            }
+            CategoryIdComboBox->addItem(ReplyValue(record, QStringLiteral("CATEGORY_SEQ")));
+            CategoryComboBox->addItem(ReplyValue(record, QStringLiteral("CATEGORY_NAME")));
+            DiffiComboBox->addItem(ReplyValue(record, QStringLiteral("CTGR_LEVEL")));
         }
-        CategoryIdComboBox->addItem(ReplyValue(record, QStringLiteral("CATEGORY_SEQ")));
-        CategoryComboBox->addItem(ReplyValue(record, QStringLiteral("CATEGORY_NAME")));
-        DiffiComboBox->addItem(ReplyValue(record, QStringLiteral("CTGR_LEVEL")));
-    }
+        const auto failed = [this] { QDialog::reject(); };
+        Post(
+            QStringLiteral("getMasterInfo"), connection.CredentialLines(),
+            [this, failed](const QString& master) {
+                SetUpFromMaster(master);
+                QStringList titleLines = connection.CredentialLines();
+                titleLines << FormLine(QStringLiteral("TMV_TITLE"),
+                                       ReplacePlusForService(ProjectTitleLbl->text()))
+                           << FormLine(QStringLiteral("CTGR_LEVEL"), QString())
+                           << FormLine(QStringLiteral("CATEGORY_SEQ"), QString())
+                           << FormLine(QStringLiteral("TAG1_ID"), QString())
+                           << FormLine(QStringLiteral("TMV_NAME"),
+                                       ReplacePlusForService(ProjectFileLbl->text()));
+                Post(
+                    QStringLiteral("getTmvTitleInfo"), titleLines,
+                    [this](const QString& titles) { SetUpFromTitles(titles); }, failed);
+            },
+            failed);
+    });
+}
 
-    if (!Post(QStringLiteral("getMasterInfo"), connection.CredentialLines(), reply)) {
-        if (!closeAfterTransfer)
-            QDialog::reject();
-        return;
-    }
+void TfrmPrjUpload::SetUpFromMaster(const QString& reply) {
+    ReplyRecordList records;
     ContentIdComboBox->clear();
     ContentComboBox->clear();
     ParseRecordListText(reply, records);
@@ -203,18 +202,9 @@ void TfrmPrjUpload::SetUp() {
     uwagakiComboBox->addItem(TableText(kWindow, QStringLiteral("IDS_12")));
     uwagakiComboBox->setCurrentIndex(0);
     uwagakiRecords.clear();
+}
 
-    lines = connection.CredentialLines();
-    lines << FormLine(QStringLiteral("TMV_TITLE"), ReplacePlusForService(ProjectTitleLbl->text()))
-          << FormLine(QStringLiteral("CTGR_LEVEL"), QString())
-          << FormLine(QStringLiteral("CATEGORY_SEQ"), QString())
-          << FormLine(QStringLiteral("TAG1_ID"), QString())
-          << FormLine(QStringLiteral("TMV_NAME"), ReplacePlusForService(ProjectFileLbl->text()));
-    if (!Post(QStringLiteral("getTmvTitleInfo"), lines, reply)) {
-        if (!closeAfterTransfer)
-            QDialog::reject();
-        return;
-    }
+void TfrmPrjUpload::SetUpFromTitles(const QString& reply) {
     ParseRecordListText(reply, titleInfoList);
     const QString fileName = QFileInfo(ProjectFileLbl->text()).fileName();
     for (const auto& [index, record] : titleInfoList) {
@@ -289,8 +279,7 @@ void TfrmPrjUpload::OkBtnClick() {
 
     OkBtn->setEnabled(false);
     const auto failed = [this] {
-        if (!closeAfterTransfer)
-            Message("IDS_11", static_cast<int>(UiServices::Kind::Error));
+        Message("IDS_11", static_cast<int>(UiServices::Kind::Error));
         OkBtn->setEnabled(true);
     };
     const int candidate = uwagakiComboBox->currentIndex();
@@ -301,26 +290,31 @@ void TfrmPrjUpload::OkBtnClick() {
           << FormLine(QStringLiteral("TMV_NAME"),
                       ReplacePlusForService(candidate > 0 ? uwagakiComboBox->currentText()
                                                           : ProjectFileLbl->text()));
-    QString reply;
     // The look-up may take as long as the post (its time-out is the same): Cancel and
     // Escape stop it, and a stopped look-up uploads nothing.
-    if (!PostLibraryForm(*transfer, connection, QStringLiteral("getTmvInfo"), lines, reply, nullptr,
-                         {CancelBtn}) ||
-        closeAfterTransfer)
-        return failed();
-    const ReplyRecord stored = ParseKeyValueText(reply);
-    const int result =
-        ReplyTestC2(stored) && candidate > 0
-            ? ProjectFileUpolad(QStringLiteral("2"), ReplyValue(stored, QStringLiteral("TMV_SEQ")))
-            : ProjectFileUpolad(QStringLiteral("1"), QStringLiteral("0"));
-    if (result < 0)
-        return failed();
-    if (result == 0) {
-        Message("IDS_9", static_cast<int>(UiServices::Kind::Information));
-        accept();
-        return;
-    }
-    OkBtn->setEnabled(true);
+    PostLibraryForm(*transfer, connection, QStringLiteral("getTmvInfo"), lines, {CancelBtn},
+                    [this, candidate, failed](const LibraryReply& reply) {
+                        if (reply.cancelled) // a stop is no failure: nothing is uploaded
+                            return OkBtn->setEnabled(true);
+                        if (!reply.ok)
+                            return failed();
+                        const ReplyRecord stored = ParseKeyValueText(reply.text);
+                        const auto uploaded = [this, failed](int result) {
+                            if (result < 0)
+                                return failed();
+                            if (result == 0) {
+                                Message("IDS_9", static_cast<int>(UiServices::Kind::Information));
+                                accept();
+                                return;
+                            }
+                            OkBtn->setEnabled(true);
+                        };
+                        if (ReplyTestC2(stored) && candidate > 0)
+                            ProjectFileUpolad(QStringLiteral("2"),
+                                              ReplyValue(stored, QStringLiteral("TMV_SEQ")), uploaded);
+                        else
+                            ProjectFileUpolad(QStringLiteral("1"), QStringLiteral("0"), uploaded);
+                    });
 }
 
 bool TfrmPrjUpload::WriteParameterFile(const QString& opKind, const QString& tmvSeq, qint64 projectSize) {
@@ -357,35 +351,50 @@ bool TfrmPrjUpload::WriteParameterFile(const QString& opKind, const QString& tmv
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-int TfrmPrjUpload::ProjectFileUpolad(const QString& opKind, const QString& tmvSeq) {
+void TfrmPrjUpload::ProjectFileUpolad(const QString& opKind, const QString& tmvSeq,
+                                      const std::function<void(int)>& then) {
     const QString projectPath = ProjectFileLbl->text();
     QFile project(projectPath);
     if (projectPath.isEmpty() || !project.open(QIODevice::ReadOnly))
-        return -1;
+        return then(-1);
     const qint64 size = project.size();
     project.close();
     if (!WriteParameterFile(opKind, tmvSeq, size))
-        return -1;
+        return then(-1);
     // The service receives a copy, so a save during the upload cannot tear the file.
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/TAMXXXXXX"));
-    if (!copy.open())
-        return -1;
-    copy.close();
-    QFile::remove(copy.fileName());
-    if (!QFile::copy(projectPath, copy.fileName()))
-        return -1;
+    uploadCopy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/TAMXXXXXX"));
+    QTemporaryFile* copy = uploadCopy.get();
+    bool copied = copy->open();
+    if (copied) {
+        copy->close();
+        QFile::remove(copy->fileName());
+        copied = QFile::copy(projectPath, copy->fileName());
+    }
+    if (!copied) {
+        uploadCopy.reset();
+        return then(-1);
+    }
     const std::vector<tamvik::ServiceFilePart> parts{
-        {QStringLiteral("PROJECT_FILE"), copy.fileName(), copy.fileName(),
+        {QStringLiteral("PROJECT_FILE"), copy->fileName(), copy->fileName(),
          QStringLiteral("application/octet-stream")},
         {QStringLiteral("PROJECT_INFO"), ParameterFilePath(), ParameterFilePath(), QString()},
     };
-    bool uploading = false;
-    bool downloading = false;
     const QString url = connection.serviceUrl + QStringLiteral("setProjectInfo");
-    const tamvik::ServiceResult result = transfer->Run(
+    transfer->Send(
         connection.options,
-        [url, parts](tamvik::ServiceClient& client) { return client.PostMultipart(url, parts); }, {CancelBtn},
-        [&](const tamvik::ServiceProgress& p) {
+        [url, parts](tamvik::ServiceClient& client) { return client.PostMultipart(url, parts); },
+        [this, then](const tamvik::ServiceResult& result) {
+            uploadCopy.reset();
+            if (!result.ok())
+                return then(-1);
+            if (ReplyTestA(ParseKeyValueText(ServiceReplyText(result.body)))) {
+                Message("IDS_10", static_cast<int>(UiServices::Kind::Warning));
+                return then(1);
+            }
+            then(0);
+        },
+        {CancelBtn},
+        [this, uploading = false, downloading = false](const tamvik::ServiceProgress& p) mutable {
             if (!uploading && p.uploadTotal > 0) {
                 uploading = true;
                 IdHTTP2WorkBegin(p.uploadTotal);
@@ -399,13 +408,6 @@ int TfrmPrjUpload::ProjectFileUpolad(const QString& opKind, const QString& tmvSe
             if (downloading)
                 IdHTTP2Work(p.downloaded);
         });
-    if (!result.ok())
-        return -1;
-    if (ReplyTestA(ParseKeyValueText(ServiceReplyText(result.body)))) {
-        Message("IDS_10", static_cast<int>(UiServices::Kind::Warning));
-        return 1;
-    }
-    return 0;
 }
 
 void TfrmPrjUpload::IdHTTP2WorkBegin(qint64 size) {

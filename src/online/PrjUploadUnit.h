@@ -4,6 +4,8 @@
 #include "ReplyRecord.h"
 
 #include <QDialog>
+#include <QTemporaryFile>
+#include <memory>
 #include <vector>
 
 class DialogTransfer;
@@ -40,7 +42,6 @@ public:
     bool IsWaiting() const;
 
 public slots:
-    void reject() override;
     void done(int result) override;
 
 protected:
@@ -69,18 +70,22 @@ private:
     // then reports the bytes moved so far.
     void IdHTTP2WorkBegin(qint64 size);
     void IdHTTP2Work(qint64 count);
-    // 0 when the service took the upload, 1 when its reply failed the check (IDS_10
-    // shown), -1 when it could not be sent (no file, no connection, cancelled).
-    int ProjectFileUpolad(const QString& opKind, const QString& tmvSeq);
+    // Uploads the project; then gets 0 when the service took it, 1 when its reply failed
+    // the check (IDS_10 shown), -1 when it could not be sent (no file, no connection,
+    // cancelled).
+    void ProjectFileUpolad(const QString& opKind, const QString& tmvSeq,
+                           const std::function<void(int)>& then);
 
     // The look-ups that fill the lists, run from the event loop once the dialog is shown.
     void SetUp();
-    // Posts through the transfer; false (after IDS_1, unless cancelled) when no reply arrived.
-    bool Post(const QString& operation, const QStringList& lines, QString& reply);
+    void SetUpFromMaster(const QString& reply);
+    void SetUpFromTitles(const QString& reply);
+    // Posts through the transfer; then runs with the reply's text once it has come. When none
+    // came, IDS_1 tells the failure and failed, when given, runs; a cancel ends the command.
+    void Post(const QString& operation, const QStringList& lines,
+              std::function<void(const QString& reply)> then, std::function<void()> failed = {});
     bool WriteParameterFile(const QString& opKind, const QString& tmvSeq, qint64 projectSize);
     void Message(const char* key, int kind);
-    // Closes the dialog when a close was asked for while a request was under way.
-    void CloseIfAsked();
 
     DialogTransfer* transfer = nullptr;
     LibraryConnection connection;
@@ -89,7 +94,9 @@ private:
     // The record of each overwrite candidate: item k of uwagakiComboBox (k from 1) stands
     // for record uwagakiRecords[k - 1] of titleInfoList.
     std::vector<std::int32_t> uwagakiRecords;
-    bool closeAfterTransfer = false;
+    // The copy of the project that the upload sends; it goes when the upload is over or
+    // the dialog closes.
+    std::unique_ptr<QTemporaryFile> uploadCopy;
     // Bytes per step of the progress bar, for sizes beyond its range.
     int progressShift = 0;
 };

@@ -356,6 +356,7 @@ TEST_F(MainProjectTest, OpeningADownloadedProjectAsksAboutUnsavedChangesFirst) {
             const QPoint at = grid->visualRect(grid->model()->index(1, 2)).center();
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_TRUE(PumpUntil([&] { return !dialog->IsWaiting(); })) << "the download";
         });
         Find<QAction>("projectDownload")->trigger();
         EXPECT_EQ(ShownTexts().join(" | ").toStdString(), "Project is changed.\r\nSave changes?");

@@ -324,6 +324,7 @@ TEST_F(MainStartupTest, ADeviceChosenInTheOptionsIsWarmedUpAndPlaysTheNextAuditi
         ASSERT_GE(second, 0);
         devices->setCurrentIndex(second);
         Ctl<QPushButton>(*options, "btnOK")->click();
+        EXPECT_TRUE(PumpUntil([options] { return !options->IsWaiting(); })) << "OK's check";
     });
     Find<QAction>("actOptSetting")->trigger();
     ASSERT_TRUE(options->SettingsSaved()) << ShownTexts().join(QLatin1Char('|')).toStdString();

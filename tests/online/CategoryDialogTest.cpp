@@ -29,7 +29,7 @@ protected:
     QAction* Item(const char* name) const { return Control<QAction>(name); }
     StringGrid* grid() const { return Control<StringGrid>("categoryListGrid"); }
     void Show(std::function<void()> script) { Command("categoryManage", dialog(), std::move(script)); }
-    void ClickOk() { QTest::mouseClick(Control<QPushButton>("okBtn"), Qt::LeftButton); }
+    void ClickOk() { ClickAndSettle(dialog(), Control<QPushButton>("okBtn")); }
     void Close() { QTest::mouseClick(Control<QPushButton>("cancelBtn"), Qt::LeftButton); }
 };
 
@@ -179,7 +179,7 @@ TEST_F(CategoryDialogTest, SearchSendsTheNameAsTypedAndTheLevelTrimmed) {
         // The level takes one character; a blank is sent as no level.
         QTest::keyClicks(Control<QComboBox>("ctgrLevelCob")->lineEdit(), QStringLiteral(" 2"));
         EXPECT_EQ(Control<QComboBox>("ctgrLevelCob")->currentText(), QStringLiteral(" "));
-        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
+        ClickAndSettle(dialog(), Control<QPushButton>("searchBtn"));
         const auto search = service->Last("searchCategoryList");
         EXPECT_EQ(search.Field("CATEGORY_NAME"), " Pia no ");
         EXPECT_EQ(search.Field("CTGR_LEVEL"), "");
@@ -187,12 +187,12 @@ TEST_F(CategoryDialogTest, SearchSendsTheNameAsTypedAndTheLevelTrimmed) {
         service->SetReply("searchCategoryList",
                           "CATEGORY_NAME=A,CTGR_LEVEL=1,TMV_NUM=0,USER_NUM=0,CATEGORY_SEQ=1\r\n"
                           "API_RESULT=1,API_MESSAGE=E00031\r\n");
-        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
+        ClickAndSettle(dialog(), Control<QPushButton>("searchBtn"));
         EXPECT_EQ(Column(grid(), 1), QStringList{"A"});
         EXPECT_EQ(ui->messages.back().kind, UiServices::Kind::Error);
         // No connection: the grid stays.
         service->Stop();
-        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
+        ClickAndSettle(dialog(), Control<QPushButton>("searchBtn"));
         EXPECT_TRUE(ui->messages.back().text.startsWith(
             QStringLiteral("Unable to connect the server, please double check the URL.\n") +
             QString::fromStdString(service->OperationUrl("searchCategoryList")) + QStringLiteral(": ")))
@@ -281,7 +281,7 @@ TEST_F(CategoryDialogTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
             if (c.control) {
                 TypeInCell(grid(), 1, 1, QStringLiteral("Grand piano")); // something to update
                 makeProbe();
-                QTest::mouseClick(dialog()->findChild<QPushButton*>(c.control), Qt::LeftButton);
+                ClickAndSettle(dialog(), dialog()->findChild<QPushButton*>(c.control));
             }
             EXPECT_FALSE(dialog()->IsWaiting());
             EXPECT_NE(dialog()->cursor().shape(), Qt::BusyCursor);

@@ -47,6 +47,13 @@ protected:
         });
     }
 
+    // Clicks a control of dialog as a user does and runs the event loop until the requests
+    // it sent are answered.
+    template <class Dialog> static void ClickAndSettle(Dialog* dialog, QWidget* control) {
+        QTest::mouseClick(control, Qt::LeftButton);
+        EXPECT_TRUE(Settled(dialog)) << "the command's requests never ended";
+    }
+
     // Triggers a command that shows a modal dialog; false when the command did not return,
     // its modal loop then ended by force (every running loop is told to exit) so that the
     // test fails instead of hanging.

@@ -290,7 +290,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
         Control<QComboBox>(d, "CategoryComboBox")->setFocus();
         QTest::keyClicks(Control<QComboBox>(d, "CategoryComboBox"), QStringLiteral("L"));
         QTest::keyClicks(Control<QComboBox>(d, "ContentComboBox"), QStringLiteral("T"));
-        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
+        ClickAndSettle(d, Control<QPushButton>(d, "OkBtn"));
     });
     ASSERT_EQ(ShownTexts().value(1), QStringLiteral("The upload of the project file is completed."))
         << ShownTexts().join(" | ").toStdString();
@@ -301,6 +301,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
         ASSERT_EQ(grid->RowCount(), 2);
         EXPECT_EQ(grid->Cell(2, 1), QStringLiteral("First test"));
         DoubleClick(grid, 2, 1);
+        EXPECT_TRUE(Settled(download));
     });
     ASSERT_EQ(w->Project().GetFileName(), downloaded) << ShownTexts().join(" | ").toStdString();
 
@@ -349,10 +350,10 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     Upload([&](TfrmPrjUpload* d) {
         EXPECT_EQ(Control<QComboBox>(d, "uwagakiComboBox")->currentText(), QStringLiteral("first.tmv"))
             << "its own upload, overwritten";
-        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
+        ClickAndSettle(d, Control<QPushButton>(d, "OkBtn"));
     });
     Command("projectDownload", download, [&] {
-        QTest::mouseClick(Control<QPushButton>(download, "AllsyncBtn"), Qt::LeftButton);
+        ClickAndSettle(download, Control<QPushButton>(download, "AllsyncBtn"));
         download->reject();
     });
     EXPECT_EQ(ShownTexts().value(ShownTexts().size() - 1),
@@ -454,7 +455,7 @@ TEST_F(LocalServiceRunTest, AProjectJustDownloadedIsMarkedAtTheNextSearch) {
         Control<QComboBox>(d, "CategoryComboBox")->setFocus();
         QTest::keyClicks(Control<QComboBox>(d, "CategoryComboBox"), QStringLiteral("L"));
         QTest::keyClicks(Control<QComboBox>(d, "ContentComboBox"), QStringLiteral("T"));
-        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
+        ClickAndSettle(d, Control<QPushButton>(d, "OkBtn"));
     });
     ASSERT_EQ(ShownTexts().value(ShownTexts().size() - 1),
               QStringLiteral("The upload of the project file is completed."));
@@ -468,6 +469,7 @@ TEST_F(LocalServiceRunTest, AProjectJustDownloadedIsMarkedAtTheNextSearch) {
             ASSERT_EQ(grid->RowCount(), 2);
             EXPECT_EQ(grid->Cell(1, 1).toStdString(), "") << "the local copy is not the library's";
             DoubleClick(grid, 2, 1); // downloads and opens it
+            EXPECT_TRUE(Settled(download));
         });
         ASSERT_EQ(w->Project().GetFileName(), library + QStringLiteral("Listening/marked.tmv"))
             << ShownTexts().join(" | ").toStdString();
@@ -485,7 +487,7 @@ TEST_F(LocalServiceRunTest, AProjectJustDownloadedIsMarkedAtTheNextSearch) {
     // Uploaded again from the library's copy: that copy is what the library holds now.
     Upload([&](TfrmPrjUpload* d) {
         EXPECT_EQ(Control<QComboBox>(d, "uwagakiComboBox")->currentText(), QStringLiteral("marked.tmv"));
-        QTest::mouseClick(Control<QPushButton>(d, "OkBtn"), Qt::LeftButton);
+        ClickAndSettle(d, Control<QPushButton>(d, "OkBtn"));
     });
     ASSERT_EQ(ShownTexts().value(ShownTexts().size() - 1),
               QStringLiteral("The upload of the project file is completed."));

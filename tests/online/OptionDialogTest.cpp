@@ -74,7 +74,11 @@ protected:
         Type(Opt<QLineEdit>("userId"), id);
         Type(Opt<QLineEdit>("userPassWord"), password);
     }
-    void ClickOK() { QTest::mouseClick(Opt<QPushButton>("btnOK"), Qt::LeftButton); }
+    // OK as a user clicks it; returns once its check with the service is over.
+    void ClickOK() {
+        QTest::mouseClick(Opt<QPushButton>("btnOK"), Qt::LeftButton);
+        EXPECT_TRUE(PumpUntil([&] { return !dialog()->IsWaiting(); })) << "OK's check never ended";
+    }
     void ClickCancel() { QTest::mouseClick(Opt<QPushButton>("btnCancel"), Qt::LeftButton); }
     bool FullRights() const {
         return !Ctl<QToolButton>(*w, "tbtnFileOpenPrj")->isHidden() &&
@@ -329,7 +333,7 @@ TEST_F(OptionDialogTest, SettingsThatCannotBeWrittenAreNeverReportedSaved) {
 
 // The service takes its time over OK's check: meanwhile the dialog serves its user (its
 // event loop runs) and shows that it waits. Cancel, Escape and a close stop the check and
-// close the dialog once OK has returned, storing nothing and saying nothing.
+// close the dialog at once, storing nothing and saying nothing.
 TEST_F(OptionDialogTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
     fake::FakeService service;
     const auto accepted = [](const fake::FakeRequest&) {
@@ -359,7 +363,7 @@ TEST_F(OptionDialogTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
         ServiceStepProbe probe(service, "userAuth", accepted, [&] {
             waitShown = dialog()->IsWaiting() && dialog()->cursor().shape() == Qt::BusyCursor;
             c.meanwhile();
-            heldOpen = dialog()->isVisible(); // closed only once OK has returned
+            heldOpen = dialog()->isVisible() == c.stored; // a stop closes at once
         });
         Options([&] {
             Fill(root->path(), QString::fromStdString(service.BaseUrl()), "admin", "pw");

@@ -74,6 +74,16 @@ protected:
     StringGrid* grid() const { return Control<StringGrid>("ProjectListGrid"); }
     void Show(std::function<void()> script) { Command("projectDownload", dialog(), std::move(script)); }
     void Close() { dialog()->close(); }
+    // A command of the dialog as a user gives it; returns once its requests are answered.
+    void Click(const char* button) { ClickAndSettle(dialog(), Control<QPushButton>(button)); }
+    void Trigger(const char* item) {
+        Control<QAction>(item)->trigger();
+        EXPECT_TRUE(Settled(dialog())) << item << ": the command's requests never ended";
+    }
+    void DoubleClick(StringGrid* grid, int col, int row) {
+        LibraryTest::DoubleClick(grid, col, row);
+        EXPECT_TRUE(Settled(dialog())) << "the double click's requests never ended";
+    }
     QString Local(const QString& relative) const { return library + relative; }
     std::vector<fake::FakeRequest> FileRequests() const {
         std::vector<fake::FakeRequest> files;
@@ -132,7 +142,7 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
                   "\tTwo\t2\tPiano\tTones\ttwo.TMV\r\n"
                   "\tThree\t2\tVoice\tTones\tthree.TMV");
 
-        Control<QAction>("popupDownload")->trigger();
+        Trigger("popupDownload");
         ASSERT_EQ(FileRequests().size(), 2u);
         EXPECT_EQ(FileRequests()[0].rawBody, "USER_ID=user&USER_PWD=secret&OP_KBN=2&PROJECT_SEQ=4");
         EXPECT_EQ(ReadBytes(Local("Piano/two.TMV")), other);
@@ -149,7 +159,7 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
 
         // A search by the button remembers its fields.
         QTest::keyClicks(Control<QLineEdit>("TitleEdit"), QStringLiteral("On"));
-        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
+        Click("searchBtn");
         EXPECT_EQ(service->Last("getProjectInfo").Field("PROJECT_TITLE"), "On");
         tamvik::IniFile history(SettingsFolderPath() + "history.ini");
         EXPECT_EQ(history.ReadString("History", "Titile", "-"), QStringLiteral("On"));
@@ -236,7 +246,7 @@ TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
         });
         Show([&] {
             ChooseRows(grid(), {1});
-            Control<QAction>("popupDownload")->trigger();
+            Trigger("popupDownload");
             ASSERT_EQ(ui->messages.size(), 1u);
             // The table's text, then the file and the cause on a line of their own.
             const QStringList lines = ui->messages[0].text.split(QLatin1Char('\n'));
@@ -267,7 +277,7 @@ TEST_F(PrjDownloadTest, ARefusedConnectionNamesTheFileAndTheCause) {
         // The list came; the service is gone before the download.
         service->Stop();
         ChooseRows(grid(), {1});
-        Control<QAction>("popupDownload")->trigger();
+        Trigger("popupDownload");
         ASSERT_EQ(ui->messages.size(), 1u);
         const QString prefix =
             QStringLiteral("Unable to connect the server, please double check the URL.\n") +
@@ -308,7 +318,7 @@ TEST_F(PrjDownloadTest, CancelledDownloadLeavesNothingBehind) {
         });
         watch.start(5);
         ChooseRows(grid(), {1});
-        Control<QAction>("popupDownload")->trigger();
+        Trigger("popupDownload");
         EXPECT_TRUE(sawProgress);
         EXPECT_TRUE(ui->messages.empty()) << "a cancel is no failure";
         EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isVisible());
@@ -386,15 +396,15 @@ TEST_F(PrjDownloadTest, AFailedSearchCanBeRepeated) {
         EXPECT_TRUE(Column(grid(), 2).isEmpty());
         ASSERT_TRUE(Control<QPushButton>("searchBtn")->isEnabled())
             << "after the first search of the showing";
-        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
+        Click("searchBtn");
         EXPECT_EQ(Column(grid(), 2), QStringList{"One"});
 
         service->QueueReply("getProjectInfo", fake::FakeReply::Status(500));
-        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
+        Click("searchBtn");
         EXPECT_EQ(ui->messages.size(), 2u);
         EXPECT_EQ(Column(grid(), 2), QStringList{"One"}) << "the rows stay as they were";
         ASSERT_TRUE(Control<QPushButton>("searchBtn")->isEnabled()) << "after a search with the button";
-        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
+        Click("searchBtn");
         EXPECT_EQ(ui->messages.size(), 2u);
         Close();
     });
@@ -417,7 +427,7 @@ TEST_F(PrjDownloadTest, EscapeDuringASearchClosesTheDialog) {
             }
         });
         watch.start(5);
-        QTest::mouseClick(Control<QPushButton>("searchBtn"), Qt::LeftButton);
+        Click("searchBtn");
         EXPECT_FALSE(dialog()->isVisible());
     });
     EXPECT_TRUE(ui->messages.empty()) << "a cancel is no failure";
@@ -461,7 +471,7 @@ TEST_F(PrjDownloadTest, SynchronisationFetchesEveryListedProject) {
     ShowWindow();
     Show([&] {
         const size_t searches = Searches();
-        QTest::mouseClick(Control<QPushButton>("AllsyncBtn"), Qt::LeftButton);
+        Click("AllsyncBtn");
         const auto list = service->Requests("getProjectInfo")[searches];
         EXPECT_EQ(list.rawBody, "USER_ID=user&USER_PWD=secret&OP_KBN=1") << "no language, no filter";
         EXPECT_EQ(FileRequests().size(), 4u);
@@ -476,11 +486,11 @@ TEST_F(PrjDownloadTest, SynchronisationFetchesEveryListedProject) {
         // One category needs a chosen category.
         ui->messages.clear();
         service->ClearRequests();
-        QTest::mouseClick(Control<QPushButton>("CategorySyncBtn"), Qt::LeftButton);
+        Click("CategorySyncBtn");
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("Please select a category."));
         EXPECT_EQ(service->Count("getProjectInfo"), 0u);
         Control<QComboBox>("CategoryComboBox")->setCurrentIndex(2);
-        QTest::mouseClick(Control<QPushButton>("CategorySyncBtn"), Qt::LeftButton);
+        Click("CategorySyncBtn");
         EXPECT_EQ(service->Requests("getProjectInfo")[0].Field("CATEGORY_SEQ"), "2");
 
         // A failing file: the ones before stay, the rest is not fetched.
@@ -496,7 +506,7 @@ TEST_F(PrjDownloadTest, SynchronisationFetchesEveryListedProject) {
             return r.Field("PROJECT_SEQ") == "2" ? fake::FakeReply::Status(500)
                                                  : fake::FakeReply::Text(archive.toStdString());
         });
-        QTest::mouseClick(Control<QPushButton>("AllsyncBtn"), Qt::LeftButton);
+        Click("AllsyncBtn");
         EXPECT_EQ(FileRequests().size(), 2u);
         EXPECT_EQ(ReadBytes(Local("Piano/a.TMV")), archive);
         EXPECT_EQ(ReadBytes(Local("Piano/b.TMV")), QByteArray("old b"));
@@ -510,14 +520,14 @@ TEST_F(PrjDownloadTest, SynchronisationFetchesEveryListedProject) {
         service->ClearRequests();
         service->SetReply("getProjectInfo", "");
         service->SetHandler("getProjectInfo", nullptr);
-        QTest::mouseClick(Control<QPushButton>("AllsyncBtn"), Qt::LeftButton);
+        Click("AllsyncBtn");
         EXPECT_EQ(service->Count("getProjectInfo"), 1u);
         EXPECT_TRUE(ui->messages.empty());
 
         // A missing library folder: nothing is asked.
         QDir(library).removeRecursively();
         service->ClearRequests();
-        QTest::mouseClick(Control<QPushButton>("AllsyncBtn"), Qt::LeftButton);
+        Click("AllsyncBtn");
         EXPECT_EQ(
             ui->messages.back().text,
             QStringLiteral("Project file storage folder does not exist, please double check the settings."));
@@ -542,14 +552,14 @@ TEST_F(PrjDownloadTest, DeleteSendsTheChosenProjectsAndKeepsTheSortOrder) {
     Show([&] {
         ChooseRows(grid(), {1, 2, 3});
         ui->answers.push_back(UiServices::Answer::Cancel);
-        Control<QAction>("popupDelete")->trigger();
+        Trigger("popupDelete");
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("Is it ok to delete?"));
         EXPECT_EQ(service->Count("deleteProjectInfo"), 0u) << "Cancel sends nothing";
 
         // Sorted by title, then deleted: the refill is sorted by title again.
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, CellCentre(grid(), 2, 0));
         ChooseRows(grid(), {1, 2, 3});
-        Control<QAction>("popupDelete")->trigger();
+        Trigger("popupDelete");
         ASSERT_EQ(service->Count("deleteProjectInfo"), 1u);
         const auto del = service->Last("deleteProjectInfo");
         EXPECT_EQ(del.FieldNames(),
@@ -572,12 +582,12 @@ TEST_F(PrjDownloadTest, DeleteSendsProjectSequencesInRowOrderWithATrailingComma)
     ShowWindow();
     Show([&] {
         ChooseRows(grid(), {1, 2, 3});
-        Control<QAction>("popupDelete")->trigger();
+        Trigger("popupDelete");
         EXPECT_EQ(service->Last("deleteProjectInfo").Field("PROJECT_SEQ"), "17,4,33,");
         // Without a chosen row there is nothing to delete.
         grid()->clearSelection();
         ui->messages.clear();
-        Control<QAction>("popupDelete")->trigger();
+        Trigger("popupDelete");
         EXPECT_EQ(ui->messages.back().text, QStringLiteral("Please select a line."));
         EXPECT_EQ(service->Count("deleteProjectInfo"), 1u);
         Close();
@@ -637,7 +647,7 @@ TEST_F(PrjDownloadTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
             if (!c.atShowing) {
                 ChooseRows(grid(), {1});
                 makeProbe();
-                Control<QAction>("popupDownload")->trigger();
+                Trigger("popupDownload");
             }
             EXPECT_FALSE(dialog()->IsWaiting());
             EXPECT_NE(dialog()->cursor().shape(), Qt::BusyCursor);

@@ -98,7 +98,7 @@ protected:
         QTest::keyClicks(Control<QComboBox>("CategoryComboBox"), QStringLiteral("V"));
         QTest::keyClicks(Control<QComboBox>("ContentComboBox"), QStringLiteral("T"));
     }
-    void ClickOk() { QTest::mouseClick(Control<QPushButton>("OkBtn"), Qt::LeftButton); }
+    void ClickOk() { ClickAndSettle(dialog(), Control<QPushButton>("OkBtn")); }
     static QString ParameterFile() { return TfrmPrjUpload::ParameterFilePath(); }
     QStringList TemporaryCopies() const {
         return QDir(QDir::tempPath()).entryList({QStringLiteral("TAM*")}, QDir::Files);

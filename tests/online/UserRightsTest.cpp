@@ -187,6 +187,7 @@ TEST_F(UserRightsTest, ACorrectedAddressDoesNotWaitForTheHeldLogIn) {
     WhileModal(options, [&] {
         Ctl<QLineEdit>(*options, "serviceUrl")->setText(Q(corrected.BaseUrl()));
         Ctl<QPushButton>(*options, "btnOK")->click();
+        EXPECT_TRUE(PumpUntil([&] { return !options->IsWaiting(); })) << "OK's check";
     });
     Find<QAction>("actOptSetting")->trigger();
     ASSERT_TRUE(PumpUntil([&] { return corrected.Count("userAuth") == 2 && !w->IsWaiting(); }, 60000))

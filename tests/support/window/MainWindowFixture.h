@@ -99,6 +99,7 @@ protected:
                 if (url->text().isEmpty())
                     url->setText(QStringLiteral("http://127.0.0.1:9/"));
                 Ctl<QPushButton>(*options, "btnOK")->click();
+                EXPECT_TRUE(PumpUntil([options] { return !options->IsWaiting(); })) << "OK's check";
             } else {
                 Ctl<QPushButton>(*options, "btnCancel")->click();
             }

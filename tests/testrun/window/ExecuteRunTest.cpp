@@ -306,6 +306,7 @@ protected:
         WhileModal(options, [&] {
             Ctl<QComboBox>(*options, "cboSndDevice")->setCurrentIndex(entry);
             Ctl<QPushButton>(*options, "btnOK")->click();
+            EXPECT_TRUE(PumpUntil([options] { return !options->IsWaiting(); })) << "OK's check";
         });
         Ctl<QAction>(*w, "actOptSetting")->trigger();
         ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in after the options";
