@@ -69,20 +69,23 @@ void TfrmMain::NewProject(int method) {
     project.GetTerminalInfo()->SetTerminalCount(terminalCount);
 }
 
-void TfrmMain::ResetProjectUI() {
-
-    mnuStimulus->setEnabled(true);
-    mnuSchedule->setEnabled(true);
+void TfrmMain::SetProjectOpen(bool open) {
+    // The panels, their menus and the commands that need a project follow together.
+    mnuStimulus->setEnabled(open);
+    mnuSchedule->setEnabled(open);
+    projectCommands.SetEnabled(open);
     results->UpdateCommand();
     launcher->actExecQstUpdate();
     auditionOwner->DisablePlayControls();
-    projectCommands.SetEnabled(true);
     for (QWidget* w :
          {static_cast<QWidget*>(pnlStimulus), static_cast<QWidget*>(pnlParameter),
           static_cast<QWidget*>(pnlSchedule), static_cast<QWidget*>(sptHor), static_cast<QWidget*>(sptVer)})
-        w->setEnabled(true);
-    HoldPanels(false, PanelHold::TitlesAndCounts);
+        w->setEnabled(open);
+    HoldPanels(!open, PanelHold::TitlesAndCounts);
+}
 
+void TfrmMain::ResetProjectUI() {
+    SetProjectOpen(true);
     scheduleEditor->ResetColumns(project.GetMethod() == 0);
 }
 

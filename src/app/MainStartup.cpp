@@ -91,18 +91,7 @@ void TfrmMain::FormCreate() {
     stbInformation->SetPanelText(2, Ids("IDS_20"));
     stbInformation->SetPanelText(3, Ids("IDS_21"));
 
-    // The "no project" state.
-    mnuStimulus->setEnabled(false);
-    mnuSchedule->setEnabled(false);
-    projectCommands.SetEnabled(false);
-    results->UpdateCommand();
-    launcher->actExecQstUpdate();
-    auditionOwner->DisablePlayControls();
-    for (QWidget* w :
-         {static_cast<QWidget*>(pnlStimulus), static_cast<QWidget*>(pnlParameter),
-          static_cast<QWidget*>(pnlSchedule), static_cast<QWidget*>(sptHor), static_cast<QWidget*>(sptVer)})
-        w->setEnabled(false);
-    HoldPanels(true, PanelHold::TitlesAndCounts);
+    SetProjectOpen(false);
 
     stimulusList->SetUndoAvailable(false);
     SetModified(false);

@@ -194,6 +194,8 @@ private:
     void tbtnFileNewPrjClick();
     void NewProject(int method);
     void ResetProjectUI();
+    // The window with a project open (menus, project commands, panels) or without one.
+    void SetProjectOpen(bool open);
     void SetMethodUI(int method);
     // File > Refer: one part of another project file into the open project.
     void actFileReferStmExecute();
