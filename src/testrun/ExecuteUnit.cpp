@@ -421,7 +421,7 @@ void TfrmExecute::UpdateControls() {
         for (QWidget* w : std::initializer_list<QWidget*>{edtDelay, btnExecute, cboSchedule, btnEnd})
             w->setEnabled(rest);
         if (option >= 0)
-            sbtnOption->setEnabled(option == 1 && !sbtnOption->isHidden());
+            sbtnOption->setEnabled(option == 1 && fullUser);
     };
     const RunPhase phase = PhaseOf(state);
     const PlayControlEnabling on = EnablingOf(phase);
@@ -453,7 +453,7 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
      : setup.sortMode == 2 ? popOptionSortIP
                            : popOptionSortConnection)
         ->setChecked(true);
-    popOptionFeedBack->setEnabled(setup.training && popOptionFeedBack->isVisible());
+    popOptionFeedBack->setEnabled(setup.training && fullUser);
     btnExecute->setEnabled(false);
     setDelayTimes = setup.setDelayTimes;
     randomizeTrials = setup.randomizeTrials;
@@ -488,6 +488,7 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
 }
 
 void TfrmExecute::SetFullUser(bool full) {
+    fullUser = full;
     for (QAction* a : {popTermCtrlSleepOn, popTermCtrlSleepOff, popTermCtrlSetSubID}) {
         a->setVisible(full);
         a->setEnabled(full);
@@ -659,7 +660,7 @@ void TfrmExecute::popOptionPopup() {
         popOptionCheck->setChecked(execTable->checkRepetition());
         popOptionWait->setChecked(execTable->waitResponses());
     }
-    popOptionKillZappa->setEnabled(windowState != 0 && !terminals.empty() && popOptionKillZappa->isVisible());
+    popOptionKillZappa->setEnabled(windowState != 0 && !terminals.empty() && fullUser);
 }
 
 void TfrmExecute::popOptionCheckClick() {

@@ -55,7 +55,7 @@ void TfrmExecute::RestoreIdleControls() {
     btnSave->setEnabled(answers.ShowsAnswers() ? resultsUnsaved : questionnaireUnsaved);
     for (QWidget* w : std::initializer_list<QWidget*>{btnEnd, cboSchedule})
         w->setEnabled(true);
-    sbtnOption->setEnabled(!sbtnOption->isHidden());
+    sbtnOption->setEnabled(fullUser);
     actExecCtrlPlay->setEnabled(false);
     actExecCtrlStop->setEnabled(false);
 }
@@ -71,7 +71,8 @@ void TfrmExecute::btnExecuteClick() {
     }
     SetState(ExecWindowIdle);
     // Shown with the dialog only when there are results to lose.
-    execDlg->chkClear->setHidden(!resultsUnsaved);
+    clearOffered = resultsUnsaved;
+    execDlg->chkClear->setHidden(!clearOffered);
     const QStringList offered = answers.SelectedRows();
     execDlg->edtRange->setText(CompressTrialRange(offered.join(QLatin1Char(',')), ListSeparator()));
     if (execDlg->exec() != QDialog::Accepted)
@@ -105,7 +106,7 @@ void TfrmExecute::btnExecuteClick() {
                 const QString chosen = ExpandTrialRange(QStringLiteral("1-") + text, count);
                 cboScheduleChange();
                 exchange.AfterWaits([this, chosen] {
-                    if (isVisible() && !closing)
+                    if (!closing && !closeAccepted)
                         ContinueExecute(chosen);
                 });
             });
@@ -123,7 +124,7 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
         ShowMessage("IDS_28");
         return;
     }
-    if (!execDlg->chkClear->isHidden() && execDlg->chkClear->isChecked())
+    if (clearOffered && execDlg->chkClear->isChecked())
         answers.ClearPassAnswers();
     for (TERMDATA& t : terminals)
         t.prepared = false;
