@@ -270,9 +270,12 @@ void TfrmExecute::StopAfterEndTest(bool ended, bool refused) {
 }
 
 void TfrmExecute::actExecCtrlCancelRepeatExecute() {
-    tbtnRepeat->setChecked(!tbtnRepeat->isChecked());
-    if (execTable)
-        execTable->setCancelRepeat(tbtnRepeat->isChecked());
+    // Offered only while a run goes on, which has its table.
+    if (!execTable)
+        return;
+    const bool cancel = !execTable->cancelRepeat();
+    tbtnRepeat->setChecked(cancel);
+    execTable->setCancelRepeat(cancel);
 }
 
 void TfrmExecute::actExecCtrlSoundStopExecute() {
@@ -349,7 +352,7 @@ bool TfrmExecute::PlayStimulus(int number) {
 void TfrmExecute::EndOfRun() {
     tmrAfter->start();
     completeTimer->stop();
-    if (tbtnRepeat->isChecked()) {
+    if (execTable->cancelRepeat()) {
         tbtnRepeat->setChecked(false);
         execTable->setCancelRepeat(false);
     }
