@@ -135,7 +135,8 @@ void TfrmResult::FillQstResultData(int setIndex) {
 }
 
 void TfrmResult::tbtnOtherListVisibleClick() {
-    const bool shown = tbtnOtherListVisible->isChecked();
+    otherListShown = tbtnOtherListVisible->isChecked();
+    const bool shown = otherListShown;
     pnlOtherData->setVisible(shown);
     if (shown) {
         sbtnLink->setVisible(scrollLinked);

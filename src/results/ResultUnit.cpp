@@ -485,7 +485,7 @@ void TfrmResult::ShowTotalsView(bool shown) {
     } else {
         sptVer->show();
         pnlResultData->show();
-        pnlOtherData->setVisible(tbtnOtherListVisible->isChecked());
+        pnlOtherData->setVisible(otherListShown);
         // The detail pages belong to the experiment view; the opening of the window on
         // the questionnaire view closes the panel too.
         tbtnOtherListVisible->setEnabled(experimentView);

@@ -449,9 +449,10 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
     execTable = setup.execTable;
     imgCheck->setVisible(setup.checkRepetition);
     imgWait->setVisible(setup.waitResponses);
-    (setup.sortMode == 1   ? popOptionSortID
-     : setup.sortMode == 2 ? popOptionSortIP
-                           : popOptionSortConnection)
+    sortMode = setup.sortMode == 1 || setup.sortMode == 2 ? setup.sortMode : 0;
+    (sortMode == 1   ? popOptionSortID
+     : sortMode == 2 ? popOptionSortIP
+                     : popOptionSortConnection)
         ->setChecked(true);
     popOptionFeedBack->setEnabled(setup.training && fullUser);
     btnExecute->setEnabled(false);
@@ -513,11 +514,7 @@ void TfrmExecute::SetPlayers(CSound* soundPlayer, CWaveRead* waveReader) {
 }
 
 int TfrmExecute::SortMode() const {
-    if (popOptionSortID->isChecked())
-        return 1;
-    if (popOptionSortIP->isChecked())
-        return 2;
-    return 0;
+    return sortMode;
 }
 
 void TfrmExecute::SetHideLastColumn(bool hide) {
@@ -712,6 +709,7 @@ void TfrmExecute::popOptionKillZappaClick() {
 
 void TfrmExecute::SortChange(QAction* item) {
     item->setChecked(true);
+    sortMode = item->data().toInt();
     if (!answers.HasDisplayOrder())
         return;
     answers.RebuildDisplayOrder(item->data().toInt(), terminals);
