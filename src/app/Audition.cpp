@@ -199,7 +199,7 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
         run.playColumn = run.playRow = run.playStimulusRow = -1;
         repaintBoth();
         tbtnRepeat->setChecked(false);
-        execTable->setCancelRepeat(tbtnRepeat->isChecked());
+        execTable->setCancelRepeat(false);
         break;
     case ExecScheduleEnded:
         repaintBoth();
@@ -371,8 +371,9 @@ void Audition::actExecCtrlStopExecute() {
 }
 
 void Audition::actExecCtrlCancelRepeatExecute() {
-    tbtnRepeat->setChecked(!tbtnRepeat->isChecked());
-    execTable->setCancelRepeat(tbtnRepeat->isChecked());
+    const bool cancel = !execTable->cancelRepeat();
+    tbtnRepeat->setChecked(cancel);
+    execTable->setCancelRepeat(cancel);
 }
 
 void Audition::tbtnRepeatClick() {

@@ -70,7 +70,6 @@ void TfrmMain::ArrangeShownLayout() {
     sptHor->setSizes({width / 2, width - width / 2});
     const int height = sptVer->height();
     sptVer->setSizes({height / 2, height - height / 2});
-    stimulusPanelHeight = pnlStimulus->height();
 
     // The stimulus list's data columns share what column 0 leaves of the client width.
     StringGrid* asgdStimulus = stimulusList->Grid();

@@ -117,13 +117,18 @@ void TfrmMain::ConnectPanelCommands() {
     connect(actViewStm, &QAction::triggered, this, &TfrmMain::actViewStmExecute);
     connect(actViewExec, &QAction::triggered, this, &TfrmMain::actViewExecExecute);
     connect(actViewSdl, &QAction::triggered, this, &TfrmMain::actViewSdlExecute);
-    connect(actViewTlb, &QAction::triggered, this, [this] { tlbMain->setVisible(tlbMain->isHidden()); });
-    for (auto [action, name] :
-         {std::pair{actViewStmNum, "pnlStmNumber"}, std::pair{actViewSdlPrm, "pnlSdlPrm"}}) {
+    for (auto [action, name, shown] : {std::tuple{actViewTlb, "tlbMain", &toolBarShown},
+                                       std::tuple{actViewStmNum, "pnlStmNumber", &stimulusCountShown},
+                                       std::tuple{actViewSdlPrm, "pnlSdlPrm", &scheduleCountsShown}}) {
         QWidget* bar = findChild<QWidget*>(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [bar] {
+        // The rights show and hide the bars as well: the bar says when it goes or comes.
+        if (bar)
+            bar->installEventFilter(this);
+        connect(action, &QAction::triggered, this, [this, bar, shown = shown] {
+            *shown = !*shown;
             if (bar)
-                bar->setVisible(bar->isHidden());
+                bar->setVisible(*shown);
+            UpdatePanelCommands();
         });
     }
     connect(mnuVersion, &QAction::triggered, this, &TfrmMain::mnuVersionClick);
@@ -139,7 +144,6 @@ void TfrmMain::ConnectPanelCommands() {
     }
     for (QWidget* title : {pnlStmTitle, pnlPrmTitle, pnlSdlTitle})
         title->installEventFilter(this);
-    connect(sptVer, &QSplitter::splitterMoved, this, [this] { stimulusPanelHeight = pnlStimulus->height(); });
     connect(qApp, &QApplication::focusChanged, this, &TfrmMain::FocusChanged);
 
     // The edit popup works on the window's focused edit box.
@@ -177,23 +181,19 @@ void TfrmMain::ConnectPanelCommands() {
 }
 
 void TfrmMain::UpdatePanelCommands() {
-    const bool left = !pnlLeft->isHidden();
-    const auto mark = [](QAction* action, bool on) { action->setChecked(on); };
-    mark(actViewStm, !pnlStimulus->isHidden() && left);
-    mark(actViewExec, !pnlParameter->isHidden() && left);
-    mark(actViewSdl, !pnlSchedule->isHidden());
-    mark(actViewTlb, !tlbMain->isHidden());
-    if (QWidget* bar = findChild<QWidget*>(QStringLiteral("pnlStmNumber")))
-        mark(actViewStmNum, !bar->isHidden());
-    if (QWidget* bar = findChild<QWidget*>(QStringLiteral("pnlSdlPrm")))
-        mark(actViewSdlPrm, !bar->isHidden());
+    actViewStm->setChecked(showStimulusPanel);
+    actViewExec->setChecked(showParameterPanel);
+    actViewSdl->setChecked(showSchedulePanel);
+    actViewTlb->setChecked(toolBarShown);
+    actViewStmNum->setChecked(stimulusCountShown);
+    actViewSdlPrm->setChecked(scheduleCountsShown);
 }
 
 bool TfrmMain::SetPanelLayout(int code) {
     if (code < 0 || code > 3)
         return false;
     if (code == 3) {
-        if (pnlSchedule->isHidden()) {
+        if (!showSchedulePanel) {
             ShowMessage("IDS_323", UiServices::Kind::Warning);
             UpdatePanelCommands();
             return false;
@@ -208,44 +208,36 @@ bool TfrmMain::SetPanelLayout(int code) {
     pnlLeft->show();
     pnlStimulus->setVisible(showStimulusPanel);
     pnlParameter->setVisible(showParameterPanel);
-    if (code == 0 && stimulusPanelHeight > 0) {
-        const int total = sptVer->height();
-        sptVer->setSizes(
-            {stimulusPanelHeight, std::max(0, total - stimulusPanelHeight - sptVer->handleWidth())});
-    }
     UpdatePanelCommands();
     return true;
 }
 
+// A left panel is shown when its setting says so; the left side is hidden with both.
 void TfrmMain::actViewStmExecute() {
-    const bool stimulus = !pnlStimulus->isHidden() && !pnlLeft->isHidden();
-    const bool parameter = !pnlParameter->isHidden() && !pnlLeft->isHidden();
+    const bool stimulus = showStimulusPanel;
+    const bool parameter = showParameterPanel;
     SetPanelLayout(stimulus ? (parameter ? 2 : 3) : (parameter ? 0 : 1));
 }
 
 void TfrmMain::actViewExecExecute() {
-    const bool stimulus = !pnlStimulus->isHidden() && !pnlLeft->isHidden();
-    const bool parameter = !pnlParameter->isHidden() && !pnlLeft->isHidden();
+    const bool stimulus = showStimulusPanel;
+    const bool parameter = showParameterPanel;
     SetPanelLayout(parameter ? (stimulus ? 1 : 3) : (stimulus ? 0 : 2));
 }
 
+// The splitters keep a hidden panel's size and give it back as it is shown again.
 void TfrmMain::actViewSdlExecute() {
-    if (!pnlSchedule->isHidden()) {
-        if (pnlLeft->isHidden()) {
+    if (showSchedulePanel) {
+        if (!showStimulusPanel && !showParameterPanel) {
             ShowMessage("IDS_323", UiServices::Kind::Warning);
             UpdatePanelCommands();
             return;
         }
         showSchedulePanel = false;
-        scheduleWidthBeforeHide = pnlSchedule->width();
         pnlSchedule->hide();
     } else {
         showSchedulePanel = true;
         pnlSchedule->show();
-        const int width = scheduleWidthBeforeHide;
-        const int total = sptHor->width() - sptHor->handleWidth();
-        if (width > 0 && width < total)
-            sptHor->setSizes({total - width, width});
     }
     UpdatePanelCommands();
 }
@@ -297,7 +289,7 @@ void TfrmMain::FocusChanged(QWidget* old, QWidget* now) {
 }
 
 void TfrmMain::FormCanResize(int newWidth) {
-    if (!isMaximized() || pnlLeft->isHidden() || newWidth >= pnlLeft->width())
+    if (!isMaximized() || (!showStimulusPanel && !showParameterPanel) || newWidth >= pnlLeft->width())
         return;
     // The splitter has its new width once the layouts have passed the resize on.
     const int left = std::max(0, newWidth - sptHor->handleWidth() - 4);
@@ -306,7 +298,7 @@ void TfrmMain::FormCanResize(int newWidth) {
 }
 
 void TfrmMain::pnlLeftCanResize(int newHeight) {
-    if (!isMaximized() || pnlStimulus->isHidden() || newHeight >= pnlStimulus->height())
+    if (!isMaximized() || !showStimulusPanel || newHeight >= pnlStimulus->height())
         return;
     const int stimulus = std::max(0, newHeight - sptVer->handleWidth() - 4);
     QMetaObject::invokeMethod(
@@ -333,14 +325,25 @@ void TfrmMain::HoldPanels(bool held, PanelHold reach) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+        const bool shown = event->type() == QEvent::ShowToParent;
+        const QString name = watched->objectName();
+        bool* bar = name == QLatin1String("tlbMain")        ? &toolBarShown
+                    : name == QLatin1String("pnlStmNumber") ? &stimulusCountShown
+                    : name == QLatin1String("pnlSdlPrm")    ? &scheduleCountsShown
+                                                            : nullptr;
+        if (bar) {
+            *bar = shown;
+            UpdatePanelCommands();
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == pnlStmTitle) {
-            if (!RestoreFocus(pnlStmTitle) && !stimulusList->Grid()->isHidden())
+            if (!RestoreFocus(pnlStmTitle))
                 stimulusList->Grid()->setFocus();
         } else if (watched == pnlSdlTitle) {
-            StringGrid* schedule = scheduleEditor->Grid();
-            if (!RestoreFocus(pnlSdlTitle) && schedule->isEnabled() && !schedule->isHidden())
-                schedule->setFocus();
+            if (!RestoreFocus(pnlSdlTitle))
+                scheduleEditor->Grid()->setFocus();
         } else if (watched == pnlPrmTitle) {
             parameterPanel->Pages()->setFocus();
         }

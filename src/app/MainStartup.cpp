@@ -51,7 +51,6 @@ void TfrmMain::FormCreate() {
     }
     outputOwner->ChoosePath(waveOut);
 
-    stimulusPanelHeight = 0;
     stimulusList->SetUndoAvailable(false);
     SetModified(false);
     auditionOwner->ResetRun();
@@ -153,9 +152,12 @@ void TfrmMain::FormShow() {
     ArrangeShownLayout();
     AuthenticateUser();
     if (rememberPanels) {
-        if (!showSchedulePanel)
+        // The settings say what was shown last; until here every panel is shown.
+        const bool stimulus = std::exchange(showStimulusPanel, true);
+        const bool parameter = std::exchange(showParameterPanel, true);
+        if (!std::exchange(showSchedulePanel, true))
             actViewSdlExecute();
-        SetPanelLayout(showStimulusPanel ? (showParameterPanel ? 0 : 1) : (showParameterPanel ? 2 : 3));
+        SetPanelLayout(stimulus ? (parameter ? 0 : 1) : (parameter ? 2 : 3));
     }
     LoadLanguageSetting();
 
@@ -186,7 +188,6 @@ void TfrmMain::SetUpEditors() {
 
     sptHor->setChildrenCollapsible(true);
     sptVer->setChildrenCollapsible(true);
-    stimulusPanelHeight = pnlStimulus->height();
     mnuStimulus->addActions(stimulusList->Menu()->actions());
     mnuSchedule->addActions(scheduleEditor->AllMenu()->actions());
 

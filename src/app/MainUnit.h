@@ -272,7 +272,10 @@ private:
     bool outputPrepared = false;  // PrepareOutput has run
     bool startupFinished = false; // FinishStartup has run
     bool startupQueued = false;   // FinishStartup waits for the event loop
-    int32_t stimulusPanelHeight = 0;
+    // The bars the View menu shows and hides (the rights show and hide them too).
+    bool toolBarShown = true;
+    bool stimulusCountShown = true;
+    bool scheduleCountsShown = true;
     bool projectModified = false;
     // The main settings (Tamvik.ini); each also under its own name, as the editors use them.
     MainSettings settings;
@@ -524,7 +527,6 @@ private:
     bool destroyed = false;
     QString saveDialogPath; // what the save dialog held last
     void ConnectListExport();
-    int scheduleWidthBeforeHide = 0; // the schedule panel comes back at this width
 
     // What the owners ask of the window (MainOwnerHosts.cpp).
     QList<QObject*> RightsWindows() override;

@@ -235,7 +235,8 @@ void TfrmCard::ShowStimulus(const CardStimulus& stimulus) {
         } else {
             ClearInformation();
         }
-        btnChange->setVisible(!edtDataFile->isHidden());
+        // The rights that offer the change show the data file's line too.
+        btnChange->setVisible(changeAllowed);
         btnRegist->hide();
     }
     SetRowCount(stimulus.number, stimulus.count);
@@ -491,19 +492,17 @@ void TfrmCard::Started() {
     for (QWidget* w : std::initializer_list<QWidget*>{sbtnExportWav, sbtnFirst, sbtnPrevious, sbtnNext,
                                                       sbtnLast, sbtnFixWin, sbtnUnFixWin})
         w->setEnabled(false);
+    // A hidden one too, as SetOwnerBusy does: the playback ends before another row shows it.
     for (QPushButton* b : {btnChange, btnRegist})
-        if (!b->isHidden())
-            b->setEnabled(false);
+        b->setEnabled(false);
 }
 
 void TfrmCard::EndPlayback() {
     ownPlayback = false;
     btnListen->setEnabled(true);
     btnStop->setEnabled(false);
-    if (!btnChange->isHidden())
-        btnChange->setEnabled(changeAllowed);
-    if (!btnRegist->isHidden())
-        btnRegist->setEnabled(true);
+    btnChange->setEnabled(changeAllowed);
+    btnRegist->setEnabled(true);
     sbtnExportWav->setEnabled(!edtDataFile->text().isEmpty());
     pgsCheck->hide();
     UpdateNavButtons(currentNumber);

@@ -56,22 +56,19 @@ void ParameterPanel::ConnectParameterGrid(StringGrid* grid) {
         return IsDataCell(grid, col, row) && host.EditorIdle();
     };
     new EnterStops(this, grid);
-    // The count editors a parameter-grid edit holds off (a resize under an open editor
-    // would commit into a row that is gone) come back as they were: the user's rights may
-    // hold some off.
-    auto held = std::make_shared<std::vector<std::pair<QWidget*, bool>>>();
-    grid->editStart = [this, held](int, int, StringGrid::EditStart&) {
-        held->clear();
-        for (QWidget* control : CountControls()) {
-            held->emplace_back(control, control->isEnabled());
-            control->setEnabled(false);
-        }
+    // A parameter-grid edit holds the count editors off (a resize under an open editor
+    // would commit into a row that is gone) through the box that holds each pair: the
+    // rights and the panel's own hold switch the controls themselves and stay as they are.
+    const auto holdCounts = [this](bool held) {
+        for (QWidget* control : CountControls())
+            control->parentWidget()->setEnabled(!held);
+    };
+    grid->editStart = [holdCounts](int, int, StringGrid::EditStart&) {
+        holdCounts(true);
         return true;
     };
-    grid->editEnd = [this, grid, held](int, int row, bool committed) {
-        for (const auto& [control, enabled] : *held)
-            control->setEnabled(enabled);
-        held->clear();
+    grid->editEnd = [this, grid, holdCounts](int, int row, bool committed) {
+        holdCounts(false);
         if (committed)
             host.SetModified(true);
         if (row >= grid->FixedRows() && row < grid->RowCount())

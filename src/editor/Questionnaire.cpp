@@ -17,6 +17,7 @@
 #include "TextTable.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
@@ -64,6 +65,7 @@ Questionnaire::Questionnaire(Host& host, QWidget* page) : QObject(host.Window())
         UpdateCommands();
     });
     connect(asgdQuestion, &StringGrid::currentCellChanged, this, [this] { UpdateCommands(); });
+    asgdQuestion->installEventFilter(this);
     // The type column speaks the language of the window.
     connect(&TextTable::Instance(), &TextTable::languageChanged, this, [this] {
         LoadQuestionGrid();
@@ -192,10 +194,18 @@ void Questionnaire::actQstDelRowExecute() {
     host.SetModified(true);
 }
 
+bool Questionnaire::eventFilter(QObject* watched, QEvent* event) {
+    // The list comes and goes with its page and panel; minimising changes nothing here.
+    // Only noted: the window may be going, and the commands follow the focus that leaves.
+    if (watched == asgdQuestion && (event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+        !event->spontaneous())
+        gridShown = event->type() == QEvent::Show;
+    return QObject::eventFilter(watched, event);
+}
+
 void Questionnaire::UpdateCommands() {
     const int count = host.Project().GetQuestionnaire()->GetTermCount();
-    const bool offered =
-        popupState == 0 && host.ActiveControl() == asgdQuestion && asgdQuestion->isVisible() && count > 0;
+    const bool offered = popupState == 0 && host.ActiveControl() == asgdQuestion && gridShown && count > 0;
     // An item more than the count editor can show would be out of its reach.
     actQstInsRow->setEnabled(offered && CurrentItem() >= 0 && count < updQstNum->Max());
     actQstDelRow->setEnabled(offered && CurrentItem() >= 0);

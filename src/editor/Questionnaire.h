@@ -61,6 +61,9 @@ public:
     // The commands' enabled state from what they depend on.
     void UpdateCommands();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     int CurrentItem() const;
     void ShowQuestionCount(int count);
@@ -72,5 +75,6 @@ private:
     QMenu* popQstMenu = nullptr;
     QAction* actQstInsRow = nullptr;
     QAction* actQstDelRow = nullptr;
-    int popupState = 0; // the sequencer's state when the popup last opened
+    int popupState = 0;     // the sequencer's state when the popup last opened
+    bool gridShown = false; // the list is on the screen (its page and panel are shown)
 };

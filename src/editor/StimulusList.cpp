@@ -276,5 +276,5 @@ void StimulusList::UpdateCommands() {
     for (int row = selection.top(); files && row <= selection.bottom(); ++row)
         files = row <= stimuli->GetCount() && !(*stimuli)[row - 1].fileName.isEmpty();
     actStmListExportWav->setEnabled(active && files);
-    actStmListShowCard->setEnabled(frmCard != nullptr && !frmCard->isVisible());
+    actStmListShowCard->setEnabled(frmCard != nullptr && !cardShown);
 }

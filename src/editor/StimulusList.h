@@ -151,6 +151,7 @@ private:
     QAction* actStmListExportWav = nullptr;
     TfrmCard* frmCard = nullptr;
     bool cardPlaced = false; // the card was centred on the window once
+    bool cardShown = false;  // the card is on the screen (minimised counts as shown)
 
     std::vector<QString> stimulusUndo;
     bool stimulusUndoAvailable = false;

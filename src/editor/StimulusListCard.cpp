@@ -121,29 +121,35 @@ void StimulusList::ShowCard(int number, int count) {
 TfrmCard* StimulusList::CreateCard() {
     frmCard = new TfrmCard(host.Window());
     // The show-card command is offered while the card is not on the screen.
+    // Minimising and restoring come from the window system and change nothing here.
     class CardShown : public QObject {
     public:
-        CardShown(StimulusList* list, TfrmCard* card) : QObject(list), m_list(list) {
+        CardShown(StimulusList* list, TfrmCard* card, std::function<void(bool)> shown)
+            : QObject(list), m_shown(std::move(shown)) {
             card->installEventFilter(this);
         }
 
     protected:
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-                m_list->UpdateCommands();
+            if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !event->spontaneous())
+                m_shown(event->type() == QEvent::Show);
             return false;
         }
 
     private:
-        StimulusList* m_list;
+        std::function<void(bool)> m_shown;
     };
-    new CardShown(this, frmCard);
+    new CardShown(this, frmCard, [this](bool shown) {
+        cardShown = shown;
+        UpdateCommands();
+    });
     UpdateCommands();
     return frmCard;
 }
 
 void StimulusList::DeleteCard() {
     delete std::exchange(frmCard, nullptr);
+    cardShown = false;
 }
 
 void StimulusList::actStmListShowCardExecute() {

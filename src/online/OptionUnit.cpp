@@ -151,6 +151,8 @@ int TfrmOption::RequestBoundMs() {
 }
 
 void TfrmOption::SetValues(const OptionValues& values) {
+    feedbackAdjustable = values.feedbackAdjustable;
+    mono2StereoAvailable = values.mono2StereoAvailable;
     chkVisible->setChecked(values.rememberPanels);
     chkExecute->setChecked(values.rememberExecute);
     chkCheck->setChecked(values.checkRepetition);
@@ -181,8 +183,8 @@ OptionValues TfrmOption::Values() const {
     values.feedbackTenths = trbFeedback->value();
     values.delayTimes = edtDelayTimes->text();
     values.soundDevice = cboSndDevice->currentIndex();
-    values.feedbackAdjustable = trbFeedback->isEnabled();
-    values.mono2StereoAvailable = chkMono2Stereo->isEnabled();
+    values.feedbackAdjustable = feedbackAdjustable;
+    values.mono2StereoAvailable = mono2StereoAvailable;
     return values;
 }
 

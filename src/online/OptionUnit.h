@@ -111,6 +111,9 @@ private:
     QPushButton* btnCancel = nullptr;
 
     bool settingsSaved = false;
+    // What the output offers, as handed in: the dialog hands it back unchanged.
+    bool feedbackAdjustable = true;
+    bool mono2StereoAvailable = true;
     // OK's check with the service, on a worker of the dialog's own.
     DialogTransfer* transfer = nullptr;
     // False while OK is being handled: the dialog does not close under it.

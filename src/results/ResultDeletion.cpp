@@ -156,7 +156,8 @@ void TfrmResult::tbtnDelRstAllClick() {
     if (!project)
         return;
     const bool experiment = experimentView;
-    const bool otherKind = experiment ? sbtnQuestion->isEnabled() : sbtnExec->isEnabled();
+    const bool otherKind =
+        experiment ? project->GetQuestionnaireResultsCount() > 0 : project->GetResponseCount() > 0;
     const char* question =
         experiment ? (otherKind ? "IDS_176" : "IDS_177") : (otherKind ? "IDS_178" : "IDS_179");
     if (!AskYes(this, question))

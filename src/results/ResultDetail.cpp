@@ -74,9 +74,12 @@ void TfrmResult::FillParameterPage(int resultIndex) {
     lblSdmExpressNumValue->setVisible(method == 1);
     if (method < 0 || method > 3) {
         // ME has no buttons to show; the panel keeps what it showed, disabled.
-        pnlExecPrmBtns->setEnabled(method != 4 && pnlExecPrmBtns->isEnabled());
+        if (method == 4)
+            execButtonsEnabled = false;
+        pnlExecPrmBtns->setEnabled(execButtonsEnabled);
         return;
     }
+    execButtonsEnabled = true;
     pnlExecPrmBtns->setEnabled(true);
     switch (method) {
     case 0: {
@@ -132,7 +135,8 @@ void TfrmResult::FillQstResultData(int setIndex) {
 }
 
 void TfrmResult::tbtnOtherListVisibleClick() {
-    const bool shown = tbtnOtherListVisible->isChecked();
+    otherListShown = tbtnOtherListVisible->isChecked();
+    const bool shown = otherListShown;
     pnlOtherData->setVisible(shown);
     if (shown) {
         sbtnLink->setVisible(scrollLinked);

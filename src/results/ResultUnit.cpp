@@ -351,9 +351,10 @@ void TfrmResult::Open(const Opening& opening) {
     project = opening.project;
     textSubjectIds = opening.textSubjectIds;
     subjectDbPath = opening.subjectDbPath;
-    sbtnExec->setEnabled(project && project->GetResponseCount() > 0);
+    const bool responses = project && project->GetResponseCount() > 0;
+    sbtnExec->setEnabled(responses);
     sbtnQuestion->setEnabled(project && project->GetQuestionnaireResultsCount() > 0);
-    if (sbtnExec->isEnabled()) {
+    if (responses) {
         sbtnExec->setChecked(true);
         sbtnExecClick();
     } else {
@@ -484,7 +485,7 @@ void TfrmResult::ShowTotalsView(bool shown) {
     } else {
         sptVer->show();
         pnlResultData->show();
-        pnlOtherData->setVisible(tbtnOtherListVisible->isChecked());
+        pnlOtherData->setVisible(otherListShown);
         // The detail pages belong to the experiment view; the opening of the window on
         // the questionnaire view closes the panel too.
         tbtnOtherListVisible->setEnabled(experimentView);

@@ -241,6 +241,8 @@ private:
     bool m_syncingScroll = false;
     // The view shown: the experiment's results (true) or the questionnaire's.
     bool experimentView = true;
+    bool execButtonsEnabled = true; // the parameter page's button panel is enabled
+    bool otherListShown = true;     // the detail pages beside the answers are asked for
     // The answer grid and the schedule page scroll together (sbtnLink shown).
     bool scrollLinked = true;
     // Focus changes anywhere in the program re-evaluate the totaling command.

@@ -421,7 +421,7 @@ void TfrmExecute::UpdateControls() {
         for (QWidget* w : std::initializer_list<QWidget*>{edtDelay, btnExecute, cboSchedule, btnEnd})
             w->setEnabled(rest);
         if (option >= 0)
-            sbtnOption->setEnabled(option == 1 && !sbtnOption->isHidden());
+            sbtnOption->setEnabled(option == 1 && fullUser);
     };
     const RunPhase phase = PhaseOf(state);
     const PlayControlEnabling on = EnablingOf(phase);
@@ -449,11 +449,12 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
     execTable = setup.execTable;
     imgCheck->setVisible(setup.checkRepetition);
     imgWait->setVisible(setup.waitResponses);
-    (setup.sortMode == 1   ? popOptionSortID
-     : setup.sortMode == 2 ? popOptionSortIP
-                           : popOptionSortConnection)
+    sortMode = setup.sortMode == 1 || setup.sortMode == 2 ? setup.sortMode : 0;
+    (sortMode == 1   ? popOptionSortID
+     : sortMode == 2 ? popOptionSortIP
+                     : popOptionSortConnection)
         ->setChecked(true);
-    popOptionFeedBack->setEnabled(setup.training && popOptionFeedBack->isVisible());
+    popOptionFeedBack->setEnabled(setup.training && fullUser);
     btnExecute->setEnabled(false);
     setDelayTimes = setup.setDelayTimes;
     randomizeTrials = setup.randomizeTrials;
@@ -488,6 +489,7 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
 }
 
 void TfrmExecute::SetFullUser(bool full) {
+    fullUser = full;
     for (QAction* a : {popTermCtrlSleepOn, popTermCtrlSleepOff, popTermCtrlSetSubID}) {
         a->setVisible(full);
         a->setEnabled(full);
@@ -512,11 +514,7 @@ void TfrmExecute::SetPlayers(CSound* soundPlayer, CWaveRead* waveReader) {
 }
 
 int TfrmExecute::SortMode() const {
-    if (popOptionSortID->isChecked())
-        return 1;
-    if (popOptionSortIP->isChecked())
-        return 2;
-    return 0;
+    return sortMode;
 }
 
 void TfrmExecute::SetHideLastColumn(bool hide) {
@@ -659,7 +657,7 @@ void TfrmExecute::popOptionPopup() {
         popOptionCheck->setChecked(execTable->checkRepetition());
         popOptionWait->setChecked(execTable->waitResponses());
     }
-    popOptionKillZappa->setEnabled(windowState != 0 && !terminals.empty() && popOptionKillZappa->isVisible());
+    popOptionKillZappa->setEnabled(windowState != 0 && !terminals.empty() && fullUser);
 }
 
 void TfrmExecute::popOptionCheckClick() {
@@ -711,6 +709,7 @@ void TfrmExecute::popOptionKillZappaClick() {
 
 void TfrmExecute::SortChange(QAction* item) {
     item->setChecked(true);
+    sortMode = item->data().toInt();
     if (!answers.HasDisplayOrder())
         return;
     answers.RebuildDisplayOrder(item->data().toInt(), terminals);

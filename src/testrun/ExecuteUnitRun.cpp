@@ -55,7 +55,7 @@ void TfrmExecute::RestoreIdleControls() {
     btnSave->setEnabled(answers.ShowsAnswers() ? resultsUnsaved : questionnaireUnsaved);
     for (QWidget* w : std::initializer_list<QWidget*>{btnEnd, cboSchedule})
         w->setEnabled(true);
-    sbtnOption->setEnabled(!sbtnOption->isHidden());
+    sbtnOption->setEnabled(fullUser);
     actExecCtrlPlay->setEnabled(false);
     actExecCtrlStop->setEnabled(false);
 }
@@ -71,7 +71,8 @@ void TfrmExecute::btnExecuteClick() {
     }
     SetState(ExecWindowIdle);
     // Shown with the dialog only when there are results to lose.
-    execDlg->chkClear->setHidden(!resultsUnsaved);
+    clearOffered = resultsUnsaved;
+    execDlg->chkClear->setHidden(!clearOffered);
     const QStringList offered = answers.SelectedRows();
     execDlg->edtRange->setText(CompressTrialRange(offered.join(QLatin1Char(',')), ListSeparator()));
     if (execDlg->exec() != QDialog::Accepted)
@@ -105,7 +106,7 @@ void TfrmExecute::btnExecuteClick() {
                 const QString chosen = ExpandTrialRange(QStringLiteral("1-") + text, count);
                 cboScheduleChange();
                 exchange.AfterWaits([this, chosen] {
-                    if (isVisible() && !closing)
+                    if (!closing && !closeAccepted)
                         ContinueExecute(chosen);
                 });
             });
@@ -123,7 +124,7 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
         ShowMessage("IDS_28");
         return;
     }
-    if (!execDlg->chkClear->isHidden() && execDlg->chkClear->isChecked())
+    if (clearOffered && execDlg->chkClear->isChecked())
         answers.ClearPassAnswers();
     for (TERMDATA& t : terminals)
         t.prepared = false;
@@ -269,9 +270,12 @@ void TfrmExecute::StopAfterEndTest(bool ended, bool refused) {
 }
 
 void TfrmExecute::actExecCtrlCancelRepeatExecute() {
-    tbtnRepeat->setChecked(!tbtnRepeat->isChecked());
-    if (execTable)
-        execTable->setCancelRepeat(tbtnRepeat->isChecked());
+    // Offered only while a run goes on, which has its table.
+    if (!execTable)
+        return;
+    const bool cancel = !execTable->cancelRepeat();
+    tbtnRepeat->setChecked(cancel);
+    execTable->setCancelRepeat(cancel);
 }
 
 void TfrmExecute::actExecCtrlSoundStopExecute() {
@@ -348,7 +352,7 @@ bool TfrmExecute::PlayStimulus(int number) {
 void TfrmExecute::EndOfRun() {
     tmrAfter->start();
     completeTimer->stop();
-    if (tbtnRepeat->isChecked()) {
+    if (execTable->cancelRepeat()) {
         tbtnRepeat->setChecked(false);
         execTable->setCancelRepeat(false);
     }

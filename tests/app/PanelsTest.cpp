@@ -101,14 +101,33 @@ TEST_F(PanelsTest, HidingEveryPanelIsRefusedAndTheScheduleComesBackAtItsWidth) {
     EXPECT_FALSE(Shown("pnlParameter"));
 }
 
+TEST_F(PanelsTest, APanelShownAgainComesBackAtTheSizeItWasDraggedTo) {
+    DragHandle(Ctl<QSplitter>(*w, "sptVer"), 60);
+    DragHandle(Ctl<QSplitter>(*w, "sptHor"), -60);
+    ASSERT_TRUE(DrainPosted());
+    const int stimulusHeight = Ctl<QFrame>(*w, "pnlStimulus")->height();
+    const int scheduleWidth = Ctl<QFrame>(*w, "pnlSchedule")->width();
+    for (const char* item : {"mnuViewStm", "mnuViewSdl", "mnuViewExec"}) {
+        Find<QAction>(item)->trigger();
+        ASSERT_TRUE(DrainPosted());
+        Find<QAction>(item)->trigger();
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_EQ(Ctl<QFrame>(*w, "pnlStimulus")->height(), stimulusHeight) << item;
+        EXPECT_EQ(Ctl<QFrame>(*w, "pnlSchedule")->width(), scheduleWidth) << item;
+        EXPECT_TRUE(Find<QAction>(item)->isChecked()) << item;
+    }
+}
+
 TEST_F(PanelsTest, ToolBarsHideAndShowFromTheViewMenu) {
     for (auto [item, bar] :
          {std::pair{"mnuViewTlbStd", "tlbMain"}, std::pair{"mnuViewStmNum", "pnlStmNumber"},
           std::pair{"mnuViewSdlPrm", "pnlSdlPrm"}}) {
         Find<QAction>(item)->trigger();
         EXPECT_FALSE(Shown(bar)) << bar;
+        EXPECT_FALSE(Find<QAction>(item)->isChecked()) << item;
         Find<QAction>(item)->trigger();
         EXPECT_TRUE(Shown(bar)) << bar;
+        EXPECT_TRUE(Find<QAction>(item)->isChecked()) << item;
     }
 }
 

@@ -413,7 +413,7 @@ TEST_F(ExecuteTest, TheCloseNoticeTakesTheSortOrderAndFreesTheWindow) {
         TfrmExecute* x = Start();
         ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
         ASSERT_TRUE(Answered(x));
-        x->findChild<QAction*>(c.sortItem)->setChecked(true);
+        x->findChild<QAction*>(c.sortItem)->trigger(); // as the sort menu does
         EXPECT_FALSE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled()) << "held by the run";
         QPointer<TfrmExecute> gone(x);
         // The notice the window posts as it closes.
