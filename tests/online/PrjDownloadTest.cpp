@@ -170,6 +170,24 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
     EXPECT_TRUE(dialog()->openFileEdit->text().isEmpty()) << "closed without opening";
 }
 
+// A name as long as the file system takes is downloaded: the file received beside it has
+// a short name of its own.
+TEST_F(PrjDownloadTest, ANameAsLongAsTheFileSystemTakesIsDownloaded) {
+    const std::string name = std::string(251, 'n') + ".TMV";
+    Serve({{"17", "One", "Piano", name, archive, ""}});
+    ShowWindow();
+    Show([&] {
+        ChooseRows(grid(), {1});
+        Trigger("popupDownload");
+        const QString local = QStringLiteral("Piano/") + QString::fromStdString(name);
+        EXPECT_EQ(ReadBytes(Local(local)), archive);
+        EXPECT_EQ(FilesBelow(library), QStringList{local});
+        ASSERT_FALSE(ui->messages.empty());
+        EXPECT_EQ(ui->messages.back().text, QStringLiteral("The download of the project file is completed."));
+        Close();
+    });
+}
+
 TEST_F(PrjDownloadTest, DoubleClickDownloadsAndOpensTheProject) {
     Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
     ShowWindow();
