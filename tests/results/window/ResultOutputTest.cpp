@@ -106,8 +106,9 @@ TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
     EXPECT_EQ(cells.at("B1"), QStringLiteral("Original files"));
     EXPECT_EQ(cells.at("A4"), QStringLiteral("Stimulus3"));
 
-    // A name with another extension gets the type's; the list of the other view.
-    const QString other = Choose("list.dat", 2) + ".xlsx";
+    // A name with another extension keeps it, written in the type chosen; the list of the
+    // other view.
+    const QString other = Choose("list.dat", 2);
     r->findChild<QAction*>("actExportRstList")->trigger();
     EXPECT_EQ(xlsx_sheet::SheetNames(other), QStringList({"Export Data"}));
     EXPECT_EQ(xlsx_sheet::SheetCells(other, 1).at("C2"), QStringLiteral("Alpha"));
