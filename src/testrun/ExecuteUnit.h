@@ -143,8 +143,8 @@ private:
     void CreateForm();
     void ConnectActions();
     // Both runs show the schedule's answer grid: nothing fills the question grid, so a
-    // questionnaire run presents its schedule and collects the answers as an experiment
-    // run does (hiding the answers left Execute with nothing to do).
+    // questionnaire run presents its schedule, and Execute chooses its pass, as an
+    // experiment run does.
     void sbtnExecClick() { answers.ShowAnswers(true); }
     void sbtnQuestionClick() { answers.ShowAnswers(true); }
     void SetHideLastColumn(bool hide);
