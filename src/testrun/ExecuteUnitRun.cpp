@@ -19,6 +19,7 @@
 #include "ServiceForm.h"
 #include "StringGrid.h"
 #include "TrialRange.h"
+#include "UnplayableStimulus.h"
 #include "vantrel.h"
 
 #include <QAction>
@@ -395,6 +396,13 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
                     stbStatus->SetPanelText(1, Ids("IDS_17"));
                     if (!execTable->Stop())
                         stbStatus->SetPanelText(1, Ids("IDS_17"));
+                    // A stimulus file damaged since the start is named with its cause, once
+                    // this handler is done.
+                    CStimuli* stimuli = project ? project->GetStimuli() : nullptr;
+                    if (stimuli && number >= 1 && number <= stimuli->GetCount()) {
+                        const QString path = project->GetWorkFolder() + (*stimuli)[number - 1].fileName;
+                        QTimer::singleShot(0, this, [this, path] { ShowUnplayable(this, output, {path}); });
+                    }
                 }
             }
             answers.SetCurrentTrial(a);
