@@ -160,6 +160,9 @@ std::vector<int> PlayableRates(int deviceId, const std::vector<int>& rates, int 
 }
 
 bool CanPlayWaveFile(int deviceId, const QString& path) {
+    // The header is checked as for every play: a file that passes here plays.
+    if (CheckWaveHeader(path) != WaveFileFit::Playable)
+        return false;
     WAVEFORMATEXTENSIBLE format{};
     {
         CWaveFileIF file;

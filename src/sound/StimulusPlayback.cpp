@@ -1,11 +1,8 @@
 #include "StimulusPlayback.h"
 
-#include "CWaveFileIF.h"
 #include "Csound.h"
 #include "Cwaveread.h"
 #include "vantrel.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
