@@ -55,6 +55,7 @@ TEST_F(ExecuteUnplayableStimulusTest, OneDamagedAfterTheStartStopsTheRunAndIsNam
     x->findChild<QToolButton*>("sbtnPlay")->click();
     ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle; }));
     EXPECT_EQ(ShownTexts(), QStringList{Refusal(5)});
+    EXPECT_NE(x->StatusText(1), QStringLiteral("Internal error occurred.")) << "the cause is known";
     for (const auto& r : service->Requests())
         EXPECT_FALSE(r.operation == "enforcementTest" && r.Field("QUESTION_NUM") == "2") << "trial 2 ran";
 }
