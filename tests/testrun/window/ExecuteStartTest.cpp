@@ -592,7 +592,7 @@ TEST_F(ExecuteTest, TheMainWindowServesTheUserWhileTheServiceHoldsItsReply) {
         EXPECT_FALSE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
         Ctl<QAction>(*w, "actExecShow")->trigger();
         // Other commands are the user's.
-        QWidget* toolBar = Find<QWidget>("tlbMain");
+        QWidget* toolBar = Find<QWidget>("tlbToolBar");
         const bool toolBarShown = toolBar->isVisible();
         Ctl<QAction>(*w, "actViewTlb")->trigger();
         EXPECT_NE(toolBar->isVisible(), toolBarShown);
