@@ -21,12 +21,11 @@ window_manager_runs() {
   [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
 }
 
-# Starts openbox on $DISPLAY and waits until it manages the screen, at most SECONDS
-# (default 10). A window mapped while the manager is still starting may never be shown,
+# Starts openbox on $DISPLAY and waits until it manages the screen, at most SECONDS. A window mapped while the manager is still starting may never be shown,
 # so the program starts only once the manager answers. Sets wm_pid; false, with a message,
 # when the manager ends or does not answer in time.
 start_window_manager() {
-  local seconds=${1:-10} end
+  local seconds=$1 end
   openbox >/dev/null 2>&1 &
   wm_pid=$!
   end=$((SECONDS + seconds))
@@ -104,7 +103,7 @@ MSG
   # (xvfb-run) has none: start openbox for this run when no manager answers.
   if [ -n "${DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-xcb}" = xcb ] && command -v xprop >/dev/null &&
     ! window_manager_runs; then
-    start_window_manager || {
+    start_window_manager 20 || {
       kill "$wm_pid" 2>/dev/null
       exit 1
     }

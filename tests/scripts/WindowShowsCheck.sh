@@ -57,7 +57,7 @@ for ((start = 1; start <= starts; ++start)); do
   DISPLAY=":$(head -n 1 "$work/display")"
   export DISPLAY
 
-  start_window_manager || fail "start $start: the manager did not answer"
+  start_window_manager 60 || fail "start $start: the manager did not answer"
   pids+=("$wm_pid")
   # Settings and the single-instance socket of this start alone.
   home="$work/home$start"
