@@ -24,7 +24,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 
 TEST_F(ResultViewerTest, OpensOnTheLastResultAndClickingShowsAnother) {
@@ -362,60 +361,27 @@ TEST_F(ResultViewerTest, TextsFollowTheLanguage) {
               QStringLiteral("The data where only order of trial agrees."));
 }
 
-// At its usual size the tool bar has no room for every command; those it cannot show are
-// items of its overflow menu, which runs them, in either language.
-TEST_F(ResultViewerTest, EveryToolBarCommandIsShownOrInTheOverflowMenu) {
+// At its usual size the tool bar shows every command as a button of its own, in either
+// language, over as many lines as it needs; Delete all data, the last but one, asks.
+TEST_F(ResultViewerTest, EveryToolBarCommandIsAButtonAtTheUsualSize) {
     OpenResults();
     ASSERT_EQ(r->size(), QSize(792, 566));
-    int overflowed = 0;
     for (const auto language : {TextTable::Language::English, TextTable::Language::Japanese}) {
         TextTable::Instance().setLanguage(language);
         ASSERT_TRUE(DrainPosted());
         QStringList hidden;
-        for (QAction* command : r->findChild<QToolBar*>("tlbToolBar")->actions())
-            if (!command->isSeparator() &&
-                !r->findChild<QToolBar*>("tlbToolBar")->widgetForAction(command)->isVisible())
-                hidden << command->text();
+        for (QToolButton* button : Ctl<QWidget>(*r, "tlbToolBar")->findChildren<QToolButton*>())
+            if (!button->isVisible())
+                hidden << button->objectName();
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(" | ").toStdString();
         const QStringList cut = TextsThatDoNotFit(r);
-        EXPECT_EQ(cut.filter(QStringLiteral("behind the overflow")).size(), hidden.size())
-            << cut.join(" | ").toStdString();
-        EXPECT_EQ(cut.size(), hidden.size()) << "nothing else is cut: " << cut.join(" | ").toStdString();
-        if (hidden.isEmpty())
-            continue;
-        ++overflowed;
-        ASSERT_TRUE(hidden.contains(r->findChild<QAction*>("actDelRstAll")->text()))
-            << hidden.join(" | ").toStdString();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
 
-        // The overflow button shows them; its item of Delete all data asks as the button does.
-        auto* overflow = r->findChild<QToolBar*>("tlbToolBar")
-                             ->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-        ASSERT_NE(overflow, nullptr);
-        ASSERT_TRUE(overflow->isVisible());
-        QStringList items;
-        QAction* deleteAll = nullptr;
-        QObject scope;
-        QTimer::singleShot(0, &scope, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction* item : menu->actions()) {
-                if (item->isSeparator())
-                    continue;
-                items << item->text();
-                if (item->text() == r->findChild<QAction*>("actDelRstAll")->text())
-                    deleteAll = item;
-            }
-            menu->hide();
-        });
-        QTest::mouseClick(overflow, Qt::LeftButton);
-        EXPECT_EQ(items, hidden);
         ui->messages.clear();
         ui->answers.push_back(UiServices::Answer::No);
-        ASSERT_NE(deleteAll, nullptr);
-        deleteAll->trigger();
+        QTest::mouseClick(Ctl<QToolButton>(*r, "tbtnDelRstAll"), Qt::LeftButton);
         EXPECT_EQ(ui->messages.size(), 1u) << "the command asks before it deletes";
     }
-    EXPECT_GT(overflowed, 0) << "the usual size has no room for every command";
 }
 
 // "Show other data" shows the detail pages of the experiment view: the questionnaire view
