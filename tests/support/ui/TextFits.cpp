@@ -175,8 +175,13 @@ void CheckCells(QStringList& found, QTableView* view) {
             if (text.isEmpty())
                 continue;
             const QVariant font = index.data(Qt::FontRole);
-            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
-            Report(found, view, text, WidestLine(metrics, text), view->columnWidth(col) - line - 2 * margin,
+            // The cell elides a text whose laid-out width, fractions included, passes its
+            // room; a bold font without a bold face of its own is wider by a fraction.
+            const QFontMetricsF metrics(font.isValid() ? font.value<QFont>() : view->font());
+            int need = 0;
+            for (const QString& part : QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n')))
+                need = std::max(need, int(std::ceil(metrics.horizontalAdvance(part))));
+            Report(found, view, text, need, view->columnWidth(col) - line - 2 * margin,
                    QStringLiteral("(%1,%2)").arg(col).arg(row));
         }
     }
