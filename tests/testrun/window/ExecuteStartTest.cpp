@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -329,6 +330,26 @@ TEST_F(ExecuteTest, AQuestionnaireRunIsOfferedOnlyWithoutATestRunWindow) {
     ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == w.get(); }));
     EXPECT_TRUE(PumpUntil([&] { return selectAll->isEnabled(); }))
         << "the stimulus list's commands after the close";
+}
+
+// A long cause in the status bar (here what a failing service sent back) stays within the
+// window: the window keeps the size it has, and the text can be read in its tip.
+TEST_F(ExecuteTest, ALongStatusTextLeavesTheWindowItsSize) {
+    MakeProject(1);
+    const std::string host = "maintenance" + std::string(200, 'x') + ".invalid";
+    service->SetReply("returnTestResult", FakeReply::Redirect("http://" + host + "/answers"));
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(x));
+    const QSize size = x->size();
+    ASSERT_TRUE(PumpUntil([x] { return x->StatusText(1).contains("maintenance"); }))
+        << x->StatusText(1).toStdString();
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_EQ(x->width(), size.width()) << "the window widened for its status text";
+    EXPECT_EQ(x->height(), size.height());
+    EXPECT_LE(x->minimumSizeHint().width(), size.width());
+    auto* panel = Ctl<QWidget>(*x, "stbStatus")->findChild<QLabel*>("panel1");
+    EXPECT_TRUE(panel->toolTip() == x->StatusText(1)) << panel->toolTip().toStdString();
 }
 
 // The answerer poll goes on through an outage of the service (failed replies, refused
