@@ -332,6 +332,29 @@ TEST_F(ExecuteTest, AQuestionnaireRunIsOfferedOnlyWithoutATestRunWindow) {
         << "the stimulus list's commands after the close";
 }
 
+// The main window does not close while a test-run window is open; the test-run window,
+// which holds the close, comes to the front, from behind the main window or minimized.
+TEST_F(ExecuteTest, ARefusedCloseBringsTheTestRunWindowToTheFront) {
+    MakeProject(1);
+    w->show();
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in at the start";
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(x));
+    for (const bool minimized : {false, true}) {
+        SCOPED_TRACE(minimized ? "minimized" : "behind the main window");
+        if (minimized)
+            x->showMinimized();
+        w->activateWindow();
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == w.get(); }));
+        EXPECT_FALSE(w->close());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == x; }))
+            << "the test-run window is not in front";
+        EXPECT_FALSE(x->isMinimized());
+    }
+}
+
 // A long cause in the status bar (here what a failing service sent back) stays within the
 // window: the window keeps the size it has, and the text can be read in its tip.
 TEST_F(ExecuteTest, ALongStatusTextLeavesTheWindowItsSize) {
