@@ -426,3 +426,30 @@ TEST_F(ResultViewerTest, TheEditMenuOpensOverTheListsAndDataGridsOnly) {
     ASSERT_TRUE(Ctl<QWidget>(*r, "pnlTotalData")->isVisible());
     EXPECT_EQ(rightClick(Ctl<StringGrid>(*r, "asgdTtlData")), "");
 }
+
+// The stimulus page of the result the window opens on shows its comments whole at once,
+// before any row is clicked (its widths are the ones a print of it takes), also comments
+// longer than the page's share of the width, and so does the page of another result
+// chosen while the page is hidden, once it is shown.
+TEST_F(ResultViewerTest, TheStimulusPageFitsItsCommentsWhenFirstShown) {
+    OpenResults(3, [](CProject& project) {
+        for (int i = 0; i < project.GetResponseCount(); ++i)
+            for (int k = 0; k <= i; ++k)
+                project.GetResponse(i)->stimuli[k].comment =
+                    QStringLiteral("recorded loud in the hall, then soft in the booth %1").arg(k);
+    });
+    auto* stimuli = Ctl<StringGrid>(*r, "asgdStmData");
+    ASSERT_TRUE(stimuli->isVisible());
+    ASSERT_TRUE(stimuli->Cell(2, 3).endsWith(QStringLiteral("booth 2")));
+    QStringList cut = TextsThatDoNotFit(stimuli);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+
+    auto* pages = Ctl<QTabWidget>(*r, "pgeOtherList");
+    pages->setCurrentWidget(Ctl<QWidget>(*r, "shtSchedule"));
+    ClickCell(Ctl<StringGrid>(*r, "asgdRstList"), 1, 2);
+    ASSERT_EQ(stimuli->RowCount(), 3);
+    pages->setCurrentWidget(Ctl<QWidget>(*r, "shtStimulus"));
+    ASSERT_TRUE(DrainPosted());
+    cut = TextsThatDoNotFit(stimuli);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+}
