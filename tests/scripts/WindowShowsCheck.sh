@@ -26,18 +26,8 @@ end_started() {
   pids=()
 }
 trap 'end_started; rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-# Waits (60 s at most) until the command succeeds.
-wait_until() {
-  local end=$((SECONDS + 60))
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=tests/scripts/CheckSteps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/CheckSteps.sh"
 # True when a window of the program (its class) is mapped and viewable.
 program_window_shown() {
   local id
@@ -50,12 +40,7 @@ program_window_shown() {
 # shellcheck source=/dev/null
 source "$run_sh"
 for ((start = 1; start <= starts; ++start)); do
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
-  pids+=($!)
-  wait_until test -s "$work/display" || fail "no virtual screen: $(cat "$work/xvfb.log")"
-  DISPLAY=":$(head -n 1 "$work/display")"
-  export DISPLAY
+  start_virtual_screen "$work" -screen 0 1280x1024x24
 
   start_window_manager 60 || fail "start $start: the manager did not answer"
   pids+=("$wm_pid")
