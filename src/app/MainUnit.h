@@ -352,7 +352,7 @@ private:
     QMenu* mnuHelp = nullptr;
     QAction* mnuVersion = nullptr;
 
-    QWidget* tlbMain = nullptr; // the main tool bar
+    QWidget* tlbToolBar = nullptr; // the main tool bar
     QToolButton* tbtnFileNewPrj = nullptr;
     QToolButton* tbtnFileOpenPrj = nullptr;
     QToolButton* tbtnFileSavePrj = nullptr;

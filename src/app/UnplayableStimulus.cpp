@@ -57,6 +57,8 @@ QString Cause(const OutputSelection& output, const QString& path) {
     WaveFileFacts facts;
     const WaveFileFit fit = FitWaveFileToDevice(output.deviceFormats, path, &facts);
     const WAVEFORMATEX& f = facts.format.Format;
+    // The header's field is unsigned: a rate beyond int is named as it stands there.
+    const quint32 rate = quint32(facts.rate);
     const QString device = OutputDeviceName(output);
     QString cause;
     switch (fit) {
@@ -94,12 +96,12 @@ QString Cause(const OutputSelection& output, const QString& path) {
         cause = Ids("DeviceOpenFailed").arg(device);
         break;
     case WaveFileFit::DeviceRate:
-        cause = Ids("DeviceRateUnplayed").arg(device).arg(facts.rate);
+        cause = Ids("DeviceRateUnplayed").arg(device).arg(rate);
         break;
     case WaveFileFit::DeviceChannels: {
         const auto format = output.deviceFormats.find(facts.rate);
         const int outputs = format == output.deviceFormats.end() ? 0 : int(format->second);
-        cause = Ids("DeviceChannelsShort").arg(device).arg(outputs).arg(facts.rate).arg(facts.channels);
+        cause = Ids("DeviceChannelsShort").arg(device).arg(outputs).arg(rate).arg(facts.channels);
         break;
     }
     }

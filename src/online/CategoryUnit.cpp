@@ -172,8 +172,12 @@ void TfrmCategory::FormShow() {
         categoryListGrid->SetColWidth(col, widths[col]);
     categoryListGrid->HideColumn(ColSeq);
     categoryListGrid->HideColumn(ColDeleted);
-    for (int col = ColName; col <= ColUsers; ++col)
+    for (int col = ColName; col <= ColUsers; ++col) {
         categoryListGrid->SetCell(col, 0, TableText(kWindow, QStringLiteral("IDS_%1").arg(col)));
+        // A column is as wide as its heading needs where the usual width is too narrow.
+        categoryListGrid->resizeColumnToContents(col);
+        categoryListGrid->SetColWidth(col, std::max(widths[col], categoryListGrid->ColWidth(col)));
+    }
     // Every category is listed once the dialog is up.
     transfer->SetUpAfterShowing([this] {
         searchBtnClick();

@@ -31,7 +31,7 @@ protected:
         w->outputDevice().AssumeFormats({{44100, 2}});
     }
 
-    QString Wav(const QString& name, int rate = 44100) {
+    QString Wav(const QString& name, uint32_t rate = 44100) {
         const QString path = files.file(name);
         EXPECT_TRUE(WriteWav(path, WavLayout::pcm(1, rate, 16), PatternBytes(400)));
         return path;
@@ -138,6 +138,13 @@ TEST_F(StimulusEditingTest, OtherFilesAreSkippedAndUnplayableOnesReported) {
                           "The output device \"default\" does not play the file's sample rate, "
                           "48000 Hz.\nChoose another output device in Tools > Option Settings > Play."});
     EXPECT_EQ(FileCell(1), QStringLiteral("ok.wav"));
+    EXPECT_EQ(FileCell(2), QString());
+
+    // The largest rate a header can hold is named as it stands there.
+    ui->messages.clear();
+    ASSERT_TRUE(Drop({Wav("huge.wav", 0xFFFFFFFFu)}, 1, 2));
+    EXPECT_EQ(ShownTexts().join(QString()).count(QStringLiteral(" 4294967295 Hz.")), 1)
+        << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(FileCell(2), QString());
 
     ui->messages.clear();

@@ -4,6 +4,7 @@
 #include "LibraryFixture.h"
 
 #include "CategoryUnit.h"
+#include "TextFits.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -221,6 +222,9 @@ TEST_F(CategoryDialogTest, TextsFollowTheLanguage) {
             EXPECT_EQ(Control<QPushButton>("okBtn")->text(), c.ok);
             EXPECT_EQ(Control<QPushButton>("searchBtn")->text(), c.search);
             EXPECT_FALSE(Item("N6")->text().isEmpty());
+            // Every heading and category shows whole.
+            const QStringList cut = TextsThatDoNotFit(dialog());
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
             Close();
         });
     }

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -219,6 +221,59 @@ TEST_F(PrjDownloadTest, DoubleClickDownloadsAndOpensTheProject) {
                   QStringLiteral("It failed in reading the project. Please download the project file."));
         Close();
     });
+}
+
+// Rows whose heading stands apart from them: a heading kept in view over scrolled rows (by
+// a view laid over the grid's left edge) at another height than the row it heads.
+QStringList HeadingsOutOfLine(StringGrid* grid) {
+    QStringList apart;
+    QWidget* cells = grid->viewport();
+    for (QTableView* strip : grid->findChildren<QTableView*>()) {
+        if (!strip->isVisible() || strip->height() < cells->height() || strip->width() >= cells->width())
+            continue;
+        for (int row = grid->FixedRows(); row < grid->RowCount(); ++row) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, grid->FixedCols()));
+            if (!cell.intersects(cells->rect()) || cell.top() < strip->horizontalHeader()->height())
+                continue;
+            const QRect shown = strip->visualRect(strip->model()->index(row, 0));
+            const int top = strip->viewport()->mapTo(grid, shown.topLeft()).y();
+            const int rowTop = cells->mapTo(grid, cell.topLeft()).y();
+            if (top != rowTop || shown.height() != cell.height())
+                apart << QStringLiteral("%1 at %2 (%3 high), its row at %4 (%5 high)")
+                             .arg(grid->Cell(0, row))
+                             .arg(top)
+                             .arg(shown.height())
+                             .arg(rowTop)
+                             .arg(cell.height());
+        }
+    }
+    return apart;
+}
+
+// After a download opens its project, the schedule grid's trial headings stand in line
+// with their rows, also where the grid had scrolled the earlier project's rows.
+TEST_F(PrjDownloadTest, TheOpenedProjectsTrialHeadingsStandInLine) {
+    {
+        CProject long_;
+        ASSERT_TRUE(long_.New());
+        long_.SetMethod(0);
+        long_.AddSchedule(nullptr)->SetTrialCount(80);
+        long_.SetFileName(root->file(QStringLiteral("long.TMV")));
+        ASSERT_TRUE(long_.Save());
+    }
+    Serve({{"17", "One", "Piano", "one.TMV", ReadBytes(root->file(QStringLiteral("long.TMV"))), ""}});
+    ShowWindow();
+    NewProjectByMenu(0);
+    w->Project().GetSchedule(0)->SetTrialCount(80);
+    ReopenProject();
+    auto* schedule = Ctl<StringGrid>(*w, "asgdSchedule");
+    schedule->verticalScrollBar()->setValue(schedule->verticalScrollBar()->maximum() / 2);
+    ASSERT_TRUE(DrainPosted());
+    Show([&] { DoubleClick(grid(), 2, 1); });
+    ASSERT_TRUE(w->windowTitle().endsWith(Local("Piano/one.TMV"))) << w->windowTitle().toStdString();
+    ASSERT_TRUE(DrainPosted());
+    const QStringList apart = HeadingsOutOfLine(schedule);
+    EXPECT_TRUE(apart.isEmpty()) << apart.join(" | ").toStdString();
 }
 
 TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
