@@ -50,7 +50,6 @@ bool BreaksCategoryList(const QString& name) {
 
 TfrmCategory::TfrmCategory(QWidget* owner) : QDialog(owner), transfer(new DialogTransfer(this)) {
     setObjectName(QStringLiteral("frmCategory"));
-    connection.options.totalMs = tamvik::kWindowRequestBoundMs;
     resize(720, 480);
     auto* layout = new QVBoxLayout(this);
     auto* searchRow = new QHBoxLayout;
@@ -156,7 +155,7 @@ void TfrmCategory::Message(const char* key, int kind) {
 
 void TfrmCategory::FormShow() {
     okBtn->setEnabled(true);
-    connection = LibraryConnection::Load(kTimeoutMs, tamvik::kWindowRequestBoundMs);
+    connection = LibraryConnection::Load(kTimeoutMs, requestBoundMs);
     searchCategoryEdit->clear();
     ctgrLevelCob->setCurrentIndex(-1);
     ctgrLevelCob->setEditText(QString());

@@ -739,3 +739,56 @@ TEST_F(PrjDownloadTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
         probe.reset();
     }
 }
+
+// A reply that is no answer of the service (an error page sent with status 200) is a failure
+// that says what came back, never an empty list; a list that trickles ends at the window's
+// bound, a project file that crawls by the crawl rule, each with the connection message.
+TEST_F(PrjDownloadTest, RepliesThatAreNoAnswerOrCrawlFailWithWhatCameBack) {
+    using namespace std::chrono_literals;
+    Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
+    ShowWindow();
+    w->SetRequestBound(1000);
+    const QString connect = QStringLiteral("Unable to connect the server, please double check the URL.\n");
+    const QString page = QStringLiteral("<html><body>Maintenance</body></html>");
+    const QString noAnswer =
+        QStringLiteral("the reply is no answer of the service (37 characters): \"%1\"").arg(page);
+
+    // The set-up's category list.
+    service->QueueReply("searchCategoryList", fake::FakeReply::Text(page.toStdString()));
+    Show([&] {
+        EXPECT_EQ(ShownTexts(),
+                  QStringList{connect + QString::fromStdString(service->OperationUrl("searchCategoryList")) +
+                              QStringLiteral(": ") + noAnswer});
+        EXPECT_FALSE(Control<QPushButton>("searchBtn")->isEnabled());
+        Close();
+    });
+
+    ui->messages.clear();
+    Show([&] {
+        ASSERT_EQ(Column(grid(), 2), QStringList{"One"});
+        const QString search =
+            connect + QString::fromStdString(service->OperationUrl("getProjectInfo")) + QStringLiteral(": ");
+        service->QueueReply("getProjectInfo", fake::FakeReply::Text(page.toStdString()));
+        Click("searchBtn");
+        EXPECT_EQ(ShownTexts(), QStringList{search + noAnswer});
+        EXPECT_EQ(Column(grid(), 2), QStringList{"One"}) << "the rows stay as they were";
+
+        ui->messages.clear();
+        service->QueueReply(
+            "getProjectInfo",
+            fake::FakeReply::Trickle(Record({"17", "One", "Piano", "one.TMV", archive, ""}), 100ms));
+        Click("searchBtn");
+        EXPECT_EQ(ShownTexts(), QStringList{search + QStringLiteral("no whole reply within 1 s")});
+
+        ui->messages.clear();
+        service->QueueReply("getProjectInfo", fake::FakeReply::Trickle(archive.toStdString(), 100ms));
+        ChooseRows(grid(), {1});
+        Trigger("popupDownload");
+        EXPECT_EQ(ShownTexts(), QStringList{connect + Local(QStringLiteral("Piano/one.TMV")) +
+                                            QStringLiteral(": the transfer crawled: fewer than 16384 bytes "
+                                                           "within 1 s")});
+        Close();
+    });
+    EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Piano/one.TMV"))));
+    EXPECT_EQ(FilesBelow(library), QStringList{}) << "nothing left behind";
+}
