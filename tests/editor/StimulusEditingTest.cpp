@@ -143,8 +143,9 @@ TEST_F(StimulusEditingTest, OtherFilesAreSkippedAndUnplayableOnesReported) {
     // The largest rate a header can hold is named as it stands there.
     ui->messages.clear();
     ASSERT_TRUE(Drop({Wav("huge.wav", 0xFFFFFFFFu)}, 1, 2));
-    EXPECT_EQ(ShownTexts().join(QString()).count(QStringLiteral(" 4294967295 Hz.")), 1)
+    EXPECT_EQ(ShownTexts().join(QString()).count(QStringLiteral(" 4294967295 Hz")), 1)
         << ShownTexts().join(" | ").toStdString();
+    EXPECT_FALSE(ShownTexts().join(QString()).contains(QStringLiteral("-1 Hz")));
     EXPECT_EQ(FileCell(2), QString());
 
     ui->messages.clear();
