@@ -115,6 +115,13 @@ bool ReplyFieldFits(const ReplyRecord& record, const QString& key, qsizetype lim
     return false;
 }
 
+QString ExecuteServiceExchange::AnsweredDetail(const QString& operation, const QString& reply) {
+    constexpr qsizetype kShown = 200;
+    const QString shown =
+        reply.left(kShown).simplified() + (reply.size() > kShown ? QStringLiteral("...") : QString());
+    return FailureDetail(operation, QStringLiteral("the service answered \"%1\"").arg(shown));
+}
+
 QString ExecuteServiceExchange::FailureDetail(const QString& operation, const QString& cause) {
     return ExecServiceUrl + operation + QStringLiteral(": ") + cause;
 }
@@ -131,11 +138,7 @@ StepEnd NoAnswer(const QString& operation, const QString& error) {
 // A step the service answered with a refusal: the message of that refusal with what it
 // answered.
 StepEnd Refused(const char* key, const QString& operation, const QString& reply) {
-    constexpr qsizetype kShown = 200;
-    const QString shown =
-        reply.left(kShown).simplified() + (reply.size() > kShown ? QStringLiteral("...") : QString());
-    return {key, ExecuteServiceExchange::FailureDetail(
-                     operation, QStringLiteral("the service answered \"%1\"").arg(shown))};
+    return {key, ExecuteServiceExchange::AnsweredDetail(operation, reply)};
 }
 
 } // namespace
@@ -252,4 +255,8 @@ bool ExecuteServiceExchange::FetchAnswers(Waits waits, ServiceReply done) {
 
 QString ExecuteServiceExchange::AnswersAddress() {
     return ExecServiceUrl + kAnswersOperation;
+}
+
+QString ExecuteServiceExchange::AnswersRefusedDetail(const QString& reply) {
+    return AnsweredDetail(kAnswersOperation, reply);
 }

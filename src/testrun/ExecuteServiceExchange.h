@@ -104,8 +104,12 @@ public:
     bool FetchAnswers(Waits waits, ServiceReply done);
     // Where FetchAnswers asks, for a message about a failed fetch.
     static QString AnswersAddress();
+    // A refusal in the answers: what the service answered, for the line below its message.
+    static QString AnswersRefusedDetail(const QString& reply);
     // "<address of operation>: <cause>", the line below a message about it.
     static QString FailureDetail(const QString& operation, const QString& cause);
+    // The same with what the service answered to it (its refusal), shortened for a message.
+    static QString AnsweredDetail(const QString& operation, const QString& reply);
 
 private:
     void BeginWait();

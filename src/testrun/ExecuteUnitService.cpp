@@ -74,12 +74,13 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
         if (answerer == QStringLiteral("0"))
             continue;
         if (ReplyTestA(record)) {
+            const StepEnd refused{"IDS_55", ExecuteServiceExchange::AnswersRefusedDetail(reply)};
             if (kind == FetchKind::Poll) {
                 userSearchTimer->stop();
-                ShowMessage("IDS_55");
+                ShowFailure(refused);
             } else {
                 // Shown once the handler at hand has returned, so later states keep their order.
-                ShowMessageLater("IDS_55");
+                ShowMessageLater(refused.failure, refused.detail);
             }
             return FetchOutcome::Refused;
         }

@@ -6,6 +6,8 @@
 #include "ServiceClient.h"
 #include "WaitUntil.h"
 
+#include <algorithm>
+
 namespace {
 
 // A hung reply outlasts every wait of the tests many times over, so that a run which waited
@@ -122,14 +124,18 @@ TEST_F(HungService, ASlowServiceHoldsThePresentationOnlyOnce) {
     service.ReleaseHeld();
     ASSERT_TRUE(service.WaitFor("enforcementTest", 12, tamvik_test::kHang));
     ASSERT_TRUE(service.WaitFor("endTest", 1, tamvik_test::kHang));
+    // They leave in order, one connection each; a service that answers several at once may
+    // take them in a slightly other order.
     std::vector<std::string> order;
     for (const fake::FakeRequest& r : service.Requests("enforcementTest"))
         order.push_back(r.Field("QUESTION_NUM") + "/" + r.Field("QUESTION_STATUS") + "/" +
                         r.Field("RUN_ROUND_NUM"));
+    std::sort(order.begin(), order.end());
     std::vector<std::string> expected;
     for (const char* trial : {"1", "2", "3"})
         for (const char* report : {"/2/1", "/2/1", "/2/2", "/9/0"})
             expected.push_back(trial + std::string(report));
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(order, expected);
 
     const QString trouble = exec->TakeReportTrouble();

@@ -487,7 +487,7 @@ TEST_F(ExecuteRunTest, ARefusedFetchDuringTheRunIsShownAfterTheHandler) {
     nesting->inHandler = [&depth] { return depth.depth > 0; };
     x->findChild<QToolButton*>("sbtnPlay")->click();
     ASSERT_TRUE(PumpUntil([&] { return !nesting->shown.empty(); }));
-    EXPECT_EQ(nesting->shown.front().first, refused);
+    EXPECT_EQ(nesting->shown.front().first.section(QLatin1Char('\n'), 0, 0), refused);
     EXPECT_FALSE(nesting->shown.front().second) << "shown from within a sequencer message's handler";
     x->removeEventFilter(&depth);
 }
@@ -569,7 +569,14 @@ TEST_F(ExecuteRunTest, ARefusalWhileWaitingForAnswersStopsTheFetching) {
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     x->findChild<QToolButton*>("sbtnPlay")->click();
     ASSERT_TRUE(PumpUntil([&] { return !ShownTexts().isEmpty(); }));
-    EXPECT_EQ(ShownTexts(), QStringList{refused});
+    EXPECT_EQ(ShownHeadlines(), QStringList{refused});
+    // What the service answered, on a line of its own.
+    EXPECT_TRUE(ShownTexts()
+                    .front()
+                    .section(QLatin1Char('\n'), 1)
+                    .startsWith(QString::fromStdString(service->OperationUrl("returnTestResult") +
+                                                       ": the service answered \"")))
+        << ShownTexts().front().toStdString();
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecAfterTrialWait; }));
     const size_t asked = service->Count("returnTestResult");
     EXPECT_TRUE(StaysFalse(

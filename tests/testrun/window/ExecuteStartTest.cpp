@@ -221,6 +221,14 @@ TEST_F(ExecuteTest, AStartWhoseRequestGetsNoReplySaysSo) {
                                                                 "API_RESULT=0,API_MESSAGE=E00030,TMV_SEQ=1"));
          }},
         {"the last look-up timed out", 0, slowSecondLookUp},
+        {"the first look-up answered an HTML page", 0,
+         [this] { service->SetReply("getTmvInfo", "<html><body>Service Unavailable</body></html>"); }},
+        {"the last look-up answered junk", 0,
+         [this] {
+             bool known = false;
+             service->QueueReply("getTmvInfo", fake::FakeService::DefaultReply("getTmvInfo", known));
+             service->SetReply("getTmvInfo", "nothing of ours");
+         }},
         {"the last look-up answered an HTTP error", 0,
          [this] {
              bool known = false;
@@ -263,18 +271,39 @@ TEST_F(ExecuteTest, AStartWhoseRequestGetsNoReplySaysSo) {
     }
 }
 
+// The service restricts the user, or its log-in reply is no answer (an HTML page sent with
+// status 200): the test-run window opens without the options; a reply that is no answer is
+// told once, with the connection message and what came back.
 TEST_F(ExecuteTest, RestrictedUserLosesTheOptions) {
-    MakeProject(1);
-    service->SetReply("userAuth", "API_RESULT=0,USER_AUTH=1");
-    TfrmExecute* x = Start();
-    ASSERT_NE(x, nullptr);
-    EXPECT_FALSE(Ctl<QToolButton>(*x, "sbtnOption")->isVisible());
-    EXPECT_FALSE(Ctl<QAction>(*x, "popOptionCheck")->isEnabled());
-    EXPECT_FALSE(Ctl<QAction>(*x, "popOptionFeedBack")->isVisible());
+    const struct {
+        const char* what;
+        const char* reply;
+        QStringList headlines;
+    } cases[] = {
+        {"restricted by the service", "API_RESULT=0,USER_AUTH=1", {}},
+        {"a log-in reply that is no answer",
+         "<html><body>Welcome</body></html>",
+         {"Unable to connect the server, please double check the URL."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.reset();
+        MakeWindow();
+        MakeProject(1);
+        ui->messages.clear();
+        service->SetReply("userAuth", c.reply);
+        TfrmExecute* x = Start();
+        ASSERT_NE(x, nullptr);
+        EXPECT_FALSE(Ctl<QToolButton>(*x, "sbtnOption")->isVisible());
+        EXPECT_FALSE(Ctl<QAction>(*x, "popOptionCheck")->isEnabled());
+        EXPECT_FALSE(Ctl<QAction>(*x, "popOptionFeedBack")->isVisible());
+        EXPECT_EQ(ShownHeadlines(), c.headlines);
+        if (!c.headlines.isEmpty())
+            EXPECT_TRUE(ShownTexts().front().contains(
+                QString::fromStdString(service->OperationUrl("userAuth") + ": ")));
+    }
 }
 
-// Everything the test start locks in the main window is as it was once the test-run
-// window has closed: menus, their commands and the tool buttons that show them.
 TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
     MakeProject(1);
     // Saved first: the save command then shows what a saved project has.
