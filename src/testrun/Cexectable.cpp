@@ -524,7 +524,8 @@ bool CExecTable::ReportEnd(const QString& runStatus) {
 
 bool CExecTable::SendReport(const QString& operation, const QStringList& lines, ReportAbandon when) {
     // Every report ends at its time-out, and earlier when the run no longer needs it, so
-    // that Stop, Pause and termination never wait on a hung service. A report is always
+    // that Stop, Pause and termination never wait on a hung service; the presentation waits
+    // for its answer no longer than the hold (below). A report is always
     // sent, whatever was requested before it began (the service hears of a trial that
     // starts with a pause pending, and of the answer time over after a Stop); the end
     // report goes out even when the sequencer is destroyed, within a short bound.

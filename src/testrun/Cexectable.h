@@ -80,7 +80,7 @@ struct ExecReportSettings {
     std::shared_ptr<tamvik::ServiceClient> webClient;
     QString proxyHost; // empty: no proxy
     int proxyPort = 0;
-    // A report never holds the run longer than this; Stop and termination cut it short.
+    // The bounds of one report's request; Stop and termination cut it short.
     int connectTimeoutMs = 5000;
     int totalTimeoutMs = 15000;
     // The longest the presentation waits for a report's answer. A service that took longer
