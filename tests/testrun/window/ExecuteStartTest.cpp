@@ -298,9 +298,9 @@ TEST_F(ExecuteTest, RestrictedUserLosesTheOptions) {
         EXPECT_FALSE(Ctl<QAction>(*x, "popOptionCheck")->isEnabled());
         EXPECT_FALSE(Ctl<QAction>(*x, "popOptionFeedBack")->isVisible());
         EXPECT_EQ(ShownHeadlines(), c.headlines);
-        if (!c.headlines.isEmpty())
-            EXPECT_TRUE(ShownTexts().front().contains(
-                QString::fromStdString(service->OperationUrl("userAuth") + ": ")));
+        EXPECT_EQ(ShownTexts().join("").contains(QString::fromStdString(service->OperationUrl("userAuth") + ": ")),
+                  !c.headlines.isEmpty())
+            << "what came back, below the connection message";
     }
 }
 
