@@ -402,13 +402,14 @@ TEST_F(ExecuteTest, TheAnswerPollRefusesRepliesThatAreNoAnswers) {
         std::string reply;
         const char* cause;
     } replies[] = {
+        // Refused by its size, or by the size of its answer.
         {"an answer of 3 MB", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=" + std::string(3 * 1024 * 1024, '2'),
-         "the reply's field ANSWER holds"},
-        {"an answerer ID of 100 characters",
-         "ANSWERER_ID=" + std::string(100, 'S') + ",QUESTION_NUM=1,ANSWER=2",
+         "the reply"},
+        {"an answer of 2000 characters", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=" + std::string(2000, '2'),
+         "the reply's field ANSWER holds 2000 characters"},
+        {"an answerer ID of 100 characters", "ANSWERER_ID=" + std::string(100, 'S') + ",QUESTION_NUM=1,ANSWER=2",
          "the reply's field ANSWERER_ID holds 100 characters"},
-        {"an HTML page", "<html><body>Service Unavailable</body></html>",
-         "the reply is no answer of the service"},
+        {"an HTML page", "<html><body>Service Unavailable</body></html>", "the reply is no answer of the service"},
     };
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr);
