@@ -56,7 +56,8 @@ bool RequireReplyList(tamvik::ServiceResult& result, const QString& key);
 // caller reads from every record), returnTestResult with the list of answers, every other
 // operation (userAuth, getTmvInfo, setProjectInfo, startTest, prepareTest, enforcementTest,
 // endTest, saveTestResult, ...) with one record. operation is the operation's name or its
-// whole address (the name is the last segment).
+// whole address (the name is the last segment). A project file that getProjectInfo streams
+// to disk is no record: its download checks it as an archive.
 bool RequireServiceReply(tamvik::ServiceResult& result, const QString& operation);
 
 // What a message about the client's last failed exchange shows below its text: the
