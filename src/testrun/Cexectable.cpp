@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,8 @@ QString Number(int n) {
 struct CExecTable::RunReports {
     ExecReportSettings settings;
     std::shared_ptr<tamvik::ServiceClient> client;
+    // A report's answer took longer than the run waits: the later ones are not waited for.
+    bool slow = false;
 };
 
 // What one start hands to the thread.
@@ -164,6 +167,11 @@ bool CExecTable::Stop() {
     }
     wakeEvent.Set();
     return true;
+}
+
+QString CExecTable::TakeReportTrouble() {
+    std::lock_guard guard(m_lock);
+    return std::exchange(m_reportTrouble, QString());
 }
 
 bool CExecTable::SetSelection(const QString& text, int count) {
@@ -516,7 +524,8 @@ bool CExecTable::ReportEnd(const QString& runStatus) {
 
 bool CExecTable::SendReport(const QString& operation, const QStringList& lines, ReportAbandon when) {
     // Every report ends at its time-out, and earlier when the run no longer needs it, so
-    // that Stop, Pause and termination never wait on a hung service. A report is always
+    // that Stop, Pause and termination never wait on a hung service; the presentation waits
+    // for its answer no longer than the hold (below). A report is always
     // sent, whatever was requested before it began (the service hears of a trial that
     // starts with a pause pending, and of the answer time over after a Stop); the end
     // report goes out even when the sequencer is destroyed, within a short bound.
@@ -549,10 +558,43 @@ bool CExecTable::SendReport(const QString& operation, const QStringList& lines, 
         r.client->SetReadTimeout(r.settings.totalTimeoutMs);
         r.client->SetTotalTimeout(r.settings.totalTimeoutMs);
     }
-    r.client->SetAbortCheck(abandon);
-    QString reply; // not read
-    const tamvik::ServiceResult result =
+    // The presentation waits for the answer only so long; once the service has been slow,
+    // a report waits only until the service has it. Both run on this thread.
+    const Clock::time_point began = Clock::now();
+    const auto hold = std::chrono::milliseconds(std::max(r.settings.holdMs, 0));
+    bool written = false;
+    bool heldTooLong = false;
+    r.client->SetProgress([&written](const tamvik::ServiceProgress& p) {
+        if (p.uploadTotal > 0 && p.uploaded >= p.uploadTotal)
+            written = true;
+    });
+    r.client->SetAbortCheck([&, slow = r.slow] {
+        if (abandon())
+            return true;
+        if ((slow && written) || Clock::now() - began >= hold)
+            heldTooLong = true;
+        return heldTooLong;
+    });
+    QString reply; // not read beyond its record
+    tamvik::ServiceResult result =
         PostServiceForm(*r.client, r.settings.serviceUrl + operation, lines, reply);
     r.client->SetAbortCheck({});
-    return result.ok();
+    r.client->SetProgress({});
+    const bool answered = RequireServiceReply(result, operation);
+    // Told once per pass: a report the service did not answer (no connection, an error, a
+    // reply that is no answer), or the first one whose answer came too late to wait for.
+    QString trouble;
+    if (heldTooLong && !r.slow) {
+        r.slow = true;
+        trouble = QStringLiteral("no answer within %1 ms; the run no longer waits for the service's answers")
+                      .arg(hold.count());
+    } else if (!answered && result.status != tamvik::ServiceResult::Status::Cancelled) {
+        trouble = result.error;
+    }
+    if (!trouble.isEmpty()) {
+        std::lock_guard guard(m_lock);
+        if (m_reportTrouble.isEmpty())
+            m_reportTrouble = r.settings.serviceUrl + operation + QStringLiteral(": ") + trouble;
+    }
+    return answered;
 }

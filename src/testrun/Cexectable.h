@@ -80,9 +80,13 @@ struct ExecReportSettings {
     std::shared_ptr<tamvik::ServiceClient> webClient;
     QString proxyHost; // empty: no proxy
     int proxyPort = 0;
-    // A report never holds the run longer than this; Stop and termination cut it short.
+    // The bounds of one report's request; Stop and termination cut it short.
     int connectTimeoutMs = 5000;
     int totalTimeoutMs = 15000;
+    // The longest the presentation waits for a report's answer. A service that took longer
+    // is slow: the run's later reports are sent without waiting for their answers, so that
+    // the subjects hear the stimuli on time.
+    int holdMs = 1000;
     // When the sequencer is destroyed during a run, its end report gets this much longer.
     int exitReportTimeoutMs = 2000;
 };
@@ -140,6 +144,11 @@ public:
     void setWaitResponses(bool on) { Write(m_waitResponses, on); }
     double feedbackSeconds() const { return Read(m_feedbackSeconds); }
     void setFeedbackSeconds(double seconds) { Write(m_feedbackSeconds, seconds); }
+
+    // What went wrong with the reports since the last call: the first report that got no
+    // answer, or one whose answer was too late to wait for ("<address>: <cause>"); empty
+    // when nothing did. The window reads it once per pass.
+    QString TakeReportTrouble();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -223,6 +232,7 @@ private:
     bool m_checkRepetition = false;
     bool m_waitResponses = false;
     double m_feedbackSeconds = 0.0;
+    QString m_reportTrouble; // the first trouble since TakeReportTrouble
 
     // Used by the sequencer thread only: the reports of the run in progress.
     struct RunReports;

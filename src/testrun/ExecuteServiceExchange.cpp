@@ -36,19 +36,22 @@ void ExecuteServiceExchange::Post(const QString& operation, const QStringList& l
     if (held)
         BeginWait();
     const quint64 sentIn = generation;
-    IdHTTP1->PostForm(
-        ExecServiceUrl + operation, EncodeFormBody(lines), options,
-        [this, operation, done = std::move(done), held, sentIn](const tamvik::ServiceResult& result) {
-            if (!result.ok())
-                qWarning("%s: %s", qPrintable(operation), qPrintable(result.error));
-            if (held)
-                EndWait();
-            // The window has moved on (closing, another run): the reply is stale.
-            if (sentIn == generation && done)
-                done(result.ok(), result.ok() ? ServiceReplyText(result.body) : QString(), result.error);
-            if (held)
-                RunAfterWaits();
-        });
+    IdHTTP1->PostForm(ExecServiceUrl + operation, EncodeFormBody(lines), options,
+                      [this, operation, done = std::move(done), held, sentIn](tamvik::ServiceResult result) {
+                          // A reply without the record the operation needs is no answer: it fails as an
+                          // HTTP error does, saying what came back.
+                          RequireServiceReply(result, operation);
+                          if (!result.ok())
+                              qWarning("%s: %s", qPrintable(operation), qPrintable(result.error));
+                          if (held)
+                              EndWait();
+                          // The window has moved on (closing, another run): the reply is stale.
+                          if (sentIn == generation && done)
+                              done(result.ok(), result.ok() ? ServiceReplyText(result.body) : QString(),
+                                   result.error);
+                          if (held)
+                              RunAfterWaits();
+                      });
 }
 
 QStringList ExecuteServiceExchange::Credentials() {
@@ -101,64 +104,130 @@ void ExecuteServiceExchange::Abandon() {
     afterWaits.clear();
 }
 
+bool ReplyFieldFits(const ReplyRecord& record, const QString& key, qsizetype limit, QString& cause) {
+    const qsizetype size = ReplyValue(record, key).size();
+    if (size <= limit)
+        return true;
+    cause = QStringLiteral("the reply's field %1 holds %2 characters, more than %3")
+                .arg(key)
+                .arg(size)
+                .arg(limit);
+    return false;
+}
+
+QString ExecuteServiceExchange::AnsweredDetail(const QString& operation, const QString& reply) {
+    constexpr qsizetype kShown = 200;
+    const QString shown =
+        reply.left(kShown).simplified() + (reply.size() > kShown ? QStringLiteral("...") : QString());
+    return FailureDetail(operation, QStringLiteral("the service answered \"%1\"").arg(shown));
+}
+
+QString ExecuteServiceExchange::FailureDetail(const QString& operation, const QString& cause) {
+    return ExecServiceUrl + operation + QStringLiteral(": ") + cause;
+}
+
+namespace {
+
+using StepEnd = ExecuteServiceExchange::StepEnd;
+
+// A step whose request got no answer: the message of a failed exchange with the cause.
+StepEnd NoAnswer(const QString& operation, const QString& error) {
+    return {"IDS_17", ExecuteServiceExchange::FailureDetail(operation, error)};
+}
+
+// A step the service answered with a refusal: the message of that refusal with what it
+// answered.
+StepEnd Refused(const char* key, const QString& operation, const QString& reply) {
+    return {key, ExecuteServiceExchange::AnsweredDetail(operation, reply)};
+}
+
+} // namespace
+
 void ExecuteServiceExchange::StartTest(const QStringList& fields, Outcome done) {
     // A new registration never reports to the run of an earlier window.
     ExecTestRunSeq.clear();
-    Post(QStringLiteral("startTest"), Credentials() + fields,
-         [done](bool sent, const QString& reply, const QString&) {
+    const QString operation = QStringLiteral("startTest");
+    Post(operation, Credentials() + fields,
+         [done, operation](bool sent, const QString& reply, const QString& error) {
              if (!sent)
-                 return done("IDS_17");
+                 return done(NoAnswer(operation, error));
              const ReplyRecord record = ParseKeyValueText(reply);
              if (ReplyTestA(record))
-                 return done("IDS_55");
+                 return done(Refused("IDS_55", operation, reply));
              const QString seq = ReplyValue(record, QStringLiteral("EXEC_SEQ"));
              if (!ReplyTestF(record) || seq.isEmpty())
-                 return done("IDS_17");
+                 return done(Refused("IDS_17", operation, reply));
+             QString cause;
+             if (!ReplyFieldFits(record, QStringLiteral("EXEC_SEQ"), kRunNumberLimit, cause))
+                 return done(NoAnswer(operation, cause));
              ExecTestRunSeq = seq;
-             done(nullptr);
+             done({});
          });
 }
 
 void ExecuteServiceExchange::LookUpProject(const QString& fileName,
-                                           std::function<void(bool known, const QString& seq)> done) {
+                                           std::function<void(const StepEnd& end, const QString& seq)> done) {
     QStringList lines = Credentials();
     lines << FormLine(QStringLiteral("TMV_NAME"), ReplacePlusForService(fileName));
-    Post(QStringLiteral("getTmvInfo"), lines, [done](bool sent, const QString& reply, const QString&) {
+    const QString operation = QStringLiteral("getTmvInfo");
+    Post(operation, lines, [done, operation](bool sent, const QString& reply, const QString& error) {
         if (!sent)
-            return done(false, QString());
+            return done(NoAnswer(operation, error), QString());
         const ReplyRecord record = ParseKeyValueText(reply);
         if (!ReplyTestC(record))
-            return done(false, QString());
-        done(true, ReplyValue(record, QStringLiteral("TMV_SEQ")));
+            return done(Refused("IDS_17", operation, reply), QString());
+        QString cause;
+        if (!ReplyFieldFits(record, QStringLiteral("TMV_SEQ"), kRunNumberLimit, cause))
+            return done(NoAnswer(operation, cause), QString());
+        done({}, ReplyValue(record, QStringLiteral("TMV_SEQ")));
+    });
+}
+
+void ExecuteServiceExchange::PrepareTest(const QString& delay, const QStringList& trials, Outcome done) {
+    QStringList lines = Credentials();
+    QString list = QStringLiteral("QUESTION_LIST=");
+    for (const QString& n : trials)
+        list += QStringLiteral("QUESTION_NUM=%1,QUSETION_STATUS=1;").arg(n);
+    lines << FormLine(QStringLiteral("TEST_RUN_SEQ"), ExecTestRunSeq) << QStringLiteral("TEST_RUN_STATUS=1")
+          << FormLine(QStringLiteral("TEST_DELAY_TIME"), delay) << list;
+    const QString operation = QStringLiteral("prepareTest");
+    Post(operation, lines, [done, operation](bool sent, const QString& reply, const QString& error) {
+        if (!sent)
+            return done(NoAnswer(operation, error));
+        if (ReplyTestA(ParseKeyValueText(reply)))
+            return done(Refused("IDS_55", operation, reply));
+        done({});
     });
 }
 
 void ExecuteServiceExchange::EndTest(const QString& status,
-                                     std::function<void(bool ended, bool refused)> done) {
+                                     std::function<void(const StepEnd& end, bool refused)> done) {
     QStringList lines = Credentials();
     lines << FormLine(QStringLiteral("TEST_RUN_SEQ"), ExecTestRunSeq)
           << QStringLiteral("TEST_RUN_STATUS=") + status;
-    Post(QStringLiteral("endTest"), lines, [done](bool sent, const QString& reply, const QString&) {
+    const QString operation = QStringLiteral("endTest");
+    Post(operation, lines, [done, operation](bool sent, const QString& reply, const QString& error) {
         if (!sent)
-            return done(false, false);
-        const bool refused = ReplyTestA(ParseKeyValueText(reply));
-        done(!refused, refused);
+            return done(NoAnswer(operation, error), false);
+        if (ReplyTestA(ParseKeyValueText(reply)))
+            return done(Refused("IDS_55", operation, reply), true);
+        done({}, false);
     });
 }
 
 void ExecuteServiceExchange::SaveTestResult(Outcome done) {
-    Post(QStringLiteral("saveTestResult"), Credentials(),
-         [done](bool sent, const QString& reply, const QString&) {
-             if (!sent)
-                 return done("IDS_17");
-             const ReplyRecord record = ParseKeyValueText(reply);
-             if (ReplyTestA2(record))
-                 return done("IDS_55");
-             // A refusal of any kind is not a save: the results stay marked as unsaved.
-             if (ReplyValue(record, QStringLiteral("API_RESULT")) == QStringLiteral("1"))
-                 return done("IDS_17");
-             done(nullptr);
-         });
+    const QString operation = QStringLiteral("saveTestResult");
+    Post(operation, Credentials(), [done, operation](bool sent, const QString& reply, const QString& error) {
+        if (!sent)
+            return done(NoAnswer(operation, error));
+        const ReplyRecord record = ParseKeyValueText(reply);
+        if (ReplyTestA2(record))
+            return done(Refused("IDS_55", operation, reply));
+        // A refusal of any kind is not a save: the results stay marked as unsaved.
+        if (ReplyValue(record, QStringLiteral("API_RESULT")) == QStringLiteral("1"))
+            return done(Refused("IDS_17", operation, reply));
+        done({});
+    });
 }
 
 bool ExecuteServiceExchange::FetchAnswers(Waits waits, ServiceReply done) {
@@ -166,10 +235,28 @@ bool ExecuteServiceExchange::FetchAnswers(Waits waits, ServiceReply done) {
         return false;
     QStringList lines = Credentials();
     lines << FormLine(QStringLiteral("TEST_RUN_SEQ"), ExecTestRunSeq);
-    Post(kAnswersOperation, lines, std::move(done), waits);
+    Post(
+        kAnswersOperation, lines,
+        [done = std::move(done)](bool sent, const QString& reply, const QString& error) {
+            if (!sent)
+                return done(false, reply, error);
+            ReplyRecordList records;
+            ParseRecordListText(reply, records);
+            QString cause;
+            for (const auto& [index, record] : records)
+                if (!ReplyFieldFits(record, QStringLiteral("ANSWERER_ID"), kAnswererIdLimit, cause) ||
+                    !ReplyFieldFits(record, QStringLiteral("ANSWER"), kAnswerLimit, cause))
+                    return done(false, QString(), cause);
+            done(true, reply, QString());
+        },
+        waits);
     return true;
 }
 
 QString ExecuteServiceExchange::AnswersAddress() {
     return ExecServiceUrl + kAnswersOperation;
+}
+
+QString ExecuteServiceExchange::AnswersRefusedDetail(const QString& reply) {
+    return AnsweredDetail(kAnswersOperation, reply);
 }

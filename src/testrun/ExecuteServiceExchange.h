@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AsyncServiceClient.h"
+#include "ReplyRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,17 @@ extern QString ExecUserId;
 extern QString ExecUserPassword;
 extern QString ExecTestRunSeq;
 extern int ExecAnswererCount;
+
+// The longest fields of a reply the run keeps or shows, in characters: a run or project
+// number (EXEC_SEQ, TMV_SEQ), sent again with every later request; an answerer ID and an
+// answer, shown in the answer grid. The service's are far shorter; a reply holding a longer
+// one is no answer of it.
+inline constexpr qsizetype kRunNumberLimit = 32;
+inline constexpr qsizetype kAnswererIdLimit = 64;
+inline constexpr qsizetype kAnswerLimit = 1024;
+// False, with the cause for a message's detail line, when the record's field key is longer
+// than limit.
+bool ReplyFieldFits(const ReplyRecord& record, const QString& key, qsizetype limit, QString& cause);
 
 // The test-run window's exchange with the answer service: every request runs on one worker
 // (IdHTTP1), one at a time in the order sent, and its reply comes back on the window's
@@ -67,21 +79,37 @@ public:
     void Abandon();
 
     // --- the service's operations ----------------------------------------------------------
-    // A failure is named by the key of its message; null when the step succeeded.
-    using Outcome = std::function<void(const char* failure)>;
+    // How a step ended: done (failure null), or the key of its message with what failed for
+    // the line below it: the operation's address and why no answer came, or what the
+    // service answered.
+    struct StepEnd {
+        const char* failure = nullptr;
+        QString detail;
+    };
+    using Outcome = std::function<void(const StepEnd& end)>;
     // Registers the run (startTest); its sequence number becomes ExecTestRunSeq.
     void StartTest(const QStringList& fields, Outcome done);
-    // The service's record of the project (getTmvInfo); an empty sequence when it has none.
-    void LookUpProject(const QString& fileName, std::function<void(bool known, const QString& seq)> done);
-    // endTest with the status; `done` learns whether the service ended the run and whether
-    // it refused the credentials.
-    void EndTest(const QString& status, std::function<void(bool ended, bool refused)> done);
+    // The service's record of the project (getTmvInfo): `seq` its number, or a failure.
+    void LookUpProject(const QString& fileName,
+                       std::function<void(const StepEnd& end, const QString& seq)> done);
+    // Announces a pass with the trials it will play (prepareTest).
+    void PrepareTest(const QString& delay, const QStringList& trials, Outcome done);
+    // endTest with the status; `refused` when the service refused the credentials.
+    void EndTest(const QString& status, std::function<void(const StepEnd& end, bool refused)> done);
     // Asks the service to keep the run's results.
     void SaveTestResult(Outcome done);
-    // The answers given so far (returnTestResult); false when no run is registered.
+    // The answers given so far (returnTestResult); false when no run is registered. A reply
+    // that is no list of answers, or holds an answerer ID or answer longer than any the
+    // window shows, is a failure.
     bool FetchAnswers(Waits waits, ServiceReply done);
     // Where FetchAnswers asks, for a message about a failed fetch.
     static QString AnswersAddress();
+    // A refusal in the answers: what the service answered, for the line below its message.
+    static QString AnswersRefusedDetail(const QString& reply);
+    // "<address of operation>: <cause>", the line below a message about it.
+    static QString FailureDetail(const QString& operation, const QString& cause);
+    // The same with what the service answered to it (its refusal), shortened for a message.
+    static QString AnsweredDetail(const QString& operation, const QString& reply);
 
 private:
     void BeginWait();

@@ -95,6 +95,11 @@ UiServices::Answer TfrmExecute::ShowMessage(const char* key, UiServices::Kind ki
     return UiServices::Get().Message(this, kWindow, QString::fromLatin1(key), kind, buttons);
 }
 
+void TfrmExecute::ShowFailure(const StepEnd& end) {
+    UiServices::Get().Message(this, kWindow, QString::fromLatin1(end.failure), end.detail,
+                              UiServices::Kind::Warning);
+}
+
 void TfrmExecute::ShowMessageLater(const char* key, const QString& detail) {
     QTimer::singleShot(0, this, [this, key, detail] {
         UiServices::Get().Message(this, kWindow, QString::fromLatin1(key), detail, UiServices::Kind::Warning);
@@ -352,7 +357,7 @@ void TfrmExecute::Start() {
     started = true;
     LoadOptionSettings(ExecProjectFolder, ExecServiceUrl, ExecUserId, ExecUserPassword, false);
     // Every request of the window is bounded.
-    exchange.Configure(tamvik::kWindowRequestBoundMs);
+    exchange.Configure(requestBoundMs);
     ExecAnswererCount = 0;
     resultsUnsaved = false;
     questionnaireUnsaved = false;
@@ -363,9 +368,14 @@ void TfrmExecute::Start() {
         a->setEnabled(false);
     btnSave->setEnabled(false);
     tmrAfter->stop();
-    StartTest([this](bool registered) {
-        if (!registered)
+    StartTest([this](const StepEnd& end) {
+        if (end.failure) {
+            // Without a registered run nothing can be announced, played or answered: the
+            // window says why until it is closed or another schedule registers a run.
+            ShowFailure(end);
+            stbStatus->SetPanelText(1, Ids(end.failure) + QLatin1Char(' ') + end.detail);
             return;
+        }
         userSearchTimer->start();
         SetState(ExecWaitingAnswerers);
         stbStatus->SetPanelText(0, Ids("IDS_33"));
@@ -486,6 +496,7 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
     testRunList = setup.lists.testRunList;
     testRunStimList = setup.lists.testRunStimList;
     stimulusDurations = setup.stimulusDurations;
+    requestBoundMs = setup.requestBoundMs;
 }
 
 void TfrmExecute::SetFullUser(bool full) {
@@ -555,10 +566,10 @@ bool TfrmExecute::CanClose() {
         switch (ShowMessage("IDS_46", UiServices::Kind::Confirmation, UiServices::Buttons::YesNoCancel)) {
         case UiServices::Answer::Yes:
             closing = true;
-            SaveTestResult([this](bool saved) {
+            SaveTestResult([this](const StepEnd& end) {
                 closing = false;
                 // Results that could not be kept stay in the window instead of being lost.
-                if (saved)
+                if (!end.failure)
                     CloseAfterResults();
             });
             return false;
@@ -602,15 +613,16 @@ void TfrmExecute::FinishClose() {
     // Nothing under way or planned for the window has anything to add once it closes.
     exchange.Abandon();
     const int saved = resultsSaved;
-    exchange.EndTest(QStringLiteral("10"), [this, saved](bool ended, bool refused) {
+    exchange.EndTest(QStringLiteral("10"), [this, saved](const StepEnd& end, bool) {
         closing = false;
+        const bool ended = !end.failure;
         if (ended) {
             // A delay that is not a whole number keeps the main window's previous one.
             int delay = 0;
             if (setDelayTimes && tamvik::ParseInt(edtDelay->text(), delay))
                 setDelayTimes(delay);
         } else {
-            ShowMessage(refused ? "IDS_55" : "IDS_17");
+            ShowFailure(end);
         }
         // The main window takes the window down on this notice, also when the service did
         // not end the run. Posted only now: the window's client must live until the reply.

@@ -138,7 +138,8 @@ protected:
 
 private:
     template <typename Window> friend bool DispatchRunMessage(Window&, uint32_t, intptr_t, intptr_t);
-    using Outcome = std::function<void(bool ok)>;
+    using StepEnd = ExecuteServiceExchange::StepEnd;
+    using Outcome = ExecuteServiceExchange::Outcome;
 
     void CreateForm();
     void ConnectActions();
@@ -151,6 +152,8 @@ private:
     void Relabel();
     UiServices::Answer ShowMessage(const char* key, UiServices::Kind kind = UiServices::Kind::Warning,
                                    UiServices::Buttons buttons = UiServices::Buttons::Ok);
+    // A step that failed: its message, with what failed on a line of its own below it.
+    void ShowFailure(const StepEnd& end);
     // Shows a message after the handler at hand has returned, with the detail (what failed)
     // on lines of its own below the text when there is one.
     void ShowMessageLater(const char* key, const QString& detail = QString());
@@ -191,13 +194,12 @@ private:
     // shows from a failed answer request until one is answered again.
     void ShowServiceOutage(const QString& error);
     void EndServiceOutage();
-    // A pass that ends with trials lacking answers, while its answers could not be fetched:
-    // the operator is told once, with the cause.
-    void TellPassOutage();
-    // A request that failed: its message, then `done` learns it.
-    void Fail(const Outcome& done, const char* key);
+    // A pass that ended with trials lacking answers while its answers could not be fetched,
+    // or whose reports the service did not answer in time: the operator is told once, with
+    // the cause.
+    void TellPassOutage(bool answersMissing);
     // Stop once the service has answered its endTest.
-    void StopAfterEndTest(bool ended, bool refused);
+    void StopAfterEndTest(const StepEnd& end, bool refused);
 
     // --- the pass and the run control ------------------------------------------------------
     void btnExecuteClick();
@@ -240,6 +242,7 @@ private:
     QString testRunStimList;
     QString projectSeq;
     std::vector<QString> stimulusDurations;
+    int requestBoundMs = tamvik::kWindowRequestBoundMs; // of every request of the window
     // The main window's side: its delay setting after a close, and the shuffle of the
     // shown schedule for a random pass.
     std::function<void(int)> setDelayTimes;

@@ -136,28 +136,21 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
 
     if (ExecTestRunSeq.isEmpty())
         return;
-    QStringList lines = ExecuteServiceExchange::Credentials();
-    QString list = QStringLiteral("QUESTION_LIST=");
-    for (const QString& n : answers.SelectedRows())
-        list += QStringLiteral("QUESTION_NUM=%1,QUSETION_STATUS=1;").arg(n);
-    lines << FormLine(QStringLiteral("TEST_RUN_SEQ"), ExecTestRunSeq) << QStringLiteral("TEST_RUN_STATUS=1")
-          << FormLine(QStringLiteral("TEST_DELAY_TIME"), edtDelay->text()) << list;
     stbStatus->SetPanelText(1, Ids("IDS_52"));
     answers.SetShowSelection(false);
-    exchange.Post(QStringLiteral("prepareTest"), lines,
-                  [this](bool sent, const QString& reply, const QString&) {
-                      if (!sent || ReplyTestA(ParseKeyValueText(reply))) {
-                          ShowMessage(sent ? "IDS_55" : "IDS_17");
-                          // The pass was not announced: the window is idle again.
-                          RestoreIdleControls();
-                          return;
-                      }
-                      // A Stop pressed meanwhile holds Play and itself until its answer.
-                      actExecCtrlPlay->setEnabled(!stopping);
-                      actExecCtrlSuspend->setEnabled(false);
-                      actExecCtrlStop->setEnabled(!stopping);
-                      windowState = ExecWindowReady;
-                  });
+    exchange.PrepareTest(edtDelay->text(), answers.SelectedRows(), [this](const StepEnd& end) {
+        if (end.failure) {
+            ShowFailure(end);
+            // The pass was not announced: the window is idle again.
+            RestoreIdleControls();
+            return;
+        }
+        // A Stop pressed meanwhile holds Play and itself until its answer.
+        actExecCtrlPlay->setEnabled(!stopping);
+        actExecCtrlSuspend->setEnabled(false);
+        actExecCtrlStop->setEnabled(!stopping);
+        windowState = ExecWindowReady;
+    });
 }
 
 void TfrmExecute::actExecCtrlPlayExecute() {
@@ -179,7 +172,9 @@ void TfrmExecute::actExecCtrlPlayExecute() {
         ApplyProxySettings(*IdHTTP2); // a proxy without a usable port: none
         reports.webClient = IdHTTP2;
         execTable->setNotifyWindow(handle());
-        passOutage.clear(); // a new pass: only its own failures count at its end
+        // A new pass: only its own failures count at its end.
+        passOutage.clear();
+        execTable->TakeReportTrouble();
         if (schedule &&
             execTable->StartSchedule(schedule, answers.PassTrials().join(QLatin1Char(',')), reports)) {
             SetState(ExecWindowRunning);
@@ -231,19 +226,19 @@ void TfrmExecute::actExecCtrlStopExecute() {
     const bool playOffered = actExecCtrlPlay->isEnabled();
     actExecCtrlPlay->setEnabled(false);
     actExecCtrlStop->setEnabled(false);
-    exchange.EndTest(QStringLiteral("9"), [this, playOffered](bool ended, bool refused) {
+    exchange.EndTest(QStringLiteral("9"), [this, playOffered](const StepEnd& end, bool refused) {
         stopping = false;
         if (refused) {
             actExecCtrlPlay->setEnabled(playOffered || windowState == ExecWindowReady);
             actExecCtrlStop->setEnabled(true);
         }
-        StopAfterEndTest(ended, refused);
+        StopAfterEndTest(end, refused);
     });
 }
 
-void TfrmExecute::StopAfterEndTest(bool ended, bool refused) {
-    if (!ended) {
-        ShowMessage(refused ? "IDS_55" : "IDS_17");
+void TfrmExecute::StopAfterEndTest(const StepEnd& end, bool refused) {
+    if (end.failure) {
+        ShowFailure(end);
         userSearchTimer->stop();
         // Refused by the service: the run goes on. Unreachable: the run stops here anyway,
         // since the operator cannot end it otherwise.
@@ -360,16 +355,17 @@ void TfrmExecute::EndOfRun() {
     if (Training())
         answers.WriteMeanPercent();
     answers.RepaintAll();
+    bool answersMissing = false;
     if (!stoppedByStop) {
         answers.KeepIncompleteTrials();
-        if (!answers.PassTrials().isEmpty()) {
+        answersMissing = !answers.PassTrials().isEmpty();
+        if (answersMissing)
             stbStatus->SetPanelText(1, Ids("IDS_25"));
-            TellPassOutage();
-        }
     } else {
         stbStatus->SetPanelText(1, Ids("IDS_26"));
         stoppedByStop = false;
     }
+    TellPassOutage(answersMissing);
 }
 
 void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {

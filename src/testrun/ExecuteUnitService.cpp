@@ -22,12 +22,6 @@
 #include <QTimer>
 #include <utility>
 
-void TfrmExecute::Fail(const Outcome& done, const char* key) {
-    ShowMessage(key);
-    if (done)
-        done(false);
-}
-
 void TfrmExecute::StartTest(Outcome done) {
     QStringList lines;
     lines << QStringLiteral("OP_KBN=1") << FormLine(QStringLiteral("PROJECT_SEQ"), projectSeq)
@@ -36,12 +30,7 @@ void TfrmExecute::StartTest(Outcome done) {
           << FormLine(QStringLiteral("CORRECT_LAMP"), rdbCorrect->text())
           << FormLine(QStringLiteral("NEAR_MISS_LAMP"), rdbYellow->text())
           << FormLine(QStringLiteral("AUTOMATIC_REPEAT"), chkCheck->text()) << testRunList << testRunStimList;
-    exchange.StartTest(lines, [this, done](const char* failure) {
-        if (failure)
-            return Fail(done, failure);
-        if (done)
-            done(true);
-    });
+    exchange.StartTest(lines, std::move(done));
 }
 
 void TfrmExecute::FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done) {
@@ -85,12 +74,13 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
         if (answerer == QStringLiteral("0"))
             continue;
         if (ReplyTestA(record)) {
+            const StepEnd refused{"IDS_55", ExecuteServiceExchange::AnswersRefusedDetail(reply)};
             if (kind == FetchKind::Poll) {
                 userSearchTimer->stop();
-                ShowMessage("IDS_55");
+                ShowFailure(refused);
             } else {
                 // Shown once the handler at hand has returned, so later states keep their order.
-                ShowMessageLater("IDS_55");
+                ShowMessageLater(refused.failure, refused.detail);
             }
             return FetchOutcome::Refused;
         }
@@ -135,15 +125,32 @@ void TfrmExecute::EndServiceOutage() {
         stbStatus->SetPanelText(1, textBeforeOutage);
 }
 
-void TfrmExecute::TellPassOutage() {
-    const QString failure = std::exchange(passOutage, QString());
-    if (failure.isEmpty())
+void TfrmExecute::TellPassOutage(bool answersMissing) {
+    QStringList failures;
+    const QString fetchFailure = std::exchange(passOutage, QString());
+    if (answersMissing && !fetchFailure.isEmpty())
+        failures << fetchFailure;
+    if (execTable) {
+        const QString reportTrouble = execTable->TakeReportTrouble();
+        if (!reportTrouble.isEmpty())
+            failures << reportTrouble;
+    }
+    if (failures.isEmpty())
         return;
-    // The missing answers, then the connection message with what failed; after the
-    // sequencer's end of the pass has been handled.
-    ShowMessageLater("IDS_25",
-                     TextTable::Instance().Text(QStringLiteral("TfrmMain"), QStringLiteral("IDS_546")) +
-                         QLatin1Char('\n') + failure);
+    // The connection message with what failed, below the missing answers when the answers
+    // could not be fetched; after the sequencer's end of the pass has been handled.
+    const QString connection =
+        TextTable::Instance().Text(QStringLiteral("TfrmMain"), QStringLiteral("IDS_546"));
+    const QString detail = failures.join(QLatin1Char('\n'));
+    const bool answersLost = answersMissing && !fetchFailure.isEmpty();
+    QTimer::singleShot(0, this, [this, answersLost, connection, detail] {
+        if (answersLost)
+            UiServices::Get().Message(this, QStringLiteral("TfrmExecute"), QStringLiteral("IDS_25"),
+                                      connection + QLatin1Char('\n') + detail, UiServices::Kind::Warning);
+        else
+            UiServices::Get().Message(this, QStringLiteral("TfrmMain"), QStringLiteral("IDS_546"), detail,
+                                      UiServices::Kind::Warning);
+    });
 }
 
 void TfrmExecute::userSearchTimerTimer() {
@@ -158,14 +165,17 @@ void TfrmExecute::answerRequest() {
 }
 
 void TfrmExecute::SaveTestResult(Outcome done) {
-    exchange.SaveTestResult([this, done](const char* failure) {
-        if (failure)
-            return Fail(done, failure);
-        resultsUnsaved = false;
-        resultsSaved = 1;
-        btnSave->setEnabled(false);
+    exchange.SaveTestResult([this, done](const StepEnd& end) {
+        // Results the service did not keep stay offered for a save: its refusal may pass.
+        if (end.failure) {
+            ShowFailure(end);
+        } else {
+            resultsUnsaved = false;
+            resultsSaved = 1;
+            btnSave->setEnabled(false);
+        }
         if (done)
-            done(true);
+            done(end);
     });
 }
 
@@ -183,18 +193,19 @@ void TfrmExecute::cboScheduleChange() {
     scheduleItemIndex = cboSchedule->currentIndex();
     // A new run: what is still under way for the old one has nothing to add.
     exchange.NewRun();
-    BuildTestRunLists([this](bool ok) {
-        if (ok)
+    BuildTestRunLists([this](const StepEnd& end) {
+        if (!end.failure)
             return;
-        ShowMessage("IDS_17");
+        ShowFailure(end);
         close();
     });
 }
 
 void TfrmExecute::BuildTestRunLists(Outcome done) {
+    const StepEnd failed{"IDS_17", QString()};
     CSchedule* schedule = ChosenSchedule();
     if (!schedule)
-        return done(false);
+        return done(failed);
     std::vector<TestRunTrial> trials;
     for (const CTrial& trial : schedule->trials)
         trials.push_back(TestRunTrialFromTrial(trial, schedule->GetStimulusCount()));
@@ -206,15 +217,15 @@ void TfrmExecute::BuildTestRunLists(Outcome done) {
     };
     TestRunLists lists;
     if (!WriteTestRunLists(trials, duration, lists))
-        return done(false);
+        return done(failed);
     testRunList = lists.testRunList;
     testRunStimList = lists.testRunStimList;
     LoadOptionSettings(ExecProjectFolder, ExecServiceUrl, ExecUserId, ExecUserPassword, false);
     if (ProjectTitle->text().trimmed().isEmpty())
-        return done(false);
-    exchange.LookUpProject(ProjectFileName->text(), [this, done](bool known, const QString& seq) {
-        if (!known)
-            return done(false);
+        return done(failed);
+    exchange.LookUpProject(ProjectFileName->text(), [this, done](const StepEnd& end, const QString& seq) {
+        if (end.failure)
+            return done(end);
         projectSeq = seq;
         StartTest(done);
     });

@@ -6,6 +6,7 @@
 #include "Cexectable.h"
 #include "Cproject.h"
 #include "Csch.h"
+#include "ExecuteServiceExchange.h"
 #include "ExecuteUnit.h"
 #include "MainSettings.h"
 #include "MainWindowTexts.h"
@@ -111,11 +112,11 @@ void TestRunLauncher::actExecShowExecute() {
     const uint64_t sentIn = generation;
     const QString address = url + QStringLiteral("getTmvInfo");
     client.PostForm(address, EncodeFormBody(lines), host.RequestOptions(),
-                    [this, sentIn, address](const tamvik::ServiceResult& result) {
+                    [this, sentIn, address](tamvik::ServiceResult result) {
                         if (sentIn != generation)
                             return;
-                        // No reply: nothing starts, and the user learns why.
-                        if (!result.ok()) {
+                        // No answer: nothing starts, and the user learns why.
+                        if (!RequireServiceReply(result, address)) {
                             EndStart();
                             return TellUnreachable(address, result.error);
                         }
@@ -265,6 +266,8 @@ void TestRunLauncher::ContinueStart(const Start& start) {
     setup.waitResponses = execTable.waitResponses();
     setup.lists = start.lists;
     setup.stimulusDurations = start.durations;
+    if (const int bound = host.RequestOptions().totalMs; bound > 0)
+        setup.requestBoundMs = bound;
     setup.setDelayTimes = [this](int value) { host.SetDelayTimes(value); };
     setup.randomizeTrials = [this] { host.RandomizeTrials(); };
     w->Prepare(setup);
@@ -288,11 +291,17 @@ void TestRunLauncher::FinishStart(const Start& start, const QString& archive) {
     const uint64_t sentIn = generation;
     const QString address = url + QStringLiteral("getTmvInfo");
     client.PostForm(address, EncodeFormBody(lines), host.RequestOptions(),
-                    [this, sentIn, start, address](const tamvik::ServiceResult& result) {
+                    [this, sentIn, start, address](tamvik::ServiceResult result) {
                         if (sentIn != generation)
                             return;
+                        RequireServiceReply(result, address);
                         const ReplyRecord record =
                             ParseKeyValueText(result.ok() ? ServiceReplyText(result.body) : QString());
+                        // The project's number goes with the registration: never one longer
+                        // than a number can be.
+                        if (result.ok() &&
+                            !ReplyFieldFits(record, QStringLiteral("TMV_SEQ"), kRunNumberLimit, result.error))
+                            result.status = tamvik::ServiceResult::Status::Failed;
                         if (!result.ok() || !ReplyTestC(record)) {
                             // A half-made start is undone as a close would: nothing stays locked.
                             OnExecuteMessage(-1, 0);
@@ -355,10 +364,11 @@ void TestRunLauncher::AuthenticateExecUser(std::function<void()> then) {
     const QString address = url + QStringLiteral("userAuth");
     const uint64_t sentIn = generation;
     client.PostForm(address, EncodeFormBody(lines), host.RequestOptions(),
-                    [this, sentIn, address, then = std::move(then)](const tamvik::ServiceResult& result) {
+                    [this, sentIn, address, then = std::move(then)](tamvik::ServiceResult result) {
                         if (sentIn != generation)
                             return;
-                        if (!result.ok()) {
+                        // No answer (a reply without its record too): restricted rights.
+                        if (!RequireServiceReply(result, address)) {
                             SetFullExecUser(false);
                             TellUnreachable(address, result.error);
                             // The box may have outlasted the start (the window closed meanwhile).

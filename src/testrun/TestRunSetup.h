@@ -2,6 +2,7 @@
 
 #include "Indicators.h"
 #include "Post.h"
+#include "ServiceClient.h"
 #include "TestRunLists.h"
 
 #include <QString>
@@ -45,6 +46,8 @@ struct TestRunSetup {
     bool waitResponses = false;
     TestRunLists lists;
     std::vector<QString> stimulusDurations;
+    // The longest the window waits for a reply of the service, as the main window does.
+    int requestBoundMs = tamvik::kWindowRequestBoundMs;
     // The main window's side: its delay setting after a close, and the shuffle of the
     // shown schedule for a random pass.
     std::function<void(int)> setDelayTimes;

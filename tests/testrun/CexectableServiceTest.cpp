@@ -6,6 +6,8 @@
 #include "ServiceClient.h"
 #include "WaitUntil.h"
 
+#include <algorithm>
+
 namespace {
 
 // A hung reply outlasts every wait of the tests many times over, so that a run which waited
@@ -102,6 +104,44 @@ TEST_F(HungService, AReportEndsAtItsTotalTimeOutAndTheRunGoesOn) {
     EXPECT_LT(took, Prompt);
     EXPECT_EQ(service.Count("enforcementTest"), 3u);
     EXPECT_EQ(service.Count("endTest"), 1u);
+}
+
+// A service that holds every answer to the reports holds the presentation once, for the
+// short wait of the first report: the later reports still reach it, in order, without being
+// waited for, and the trouble is kept to be told once.
+TEST_F(HungService, ASlowServiceHoldsThePresentationOnlyOnce) {
+    service.SetReply("enforcementTest", fake::FakeReply::Delayed(Hang, "API_RESULT=0"));
+    service.SetReply("endTest", fake::FakeReply::Delayed(Hang, "API_RESULT=0"));
+    reports.totalTimeoutMs = 300000; // longer than the test would wait
+    SetTrials(
+        schedule, 2,
+        {MakeTrial(1, 0, {1, 2}, {0}, 0), MakeTrial(1, 0, {1, 2}, {0}, 0), MakeTrial(1, 0, {1, 2}, {0}, 0)});
+    ExecDriver driver(observer, ExecScheduleEnded, ProceedOnEveryWait(*exec));
+    ASSERT_TRUE(exec->StartSchedule(&schedule, QString(), reports));
+    ASSERT_TRUE(driver.Join(tamvik_test::kHang)) << "the run waited on the slow service";
+
+    // Each trial: its start, two stimuli, the answer time over.
+    service.ReleaseHeld();
+    ASSERT_TRUE(service.WaitFor("enforcementTest", 12, tamvik_test::kHang));
+    ASSERT_TRUE(service.WaitFor("endTest", 1, tamvik_test::kHang));
+    // They leave in order, one connection each; a service that answers several at once may
+    // take them in a slightly other order.
+    std::vector<std::string> order;
+    for (const fake::FakeRequest& r : service.Requests("enforcementTest"))
+        order.push_back(r.Field("QUESTION_NUM") + "/" + r.Field("QUESTION_STATUS") + "/" +
+                        r.Field("RUN_ROUND_NUM"));
+    std::sort(order.begin(), order.end());
+    std::vector<std::string> expected;
+    for (const char* trial : {"1", "2", "3"})
+        for (const char* report : {"/2/1", "/2/1", "/2/2", "/9/0"})
+            expected.push_back(trial + std::string(report));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(order, expected);
+
+    const QString trouble = exec->TakeReportTrouble();
+    EXPECT_TRUE(trouble.startsWith(QString::fromStdString(service.OperationUrl("enforcementTest") + ": ")))
+        << trouble.toStdString();
+    EXPECT_EQ(exec->TakeReportTrouble(), QString()) << "told once";
 }
 
 TEST_F(HungService, AFailingServiceDoesNotStopTheRun) {

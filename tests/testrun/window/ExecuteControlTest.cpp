@@ -273,7 +273,7 @@ TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal)
         EXPECT_EQ(Cell(x, Answers(x)->ColCount() - 1, i + 2),
                   QString::number(s->trials[size_t(i)].correctAnswer));
     EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"}));
-    EXPECT_EQ(ShownTexts().back(),
+    EXPECT_EQ(ShownHeadlines().back(),
               "Could not be verified. Please double check \"Password\" and \"Administrator ID\".");
     EXPECT_EQ(x->WindowState(), ExecWindowIdle);
     EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
@@ -350,7 +350,10 @@ TEST_F(ExecuteControlTest, StopWithTheServiceUnreachableStopsLocally) {
     ui->messages.clear();
     x->findChild<QToolButton*>("sbtnStop")->click();
     ASSERT_TRUE(Answered(x));
-    EXPECT_EQ(ShownTexts(), QStringList{"Internal error occurred."});
+    EXPECT_EQ(ShownHeadlines(), QStringList{"Internal error occurred."});
+    EXPECT_TRUE(
+        ShownTexts().join("").contains(QString::fromStdString(service->OperationUrl("endTest") + ": ")))
+        << "the operation and why it failed";
     EXPECT_EQ(x->WindowState(), ExecWindowIdle);
     EXPECT_TRUE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
 }
@@ -427,6 +430,82 @@ TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
 }
 
+// Save gets a reply that is no answer of the service (empty, an HTML page sent with status
+// 200, junk, 10 MB of it), or the service's own refusal after it lost the run: nothing was
+// kept. The message says so with the operation and what came back on a line of its own;
+// Save stays offered, and Close still asks to keep the results.
+TEST_F(ExecuteControlTest, ASaveTheServiceDidNotAnswerKeepsNothing) {
+    TfrmExecute* x = WithUnsavedResults(1);
+    ASSERT_NE(x, nullptr);
+    const std::string address = service->OperationUrl("saveTestResult") + ": ";
+    const struct {
+        const char* what;
+        FakeReply reply;
+        std::string cause; // how the line below the message goes on
+    } replies[] = {
+        {"empty", FakeReply::Text(""), "the reply is empty"},
+        {"an HTML page", FakeReply::Text("<html><body><h1>Service Unavailable</h1></body></html>"),
+         "the reply is no answer of the service"},
+        {"junk", FakeReply::Text("\x01\x02 nothing of ours"), "the reply is no answer of the service"},
+        {"10 MB of it", FakeReply::Text(std::string(10 * 1024 * 1024, 'x')), ""},
+        {"the run lost", FakeReply::Text("API_RESULT=1,API_MESSAGE=E00001"),
+         "the service answered \"API_RESULT=1,API_MESSAGE=E00001\""},
+    };
+    for (const auto& r : replies) {
+        ui->messages.clear();
+        ui->answers = {UiServices::Answer::Yes};
+        service->QueueReply("saveTestResult", r.reply);
+        x->findChild<QPushButton*>("btnSave")->click();
+        ASSERT_TRUE(Answered(x)) << r.what;
+        ASSERT_EQ(ShownHeadlines(),
+                  (QStringList{"Is the experimental result kept?", "Internal error occurred."}))
+            << r.what;
+        const std::string detail = ShownTexts().back().section(QLatin1Char('\n'), 1).toStdString();
+        EXPECT_EQ(detail.substr(0, address.size() + r.cause.size()), address + r.cause) << r.what;
+        EXPECT_LT(detail.size(), 400u) << r.what << ": what came back, shortened";
+        EXPECT_TRUE(x->ResultsUnsaved()) << r.what;
+        EXPECT_TRUE(x->findChild<QPushButton*>("btnSave")->isEnabled()) << r.what;
+    }
+    ui->messages.clear();
+    ui->answers = {UiServices::Answer::Cancel};
+    x->findChild<QPushButton*>("btnEnd")->click();
+    ASSERT_TRUE(Answered(x));
+    EXPECT_EQ(ShownHeadlines(), QStringList{"Is the experimental result kept?"});
+    EXPECT_EQ(w->TestRunWindow(), x);
+}
+
+// The announcement of a pass that the service never answers, or answers with no answer:
+// the message says which request failed and why, and the window is idle again.
+TEST_F(ExecuteControlTest, AnAnnouncementWithoutAnswerSaysWhy) {
+    w->SetRequestBound(1000);
+    TfrmExecute* x = Ready(2);
+    ASSERT_NE(x, nullptr);
+    const std::string address = service->OperationUrl("prepareTest") + ": ";
+    const struct {
+        const char* what;
+        FakeReply reply;
+    } replies[] = {
+        {"never answered", FakeReply::Delayed(std::chrono::minutes(10), "API_RESULT=0")},
+        {"empty", FakeReply::Text("")},
+        {"an HTML page", FakeReply::Text("<html><body>Bad Gateway</body></html>")},
+    };
+    for (const auto& r : replies) {
+        ui->messages.clear();
+        service->QueueReply("prepareTest", r.reply);
+        AnswerDialog(x, nullptr);
+        Ctl<QPushButton>(*x, "btnExecute")->click();
+        ASSERT_TRUE(Answered(x)) << r.what;
+        EXPECT_EQ(ShownHeadlines(), QStringList{"Internal error occurred."}) << r.what;
+        EXPECT_TRUE(
+            ShownTexts().join("").section(QLatin1Char('\n'), 1).startsWith(QString::fromStdString(address)))
+            << r.what << ": " << ShownTexts().join(" | ").toStdString();
+        EXPECT_EQ(x->WindowState(), ExecWindowIdle) << r.what;
+        EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled()) << r.what;
+        EXPECT_TRUE(Ctl<QPushButton>(*x, "btnEnd")->isEnabled()) << r.what;
+    }
+    service->ReleaseHeld();
+}
+
 TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
     TfrmExecute* x = WithUnsavedResults(1, true);
     ASSERT_NE(x, nullptr);
@@ -451,7 +530,11 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
         ASSERT_EQ(w->TestRunWindow(), x) << r.what;
         EXPECT_TRUE(x->isVisible()) << r.what;
         EXPECT_TRUE(x->ResultsUnsaved()) << r.what;
-        EXPECT_EQ(ShownTexts().back(), r.message) << r.what;
+        EXPECT_EQ(ShownHeadlines().back(), r.message) << r.what;
+        // What the service answered, on a line of its own.
+        EXPECT_EQ(ShownTexts().back().section(QLatin1Char('\n'), 1).toStdString(),
+                  service->OperationUrl("saveTestResult") + ": the service answered \"" + r.reply + "\"")
+            << r.what;
         EXPECT_EQ(service->Count("endTest"), 0u) << r.what;
     }
     // Cancel keeps it too; No closes without saving, with a delay that is no integer.
@@ -640,7 +723,7 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
             path.take();
             ASSERT_TRUE(Answered(x)) << what;
             ASSERT_TRUE(DrainPosted());
-            EXPECT_EQ(ShownTexts(), (QStringList{keep, keep, "Internal error occurred."})) << what;
+            EXPECT_EQ(ShownHeadlines(), (QStringList{keep, keep, "Internal error occurred."})) << what;
             EXPECT_EQ(Cell(x, 1, 2), "3") << what;
             EXPECT_EQ(Ctl<QComboBox>(*x, "cboSchedule")->currentIndex(), 0) << what;
             EXPECT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), 0) << what;

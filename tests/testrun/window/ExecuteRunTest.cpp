@@ -272,10 +272,13 @@ TEST_F(ExecuteRunTest, AServiceLostDuringTheRunIsShownAndToldOncePerPass) {
     ASSERT_TRUE(DrainPosted());
     ASSERT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
     const QStringList lines = ShownTexts().front().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 3) << ShownTexts().front().toStdString();
+    // The answers that could not be fetched, and the run's reports the service did not get.
+    ASSERT_EQ(lines.size(), 4) << ShownTexts().front().toStdString();
     EXPECT_EQ(lines[0], "There is a place where response has not been even.");
     EXPECT_EQ(lines[1], "Unable to connect the server, please double check the URL.");
     EXPECT_TRUE(lines[2].startsWith(QString::fromStdString(answersUrl + ": "))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QString::fromStdString(service->OperationUrl("enforcementTest") + ": ")))
+        << lines[3].toStdString();
     EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"})) << "both trials lack their answers";
 
     ASSERT_TRUE(x->findChild<QPushButton*>("btnSave")->isEnabled());
@@ -284,7 +287,42 @@ TEST_F(ExecuteRunTest, AServiceLostDuringTheRunIsShownAndToldOncePerPass) {
     ASSERT_TRUE(PumpUntil([&] { return ShownTexts().size() == 3; }, 60000))
         << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(ShownTexts()[1], "Is the experimental result kept?");
-    EXPECT_EQ(ShownTexts()[2], "Internal error occurred.");
+    EXPECT_EQ(ShownHeadlines()[2], "Internal error occurred.");
+}
+
+// The service answers every report of the run only after 15 s. The presentation waits for
+// the first report briefly and for none after it: the pass plays in about its own time
+// (not four times 15 s per trial), the answers still come in, and the pass's end tells the
+// operator once, with the report that was slow.
+TEST_F(ExecuteRunTest, SlowTrialReportsDoNotHoldThePresentation) {
+    MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
+    // One trial: its four reports and the end report leave the service threads to answer.
+    w->Project().GetSchedule(0)->SetTrialCount(1);
+    ReopenProject();
+    service->SetHandler("enforcementTest", [this](const fake::FakeRequest& r) {
+        answers->reported = std::max(answers->reported.load(), std::atoi(r.Field("QUESTION_NUM").c_str()));
+        return fake::FakeReply::Delayed(std::chrono::seconds(15), "API_RESULT=0,API_MESSAGE=");
+    });
+    service->SetReply("endTest", fake::FakeReply::Delayed(std::chrono::seconds(15), "API_RESULT=0"));
+    TfrmExecute* x = ReadyToPlay();
+    ASSERT_NE(x, nullptr);
+    const auto began = std::chrono::steady_clock::now();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return PassEnded(x) && !ShownTexts().isEmpty(); }, 60000))
+        << ShownTexts().join(" | ").toStdString();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT(took, 15.0) << "the pass waited for the answer to a report";
+    ASSERT_TRUE(DrainPosted());
+    ASSERT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
+    const QStringList lines = ShownTexts().front().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << ShownTexts().front().toStdString();
+    EXPECT_EQ(lines[0], "Unable to connect the server, please double check the URL.");
+    EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(service->OperationUrl("enforcementTest") + ": ")))
+        << lines[1].toStdString();
+    EXPECT_EQ(Answers(x)->Cell(1, 2), "2") << "the answers came in";
+    EXPECT_EQ(Answers(x)->Cell(2, 2), "2");
+    service->ReleaseHeld();
+    EXPECT_EQ(service->Count("enforcementTest"), 4u) << "every report reached the service";
 }
 
 class ExecuteWaveOutRunTest : public ExecuteRunTest {
@@ -451,7 +489,7 @@ TEST_F(ExecuteRunTest, ARefusedFetchDuringTheRunIsShownAfterTheHandler) {
     nesting->inHandler = [&depth] { return depth.depth > 0; };
     x->findChild<QToolButton*>("sbtnPlay")->click();
     ASSERT_TRUE(PumpUntil([&] { return !nesting->shown.empty(); }));
-    EXPECT_EQ(nesting->shown.front().first, refused);
+    EXPECT_EQ(nesting->shown.front().first.section(QLatin1Char('\n'), 0, 0), refused);
     EXPECT_FALSE(nesting->shown.front().second) << "shown from within a sequencer message's handler";
     x->removeEventFilter(&depth);
 }
@@ -533,7 +571,14 @@ TEST_F(ExecuteRunTest, ARefusalWhileWaitingForAnswersStopsTheFetching) {
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     x->findChild<QToolButton*>("sbtnPlay")->click();
     ASSERT_TRUE(PumpUntil([&] { return !ShownTexts().isEmpty(); }));
-    EXPECT_EQ(ShownTexts(), QStringList{refused});
+    EXPECT_EQ(ShownHeadlines(), QStringList{refused});
+    // What the service answered, on a line of its own.
+    EXPECT_TRUE(ShownTexts()
+                    .front()
+                    .section(QLatin1Char('\n'), 1)
+                    .startsWith(QString::fromStdString(service->OperationUrl("returnTestResult") +
+                                                       ": the service answered \"")))
+        << ShownTexts().front().toStdString();
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecAfterTrialWait; }));
     const size_t asked = service->Count("returnTestResult");
     EXPECT_TRUE(StaysFalse(

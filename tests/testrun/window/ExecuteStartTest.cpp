@@ -112,25 +112,53 @@ TEST_F(ExecuteTest, AnswerersGetColumnsNewestFirst) {
     EXPECT_EQ(Cell(x, 1, 2), "") << "the poll writes no answer";
 }
 
+// A registration that brings no run number (the service's refusal, a reply that is no
+// answer, a number longer than any run number) registers nothing: the message and the
+// status line say which request failed and what came back, nothing is sent for the old
+// run, and the window that cannot go on closes.
 TEST_F(ExecuteTest, ARegistrationWithoutRunNumberFails) {
     MakeProject(1);
-    ExecTestRunSeq = QStringLiteral("77"); // of an earlier window
-    for (const char* reply : {"API_RESULT=2,EXEC_SEQ=5", "API_RESULT=0,EXEC_SEQ="}) {
+    const std::string address = service->OperationUrl("startTest") + ": ";
+    const struct {
+        const char* what;
+        std::string reply;
+        std::string cause; // how the line below the message goes on
+    } replies[] = {
+        {"no run number", "API_RESULT=2,EXEC_SEQ=5", "the service answered \"API_RESULT=2,EXEC_SEQ=5\""},
+        {"an empty run number", "API_RESULT=0,EXEC_SEQ=", "the service answered \"API_RESULT=0,EXEC_SEQ=\""},
+        {"an empty reply", "", "the reply is empty"},
+        {"an HTML page", "<html><body>Service Unavailable</body></html>",
+         "the reply is no answer of the service"},
+        {"a run number of 100 digits", "API_RESULT=0,EXEC_SEQ=" + std::string(100, '7'),
+         "the reply's field EXEC_SEQ holds 100 characters"},
+        {"a run number of 10 MB", "API_RESULT=0,EXEC_SEQ=" + std::string(10 * 1024 * 1024, '7'), ""},
+    };
+    for (const auto& r : replies) {
+        SCOPED_TRACE(r.what);
+        ExecTestRunSeq = QStringLiteral("77"); // of an earlier window
         service->ClearRequests();
         ui->messages.clear();
-        service->SetReply("startTest", reply);
+        service->QueueReply("startTest", FakeReply::Text(r.reply));
         TfrmExecute* x = Start();
-        ASSERT_NE(x, nullptr) << reply;
-        ASSERT_TRUE(Answered(x)) << reply;
-        EXPECT_EQ(ExecTestRunSeq, QString()) << reply;
-        EXPECT_EQ(ShownTexts(), QStringList{"Internal error occurred."}) << reply;
+        ASSERT_NE(x, nullptr);
+        ASSERT_TRUE(Answered(x));
+        EXPECT_EQ(ExecTestRunSeq, QString());
+        EXPECT_EQ(ShownHeadlines(), QStringList{"Internal error occurred."});
+        const QString detail = ShownTexts().join("").section(QLatin1Char('\n'), 1);
+        EXPECT_TRUE(detail.startsWith(QString::fromStdString(address + r.cause))) << detail.toStdString();
+        EXPECT_LT(detail.size(), 400) << "what came back, shortened";
+        EXPECT_EQ(x->StatusText(1), "Internal error occurred. " + detail)
+            << "the window says why it cannot go on";
         EXPECT_TRUE(StaysFalse([&] { return service->Count("returnTestResult") > 0; }, 1500))
             << "nothing reports to the old run";
         // Close: nothing unsaved; the main window takes the window back.
+        ASSERT_TRUE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
         x->findChild<QPushButton*>("btnEnd")->click();
         // The close logs in again; the window is back once the reply is in.
-        ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); })) << reply;
+        ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); }));
         EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
+        for (const fake::FakeRequest& request : service->Requests())
+            EXPECT_LT(request.rawBody.size(), 1000u) << request.operation << ": nothing carries the reply";
     }
 }
 
@@ -150,7 +178,7 @@ TEST_F(ExecuteTest, StartsThatCannotRunLeaveTheMainWindowUnlocked) {
          {"getTmvInfo"}},
         {"lookup fails at the end",
          [this] {
-             service->QueueReply("getTmvInfo", FakeReply::Text("API_MESSAGE=E00030,TMV_SEQ=1"));
+             service->QueueReply("getTmvInfo", FakeReply::Text("API_RESULT=0,API_MESSAGE=E00030,TMV_SEQ=1"));
              service->QueueReply("getTmvInfo", FakeReply::Text("API_RESULT=0"));
          },
          {"getTmvInfo", "userAuth", "getTmvInfo", "userAuth"}},
@@ -194,6 +222,14 @@ TEST_F(ExecuteTest, AStartWhoseRequestGetsNoReplySaysSo) {
                                                                 "API_RESULT=0,API_MESSAGE=E00030,TMV_SEQ=1"));
          }},
         {"the last look-up timed out", 0, slowSecondLookUp},
+        {"the first look-up answered an HTML page", 0,
+         [this] { service->SetReply("getTmvInfo", "<html><body>Service Unavailable</body></html>"); }},
+        {"the last look-up answered junk", 0,
+         [this] {
+             bool known = false;
+             service->QueueReply("getTmvInfo", fake::FakeService::DefaultReply("getTmvInfo", known));
+             service->SetReply("getTmvInfo", "nothing of ours");
+         }},
         {"the last look-up answered an HTTP error", 0,
          [this] {
              bool known = false;
@@ -236,18 +272,39 @@ TEST_F(ExecuteTest, AStartWhoseRequestGetsNoReplySaysSo) {
     }
 }
 
+// The service restricts the user, or its log-in reply is no answer (an HTML page sent with
+// status 200): the test-run window opens without the options; a reply that is no answer is
+// told once, with the connection message and what came back.
 TEST_F(ExecuteTest, RestrictedUserLosesTheOptions) {
-    MakeProject(1);
-    service->SetReply("userAuth", "API_RESULT=0,USER_AUTH=1");
-    TfrmExecute* x = Start();
-    ASSERT_NE(x, nullptr);
-    EXPECT_FALSE(Ctl<QToolButton>(*x, "sbtnOption")->isVisible());
-    EXPECT_FALSE(Ctl<QAction>(*x, "popOptionCheck")->isEnabled());
-    EXPECT_FALSE(Ctl<QAction>(*x, "popOptionFeedBack")->isVisible());
+    const struct {
+        const char* what;
+        const char* reply;
+        QStringList headlines;
+    } cases[] = {
+        {"restricted by the service", "API_RESULT=0,USER_AUTH=1", {}},
+        {"a log-in reply that is no answer",
+         "<html><body>Welcome</body></html>",
+         {"Unable to connect the server, please double check the URL."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.reset();
+        MakeWindow();
+        MakeProject(1);
+        ui->messages.clear();
+        service->SetReply("userAuth", c.reply);
+        TfrmExecute* x = Start();
+        ASSERT_NE(x, nullptr);
+        EXPECT_FALSE(Ctl<QToolButton>(*x, "sbtnOption")->isVisible());
+        EXPECT_FALSE(Ctl<QAction>(*x, "popOptionCheck")->isEnabled());
+        EXPECT_FALSE(Ctl<QAction>(*x, "popOptionFeedBack")->isVisible());
+        EXPECT_EQ(ShownHeadlines(), c.headlines);
+        EXPECT_EQ(ShownTexts().join("").contains(QString::fromStdString(service->OperationUrl("userAuth") + ": ")),
+                  !c.headlines.isEmpty())
+            << "what came back, below the connection message";
+    }
 }
 
-// Everything the test start locks in the main window is as it was once the test-run
-// window has closed: menus, their commands and the tool buttons that show them.
 TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
     MakeProject(1);
     // Saved first: the save command then shows what a saved project has.
@@ -378,6 +435,45 @@ TEST_F(ExecuteTest, ALongStatusTextLeavesTheWindowItsSize) {
 // The answerer poll goes on through an outage of the service (failed replies, refused
 // connections), shows it in the status bar while it lasts, and picks up the answerers
 // once the service is back.
+// A list of answers holding an answerer ID or an answer longer than any the grid shows (a
+// 3 MB answer stalls the window that sizes its columns to it), or that is no list of
+// answers, is refused: the status line says what came back, no column is made for it, and
+// the poll takes the next list that is an answer.
+TEST_F(ExecuteTest, TheAnswerPollRefusesRepliesThatAreNoAnswers) {
+    MakeProject(1);
+    const struct {
+        const char* what;
+        std::string reply;
+        const char* cause;
+    } replies[] = {
+        // Refused by its size, or by the size of its answer.
+        {"an answer of 3 MB", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=" + std::string(3 * 1024 * 1024, '2'),
+         "the reply"},
+        {"an answer of 2000 characters", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=" + std::string(2000, '2'),
+         "the reply's field ANSWER holds 2000 characters"},
+        {"an answerer ID of 100 characters", "ANSWERER_ID=" + std::string(100, 'S') + ",QUESTION_NUM=1,ANSWER=2",
+         "the reply's field ANSWERER_ID holds 100 characters"},
+        {"an HTML page", "<html><body>Service Unavailable</body></html>", "the reply is no answer of the service"},
+    };
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr);
+    const int columns = Answers(x)->ColCount(); // before any answerer
+    for (const auto& r : replies) {
+        SCOPED_TRACE(r.what);
+        service->SetReply("returnTestResult", r.reply);
+        ASSERT_TRUE(PumpUntil([&] { return x->StatusText(1).contains(QString::fromLatin1(r.cause)); }))
+            << x->StatusText(1).left(200).toStdString();
+        EXPECT_TRUE(x->StatusText(1).startsWith("Internal error occurred. "));
+        EXPECT_LT(x->StatusText(1).size(), 400) << "what came back, shortened";
+        EXPECT_EQ(Answers(x)->ColCount(), columns) << "no answerer column";
+        EXPECT_FALSE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
+    }
+    service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2");
+    ASSERT_TRUE(PumpUntil([&] { return Cell(x, 1, 1) == "S1"; }));
+    EXPECT_EQ(x->StatusText(1), "");
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").left(300).toStdString();
+}
+
 TEST_F(ExecuteTest, ThePollOutlastsAnOutageAndShowsIt) {
     MakeProject(1);
     for (int i = 0; i < 2; ++i)
