@@ -103,8 +103,8 @@ TEST_F(ResultWindowTest, RearrangingDialogIsBuiltOnce) {
     ASSERT_NE(shuffle, nullptr);
     EXPECT_EQ(shuffle->parent(), w.get());
     EXPECT_EQ(shuffle->windowTitle(), QStringLiteral("Rearranging"));
-    EXPECT_EQ(shuffle->lstShuffle->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_TRUE(shuffle->btnOK->isDefault());
-    EXPECT_EQ(shuffle->btnCancel->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(Ctl<QListWidget>(*shuffle, "lstShuffle")->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_TRUE(Ctl<QPushButton>(*shuffle, "btnOK")->isDefault());
+    EXPECT_EQ(Ctl<QPushButton>(*shuffle, "btnCancel")->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(w->Results().ResultWindow()->windowTitle(), QStringLiteral("Result report"));
 }

@@ -219,8 +219,8 @@ TEST_F(ResultOutputTest, TotalsGoIntoAWorkbookAsNumbersWithTheGridsDecimals) {
     r->findChild<StringGrid*>("asgdRstList")->setFocus();
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
     TotalWith([](TfrmRstDlg* dialog) {
-        dialog->rdbTrnType1->click();
-        dialog->btnOK->click();
+        Ctl<QRadioButton>(*dialog, "rdbTrnType1")->click();
+        Ctl<QPushButton>(*dialog, "btnOK")->click();
     });
     const QString xlsx = Choose("totals", 2) + ".xlsx";
     ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
@@ -258,8 +258,8 @@ TEST_F(ResultOutputTest, SdTotalsLeaveOutTheButtonColumnAndSpssDataIsWritten) {
     r->findChild<StringGrid*>("asgdRstList")->setFocus();
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
     TotalWith([](TfrmRstDlg* dialog) {
-        dialog->rdbSDType1->click();
-        dialog->btnOK->click();
+        Ctl<QRadioButton>(*dialog, "rdbSDType1")->click();
+        Ctl<QPushButton>(*dialog, "btnOK")->click();
     });
     ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
     const QString csv = Choose("sd") + ".csv";
@@ -657,8 +657,8 @@ TEST_F(ResultOutputTest, SdTabulationFoldsByItsNodesAndLabelsAreNotSelectable) {
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 2);
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
     TotalWith([](TfrmRstDlg* dialog) {
-        dialog->rdbSDType1->click();
-        dialog->btnOK->click();
+        Ctl<QRadioButton>(*dialog, "rdbSDType1")->click();
+        Ctl<QPushButton>(*dialog, "btnOK")->click();
     });
     StringGrid* grid = r->findChild<StringGrid*>("asgdTtlData");
     ASSERT_TRUE(grid->IsNode(1));
