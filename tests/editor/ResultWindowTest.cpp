@@ -2,7 +2,6 @@
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 
-#include "Messages.h"
 #include "ResultUnit.h"
 #include "ShuffleUnit.h"
 #include "StringGrid.h"
@@ -15,11 +14,10 @@
 
 class ResultWindowTest : public MainWindowTest {
 protected:
-    // The results put into the project are announced as a closing run announces them
-    // (nothing deleted, nothing marked), and the user gives the result command.
+    // The results put into the project are shown as an opened project shows them (the
+    // project written to its file and opened), and the user gives the result command.
     void GiveResultCommand() {
-        PostMessage(w->handle(), WM_RESULTS_CHANGED, 0, 0);
-        ASSERT_TRUE(DrainPosted());
+        ReopenProject();
         Find<QAction>("actExecResult")->trigger();
     }
 };
@@ -49,10 +47,11 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
 TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
     NewProjectByMenu(0);
     w->Project().AddResponse();
+    ReopenProject();
     // No account in the options: the log-in restricts at once.
     w->Online().AuthenticateUser();
     ASSERT_FALSE(w->IsWaiting());
-    GiveResultCommand();
+    Find<QAction>("actExecResult")->trigger();
     EXPECT_FALSE(w->Results().ResultWindow()->isVisible());
 }
 

@@ -3,7 +3,6 @@
 #include "ResultWindowFixture.h"
 
 #include "IniFile.h"
-#include "Messages.h"
 #include "XlsxSheet.h"
 
 #include <QFile>
@@ -551,8 +550,7 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
 
     // Reported once: a later questionnaire run's set outlives the next close.
     w->Project().AddQuestionnaireResults()->GetQuestionnaire()->SetTermCount(1);
-    ASSERT_EQ(PostMessage(w->handle(), WM_RESULTS_CHANGED, 0, 0), 1);
-    ASSERT_TRUE(DrainPosted());
+    ReopenProject();
     Find<QAction>("actExecResult")->trigger();
     ASSERT_TRUE(r->isVisible());
     r->close();
