@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, MenuItemsFollowTheirActionButKeepTheirOwnState) {
 // user made before marked.
 TEST_F(MainWindowTest, AResultWindowClosedUnchangedKeepsTheProjectsChangeMarked) {
     NewProjectByMenu(0);
-    w->Project().AddResponse();
+    w->Project().AddQuestionnaireResults();
     ReopenProject();
     EditTheProject(*w);
     ASSERT_TRUE(w->IsModified());
@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, AResultWindowClosedUnchangedKeepsTheProjectsChangeMarked)
     ASSERT_TRUE(result->isVisible());
     result->close();
     EXPECT_TRUE(w->IsModified());
-    EXPECT_EQ(w->Project().GetResponseCount(), 1);
+    EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
 }
 

@@ -14,6 +14,17 @@
 
 class ResultWindowTest : public MainWindowTest {
 protected:
+    // A result of the open project as a run stores it: one subject's answer to one trial.
+    void AddResponse() {
+        CResponse* response = w->Project().AddResponse();
+        response->schedule.SetTrialCount(1);
+        response->schedule.SetStimulusCount(1);
+        CTerminalResponse subject;
+        subject.id = 1;
+        subject.answers = {QStringLiteral("1")};
+        response->terminalResponses = {subject};
+    }
+
     // The results put into the project are shown as an opened project shows them (the
     // project written to its file and opened), and the user gives the result command.
     void GiveResultCommand() {
@@ -35,7 +46,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
     EXPECT_TRUE(result->findChild<QWidget*>("pnlQuestion")->isVisibleTo(result));
 
     result->hide();
-    w->Project().AddResponse();
+    AddResponse();
     GiveResultCommand();
     EXPECT_TRUE(Ctl<QToolButton>(*result, "sbtnExec")->isChecked());
     EXPECT_FALSE(Ctl<QToolButton>(*result, "sbtnQuestion")->isChecked());
@@ -46,7 +57,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
 
 TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
     NewProjectByMenu(0);
-    w->Project().AddResponse();
+    AddResponse();
     ReopenProject();
     // No account in the options: the log-in restricts at once.
     w->Online().AuthenticateUser();
@@ -57,8 +68,8 @@ TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
 
 TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     NewProjectByMenu(0);
-    w->Project().AddResponse();
-    w->Project().AddResponse();
+    AddResponse();
+    AddResponse();
     w->Project().AddQuestionnaireResults();
     ui->fileNames = {root->file(QStringLiteral("results.tmv"))};
     Find<QAction>("actFileSaveAsPrj")->trigger();
@@ -88,7 +99,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     ui->fileNames = {root->file(QStringLiteral("kept.tmv"))};
     Find<QAction>("actFileSaveAsPrj")->trigger();
     ASSERT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
-    w->Project().AddResponse();
+    AddResponse();
     GiveResultCommand();
     ASSERT_TRUE(result->isVisible());
     result->close();
