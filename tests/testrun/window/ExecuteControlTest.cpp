@@ -241,6 +241,24 @@ TEST_F(ExecuteControlTest, BadChoicesGiveTheFormMessage) {
     }
 }
 
+// With results to lose the Execute dialog offers to clear the pass's answers, and they go
+// when the user ticks it.
+TEST_F(ExecuteControlTest, ExecuteClearsThePassesAnswersWhenTheUserTicksIt) {
+    TfrmExecute* x = WithUnsavedResults(2);
+    ASSERT_NE(x, nullptr);
+    bool offered = false;
+    AnswerDialog(x, [&](TfrmExecDlg& d) {
+        offered = Ctl<QCheckBox>(d, "chkClear")->isVisible();
+        Ctl<QRadioButton>(d, "rdbRange")->click();
+        Ctl<QLineEdit>(d, "edtRange")->setText(QStringLiteral("1"));
+        Ctl<QCheckBox>(d, "chkClear")->setChecked(true);
+    });
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(Answered(x));
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(Cell(x, 1, 2), "") << "trial 1's answer is cleared";
+}
+
 TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal) {
     TfrmExecute* x = WithUnsavedResults(4);
     ASSERT_NE(x, nullptr);
