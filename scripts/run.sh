@@ -21,6 +21,28 @@ window_manager_runs() {
   [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
 }
 
+# Starts openbox on $DISPLAY and waits until it manages the screen, at most SECONDS. A window mapped while the manager is still starting may never be shown,
+# so the program starts only once the manager answers. Sets wm_pid; false, with a message,
+# when the manager ends or does not answer in time.
+start_window_manager() {
+  local seconds=$1 end
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  end=$((SECONDS + seconds))
+  until window_manager_runs; do
+    if ! kill -0 "$wm_pid" 2>/dev/null; then
+      echo "run.sh: the window manager (openbox) ended while starting on $DISPLAY" >&2
+      return 1
+    fi
+    if [ "$SECONDS" -ge "$end" ]; then
+      echo "run.sh: the window manager (openbox) did not answer on $DISPLAY within $seconds s," \
+        "so the program's window might never show; nothing was started" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 # Starts the stand-in service SERVICE with its simulated subjects and points the settings
 # of XDG_CONFIG_HOME at it: the service address, the account and PROJECT_FOLDER go into
 # Option.ini through the program's own writer, which keeps every other key (the output
@@ -81,8 +103,11 @@ MSG
   # (xvfb-run) has none: start openbox for this run when no manager answers.
   if [ -n "${DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-xcb}" = xcb ] && command -v xprop >/dev/null &&
     ! window_manager_runs; then
-    openbox >/dev/null 2>&1 &
-    pids+=($!)
+    start_window_manager 20 || {
+      kill "$wm_pid" 2>/dev/null
+      exit 1
+    }
+    pids+=("$wm_pid")
   fi
 
   if [ "$local_service" -eq 0 ]; then

@@ -17,11 +17,13 @@ export QT_QPA_PLATFORM=offscreen
 # That tree is built while the ordinary tests run, which mostly wait on their event loops
 # and paced audio; it is built with -O1 and line tables only: the sanitizer's reports need
 # no more, and full debug information costs much of the compile and link time.
+# The benchmark programs are built in that tree too, and not run: a change that breaks one
+# fails the script, and no test waits for their build (in build/ every test would).
 threaded=(sound vantrel testrun audition threads)
 tsan_log=$(mktemp)
 trap 'rm -f "$tsan_log"' EXIT
-BUILD_DIR=build-tsan TARGETS="${threaded[*]/#/tests_}" ./scripts/build.sh -DTAMVIK_BUILD_TESTS=ON \
-  -DTAMVIK_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+BUILD_DIR=build-tsan TARGETS="${threaded[*]/#/tests_} benchmarks" ./scripts/build.sh -DTAMVIK_BUILD_TESTS=ON \
+  -DTAMVIK_BUILD_BENCH=ON -DTAMVIK_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
   >"$tsan_log" 2>&1 &
 tsan_build=$!
@@ -31,7 +33,7 @@ status=0
 
 if ! wait "$tsan_build"; then
   cat "$tsan_log"
-  echo "test.sh: the thread sanitizer build failed" >&2
+  echo "test.sh: the thread sanitizer build (its tests and the benchmarks) failed" >&2
   exit 1
 fi
 labels=$(IFS='|'; echo "^(${threaded[*]})\$")

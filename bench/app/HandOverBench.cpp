@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     TfrmMain w;
     QObject::connect(&first, &SingleInstance::pathReceived, &w, &TfrmMain::OpenCopyDataPath);
     w.show();
-    w.SetFullUser(true);
+    w.Online().SetFullUser(true);
 
     std::vector<double> direct, handed;
     for (int round = 0; round < Rounds; ++round) {

@@ -18,6 +18,7 @@
 #include "WavWriter.h"
 #include "vantrel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -121,20 +122,31 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     TfrmMain w;
-    // What the program does once its window is up: choose the output, then ready it for
-    // the first play.
-    w.FinishStartup();
+    // Shown and active as the program's window is: after its first paint it chooses the
+    // output and readies it for the first play.
+    w.show();
+    w.activateWindow();
+    if (!PumpUntil([&] { return w.IsStarted() && QApplication::activeWindow() == &w; }, 10000)) {
+        std::fprintf(stderr, "the window did not start\n");
+        return 1;
+    }
     if (w.outputDevice().UsesWaveOut()) {
         std::fprintf(stderr, "the JACK driver did not open\n");
         return 1;
     }
-    // The start readies the output from the event loop, as after the first paint.
     PumpUntil([&] { return w.audition().IsWarm(); }, 10000);
-    w.NewProject(0);
+    // A new training project of File > New whose first stimulus is the onset stimulus, shown
+    // in the list as the window tests show theirs.
+    Ctl<QAction>(w, "actPrjTrn")->trigger();
     (*w.Project().GetStimuli())[0].fileName = QStringLiteral("S1.wav");
     if (!WriteWav(w.Project().GetWorkFolder() + QStringLiteral("S1.wav"),
-                  WavLayout::floating(1, bench::JackOnsetRig::Rate, 32), bench::OnsetStimulus()))
+                  WavLayout::floating(1, bench::JackOnsetRig::Rate, 32), bench::OnsetStimulus()) ||
+        !w.Stimuli().ShowStimulusList())
         return 1;
+    // The list has the keyboard, as after the user's click into it.
+    auto* list = Ctl<StringGrid>(w, "asgdStimulus");
+    list->setFocus();
+    QAction* listen = Ctl<QAction>(w, "actStmListListen");
 
     const double period = bench::JackOnsetRig::Period;
     ReferenceClient reference;
@@ -166,16 +178,21 @@ int main(int argc, char** argv) {
         double readyMs = -1; // until the command returned with the stream started, or connect
     };
     auto audition = [&](double phase) -> Side {
-        Ctl<StringGrid>(w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
+        list->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
         Settle(20);
+        if (!PumpUntil([&] { return listen->isEnabled(); }, 10000)) {
+            std::fprintf(stderr, "the audition command is not offered\n");
+            return {};
+        }
         alignTo(phase);
         const int64_t atCommand = recorder->Frames();
         const double commandAt = Now();
-        w.actStmListListenExecute();
+        listen->trigger();
         Side side;
         side.periods = periodsUntil(0, atCommand);
         side.readyMs = (bench::LastStartedAt() - commandAt) * 1e3;
-        PumpUntil([&] { return w.audition().Sequencer().state() == ExecIdle && VANTREL_IsWorking() == 0; }, 10000);
+        PumpUntil([&] { return w.audition().Sequencer().state() == ExecIdle && VANTREL_IsWorking() == 0; },
+                  10000);
         Settle(100);
         return side;
     };

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowActive(&w))
         return 1;
     Ctl<QAction>(w, "actPrjSdm")->trigger();
-    w.SetFullUser(true);
+    w.Online().SetFullUser(true);
 
     // A large schedule shown and stored.
     TypeCount(Ctl<CountEdit>(w, "edtTrlNumber"), 200);

@@ -70,39 +70,34 @@ private:
 // window tests make theirs, and the test-run window opened over it; nullptr on failure.
 TfrmExecute* OpenWindow(TfrmMain& w, fake::FakeService& service, const BenchWorld& world) {
     const QTemporaryDir& root = world.root;
-    SaveOptionSettings(root.filePath("library"), QString::fromStdString(service.BaseUrl()),
-                       QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("0"), QString(),
-                       QString());
-    w.PrepareOutput(); // as the program does once the window is shown
-    w.NewProject(0);
-    CProject& p = w.Project();
-    p.GetGeneral()->title = QStringLiteral("Bench");
-    w.LoadParameterPanel();
-    if (!p.SetStimulusCount(5))
+    if (!BenchUseService(w, service, root))
         return nullptr;
-    for (const auto& [index, frames] : {std::pair{2, 66150u}, std::pair{4, 99225u}}) {
-        const QString wav = root.filePath(QStringLiteral("s%1.wav").arg(index));
-        std::vector<uint8_t> data(size_t(frames) * 2, 0);
-        for (size_t i = 0; i < data.size(); i += 2)
-            data[i] = 0x40;
-        if (!WriteWav(wav, WavLayout::pcm(1, 44100, 16), data) ||
-            p.SetStimulusFile(index, wav, false).isEmpty())
-            return nullptr;
-    }
-    w.ShowStimulusList();
-    if (!w.Schedule().SetScheduleSize(0, 4, 2))
-        return nullptr;
-    for (CTrial& t : p.GetSchedule(0)->trials) {
-        t.repeatCount = 1;
-        t.startWait = 1.0;
-        t.stimuli = {3, 5};
-        t.intervals = {1.0};
-        t.responseWait = 3.0;
-        t.correctAnswer = 1;
-    }
-    w.OnExecuteMessage(1, 0);
-    p.SetFileName(root.filePath("bench.tmv"));
-    return BenchStartTestRun(w, world.ui);
+    const bool shown = BenchShowNewProject(w, root, [&](CProject& p) {
+        if (!p.SetStimulusCount(5))
+            return false;
+        for (const auto& [index, frames] : {std::pair{2, 66150u}, std::pair{4, 99225u}}) {
+            const QString wav = root.filePath(QStringLiteral("s%1.wav").arg(index));
+            std::vector<uint8_t> data(size_t(frames) * 2, 0);
+            for (size_t i = 0; i < data.size(); i += 2)
+                data[i] = 0x40;
+            if (!WriteWav(wav, WavLayout::pcm(1, 44100, 16), data) ||
+                p.SetStimulusFile(index, wav, false).isEmpty())
+                return false;
+        }
+        CSchedule* s = p.GetSchedule(0);
+        s->SetTrialCount(4);
+        s->SetStimulusCount(2);
+        for (CTrial& t : s->trials) {
+            t.repeatCount = 1;
+            t.startWait = 1.0;
+            t.stimuli = {3, 5};
+            t.intervals = {1.0};
+            t.responseWait = 3.0;
+            t.correctAnswer = 1;
+        }
+        return true;
+    });
+    return shown ? BenchStartTestRun(w, world.ui) : nullptr;
 }
 
 } // namespace

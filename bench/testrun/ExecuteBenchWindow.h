@@ -99,37 +99,69 @@ inline TfrmExecute* BenchStartTestRun(TfrmMain& w, const BenchUiServices& ui, in
     return w.TestRunWindow();
 }
 
+// A training project made as a user makes one (File > New), filled in by `fill`, and shown
+// the way a project gets shown: written to root/bench.tmv with its own writer, then opened.
+// False with the reason on stderr.
+inline bool BenchShowNewProject(TfrmMain& w, const QTemporaryDir& root,
+                                const std::function<bool(CProject&)>& fill) {
+    Ctl<QAction>(w, "actPrjTrn")->trigger();
+    CProject& p = w.Project();
+    if (p.GetMethod() != 0) {
+        std::fprintf(stderr, "File > New made no training project\n");
+        return false;
+    }
+    p.GetGeneral()->title = QStringLiteral("Bench");
+    if (!fill(p)) {
+        std::fprintf(stderr, "the project was not filled in\n");
+        return false;
+    }
+    const QString path = root.filePath("bench.tmv");
+    p.SetFileName(path);
+    if (!p.Save()) {
+        std::fprintf(stderr, "the project was not saved: %s\n", qPrintable(p.ErrorText()));
+        return false;
+    }
+    if (!w.LoadProject(path) || !BenchPumpUntil([&w] { return !w.IsWaiting(); }, 20000) ||
+        w.Project().GetFileName() != path) {
+        std::fprintf(stderr, "the project was not opened\n");
+        return false;
+    }
+    return true;
+}
+
+// Option.ini names the fake service and its account admin / secret, and a library folder
+// in root; the output is readied as the program readies it once the window is shown.
+inline bool BenchUseService(TfrmMain& w, fake::FakeService& service, const QTemporaryDir& root) {
+    if (!SaveOptionSettings(root.filePath("library"), QString::fromStdString(service.BaseUrl()),
+                            QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("0"), QString(),
+                            QString())) {
+        std::fprintf(stderr, "the service settings were not saved\n");
+        return false;
+    }
+    w.PrepareOutput();
+    return true;
+}
+
 // Opens a window over `trials` trials of one stimulus (48 kHz stereo); nullptr with the
 // reason on stderr when the set-up or the start failed.
 inline TfrmExecute* BenchOpenWindow(TfrmMain& w, fake::FakeService& service, const BenchWorld& world,
                                     int trials) {
     const QTemporaryDir& root = world.root;
-    if (!SaveOptionSettings(root.filePath("library"), QString::fromStdString(service.BaseUrl()),
-                            QStringLiteral("admin"), QStringLiteral("secret"), QStringLiteral("0"), QString(),
-                            QString())) {
-        std::fprintf(stderr, "the service settings were not saved\n");
+    if (!BenchUseService(w, service, root))
         return nullptr;
-    }
-    w.PrepareOutput(); // as the program does once the window is shown
-    w.NewProject(0);
-    CProject& p = w.Project();
-    p.GetGeneral()->title = QStringLiteral("Bench");
-    w.LoadParameterPanel(); // the start stores the panel into the project
     const QString wav = root.filePath("s.wav");
-    if (!WriteWav(wav, WavLayout::pcm(2, 48000, 16), std::vector<uint8_t>(4800 * 4, 1)) ||
-        p.SetStimulusFile(0, wav, false).isEmpty() || !w.ShowStimulusList()) {
-        std::fprintf(stderr, "the stimulus was not taken into the project\n");
-        return nullptr;
-    }
-    if (!w.Schedule().SetScheduleSize(0, trials, 1)) {
-        std::fprintf(stderr, "the schedule did not take %d trials\n", trials);
-        return nullptr;
-    }
-    for (CTrial& t : p.GetSchedule(0)->trials) {
-        t.stimuli = {1};
-        t.correctAnswer = 1;
-    }
-    w.OnExecuteMessage(1, 0); // shows schedule 0 with its sizes
-    p.SetFileName(root.filePath("bench.tmv"));
-    return BenchStartTestRun(w, world.ui);
+    const bool shown = BenchShowNewProject(w, root, [&](CProject& p) {
+        if (!WriteWav(wav, WavLayout::pcm(2, 48000, 16), std::vector<uint8_t>(4800 * 4, 1)) ||
+            p.SetStimulusFile(0, wav, false).isEmpty())
+            return false;
+        CSchedule* s = p.GetSchedule(0);
+        s->SetTrialCount(trials);
+        s->SetStimulusCount(1);
+        for (CTrial& t : s->trials) {
+            t.stimuli = {1};
+            t.correctAnswer = 1;
+        }
+        return true;
+    });
+    return shown ? BenchStartTestRun(w, world.ui) : nullptr;
 }

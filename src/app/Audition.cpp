@@ -115,9 +115,10 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     const bool playing = !host.TestRunOpen(); // a test-run window plays for itself
     StringGrid* stimulusGrid = host.StimulusGrid();
     StringGrid* scheduleGrid = host.ScheduleGrid();
-    const auto failPlay = [this] {
-        ShowError();
-        if (!StopSequencer())
+    const auto failPlay = [this](int number) {
+        const bool stopped = StopSequencer();
+        ShowPlayFailure(number);
+        if (!stopped)
             ShowError();
     };
     const auto followStimulusRow = [this, stimulusGrid] {
@@ -142,7 +143,7 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
         break;
     case ExecListStimulus:
         if (playing && !PlayStimulus(a))
-            failPlay();
+            failPlay(a);
         run.playStimulusRow = a - stimulusGrid->FixedRows() + 1;
         followStimulusRow();
         break;
@@ -172,7 +173,7 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
                     number = trial.stimuli[size_t(b - 1)];
             }
             if (!PlayStimulus(number))
-                failPlay();
+                failPlay(number);
         }
         run.playColumn = fixedCols + 2 * b;
         run.playRow = a - fixedRows + 1;
@@ -273,27 +274,41 @@ void Audition::ForgetWarmUp() {
     playback.ForgetWarmUp();
 }
 
-bool Audition::PlayStimulus(int number) {
+QString Audition::StimulusPath(int number) {
     CProject& project = host.Project();
-    CStimuli* stimuli = project.GetStimuli();
+    const CStimuli* stimuli = project.GetStimuli();
     if (number < 1 || number > stimuli->GetCount())
+        return {};
+    return project.GetWorkFolder() + (*stimuli)[number - 1].fileName;
+}
+
+bool Audition::PlayStimulus(int number) {
+    const QString path = StimulusPath(number);
+    if (path.isEmpty())
         return false;
-    const QString path = project.GetWorkFolder() + (*stimuli)[number - 1].fileName;
     // The library may still wind down the play before: about a second.
     playback.busyWaitTries = 101;
     return playback.Play(path, host.handle());
 }
 
 bool Audition::CheckPlayable(int number) {
-    CProject& project = host.Project();
-    const CStimuli* stimuli = project.GetStimuli();
-    if (number < 1 || number > stimuli->GetCount())
+    const QString path = StimulusPath(number);
+    if (path.isEmpty())
         return false;
-    const QString path = project.GetWorkFolder() + (*stimuli)[number - 1].fileName;
     if (playback.CheckWaveFile(path, nullptr, nullptr, nullptr, nullptr))
         return true;
     ShowUnplayable({path});
     return false;
+}
+
+void Audition::ShowPlayFailure(int number) {
+    // A file damaged since the audition began is named with its cause; any other
+    // failure is the player's.
+    const QString path = StimulusPath(number);
+    if (path.isEmpty() || ::UnplayableText(playback.output, path).isEmpty())
+        ShowError();
+    else
+        ShowUnplayable({path});
 }
 
 void Audition::ShowUnplayable(const QStringList& paths) {

@@ -122,6 +122,11 @@ private:
     enum class HaltKind { Pause, Stop };
     void Halt(HaltKind kind);
     void ShowError();
+    // Why stimulus number did not play: the file's fault when it has one, else an
+    // internal error.
+    void ShowPlayFailure(int number);
+    // The work file of stimulus number (1-based); empty outside the list.
+    QString StimulusPath(int number);
     // Stops the sequencer's run; true also when the run had ended by itself meanwhile.
     bool StopSequencer();
 

@@ -6,7 +6,8 @@
 // come before the window shows. Plain C calls, so the module needs nothing of the program.
 extern "C" {
 
-// Called on the listening thread with the path a later start handed over (UTF-8).
+// Called on the listening thread with the path a later start handed over (UTF-8, whole,
+// whatever characters it holds); empty when the later start named no project.
 typedef void (*LocalChannelReceived)(void* context, const char* utf8Path);
 
 // Listens on socketPath, only for this user, replacing a socket file left behind; null

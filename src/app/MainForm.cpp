@@ -191,26 +191,26 @@ void TfrmMain::CreateForm() {
     centralLayout->setSpacing(0);
     setCentralWidget(central);
 
-    tlbMain = new QWidget(central);
-    tlbMain->setObjectName(QStringLiteral("tlbMain"));
-    auto* toolLayout = new QHBoxLayout(tlbMain);
+    tlbToolBar = new QWidget(central);
+    tlbToolBar->setObjectName(QStringLiteral("tlbToolBar"));
+    auto* toolLayout = new QHBoxLayout(tlbToolBar);
     toolLayout->setContentsMargins(2, 2, 2, 2);
-    tbtnFileNewPrj = MakeTextToolButton(tlbMain, "tbtnFileNewPrj");
+    tbtnFileNewPrj = MakeTextToolButton(tlbToolBar, "tbtnFileNewPrj");
     tbtnFileNewPrj->setMenu(mnuFileNewPrj);
     tbtnFileNewPrj->setPopupMode(QToolButton::MenuButtonPopup);
-    tbtnFileOpenPrj = MakeTextToolButton(tlbMain, "tbtnFileOpenPrj");
+    tbtnFileOpenPrj = MakeTextToolButton(tlbToolBar, "tbtnFileOpenPrj");
     LinkToAction(tbtnFileOpenPrj, actFileOpenPrj);
-    tbtnFileSavePrj = MakeTextToolButton(tlbMain, "tbtnFileSavePrj");
+    tbtnFileSavePrj = MakeTextToolButton(tlbToolBar, "tbtnFileSavePrj");
     LinkToAction(tbtnFileSavePrj, actFileSavePrj);
-    tbtnFilePrint = MakeTextToolButton(tlbMain, "tbtnFilePrint");
+    tbtnFilePrint = MakeTextToolButton(tlbToolBar, "tbtnFilePrint");
     tbtnFilePrint->setMenu(mnuFilePrint);
     tbtnFilePrint->setPopupMode(QToolButton::InstantPopup);
-    tbtnResult = MakeTextToolButton(tlbMain, "tbtnResult");
+    tbtnResult = MakeTextToolButton(tlbToolBar, "tbtnResult");
     LinkToAction(tbtnResult, actExecResult);
-    proDownloadTbn = MakeTextToolButton(tlbMain, "proDownloadTbn");
+    proDownloadTbn = MakeTextToolButton(tlbToolBar, "proDownloadTbn");
     connect(proDownloadTbn, &QToolButton::clicked, projectDownload, &QAction::trigger);
     toolLayout->addStretch();
-    centralLayout->addWidget(tlbMain);
+    centralLayout->addWidget(tlbToolBar);
 
     sptHor = new QSplitter(Qt::Horizontal, central);
     sptHor->setObjectName(QStringLiteral("sptHor"));

@@ -26,9 +26,20 @@ void AfterModalCloses(QWidget* modal, QObject* context, std::function<void()> st
     (*links)[1] = QObject::connect(modal, &QObject::destroyed, context, once);
 }
 
+// A later start wants the window: out of the task bar and in front. A test-run window
+// belongs to it and stays above it.
+void ComeForward(QWidget& window) {
+    if (window.isMinimized())
+        window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+
 } // namespace
 
 void TfrmMain::OpenCopyDataPath(const QString& path) {
+    // Whatever it names, even nothing, a later start was meant to show this window.
+    ComeForward(*this);
     // Busy with an audition or a test run: the hand-over is dropped.
     if (auditionOwner->IsBusy() || TestRunWindow())
         return;
@@ -44,8 +55,6 @@ void TfrmMain::OpenCopyDataPath(const QString& path) {
     if (!online->Restricted() && !ConfirmSaveChanges())
         return;
     LoadProject(file.absoluteFilePath());
-    if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
+    // The questions and messages of the load may have taken the front.
+    ComeForward(*this);
 }

@@ -84,13 +84,11 @@ void ExportList(TfrmMain& w, const ListKind& list, QString& dialogPath) {
         offered = info.path() + QLatin1Char('/') + info.completeBaseName();
     }
     int type = int(TableFileType::Csv);
-    QString path = UiServices::Get().SaveFileNameOfType(&w, QString(), offered,
-                                                        DialogFilter(TfrmMain::Ids("IDS_305")), type);
+    const QString path = UiServices::Get().SaveFileNameOfTypeAsking(
+        &w, QString(), offered, DialogFilter(TfrmMain::Ids("IDS_305")), type, TableExportName);
     if (path.isEmpty())
         return;
     const bool spreadsheet = TableExportType(path, type) == TableFileType::Workbook;
-    if (!UiServices::Get().MayReplace(&w, path))
-        return;
     dialogPath = path;
     bool written = false;
     {

@@ -117,7 +117,7 @@ void TfrmMain::ConnectPanelCommands() {
     connect(actViewStm, &QAction::triggered, this, &TfrmMain::actViewStmExecute);
     connect(actViewExec, &QAction::triggered, this, &TfrmMain::actViewExecExecute);
     connect(actViewSdl, &QAction::triggered, this, &TfrmMain::actViewSdlExecute);
-    for (auto [action, name, shown] : {std::tuple{actViewTlb, "tlbMain", &toolBarShown},
+    for (auto [action, name, shown] : {std::tuple{actViewTlb, "tlbToolBar", &toolBarShown},
                                        std::tuple{actViewStmNum, "pnlStmNumber", &stimulusCountShown},
                                        std::tuple{actViewSdlPrm, "pnlSdlPrm", &scheduleCountsShown}}) {
         QWidget* bar = findChild<QWidget*>(QString::fromLatin1(name));
@@ -328,7 +328,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
         const bool shown = event->type() == QEvent::ShowToParent;
         const QString name = watched->objectName();
-        bool* bar = name == QLatin1String("tlbMain")        ? &toolBarShown
+        bool* bar = name == QLatin1String("tlbToolBar")     ? &toolBarShown
                     : name == QLatin1String("pnlStmNumber") ? &stimulusCountShown
                     : name == QLatin1String("pnlSdlPrm")    ? &scheduleCountsShown
                                                             : nullptr;

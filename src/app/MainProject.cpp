@@ -64,6 +64,14 @@ QString DateText(double days) {
 // its title, size and file. False, with what failed in detail, when there is nothing to ask.
 bool ServiceLookUp(const QString& path, const QString& title, QString& url, QStringList& lines,
                    QString& detail) {
+    QString folder, storedUrl, userId, password;
+    LoadOptionSettings(folder, storedUrl, userId, password, true);
+    // Without an address there is no service to ask: the user is told where to set one,
+    // not that a host named after the address's tail cannot be found.
+    if (storedUrl.trimmed().isEmpty()) {
+        detail = TfrmMain::Ids("(message: no server URL)");
+        return false;
+    }
     LoadOptionSettings(ExecProjectFolder, ExecServiceUrl, ExecUserId, ExecUserPassword, false);
     const qint64 size = QFileInfo(path).size();
     if (TrimControls(title).isEmpty()) {
@@ -171,9 +179,11 @@ bool TfrmMain::LoadProject(const QString& path) {
     const uint64_t sentIn = openGeneration;
     openTicket = webClient->PostForm(
         url, EncodeFormBody(lines), RequestOptions(),
-        [this, sentIn, url, path](const tamvik::ServiceResult& result) {
+        [this, sentIn, url, path](const tamvik::ServiceResult& received) {
             if (sentIn != openGeneration)
                 return;
+            tamvik::ServiceResult result = received;
+            RequireServiceReply(result, url);
             // The waiting ends before anything is shown, so a message box finds the window usable.
             DropPendingOpen();
             QString detail;

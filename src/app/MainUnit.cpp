@@ -183,6 +183,13 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
     DropPendingOpen();
     if (auditionOwner->IsBusy() || TestRunWindow()) {
         canClose = false;
+        // The window that holds the close is the one to deal with: it comes to the front.
+        if (QWidget* execute = TestRunWindow()) {
+            if (execute->isMinimized())
+                execute->showNormal();
+            execute->raise();
+            execute->activateWindow();
+        }
         return;
     }
     if (!SaveSettings())

@@ -111,7 +111,7 @@ public:
     // still waits for the service.
     bool LoadProject(const QString& path);
     // A project handed over by a later start of the program: opened unless the window is
-    // busy, after any open dialog has closed; the window comes to the front.
+    // busy, after any open dialog has closed. Empty or not, the window comes to the front.
     void OpenCopyDataPath(const QString& path);
     // The longest one of the window's short requests to the service may take.
     void SetRequestBound(int ms);
@@ -351,7 +351,7 @@ private:
     QMenu* mnuHelp = nullptr;
     QAction* mnuVersion = nullptr;
 
-    QWidget* tlbMain = nullptr; // the main tool bar
+    QWidget* tlbToolBar = nullptr; // the main tool bar
     QToolButton* tbtnFileNewPrj = nullptr;
     QToolButton* tbtnFileOpenPrj = nullptr;
     QToolButton* tbtnFileSavePrj = nullptr;

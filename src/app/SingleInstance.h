@@ -23,8 +23,9 @@ public:
     // module or the socket is missing): later starts then say that the program runs.
     bool Listen();
 
-    // A later start: sends the path to the first and waits until it has taken it. False
-    // when no running instance answered (it may still be starting, or be gone).
+    // A later start: sends the path (empty when it names no project) to the first and
+    // waits until it has taken it. False when no running instance answered (it may still
+    // be starting, or be gone).
     bool HandOver(const QString& path, int timeoutMs = 5000);
 
     // True when another process holds the lock in folder now. Asks nothing of the window
@@ -37,7 +38,7 @@ public:
     static QString FirstProjectArgument(const QStringList& arguments);
 
 signals:
-    // The first instance received a path from a later start.
+    // The first instance received a path from a later start; empty when it named none.
     void pathReceived(const QString& path);
 
 private:

@@ -35,10 +35,30 @@ QString DeviceChoicePath() {
            PlainCaption(QStringLiteral("TfrmOption"), "shtSndPlay");
 }
 
+// The format tag as a WAV tool shows it; for the extensible format with its sub-format.
+QString EncodingName(const WAVEFORMATEXTENSIBLE& format) {
+    const auto hex = [](uint64_t value, int digits) {
+        return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+    };
+    QString name = QStringLiteral("0x") + hex(format.Format.wFormatTag, 4);
+    if (format.Format.wFormatTag != WAVE_FORMAT_EXTENSIBLE)
+        return name;
+    const WaveGuid& g = format.SubFormat;
+    QString tail;
+    for (int i = 2; i < 8; ++i)
+        tail += hex(g.data4[i], 2);
+    return name + QStringLiteral(" {%1-%2-%3-%4%5-%6}")
+                      .arg(hex(g.data1, 8), hex(g.data2, 4), hex(g.data3, 4), hex(g.data4[0], 2),
+                           hex(g.data4[1], 2), tail);
+}
+
 // The cause of a refusal, or empty for a file that plays.
 QString Cause(const OutputSelection& output, const QString& path) {
     WaveFileFacts facts;
     const WaveFileFit fit = FitWaveFileToDevice(output.deviceFormats, path, &facts);
+    const WAVEFORMATEX& f = facts.format.Format;
+    // The header's field is unsigned: a rate beyond int is named as it stands there.
+    const quint32 rate = quint32(facts.rate);
     const QString device = OutputDeviceName(output);
     QString cause;
     switch (fit) {
@@ -46,18 +66,42 @@ QString Cause(const OutputSelection& output, const QString& path) {
         return {};
     case WaveFileFit::Unreadable:
         return Ids("WaveFileUnreadable");
+    case WaveFileFit::FormatShort:
+        return Ids("WaveFileFormatShort").arg(facts.formatBytes).arg(FormatChunkBytesNeeded(facts.format));
+    case WaveFileFit::Encoding:
+        return Ids("WaveFileEncoding").arg(EncodingName(facts.format));
+    case WaveFileFit::ChannelsRate:
+        return Ids("WaveFileChannelsRate").arg(f.nChannels).arg(f.nSamplesPerSec);
     case WaveFileFit::SampleBits:
         return Ids("WaveFileSampleBits").arg(facts.bits);
+    case WaveFileFit::SampleSize:
+        return Ids(SampleKindOf(facts.format) == WaveSampleKind::Float ? "WaveFileFloatSize"
+                                                                       : "WaveFileIntegerSize")
+            .arg(facts.bits);
+    case WaveFileFit::BlockAlign:
+        return Ids("WaveFileBlockAlign")
+            .arg(f.nBlockAlign)
+            .arg(f.nChannels)
+            .arg(f.wBitsPerSample)
+            .arg(uint32_t(f.nChannels) * (f.wBitsPerSample / 8u));
+    case WaveFileFit::ByteRate:
+        return Ids("WaveFileByteRate")
+            .arg(f.nAvgBytesPerSec)
+            .arg(f.nSamplesPerSec)
+            .arg(f.nBlockAlign)
+            .arg(uint64_t(f.nSamplesPerSec) * f.nBlockAlign);
+    case WaveFileFit::DataPastEnd:
+        return Ids("WaveFileDataPastEnd").arg(facts.dataDeclared).arg(facts.dataHeld);
     case WaveFileFit::DeviceSilent:
         cause = Ids("DeviceOpenFailed").arg(device);
         break;
     case WaveFileFit::DeviceRate:
-        cause = Ids("DeviceRateUnplayed").arg(device).arg(facts.rate);
+        cause = Ids("DeviceRateUnplayed").arg(device).arg(rate);
         break;
     case WaveFileFit::DeviceChannels: {
         const auto format = output.deviceFormats.find(facts.rate);
         const int outputs = format == output.deviceFormats.end() ? 0 : int(format->second);
-        cause = Ids("DeviceChannelsShort").arg(device).arg(outputs).arg(facts.rate).arg(facts.channels);
+        cause = Ids("DeviceChannelsShort").arg(device).arg(outputs).arg(rate).arg(facts.channels);
         break;
     }
     }

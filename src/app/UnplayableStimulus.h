@@ -8,8 +8,8 @@ struct OutputSelection;
 
 // What the main window tells a user whose stimulus the output cannot play: which files,
 // why (the file itself, or the named output device), and for the device's causes where
-// another device is chosen. The audition, the stimulus list's drops and the test start
-// all say it this way.
+// another device is chosen. The audition, the stimulus list's drops, the test start and
+// a test run stopped by a stimulus all say it this way.
 
 // The name of the device the output plays on, as the options dialog lists it.
 QString OutputDeviceName(const OutputSelection& output);

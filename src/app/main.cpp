@@ -9,6 +9,14 @@
 
 namespace {
 
+// Every later start brings the running window forward: the project its arguments name
+// goes with it, or an empty path when they name none. True when the first took it and
+// nothing is left to say; a start without arguments still says that the program runs.
+bool HandOver(SingleInstance& instance, const QStringList& arguments) {
+    const bool taken = instance.HandOver(SingleInstance::FirstProjectArgument(arguments));
+    return taken && arguments.size() > 1;
+}
+
 enum class LaterStart { No, HandedOver, Refused };
 
 // A later start hands its project over before the window system starts: a plain
@@ -20,21 +28,7 @@ LaterStart HandOverEarly(int& argc, char** argv, const QString& folder) {
     SingleInstance instance(folder);
     if (instance.IsFirst())
         return LaterStart::No; // the other one ended meanwhile
-    const QStringList arguments = core.arguments();
-    const QString path = SingleInstance::FirstProjectArgument(arguments);
-    if (arguments.size() > 1 && path.isEmpty())
-        return LaterStart::HandedOver; // nothing to hand over, and nothing to say
-    return !path.isEmpty() && instance.HandOver(path) ? LaterStart::HandedOver : LaterStart::Refused;
-}
-
-// A later start that met the first only now, with the window system up.
-void HandOver(SingleInstance& instance, const QStringList& arguments) {
-    const QString path = SingleInstance::FirstProjectArgument(arguments);
-    if (arguments.size() > 1 && path.isEmpty())
-        return; // nothing to hand over, and nothing to say
-    if (!path.isEmpty() && instance.HandOver(path))
-        return;
-    TamvikApplication::ShowAlreadyRunning();
+    return HandOver(instance, core.arguments()) ? LaterStart::HandedOver : LaterStart::Refused;
 }
 
 } // namespace
@@ -52,7 +46,8 @@ int main(int argc, char** argv) {
         if (later == LaterStart::Refused) {
             TamvikApplication::ShowAlreadyRunning();
         } else if (SingleInstance instance(folder); !instance.IsFirst()) {
-            HandOver(instance, app.arguments());
+            if (!HandOver(instance, app.arguments()))
+                TamvikApplication::ShowAlreadyRunning();
         } else {
             try {
                 TfrmMain frmMain;

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 QString FileNamePart(const QString& path) {
@@ -47,10 +48,12 @@ void FitRowHeadings(StringGrid* grid) {
     grid->resizeColumnToContents(0);
     QFont bold = grid->font();
     bold.setBold(true);
-    const QFontMetrics metrics(bold);
+    // Fractions included: a face without a bold of its own is drawn wider by a fraction,
+    // and the cell elides a text that passes its room by any part of a pixel.
+    const QFontMetricsF metrics(bold);
     int widest = 0;
     for (int row = 0; row < grid->RowCount(); ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(grid->Cell(0, row)));
+        widest = std::max(widest, int(std::ceil(metrics.horizontalAdvance(grid->Cell(0, row)))));
     // The margins a cell keeps on either side of its text, and the grid line.
     const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
     grid->SetColWidth(0, std::max(grid->ColWidth(0), widest + margins));

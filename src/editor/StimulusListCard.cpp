@@ -8,6 +8,7 @@
 #include "MainWindowTexts.h"
 #include "RunState.h"
 #include "StringGrid.h"
+#include "WaveHeaderCheck.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -38,10 +39,16 @@ void StimulusList::CommitCard(int n, int next) {
         if (path != stimulus.orgFileName) {
             const WaitCursor wait;
             card.ShowRegistering(true);
-            // A path that names no file registers nothing.
-            if (QFileInfo(path).isFile() && !host.Project().SetStimulusFile(n - 1, path, true).isEmpty())
+            // A path that names no file registers nothing. The card does not ask the device,
+            // but a header that no output can play is refused with its cause, as at the
+            // list's drop.
+            const bool isFile = QFileInfo(path).isFile();
+            const bool playable = !isFile || CheckWaveHeader(path) == WaveFileFit::Playable;
+            if (isFile && playable && !host.Project().SetStimulusFile(n - 1, path, true).isEmpty())
                 changed = true;
             card.ShowRegistering(false);
+            if (!playable)
+                host.ShowUnplayable({path});
         }
         // The row shows what the project holds now, whether or not the new file took; the
         // card follows below.

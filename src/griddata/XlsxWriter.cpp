@@ -1,12 +1,13 @@
 #include "XlsxWriter.h"
 
+#include "AtomicFile.h"
 #include "XlsxLibrary.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,13 +172,11 @@ bool XlsxWriter::Write(const QString& path, const std::vector<Sheet>& sheets, QS
         return Fail(error, QString("%1: %2").arg(path, why));
     const QFileInfo target(path);
     // A name reserved beside the target, so the final rename stays on one file system.
-    QTemporaryFile reserve(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    reserve.setAutoRemove(false);
-    if (!reserve.open())
-        return Fail(error, QString("%1: %2").arg(path, reserve.errorString()));
-    const QString tempPath = reserve.fileName();
-    reserve.close();
+    QString tempPath;
+    const int reserved = tamvik::CreateFileBeside(path, QString(), tempPath, 0600);
+    if (reserved < 0)
+        return Fail(error, QString("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(reserved);
     const QByteArray temp = QFile::encodeName(tempPath);
 
     lxw_workbook_options options = {};

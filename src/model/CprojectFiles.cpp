@@ -1,6 +1,7 @@
 // CProject: the work folder and the stimulus copies in it.
 #include "Cproject.h"
 
+#include "AtomicFile.h"
 #include "CWaveFileIF.h"
 #include "DateTime.h"
 #include "FileTimes.h"
@@ -8,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -167,18 +167,11 @@ bool CProject::CopyFileSafely(const QString& source, const QString& dest, bool r
         return false;
     const qint64 total = st.st_size;
     const QByteArray target = QFile::encodeName(dest);
-    QByteArray temporary;
-    Fd out(-1);
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
-        // Unique within this process; the process id keeps other instances apart.
-        temporary = target + ".part" + QByteArray::number(::getpid()) + '-' + QByteArray::number(counter++);
-        out.fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (out.fd < 0 && errno != EEXIST)
-            return false;
-    }
+    QString temporaryPath;
+    Fd out(tamvik::CreateFileBeside(dest, QStringLiteral(".part"), temporaryPath));
     if (out.fd < 0)
         return false;
+    const QByteArray temporary = QFile::encodeName(temporaryPath);
     struct stat written {};
     const bool ok = report(0, total) && CopyDescriptor(in.fd, out.fd, total, report) &&
                     ::fstat(out.fd, &written) == 0 && written.st_size == total &&

@@ -1,12 +1,12 @@
 #include "Ctmvfile.h"
 
+#include "AtomicFile.h"
 #include "FileTimes.h"
 #include "TextCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
@@ -169,24 +169,17 @@ QString ArchiveTarget(const QString& archivePath) {
 // file systems whose locks other machines do not see.
 constexpr std::time_t LeftoverAge = 60;
 
-// An archive being written: a temporary file ".<name>.<hex>.tmp" beside the target that
-// replaces the target only when committed, so the previous archive survives every
-// failure. The file is locked for as long as it exists under that name (it is renamed or
-// removed before the lock goes), so that no other save or open takes it for a leftover.
+// An archive being written: a temporary file ".<name>.<hex>.tmp" beside the target (a
+// long name cut, see CreateFileBeside) that replaces the target only when committed, so
+// the previous archive survives every failure. The file is locked for as long as it exists under that name
+// (it is renamed or removed before the lock goes), so that no other save or open takes it for a leftover.
 class ArchiveWriter {
 public:
     explicit ArchiveWriter(const QString& archivePath) : m_target(ArchiveTarget(archivePath)) {
-        const QFileInfo target(m_target);
         struct stat old {};
         const bool replacing = ::stat(Native(m_target).constData(), &old) == 0;
-        for (int attempt = 0; attempt < 100 && !m_fd.valid(); ++attempt) {
-            m_temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".") +
-                     QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
-            m_fd.reset(::open(Native(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            m_error = m_fd.valid() ? 0 : errno;
-            if (!m_fd.valid() && errno != EEXIST)
-                break;
-        }
+        m_fd.reset(tamvik::CreateFileBeside(m_target, QStringLiteral(".tmp"), m_temp));
+        m_error = m_fd.valid() ? 0 : errno;
         if (!m_fd.valid())
             return;
         // A second descriptor of the same open file holds the lock past the close of the
@@ -318,9 +311,10 @@ int CTmvFile::RemoveLeftovers(const QString& archivePath) {
     if (archivePath.isEmpty())
         return 0;
     const QFileInfo target(ArchiveTarget(archivePath));
-    // Exactly the names ArchiveWriter gives: ".<name>.<up to 8 hex digits>.tmp".
-    const QRegularExpression pattern(QStringLiteral("^\\.") + QRegularExpression::escape(target.fileName()) +
-                                     QStringLiteral("\\.[0-9a-f]{1,8}\\.tmp$"));
+    // Exactly the names ArchiveWriter gives: ".<name, cut>.<up to 8 hex digits>.tmp".
+    const QRegularExpression pattern(
+        QStringLiteral("^") + QRegularExpression::escape(tamvik::TemporaryNameStart(target.fileName())) +
+        QStringLiteral("\\.[0-9a-f]{1,8}\\.tmp$"));
     const QDir folder(target.absolutePath());
     const QStringList names =
         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);

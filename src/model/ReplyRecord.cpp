@@ -1,6 +1,7 @@
 #include "ReplyRecord.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace {
 
@@ -116,4 +117,59 @@ bool ReplyTestE(const QString& replyText, const ReplyRecord& r) {
 
 bool ReplyTestF(const ReplyRecord& r) {
     return Is(r, kApiResult, "0");
+}
+
+namespace {
+
+// What came back, short enough for a message line: its size and how it begins, with line
+// breaks and other control characters shown as spaces.
+QString WhatCameBack(const QString& replyText) {
+    if (replyText.isEmpty())
+        return QStringLiteral("the reply is empty");
+    constexpr qsizetype kShown = 80;
+    QString start = replyText.left(kShown);
+    for (QChar& c : start)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return QStringLiteral("the reply is no answer of the service (%1 characters): \"%2%3\"")
+        .arg(replyText.size())
+        .arg(start.simplified(), replyText.size() > kShown ? QStringLiteral("...") : QString());
+}
+
+bool FieldsWithinLimit(const ReplyRecord& record, QString& cause) {
+    for (const auto& [key, value] : record) {
+        if (key.size() > kReplyFieldLimit || value.size() > kReplyFieldLimit) {
+            cause = QStringLiteral("the reply's field %1 holds %2 characters, more than %3")
+                        .arg(key.left(40))
+                        .arg(std::max(key.size(), value.size()))
+                        .arg(kReplyFieldLimit);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReplyIsAnswer(const QString& replyText, QString& cause) {
+    const ReplyRecord record = ParseKeyValueText(replyText);
+    if (record.find(kApiResult) == record.end()) {
+        cause = WhatCameBack(replyText);
+        return false;
+    }
+    return FieldsWithinLimit(record, cause);
+}
+
+bool ReplyListIsAnswer(const QString& replyText, const QString& key, QString& cause) {
+    ReplyRecordList list;
+    ParseRecordListText(replyText, list);
+    for (const auto& [index, record] : list) {
+        if (record.find(key) == record.end() && record.find(kApiResult) == record.end()) {
+            cause = WhatCameBack(replyText);
+            return false;
+        }
+        if (!FieldsWithinLimit(record, cause))
+            return false;
+    }
+    return true;
 }

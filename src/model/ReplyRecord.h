@@ -42,3 +42,16 @@ bool ReplyTestE(const QString& replyText, const ReplyRecord& r);
 bool ReplyTestE2(const ReplyRecord& r);
 // The run was registered: API_RESULT "0" (EXEC_SEQ holds its number).
 bool ReplyTestF(const ReplyRecord& r);
+
+// The longest field a reply may carry, in characters. The service's values are numbers,
+// names, titles and comments; anything longer is no answer of it.
+inline constexpr qsizetype kReplyFieldLimit = 65536;
+
+// Whether a reply is the service's answer at all, before any of the tests above reads it.
+// A single-record reply holds API_RESULT; an empty text, an HTML page or junk does not.
+// Each record of a list holds the field its operation reads from every record (key), or
+// API_RESULT, the service's word on the request that ReplyTestA and the like then judge;
+// an empty list is an answer. No field may be longer than kReplyFieldLimit. Otherwise
+// false, and cause says what came back, for the detail line of the connection message.
+bool ReplyIsAnswer(const QString& replyText, QString& cause);
+bool ReplyListIsAnswer(const QString& replyText, const QString& key, QString& cause);

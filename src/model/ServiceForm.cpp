@@ -3,6 +3,10 @@
 #include "CTamvikProjectBase.h"
 #include "NumberFormat.h"
 #include "OptionIni.h"
+#include "ReplyRecord.h"
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -136,6 +140,49 @@ tamvik::ServiceResult PostServiceForm(tamvik::ServiceClient& client, const QStri
     tamvik::ServiceResult result = client.PostForm(url, EncodeFormBody(lines));
     replyText = result.ok() ? ServiceReplyText(result.body) : QString();
     return result;
+}
+
+namespace {
+
+bool RequireAnswer(tamvik::ServiceResult& result,
+                   const std::function<bool(const QString&, QString&)>& isAnswer) {
+    if (!result.ok())
+        return false;
+    QString cause;
+    if (isAnswer(ServiceReplyText(result.body), cause))
+        return true;
+    result.status = tamvik::ServiceResult::Status::Failed;
+    result.error = cause;
+    return false;
+}
+
+} // namespace
+
+bool RequireReplyRecord(tamvik::ServiceResult& result) {
+    return RequireAnswer(result,
+                         [](const QString& text, QString& cause) { return ReplyIsAnswer(text, cause); });
+}
+
+bool RequireReplyList(tamvik::ServiceResult& result, const QString& key) {
+    return RequireAnswer(
+        result, [&key](const QString& text, QString& cause) { return ReplyListIsAnswer(text, key, cause); });
+}
+
+bool RequireServiceReply(tamvik::ServiceResult& result, const QString& operation) {
+    // The field every record of a list reply holds, per list operation.
+    static const std::map<QString, QString> listKeys = {
+        {QStringLiteral("searchCategoryList"), QStringLiteral("CATEGORY_SEQ")},
+        {QStringLiteral("updateCategoryList"), QStringLiteral("CATEGORY_SEQ")},
+        {QStringLiteral("searchScenarioList"), QStringLiteral("SCENARIO_ID")},
+        {QStringLiteral("getProjectInfo"), QStringLiteral("PROJECT_SEQ")},
+        {QStringLiteral("deleteProjectInfo"), QStringLiteral("PROJECT_SEQ")},
+        {QStringLiteral("getMasterInfo"), QStringLiteral("TAG_DETAIL_ID")},
+        {QStringLiteral("getTmvTitleInfo"), QStringLiteral("TMV_NAME")},
+        {QStringLiteral("returnTestResult"), QStringLiteral("ANSWERER_ID")},
+    };
+    const QString name = operation.mid(operation.lastIndexOf(QLatin1Char('/')) + 1);
+    const auto list = listKeys.find(name);
+    return list == listKeys.end() ? RequireReplyRecord(result) : RequireReplyList(result, list->second);
 }
 
 QString ServiceFailureDetail(const tamvik::ServiceClient& client) {

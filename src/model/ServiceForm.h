@@ -41,6 +41,25 @@ bool ApplyProxySettings(tamvik::ServiceClient& client);
 tamvik::ServiceResult PostServiceForm(tamvik::ServiceClient& client, const QString& url,
                                       const QStringList& lines, QString& replyText);
 
+// Whether an exchange brought the record its operation needs. An exchange that succeeded
+// but whose reply is no answer of the service (ReplyIsAnswer: an empty body, an HTML page
+// sent with status 200, junk, an oversized field) is made a failure here, as an HTTP error
+// status is: status Failed, and error says what came back, for the connection message's
+// detail line. A failed exchange stays as it was. Returns result.ok() afterwards.
+bool RequireReplyRecord(tamvik::ServiceResult& result);
+// The same for an operation whose reply is a record list, each record holding key
+// (ReplyListIsAnswer; an empty list is an answer).
+bool RequireReplyList(tamvik::ServiceResult& result, const QString& key);
+
+// RequireReplyRecord or RequireReplyList, as the named operation of the service answers:
+// the library's list operations with a record list (each record keyed by the field its
+// caller reads from every record), returnTestResult with the list of answers, every other
+// operation (userAuth, getTmvInfo, setProjectInfo, startTest, prepareTest, enforcementTest,
+// endTest, saveTestResult, ...) with one record. operation is the operation's name or its
+// whole address (the name is the last segment). A project file that getProjectInfo streams
+// to disk is no record: its download checks it as an archive.
+bool RequireServiceReply(tamvik::ServiceResult& result, const QString& operation);
+
 // What a message about the client's last failed exchange shows below its text: the
 // address and why it failed ("<url>: <cause>").
 QString ServiceFailureDetail(const tamvik::ServiceClient& client);

@@ -50,7 +50,6 @@ bool BreaksCategoryList(const QString& name) {
 
 TfrmCategory::TfrmCategory(QWidget* owner) : QDialog(owner), transfer(new DialogTransfer(this)) {
     setObjectName(QStringLiteral("frmCategory"));
-    connection.options.totalMs = tamvik::kWindowRequestBoundMs;
     resize(720, 480);
     auto* layout = new QVBoxLayout(this);
     auto* searchRow = new QHBoxLayout;
@@ -156,7 +155,7 @@ void TfrmCategory::Message(const char* key, int kind) {
 
 void TfrmCategory::FormShow() {
     okBtn->setEnabled(true);
-    connection = LibraryConnection::Load(kTimeoutMs, tamvik::kWindowRequestBoundMs);
+    connection = LibraryConnection::Load(kTimeoutMs, requestBoundMs);
     searchCategoryEdit->clear();
     ctgrLevelCob->setCurrentIndex(-1);
     ctgrLevelCob->setEditText(QString());
@@ -172,8 +171,12 @@ void TfrmCategory::FormShow() {
         categoryListGrid->SetColWidth(col, widths[col]);
     categoryListGrid->HideColumn(ColSeq);
     categoryListGrid->HideColumn(ColDeleted);
-    for (int col = ColName; col <= ColUsers; ++col)
+    for (int col = ColName; col <= ColUsers; ++col) {
         categoryListGrid->SetCell(col, 0, TableText(kWindow, QStringLiteral("IDS_%1").arg(col)));
+        // A column is as wide as its heading needs where the usual width is too narrow.
+        categoryListGrid->resizeColumnToContents(col);
+        categoryListGrid->SetColWidth(col, std::max(widths[col], categoryListGrid->ColWidth(col)));
+    }
     // Every category is listed once the dialog is up.
     transfer->SetUpAfterShowing([this] {
         searchBtnClick();

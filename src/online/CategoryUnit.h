@@ -21,11 +21,13 @@ class TfrmCategory : public QDialog {
 public:
     explicit TfrmCategory(QWidget* owner);
     ~TfrmCategory() override;
+    // The longest one of the dialog's short requests may take, and the window within which
+    // its project transfers must move kTransferStallBytes; the main window sets it.
+    void SetRequestBound(int ms) { requestBoundMs = ms; }
+    int RequestBoundMs() const { return requestBoundMs; }
 
     // A request or the look-up of the showing is under way.
     bool IsWaiting() const;
-    // The longest one of the dialog's requests may take.
-    int RequestBoundMs() const { return connection.options.totalMs; }
 
 public slots:
     void done(int result) override;
@@ -70,4 +72,5 @@ private:
 
     DialogTransfer* transfer = nullptr;
     LibraryConnection connection;
+    int requestBoundMs = tamvik::kWindowRequestBoundMs;
 };

@@ -1,5 +1,6 @@
 #include "LibraryFiles.h"
 
+#include "AtomicFile.h"
 #include "Ctmvfile.h"
 #include "ServiceClient.h"
 #include "ServiceForm.h"
@@ -87,11 +88,11 @@ DownloadOutcome DownloadProjectFile(tamvik::ServiceClient& client, const QString
     const auto systemError = [](int code) { return QString::fromLocal8Bit(std::strerror(code)); };
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + targetInfo.fileName() +
-                                        QStringLiteral(".part-XXXXXX"));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    QString tempPath;
+    const int fd = tamvik::CreateFileBeside(target, QStringLiteral(".part"), tempPath, 0600);
     if (fd < 0)
         return fail(systemError(errno));
+    const QByteArray temp = QFile::encodeName(tempPath);
     int writeError = 0;
     const tamvik::ServiceResult result =
         client.PostForm(url, EncodeFormBody(lines), [fd, &writeError](const char* data, std::size_t size) {
@@ -119,7 +120,7 @@ DownloadOutcome DownloadProjectFile(tamvik::ServiceClient& client, const QString
     if (!archive.ReadDirectory(QFile::decodeName(temp), entries))
         return discard(DownloadOutcome::Failed,
                        QStringLiteral("the service's reply is not a sound project archive"));
-    // mkostemp made the file for its owner alone; a project file is as readable as any.
+    // Made for its owner alone while unchecked; a project file is as readable as any.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);

@@ -9,6 +9,10 @@ LibraryConnection LibraryConnection::Load(int timeoutMs, int boundMs) {
     LoadOptionSettings(connection.projectFolder, connection.serviceUrl, connection.userId,
                        connection.userPassword, false);
     connection.options = StoredRequestOptions(timeoutMs, boundMs);
+    connection.transferOptions = connection.options;
+    connection.transferOptions.totalMs = 0;
+    connection.transferOptions.stallBytes = tamvik::kTransferStallBytes;
+    connection.transferOptions.stallMs = boundMs;
     return connection;
 }
 
@@ -23,7 +27,9 @@ void PostLibraryForm(DialogTransfer& transfer, const LibraryConnection& connecti
     const QByteArray body = EncodeFormBody(lines);
     transfer.Send(
         connection.options, [url, body](tamvik::ServiceClient& client) { return client.PostForm(url, body); },
-        [url, then = std::move(then)](const tamvik::ServiceResult& result) {
+        [url, then = std::move(then)](const tamvik::ServiceResult& received) {
+            tamvik::ServiceResult result = received;
+            RequireServiceReply(result, url);
             LibraryReply reply;
             reply.ok = result.ok();
             reply.cancelled = result.status == tamvik::ServiceResult::Status::Cancelled;

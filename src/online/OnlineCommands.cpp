@@ -72,10 +72,13 @@ void OnlineCommands::AuthenticateUser() {
     const QString address = url + QStringLiteral("userAuth");
     loginTicket =
         client.PostForm(address, EncodeFormBody(lines), host.RequestOptions(),
-                        [this, sentIn, userId, url, address](const tamvik::ServiceResult& result) {
+                        [this, sentIn, userId, url, address](const tamvik::ServiceResult& received) {
                             if (sentIn != generation)
                                 return;
                             loginTicket = 0;
+                            // A reply that is no answer (an error page, say) grants nothing.
+                            tamvik::ServiceResult result = received;
+                            RequireServiceReply(result, address);
                             LoginReplied(result.ok(), result.ok() ? ServiceReplyText(result.body) : QString(),
                                          address + QStringLiteral(": ") + result.error, userId, url);
                         });

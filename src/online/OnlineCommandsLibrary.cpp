@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 
 void OnlineCommands::categoryManageClick() {
+    frmCategory->SetRequestBound(host.RequestOptions().totalMs);
     frmCategory->exec();
 }
 
@@ -25,6 +26,7 @@ void OnlineCommands::projectDownloadClick() {
         MainWindowTexts::ShowMessage(host.Window(), "(message: no server URL)", UiServices::Kind::Error);
         return;
     }
+    frmPrjDownload->SetRequestBound(host.RequestOptions().totalMs);
     frmPrjDownload->exec();
     // The dialog names a project only when the operator chose to open one.
     const QString path = frmPrjDownload->openFileEdit->text();
@@ -68,5 +70,6 @@ void OnlineCommands::projectUploadClick() {
     dialog->ProjectTitleLbl->setText(project.GetGeneral()->title);
     dialog->InsEdit->setPlainText(panel.explanation);
     dialog->ButtonNum->setText(panel.buttonCount);
+    dialog->SetRequestBound(host.RequestOptions().totalMs);
     dialog->exec();
 }

@@ -274,12 +274,14 @@ void TfrmOption::btnOKClick() {
         transfer->Send(
             options,
             [authUrl, body](tamvik::ServiceClient& client) { return client.PostForm(authUrl, body); },
-            [this, warn, authUrl, proxyFlag](const tamvik::ServiceResult& result) {
+            [this, warn, authUrl, proxyFlag](const tamvik::ServiceResult& received) {
                 bool stored = false;
                 [&] {
-                    if (result.status == tamvik::ServiceResult::Status::Cancelled)
+                    if (received.status == tamvik::ServiceResult::Status::Cancelled)
                         return; // stopped by the user: nothing to say, nothing stored
-                    if (!result.ok())
+                    // A reply that is no answer (an error page, say) fails like a connection.
+                    tamvik::ServiceResult result = received;
+                    if (!RequireServiceReply(result, authUrl))
                         return warn("IDS_11", authUrl + QStringLiteral(": ") + result.error);
                     const QString reply = ServiceReplyText(result.body);
                     if (reply.isEmpty() || ReplyTestA(ParseKeyValueText(reply)))

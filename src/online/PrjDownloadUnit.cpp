@@ -236,7 +236,7 @@ void TfrmPrjDownload::PostList(const QString& operation, const QStringList& line
 void TfrmPrjDownload::FormShow() {
     SetButtonsEnabled(true);
     openRequested = false;
-    connection = LibraryConnection::Load(kTimeoutMs);
+    connection = LibraryConnection::Load(kTimeoutMs, requestBoundMs);
     TitleEdit->clear();
     DifficultyComboBox->setCurrentIndex(-1);
     DifficultyComboBox->setEditText(QString());
@@ -422,8 +422,10 @@ void TfrmPrjDownload::DownloadOne(const QString& projectSeq, const QString& cate
     const QString url = connection.serviceUrl + QStringLiteral("getProjectInfo");
     // The file is written on the transfer's worker as it arrives; the outcome comes back as
     // the request's status, with what failed as its error.
+    tamvik::ServiceRequestOptions options = connection.transferOptions;
+    options.replyLimit = tamvik::kProjectArchiveLimit;
     transfer->Send(
-        connection.options,
+        options,
         [url, lines, target](tamvik::ServiceClient& client) {
             tamvik::ServiceResult outcome;
             switch (DownloadProjectFile(client, url, lines, target, &outcome.error)) {

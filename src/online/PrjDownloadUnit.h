@@ -29,6 +29,10 @@ class TfrmPrjDownload : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmPrjDownload(QWidget* owner);
+    // The longest one of the dialog's short requests may take, and the window within which
+    // its project transfers must move kTransferStallBytes; the main window sets it.
+    void SetRequestBound(int ms) { requestBoundMs = ms; }
+    int RequestBoundMs() const { return requestBoundMs; }
     ~TfrmPrjDownload() override;
 
     // A curriculum scenario of the service, owned by its cbScenario item.
@@ -131,6 +135,7 @@ private:
 
     DialogTransfer* transfer = nullptr;
     LibraryConnection connection;
+    int requestBoundMs = tamvik::kWindowRequestBoundMs;
     bool openRequested = false;
 };
 

@@ -123,7 +123,7 @@ void TfrmPrjUpload::done(int result) {
 void TfrmPrjUpload::FormShow() {
     DeleteParameterFile();
     OkBtn->setEnabled(true);
-    connection = LibraryConnection::Load(kTimeoutMs);
+    connection = LibraryConnection::Load(kTimeoutMs, requestBoundMs);
     if (!connection.HasLogin()) {
         Message("IDS_10", static_cast<int>(UiServices::Kind::Error));
         OkBtn->setEnabled(false);
@@ -278,8 +278,9 @@ void TfrmPrjUpload::OkBtnClick() {
         return;
 
     OkBtn->setEnabled(false);
-    const auto failed = [this] {
-        Message("IDS_11", static_cast<int>(UiServices::Kind::Error));
+    // The detail line says what failed: the address and its cause, or the local step.
+    const auto failed = [this](const QString& detail) {
+        UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_11"), detail, UiServices::Kind::Error);
         OkBtn->setEnabled(true);
     };
     const int candidate = uwagakiComboBox->currentIndex();
@@ -297,11 +298,11 @@ void TfrmPrjUpload::OkBtnClick() {
                         if (reply.cancelled) // a stop is no failure: nothing is uploaded
                             return OkBtn->setEnabled(true);
                         if (!reply.ok)
-                            return failed();
+                            return failed(reply.detail);
                         const ReplyRecord stored = ParseKeyValueText(reply.text);
-                        const auto uploaded = [this, failed](int result) {
+                        const auto uploaded = [this, failed](int result, const QString& detail) {
                             if (result < 0)
-                                return failed();
+                                return failed(detail);
                             if (result == 0) {
                                 Message("IDS_9", static_cast<int>(UiServices::Kind::Information));
                                 accept();
@@ -352,15 +353,15 @@ bool TfrmPrjUpload::WriteParameterFile(const QString& opKind, const QString& tmv
 }
 
 void TfrmPrjUpload::ProjectFileUpolad(const QString& opKind, const QString& tmvSeq,
-                                      const std::function<void(int)>& then) {
+                                      const std::function<void(int, const QString&)>& then) {
     const QString projectPath = ProjectFileLbl->text();
     QFile project(projectPath);
     if (projectPath.isEmpty() || !project.open(QIODevice::ReadOnly))
-        return then(-1);
+        return then(-1, projectPath + QStringLiteral(": ") + project.errorString());
     const qint64 size = project.size();
     project.close();
     if (!WriteParameterFile(opKind, tmvSeq, size))
-        return then(-1);
+        return then(-1, ParameterFilePath() + QStringLiteral(": cannot be written"));
     // The service receives a copy, so a save during the upload cannot tear the file.
     uploadCopy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/TAMXXXXXX"));
     QTemporaryFile* copy = uploadCopy.get();
@@ -372,7 +373,7 @@ void TfrmPrjUpload::ProjectFileUpolad(const QString& opKind, const QString& tmvS
     }
     if (!copied) {
         uploadCopy.reset();
-        return then(-1);
+        return then(-1, QDir::tempPath() + QStringLiteral(": cannot hold a copy of ") + projectPath);
     }
     const std::vector<tamvik::ServiceFilePart> parts{
         {QStringLiteral("PROJECT_FILE"), copy->fileName(), copy->fileName(),
@@ -381,17 +382,19 @@ void TfrmPrjUpload::ProjectFileUpolad(const QString& opKind, const QString& tmvS
     };
     const QString url = connection.serviceUrl + QStringLiteral("setProjectInfo");
     transfer->Send(
-        connection.options,
+        connection.transferOptions,
         [url, parts](tamvik::ServiceClient& client) { return client.PostMultipart(url, parts); },
-        [this, then](const tamvik::ServiceResult& result) {
+        [this, then, url](const tamvik::ServiceResult& reply) {
             uploadCopy.reset();
-            if (!result.ok())
-                return then(-1);
+            tamvik::ServiceResult result = reply;
+            // A reply without the service's record is no word that the project was kept.
+            if (!RequireServiceReply(result, url))
+                return then(-1, url + QStringLiteral(": ") + result.error);
             if (ReplyTestA(ParseKeyValueText(ServiceReplyText(result.body)))) {
                 Message("IDS_10", static_cast<int>(UiServices::Kind::Warning));
-                return then(1);
+                return then(1, QString());
             }
-            then(0);
+            then(0, QString());
         },
         {CancelBtn},
         [this, uploading = false, downloading = false](const tamvik::ServiceProgress& p) mutable {

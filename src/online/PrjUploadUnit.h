@@ -26,6 +26,10 @@ class TfrmPrjUpload : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmPrjUpload(QWidget* owner);
+    // The longest one of the dialog's short requests may take, and the window within which
+    // its project transfers must move kTransferStallBytes; the main window sets it.
+    void SetRequestBound(int ms) { requestBoundMs = ms; }
+    int RequestBoundMs() const { return requestBoundMs; }
     ~TfrmPrjUpload() override;
 
     // What the Upload command fills in: the project's file, title, description and the
@@ -71,10 +75,10 @@ private:
     void IdHTTP2WorkBegin(qint64 size);
     void IdHTTP2Work(qint64 count);
     // Uploads the project; then gets 0 when the service took it, 1 when its reply failed
-    // the check (IDS_10 shown), -1 when it could not be sent (no file, no connection,
-    // cancelled).
+    // the check (IDS_10 shown), -1 when it could not be sent (no file, no connection, a
+    // reply that is no answer, cancelled) with what failed for the message's detail line.
     void ProjectFileUpolad(const QString& opKind, const QString& tmvSeq,
-                           const std::function<void(int)>& then);
+                           const std::function<void(int, const QString&)>& then);
 
     // The look-ups that fill the lists, run from the event loop once the dialog is shown.
     void SetUp();
@@ -89,6 +93,7 @@ private:
 
     DialogTransfer* transfer = nullptr;
     LibraryConnection connection;
+    int requestBoundMs = tamvik::kWindowRequestBoundMs;
     // The records of the getTmvTitleInfo reply.
     ReplyRecordList titleInfoList;
     // The record of each overwrite candidate: item k of uwagakiComboBox (k from 1) stands

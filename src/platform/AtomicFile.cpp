@@ -1,6 +1,8 @@
 #include "AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +37,47 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// Bytes of a file's own name kept in a temporary name: the dot before it, a dot, 8 hex
+// digits and a 32-byte suffix make 42 more, within the 255 that file systems allow.
+constexpr qsizetype KeptNameBytes = 200;
+
 } // namespace
+
+QString TemporaryNameStart(const QString& fileName) {
+    QByteArray name = QFile::encodeName(fileName);
+    if (name.size() > KeptNameBytes) {
+        qsizetype cut = KeptNameBytes;
+        // Back to the first byte of a UTF-8 character.
+        while (cut > 0 && (static_cast<unsigned char>(name.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        name.truncate(cut);
+    }
+    return QLatin1Char('.') + QFile::decodeName(name);
+}
+
+int CreateFileBeside(const QString& path, const QString& suffix, QString& temporaryPath, int mode) {
+    const QFileInfo target(path);
+    if (path.isEmpty() || QFile::encodeName(suffix).size() > 32) {
+        errno = EINVAL;
+        return -1;
+    }
+    const QString start =
+        target.absolutePath() + QLatin1Char('/') + TemporaryNameStart(target.fileName()) + QLatin1Char('.');
+    // The random part keeps concurrent writers apart; O_EXCL makes sure of it.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate =
+            start + QString::number(QRandomGenerator::global()->generate(), 16) + suffix;
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd >= 0) {
+            temporaryPath = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int createMode, QString* error) {
     const auto fail = [error](int code) {
@@ -46,10 +88,11 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int creat
     if (path.isEmpty())
         return fail(ENOENT);
     const QByteArray target = QFile::encodeName(path);
-    QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    QString tempPath;
+    const int fd = CreateFileBeside(path, QString(), tempPath, 0600);
     if (fd < 0)
         return fail(errno);
+    const QByteArray temp = QFile::encodeName(tempPath);
 
     mode_t mode = 0;
     struct stat existing {};

@@ -21,4 +21,17 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int creat
 // A failed write may leave the file cut short; the caller writes it again.
 bool WriteFileInPlace(const QString& path, const QByteArray& bytes);
 
+// Creates a new file beside path, to be renamed over it once written: in path's folder, so
+// the rename stays on one file system, and hidden. Its name is the start below, a dot,
+// up to 8 random hex digits and suffix (at most 32 bytes); it stays short whatever the
+// length of path's name, so that every name the file system takes can be written through
+// it. Returns the descriptor (write-only, close-on-exec; mode minus the umask) and sets
+// temporaryPath, or returns -1 with errno set.
+int CreateFileBeside(const QString& path, const QString& suffix, QString& temporaryPath, int mode = 0666);
+
+// What every temporary name beside a file named fileName starts with: a dot and the name,
+// cut (never inside a character) to leave room for the rest under the file system's
+// 255-byte limit.
+QString TemporaryNameStart(const QString& fileName);
+
 } // namespace tamvik

@@ -26,6 +26,24 @@ struct Transfer {
     curl_off_t lastUp = 0;
     int idleLimitMs = 0;
     bool idleExpired = false;
+    // The whole exchange's bound (0: none).
+    Clock::time_point start;
+    int totalLimitMs = 0;
+    bool totalExpired = false;
+    // The reply's size bound.
+    std::int64_t received = 0;
+    std::int64_t replyLimit = 0;
+    bool tooLarge = false;
+    // The crawl check. A window opens with the first byte that moves after a quiet spell;
+    // at its end, when bytes still move (one moved in its second half) but fewer than
+    // stallBytes moved within it, the transfer crawls. A quiet spell (the service at work
+    // on an upload, say) is left to the read time-out.
+    bool stallWindowOpen = false;
+    Clock::time_point stallWindowStart;
+    curl_off_t stallWindowMoved = 0; // bytes moved before the window opened
+    std::int64_t stallBytes = 0;
+    int stallMs = 0;
+    bool stalled = false;
     const std::function<bool()>* abortCheck = nullptr;
     bool aborted = false;
 };
@@ -34,6 +52,11 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     t->lastActivity = Clock::now();
+    t->received += static_cast<std::int64_t>(n);
+    if (t->received > t->replyLimit) {
+        t->tooLarge = true;
+        return 0; // libcurl ends the transfer with a write error
+    }
     if (t->sink && *t->sink) {
         if (!(*t->sink)(data, n)) {
             t->sinkRefused = true;
@@ -51,10 +74,24 @@ bool Abandoned(Transfer* t) {
     return t->aborted;
 }
 
-bool IdleTooLong(Transfer* t) {
-    if (Clock::now() - t->lastActivity > std::chrono::milliseconds(t->idleLimitMs))
+// Stalled (nothing moving), crawling (too little moving) or past the whole bound.
+bool TooSlow(Transfer* t) {
+    const Clock::time_point now = Clock::now();
+    if (now - t->lastActivity > std::chrono::milliseconds(t->idleLimitMs))
         t->idleExpired = true;
-    return t->idleExpired;
+    if (t->totalLimitMs > 0 && now - t->start > std::chrono::milliseconds(t->totalLimitMs))
+        t->totalExpired = true;
+    const std::chrono::milliseconds stallWindow(t->stallMs);
+    if (t->stallMs > 0 && t->stallWindowOpen && now - t->stallWindowStart >= stallWindow) {
+        const curl_off_t moved = t->lastDown + t->lastUp;
+        const bool stillMoving = t->lastActivity - t->stallWindowStart >= stallWindow / 2;
+        if (stillMoving && moved - t->stallWindowMoved < t->stallBytes)
+            t->stalled = true;
+        t->stallWindowOpen = stillMoving;
+        t->stallWindowStart = now;
+        t->stallWindowMoved = moved;
+    }
+    return t->idleExpired || t->totalExpired || t->stalled;
 }
 
 int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
@@ -62,14 +99,23 @@ int Progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultota
     if (Abandoned(t))
         return 1;
     if (dlnow != t->lastDown || ulnow != t->lastUp) {
+        if (!t->stallWindowOpen) {
+            t->stallWindowOpen = true;
+            t->stallWindowStart = Clock::now();
+            t->stallWindowMoved = t->lastDown + t->lastUp;
+        }
         t->lastDown = dlnow;
         t->lastUp = ulnow;
         t->lastActivity = Clock::now();
         if (t->progress && *t->progress)
             (*t->progress)(ServiceProgress{dltotal, dlnow, ultotal, ulnow});
-        return 0;
     }
-    return IdleTooLong(t) ? 1 : 0;
+    // A reply that announces more than may come is refused before it is read.
+    if (dltotal > t->replyLimit) {
+        t->tooLarge = true;
+        return 1;
+    }
+    return TooSlow(t) ? 1 : 0;
 }
 
 ServiceResult::Status StatusOf(CURLcode code) {
@@ -203,6 +249,8 @@ void ServiceClient::SetOptions(const ServiceRequestOptions& options) {
     SetConnectTimeout(options.connectMs);
     SetReadTimeout(options.readMs);
     SetTotalTimeout(options.totalMs);
+    SetReplyLimit(options.replyLimit);
+    SetStallRule(options.stallBytes, options.stallMs);
     SetProxy(options.proxyHost, options.proxyPort);
 }
 
@@ -234,7 +282,7 @@ int ServiceClient::Perform(void* transferState) {
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        if (IdleTooLong(transfer)) {
+        if (TooSlow(transfer)) {
             result = CURLE_OPERATION_TIMEDOUT;
             break;
         }
@@ -316,6 +364,11 @@ ServiceResult ServiceClient::ExchangeOnce(const QString& url, const std::functio
     transfer.progress = &m_progress;
     transfer.idleLimitMs = m_readMs;
     transfer.lastActivity = Clock::now();
+    transfer.start = transfer.lastActivity;
+    transfer.totalLimitMs = m_totalMs;
+    transfer.replyLimit = m_replyLimit;
+    transfer.stallBytes = m_stallBytes;
+    transfer.stallMs = m_stallMs;
     transfer.abortCheck = &m_abortCheck;
 
     const QByteArray urlBytes = url.toUtf8();
@@ -325,7 +378,8 @@ ServiceResult ServiceClient::ExchangeOnce(const QString& url, const std::functio
     curl_easy_setopt(c, CURLOPT_PROXY, proxyBytes.constData());
     curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(m_proxyPort));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectMs));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalMs));
+    // A backstop for the bound that Perform watches, which names the cause.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalMs > 0 ? m_totalMs + 2000 : 0));
     // A backstop for the idle check of Perform, which ends a stalled transfer first.
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_readMs / 1000 + 2));
@@ -343,14 +397,24 @@ ServiceResult ServiceClient::ExchangeOnce(const QString& url, const std::functio
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
 
     if (code != CURLE_OK) {
-        result.status = transfer.aborted       ? ServiceResult::Status::Cancelled
-                        : transfer.idleExpired ? ServiceResult::Status::TimedOut
-                                               : StatusOf(code);
-        result.error = transfer.aborted           ? QStringLiteral("abandoned")
-                       : transfer.idleExpired     ? QStringLiteral("no data within the read time-out")
-                       : transfer.sinkRefused     ? QStringLiteral("the reply could not be stored")
-                       : m_handle->errorBuffer[0] ? QString::fromUtf8(m_handle->errorBuffer)
-                                                  : QString::fromUtf8(curl_easy_strerror(code));
+        const bool slow = transfer.idleExpired || transfer.totalExpired || transfer.stalled;
+        result.status = transfer.aborted    ? ServiceResult::Status::Cancelled
+                        : slow              ? ServiceResult::Status::TimedOut
+                        : transfer.tooLarge ? ServiceResult::Status::Failed
+                                            : StatusOf(code);
+        result.error =
+            transfer.aborted        ? QStringLiteral("abandoned")
+            : transfer.idleExpired  ? QStringLiteral("no data within the read time-out")
+            : transfer.totalExpired ? QStringLiteral("no whole reply within %1 s").arg(m_totalMs / 1000.0)
+            : transfer.stalled      ? QStringLiteral("the transfer crawled: fewer than %1 bytes within %2 s")
+                                     .arg(m_stallBytes)
+                                     .arg(m_stallMs / 1000.0)
+            : transfer.tooLarge ? QStringLiteral("the reply is larger than %1 bytes, more than any answer "
+                                                 "of the service")
+                                      .arg(m_replyLimit)
+            : transfer.sinkRefused     ? QStringLiteral("the reply could not be stored")
+            : m_handle->errorBuffer[0] ? QString::fromUtf8(m_handle->errorBuffer)
+                                       : QString::fromUtf8(curl_easy_strerror(code));
         if (result.status == ServiceResult::Status::TlsFailed)
             std::fprintf(stderr, "tamvik: TLS failure with %s: %s\n", urlBytes.constData(),
                          result.error.toUtf8().constData());

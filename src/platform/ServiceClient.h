@@ -55,6 +55,16 @@ struct ServiceProgress {
 inline constexpr int kWindowRequestBoundMs = 30000;
 // The connect time-out and the longest wait for data of a request, unless it says otherwise.
 inline constexpr int kServiceTimeoutMs = 30000;
+// The most a reply kept in memory may hold. The service's replies are records of numbers,
+// names and titles: a list of ten thousand library projects fits; more is no answer, and
+// would be carried into later requests or stall the window that reads it.
+inline constexpr std::int64_t kServiceReplyLimit = 2 * 1024 * 1024;
+// The most a project archive may be: its directory addresses data by 32-bit offsets and
+// sizes. A download streamed to a file is bounded by this, not by memory.
+inline constexpr std::int64_t kProjectArchiveLimit = 2 * std::int64_t(0xFFFFFFFF);
+// A whole-project transfer may take long, but not crawl: one that moves fewer than this
+// many bytes within its stall window (the window bound of short requests) has stalled.
+inline constexpr std::int64_t kTransferStallBytes = 16 * 1024;
 
 // What one request brings with it: its time-outs and its proxy, so that a request never runs
 // with the settings another left on the client it shares.
@@ -62,7 +72,14 @@ struct ServiceRequestOptions {
     int connectMs = kServiceTimeoutMs;
     int readMs = kServiceTimeoutMs; // the longest time without any data moving
     int totalMs = 0;                // the longest one whole exchange may take; 0 sets no bound
-    QString proxyHost;              // empty: no proxy, also not one from the environment
+    // The most bytes the reply may bring, kept or streamed; a larger reply is refused.
+    std::int64_t replyLimit = kServiceReplyLimit;
+    // Data that keeps moving but fewer than stallBytes (either way) within stallMs ends the
+    // exchange, so a reply that trickles ends although no read time-out does; a quiet spell
+    // is the read time-out's. stallMs 0 sets no such rule.
+    std::int64_t stallBytes = 0;
+    int stallMs = 0;
+    QString proxyHost; // empty: no proxy, also not one from the environment
     int proxyPort = 0;
 
     bool operator==(const ServiceRequestOptions&) const = default;
@@ -89,6 +106,19 @@ public:
     // Longest time a whole exchange may take; values below 1 set no limit (the default).
     void SetTotalTimeout(int ms) { m_totalMs = ms > 0 ? ms : 0; }
     int GetTotalTimeout() const { return m_totalMs; }
+    // The most bytes a reply may bring (kServiceReplyLimit at construction); values below 1
+    // keep the previous setting.
+    void SetReplyLimit(std::int64_t bytes) {
+        if (bytes > 0)
+            m_replyLimit = bytes;
+    }
+    std::int64_t GetReplyLimit() const { return m_replyLimit; }
+    // Ends a request whose data crawls: fewer than bytes within ms while it moves (as
+    // ServiceRequestOptions::stallBytes); ms below 1 sets no such rule (the default).
+    void SetStallRule(std::int64_t bytes, int ms) {
+        m_stallBytes = ms > 0 ? bytes : 0;
+        m_stallMs = ms > 0 ? ms : 0;
+    }
     // Asked while a request runs (several times a second while waiting); true abandons the
     // request, which then fails. An empty function abandons nothing.
     void SetAbortCheck(std::function<bool()> check) { m_abortCheck = std::move(check); }
@@ -136,6 +166,9 @@ private:
     int m_connectMs = 30000;
     int m_readMs = 30000;
     int m_totalMs = 0;
+    std::int64_t m_replyLimit = kServiceReplyLimit;
+    std::int64_t m_stallBytes = 0;
+    int m_stallMs = 0;
     std::function<bool()> m_abortCheck;
     std::function<void(const ServiceProgress&)> m_progress;
     QString m_proxyHost;

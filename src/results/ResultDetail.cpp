@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -25,15 +26,19 @@ QString OnOff(bool on) {
     return on ? QStringLiteral("ON") : QStringLiteral("OFF");
 }
 
-// The data columns share what column 0 leaves of the client width.
+// The data columns share what column 0 leaves of the client width, each at least as wide
+// as its texts: a comment shows whole, on the page and in its print (which takes these
+// widths), the grid scrolling sideways where the page is narrower.
 void ShareColumns(StringGrid* grid, int firstShared) {
     grid->resizeColumnToContents(0);
     const int shared = grid->ColCount() - firstShared;
     if (shared <= 0)
         return;
     const int rest = grid->viewport()->width() - (firstShared > 0 ? grid->ColWidth(0) : 0) - 4;
-    for (int c = firstShared; c < grid->ColCount(); ++c)
-        grid->SetColWidth(c, std::max(rest / shared, 20));
+    for (int c = firstShared; c < grid->ColCount(); ++c) {
+        grid->resizeColumnToContents(c);
+        grid->SetColWidth(c, std::max({rest / shared, 20, grid->ColWidth(c)}));
+    }
 }
 
 } // namespace

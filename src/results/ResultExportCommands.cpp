@@ -149,16 +149,14 @@ bool ResultExportCommands::ExportGrid(StringGrid* grid) {
         return false;
     QWidget* window = host.Window();
     int fileType = int(TableFileType::Csv);
-    QString path = UiServices::Get().SaveFileNameOfType(window, QString(), WithoutExtension(m_savePath),
-                                                        DialogFilter(Ids("IDS_196")), fileType);
+    const QString path =
+        UiServices::Get().SaveFileNameOfTypeAsking(window, QString(), WithoutExtension(m_savePath),
+                                                   DialogFilter(Ids("IDS_196")), fileType, TableExportName);
     if (path.isEmpty())
         return false;
     window->raise();
     window->activateWindow();
     const bool workbook = TableExportType(path, fileType) == TableFileType::Workbook;
-    // The name may have changed since the dialog asked about replacing a file.
-    if (!UiServices::Get().MayReplace(window, path))
-        return false;
     m_savePath = path;
     // A large table takes a while to write; the cursor goes before any message.
     BusyCursor busy;

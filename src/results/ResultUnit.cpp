@@ -4,6 +4,7 @@
 #include "ActionLink.h"
 #include "CountEditor.h"
 #include "Cproject.h"
+#include "FlowLayout.h"
 #include "Named.h"
 #include "ResultGrid.h"
 #include "RstDlgUnit.h"
@@ -23,7 +24,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,9 +78,17 @@ void TfrmResult::BuildLayout() {
     };
     makeViewButton(sbtnExec, "sbtnExec");
     makeViewButton(sbtnQuestion, "sbtnQuestion");
-    tlbToolBar = Named(new QToolBar(pnlToolBar), "tlbToolBar");
-    tlbToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toolLayout->addWidget(tlbToolBar, 1);
+    // The commands wrap on to a second line where the window is too narrow for one: each
+    // stays a button of its own, none hides behind an overflow menu.
+    tlbToolBar = Named(new QWidget(pnlToolBar), "tlbToolBar");
+    auto* commandsLayout = new FlowLayout(tlbToolBar);
+    commandsLayout->setContentsMargins(0, 0, 0, 0);
+    commandsLayout->setSpacing(1);
+    const auto addGap = [commandsLayout] {
+        constexpr int kGroupGap = 8;
+        commandsLayout->addItem(new QSpacerItem(kGroupGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    };
+    toolLayout->addWidget(tlbToolBar, 1, Qt::AlignTop);
     layout->addWidget(pnlToolBar);
 
     auto makeAction = [&](QAction*& action, const char* name) {
@@ -108,8 +116,8 @@ void TfrmResult::BuildLayout() {
     tbtnOtherListVisible->setToolButtonStyle(Qt::ToolButtonTextOnly);
     tbtnOtherListVisible->setAutoRaise(true);
     tbtnOtherListVisible->setCheckable(true);
-    tlbToolBar->addWidget(tbtnOtherListVisible);
-    tlbToolBar->addSeparator();
+    commandsLayout->addWidget(tbtnOtherListVisible);
+    addGap();
     popPrint = Named(new QMenu(this), "popPrint");
     popPrint->addAction(actPrintRstList);
     popPrint->addAction(actPrintRstData);
@@ -117,24 +125,25 @@ void TfrmResult::BuildLayout() {
     popPrintConnectData = Named(popPrint->addMenu(QString()), "popPrintConnectData");
     popPrintConnectData->addAction(actPrintRstStm);
     popPrintConnectData->addAction(actPrintRstSdl);
-    // The commands go on the bar as actions: those it has no room for become items of its
-    // overflow menu, which can show an action but not a button of its own.
     auto addCommand = [&](QToolButton*& button, const char* name, QAction* action) {
-        tlbToolBar->addAction(action);
-        button = Named(qobject_cast<QToolButton*>(tlbToolBar->widgetForAction(action)), name);
+        button = Named(new QToolButton(tlbToolBar), name);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        commandsLayout->addWidget(button);
     };
     addCommand(tbtnExport, "tbtnExport", exports->Menu()->menuAction());
     tbtnExport->setPopupMode(QToolButton::InstantPopup);
-    tlbToolBar->addSeparator();
+    addGap();
     addCommand(tbtnPrintSetting, "tbtnPrintSetting", actPrintSetting);
     addCommand(tbtnPrint, "tbtnPrint", popPrint->menuAction());
     tbtnPrint->setPopupMode(QToolButton::InstantPopup);
-    tlbToolBar->addSeparator();
+    addGap();
     addCommand(tbtnDelRstSub, "tbtnDelRstSub", actDelRstSub);
     addCommand(tbtnDelRstList, "tbtnDelRstList", actDelRstList);
     addCommand(tbtnDelRstAll, "tbtnDelRstAll", actDelRstAll);
-    tlbToolBar->addSeparator();
+    addGap();
     addCommand(tbtnTotalRst, "tbtnTotalRst", totals->Command());
 
     // Experiment view.

@@ -23,7 +23,6 @@ class QPlainTextEdit;
 class QScrollArea;
 class QSplitter;
 class QTabWidget;
-class QToolBar;
 class QToolButton;
 class QGroupBox;
 class QWidget;
@@ -134,7 +133,7 @@ private:
     // The view buttons, enabled at each opening by the results the project holds.
     QToolButton* sbtnExec = nullptr;
     QToolButton* sbtnQuestion = nullptr;
-    QToolBar* tlbToolBar = nullptr;
+    QWidget* tlbToolBar = nullptr;
     QToolButton* tbtnOtherListVisible = nullptr;
     QToolButton* tbtnExport = nullptr; // shows the export part's menu
     QToolButton* tbtnPrintSetting = nullptr;

@@ -115,6 +115,7 @@ bool CWaveFileIF::OpenForRead(void* format, uint32_t formatBytes) {
         Close();
         return false;
     }
+    m_formatChunkSize = header.size;
     const uint32_t want = std::min(header.size, formatBytes);
     if (!m_file.seek(fmtAt + 8) || m_file.read(static_cast<char*>(format), want) != qint64(want)) {
         Close();
@@ -126,6 +127,7 @@ bool CWaveFileIF::OpenForRead(void* format, uint32_t formatBytes) {
         return false;
     }
     m_dataOffset = uint32_t(dataAt + 8);
+    m_dataChunkSize = header.size;
     m_dataSize = uint32_t(std::min<qint64>(header.size, fileSize - (dataAt + 8)));
     return true;
 }
@@ -166,6 +168,8 @@ void CWaveFileIF::Close() {
     m_format = {};
     m_dataOffset = 0;
     m_dataSize = 0;
+    m_formatChunkSize = 0;
+    m_dataChunkSize = 0;
 }
 
 bool CWaveFileIF::GetFormat(WAVEFORMATEX* out) const {

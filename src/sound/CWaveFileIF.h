@@ -26,6 +26,11 @@ public:
     bool GetFormat(WAVEFORMATEX* out) const;
     // 0xFFFFFFFF when not open or in create mode.
     uint32_t GetDataSize() const;
+    // What the header says, for its checks: the format chunk's size, and the data chunk's
+    // size field, which may claim more than the file holds (GetDataSize is bounded by
+    // the file). 0 when not open.
+    uint32_t GetFormatChunkSize() const { return m_formatChunkSize; }
+    uint32_t GetDataChunkSize() const { return m_dataChunkSize; }
     // Reads from byte `position` of the data chunk; -1 when not open, in create mode, at or
     // past the end of the data, or on a read error.
     int32_t ReadAt(void* buffer, uint32_t position, uint32_t length);
@@ -49,6 +54,8 @@ private:
     WAVEFORMATEXTENSIBLE m_formatEx{};
     uint32_t m_dataOffset = 0;
     uint32_t m_dataSize = 0;
+    uint32_t m_formatChunkSize = 0;
+    uint32_t m_dataChunkSize = 0;
     // Create mode: where the RIFF and data size fields are, patched on Close.
     qint64 m_riffSizeAt = 0;
     qint64 m_dataSizeAt = 0;

@@ -1,6 +1,7 @@
 #include "Csound.h"
 
 #include "Messages.h"
+#include "WaveHeaderCheck.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -52,21 +53,10 @@ snd_pcm_format_t alsaFormatOf(const WAVEFORMATEXTENSIBLE& format) {
     if (f.nChannels < 1 || f.nSamplesPerSec == 0 || f.wBitsPerSample == 0 || f.wBitsPerSample % 8 != 0 ||
         f.nBlockAlign != f.nChannels * (f.wBitsPerSample / 8))
         return SND_PCM_FORMAT_UNKNOWN;
-    bool isFloat;
-    if (f.wFormatTag == WAVE_FORMAT_EXTENSIBLE) {
-        if (format.SubFormat == KSDATAFORMAT_SUBTYPE_PCM)
-            isFloat = false;
-        else if (format.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT)
-            isFloat = true;
-        else
-            return SND_PCM_FORMAT_UNKNOWN;
-    } else if (f.wFormatTag == WAVE_FORMAT_PCM) {
-        isFloat = false;
-    } else if (f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        isFloat = true;
-    } else {
+    const WaveSampleKind kind = SampleKindOf(format);
+    if (kind == WaveSampleKind::Unknown)
         return SND_PCM_FORMAT_UNKNOWN;
-    }
+    const bool isFloat = kind == WaveSampleKind::Float;
     if (isFloat)
         return f.wBitsPerSample == 32   ? SND_PCM_FORMAT_FLOAT_LE
                : f.wBitsPerSample == 64 ? SND_PCM_FORMAT_FLOAT64_LE
@@ -170,6 +160,9 @@ std::vector<int> PlayableRates(int deviceId, const std::vector<int>& rates, int 
 }
 
 bool CanPlayWaveFile(int deviceId, const QString& path) {
+    // The header is checked as for every play: a file that passes here plays.
+    if (CheckWaveHeader(path) != WaveFileFit::Playable)
+        return false;
     WAVEFORMATEXTENSIBLE format{};
     {
         CWaveFileIF file;

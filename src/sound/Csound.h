@@ -102,7 +102,8 @@ struct WaveOutCaps {
     QString pcmName;     // the ALSA name
 };
 bool GetWaveOutDeviceCaps(int deviceId, WaveOutCaps* caps);
-// True when the file is a WAV file whose format the device accepts.
+// True when the file is a WAV file whose header holds together (CheckWaveHeader) and whose
+// format the device accepts.
 bool CanPlayWaveFile(int deviceId, const QString& path);
 // Every output device in one listing (device i is entry i), for lists shown to the user.
 std::vector<WaveOutCaps> ListWaveOutDevices();

@@ -1,5 +1,7 @@
 #include "Cwavefilebuffer.h"
 
+#include "WaveHeaderCheck.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -46,20 +48,10 @@ bool CWaveFileBuffer::Open(const QString& path, uint32_t ringFrames) {
     m_fileBytesPerSample = f.wBitsPerSample / 8;
     m_memBytesPerSample = f.wBitsPerSample == 24 ? 4 : m_fileBytesPerSample;
     m_totalFrames = m_file.GetDataSize() / (m_fileBytesPerSample * m_channels);
-    if (m_isExtensible) {
-        if (m_format.SubFormat == KSDATAFORMAT_SUBTYPE_PCM)
-            m_isFloat = false;
-        else if (m_format.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT)
-            m_isFloat = true;
-        else
-            return false;
-    } else if (f.wFormatTag == WAVE_FORMAT_PCM) {
-        m_isFloat = false;
-    } else if (f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        m_isFloat = true;
-    } else {
+    const WaveSampleKind kind = SampleKindOf(m_format);
+    if (kind == WaveSampleKind::Unknown)
         return false;
-    }
+    m_isFloat = kind == WaveSampleKind::Float;
     switch (m_memBytesPerSample) {
     case 2:
         m_sampleFormat = m_isFloat ? SampleFormatUnusable : SampleFormatInt16;

@@ -1,11 +1,8 @@
 #include "StimulusPlayback.h"
 
-#include "CWaveFileIF.h"
 #include "Csound.h"
 #include "Cwaveread.h"
 #include "vantrel.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -71,29 +68,14 @@ private:
 WaveFileFit FitWaveFileToDevice(const DeviceFormatMap& deviceFormats, const QString& path,
                                 WaveFileFacts* facts) {
     WaveFileFacts found;
+    const WaveFileFit header = CheckWaveHeader(path, &found);
     if (facts)
         *facts = found;
-    if (!QFileInfo(path).isFile())
-        return WaveFileFit::Unreadable;
-    CWaveFileIF file;
-    WAVEFORMATEXTENSIBLE format{};
-    if (!file.OpenEx(path, 0, &format))
-        return WaveFileFit::Unreadable;
-    const uint32_t dataSize = file.GetDataSize();
-    file.Close();
-    found.channels = format.Format.nChannels;
-    found.bits = format.Format.wBitsPerSample;
-    found.rate = int(format.Format.nSamplesPerSec);
-    if (found.channels >= 1 && found.bits >= 8)
-        found.frames = dataSize / (uint32_t(found.channels) * uint32_t(found.bits / 8));
-    if (facts)
-        *facts = found;
-    if (found.channels < 1)
-        return WaveFileFit::Unreadable;
-    // 8-bit samples are refused here, before any run starts: the low-latency path takes
-    // none, and a run must not start with a stimulus it cannot play on every output.
-    if (found.bits < 16)
-        return WaveFileFit::SampleBits;
+    // 8-bit samples are refused with the rest, before any run starts: the low-latency
+    // path takes none, and a run must not start with a stimulus it cannot play on every
+    // output.
+    if (header != WaveFileFit::Playable)
+        return header;
     if (deviceFormats.empty())
         return WaveFileFit::DeviceSilent;
     const auto device = deviceFormats.find(found.rate);
@@ -133,7 +115,9 @@ bool StimulusPlayback::Play(const QString& path, WindowHandle window) {
 }
 
 bool StimulusPlayback::PlayWaveOut(const QString& path, WindowHandle window) {
-    if (!sound)
+    // A file damaged since its check fails here, where the window can tell why, and not
+    // later on the player's thread.
+    if (!sound || CheckWaveHeader(path) != WaveFileFit::Playable)
         return false;
     try {
         sound->SetDevice(output.soundDeviceId);

@@ -3,6 +3,7 @@
 #include "DeviceFormatMap.h"
 #include "OutputSelection.h"
 #include "Post.h"
+#include "WaveHeaderCheck.h"
 
 #include <QString>
 
@@ -15,28 +16,9 @@
 class CSound;
 class CWaveRead;
 
-// Whether a WAV file plays on the output device, and if not, why: the file itself, or
-// the device.
-enum class WaveFileFit {
-    Playable,
-    Unreadable,    // missing, not WAV, or without channels
-    SampleBits,    // samples of fewer than 16 bits
-    DeviceSilent,  // the device plays no rate at all (it cannot be opened)
-    DeviceRate,    // the device does not play the file's rate
-    DeviceChannels // the device plays fewer outputs at that rate than the file has channels
-};
-
-// What a file check found out about the file; zero where it got no further.
-struct WaveFileFacts {
-    int channels = 0;
-    int bits = 0;
-    int rate = 0;
-    uint32_t frames = 0; // the data size in whole frames
-};
-
-// The check of every window that plays stimuli: the file opens as WAV, declares at least
-// one channel of 16 bits or more, and the device plays its rate with at least its channel
-// count. facts may be null.
+// The check of every window that plays stimuli: the file's header holds together
+// (CheckWaveHeader), and the device plays its rate with at least its channel count.
+// facts may be null.
 WaveFileFit FitWaveFileToDevice(const DeviceFormatMap& deviceFormats, const QString& path,
                                 WaveFileFacts* facts = nullptr);
 

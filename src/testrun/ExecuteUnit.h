@@ -142,9 +142,11 @@ private:
 
     void CreateForm();
     void ConnectActions();
-    // Shows the experiment's answers or the questionnaire.
+    // Both runs show the schedule's answer grid: nothing fills the question grid, so a
+    // questionnaire run presents its schedule, and Execute chooses its pass, as an
+    // experiment run does.
     void sbtnExecClick() { answers.ShowAnswers(true); }
-    void sbtnQuestionClick() { answers.ShowAnswers(false); }
+    void sbtnQuestionClick() { answers.ShowAnswers(true); }
     void SetHideLastColumn(bool hide);
     void Relabel();
     UiServices::Answer ShowMessage(const char* key, UiServices::Kind kind = UiServices::Kind::Warning,

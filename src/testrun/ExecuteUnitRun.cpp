@@ -19,6 +19,7 @@
 #include "ServiceForm.h"
 #include "StringGrid.h"
 #include "TrialRange.h"
+#include "UnplayableStimulus.h"
 #include "vantrel.h"
 
 #include <QAction>
@@ -392,9 +393,19 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
                         number = trial.stimuli[size_t(b - 1)];
                 }
                 if (!PlayStimulus(number)) {
-                    stbStatus->SetPanelText(1, Ids("IDS_17"));
+                    // A stimulus file damaged since the start is named with its cause once
+                    // this handler is done; any other failure is an internal one.
+                    CStimuli* stimuli = project ? project->GetStimuli() : nullptr;
+                    const QString path = stimuli && number >= 1 && number <= stimuli->GetCount()
+                                             ? project->GetWorkFolder() + (*stimuli)[number - 1].fileName
+                                             : QString();
+                    const bool fileAtFault = !path.isEmpty() && !UnplayableText(output, path).isEmpty();
+                    if (!fileAtFault)
+                        stbStatus->SetPanelText(1, Ids("IDS_17"));
                     if (!execTable->Stop())
                         stbStatus->SetPanelText(1, Ids("IDS_17"));
+                    if (fileAtFault)
+                        QTimer::singleShot(0, this, [this, path] { ShowUnplayable(this, output, {path}); });
                 }
             }
             answers.SetCurrentTrial(a);

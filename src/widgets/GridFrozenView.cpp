@@ -81,6 +81,14 @@ void GridFrozenView::SyncOffsets() {
     }
 }
 
+void GridFrozenView::updateGeometries() {
+    // The table view puts its headers back at its own scroll bars' offsets (zero) whenever
+    // its geometry is updated (a model reset, a section resized, the view shown): the
+    // grid's offsets go back on at once, or the strip stands out of line with its rows.
+    QTableView::updateGeometries();
+    SyncOffsets();
+}
+
 void GridFrozenView::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }

@@ -19,6 +19,11 @@ constexpr double kLeftMargin = 100;
 constexpr double kRightMargin = 50;
 constexpr double kTitleSpacing = 50;
 constexpr double kCellSpacing = 10; // added to every column's width and every row's height
+constexpr double kTitleGap = 20;    // at least between a title and the page number
+
+// How a title line is drawn: centred, a line wider than its room wrapped at any character
+// (a path has no spaces to wrap at).
+constexpr int kTitleFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere;
 
 } // namespace
 
@@ -33,6 +38,7 @@ struct GridPrinter::Layout {
     std::vector<int> bodyRows;                    // the rest
     std::vector<double> heights;                  // per grid row, unscaled device pixels
     std::vector<std::pair<size_t, size_t>> pages; // [first, last) of bodyRows per page
+    std::vector<QRectF> titles;                   // per title line, device pixels
     double gridTop = 0;
     double gridLeft = 0;
 };
@@ -97,9 +103,28 @@ GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
         l.shrink = std::max(available, 1.0) / total;
     l.gridLeft = kLeftMargin * l.unit + (available - total * l.shrink) / 2;
 
+    // Titles: the first is centred on the page number's line when it keeps clear of the
+    // number (the room on either side kept alike, so that it stays centred); otherwise
+    // the titles begin on the line below. A title wider than the page wraps.
     const QFontMetricsF headerMetrics(l.headerFont, &printer);
-    const double titleLines = std::max<qsizetype>(m_titles.size(), 1);
-    l.gridTop = kHeaderSize * l.unit + titleLines * headerMetrics.lineSpacing() + kTitleSpacing * l.unit;
+    const QString widestNumber = QStringLiteral("Page %1/%1").arg(std::max(1, rows));
+    const double numberRoom =
+        kRightMargin * l.unit + headerMetrics.horizontalAdvance(widestNumber) + kTitleGap * l.unit;
+    const double beside = l.page.width() - 2 * numberRoom;
+    const double across = l.page.width() - 2 * kRightMargin * l.unit;
+    const bool firstBeside =
+        !m_titles.isEmpty() && headerMetrics.horizontalAdvance(m_titles.front()) <= beside;
+    double y = kHeaderSize * l.unit + (firstBeside ? 0 : headerMetrics.lineSpacing());
+    for (qsizetype i = 0; i < m_titles.size(); ++i) {
+        const bool besideNumber = i == 0 && firstBeside;
+        const QRectF room(besideNumber ? numberRoom : kRightMargin * l.unit, y,
+                          besideNumber ? beside : across, l.page.height());
+        const double height = std::max(headerMetrics.boundingRect(room, kTitleFlags, m_titles[i]).height(),
+                                       headerMetrics.lineSpacing());
+        l.titles.emplace_back(room.x(), y, room.width(), height);
+        y += height;
+    }
+    l.gridTop = y + kTitleSpacing * l.unit;
     const double bottom = l.page.height() - kFooterSize * l.unit;
 
     // Rows per page, in the grid's unscaled units; at least one body row per page.
@@ -137,15 +162,12 @@ void GridPrinter::PaintPage(QPainter& painter, const Layout& l, int page) const 
     painter.setPen(QPen(Qt::black, 0));
     painter.setFont(l.headerFont);
     const QFontMetricsF headerMetrics(l.headerFont, painter.device());
-    double y = kHeaderSize * l.unit;
+    const double y = kHeaderSize * l.unit;
     const QString pageText = QStringLiteral("Page %1/%2").arg(page + 1).arg(pageCount);
     painter.drawText(QRectF(0, y, pageRect.width() - kRightMargin * l.unit, headerMetrics.lineSpacing()),
                      Qt::AlignRight | Qt::AlignVCenter, pageText);
-    for (const QString& title : m_titles) {
-        painter.drawText(QRectF(0, y, pageRect.width(), headerMetrics.lineSpacing()),
-                         Qt::AlignHCenter | Qt::AlignVCenter, title);
-        y += headerMetrics.lineSpacing();
-    }
+    for (qsizetype i = 0; i < m_titles.size(); ++i)
+        painter.drawText(l.titles[static_cast<size_t>(i)], kTitleFlags, m_titles[i]);
     painter.setFont(m_font);
     const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     painter.drawText(QRectF(0, pageRect.height() - kFooterSize * l.unit,

@@ -2,6 +2,22 @@
 
 #include <QLabel>
 
+namespace {
+
+// A panel that takes the room the others leave and no more: a long text is cut at the
+// window's edge (and can be read in the panel's tip) instead of widening the window.
+void TakeRoomLeft(QLabel* panel) {
+    panel->setSizePolicy(QSizePolicy::Ignored, panel->sizePolicy().verticalPolicy());
+}
+
+// The tip repeats a text that may be cut.
+void SetText(QLabel* panel, const QString& text) {
+    panel->setText(text);
+    panel->setToolTip(text);
+}
+
+} // namespace
+
 PanelStatusBar::PanelStatusBar(int panelCount, QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
     for (int i = 0; i < panelCount; ++i) {
@@ -9,11 +25,14 @@ PanelStatusBar::PanelStatusBar(int panelCount, QWidget* parent) : QStatusBar(par
         label->setObjectName(QStringLiteral("panel%1").arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
+        if (i + 1 == panelCount)
+            TakeRoomLeft(label);
         addWidget(label, i + 1 == panelCount ? 1 : 0);
         m_panels.push_back(label);
     }
     m_simpleLabel = new QLabel(this);
     m_simpleLabel->setObjectName(QStringLiteral("simplePanel"));
+    TakeRoomLeft(m_simpleLabel);
     addWidget(m_simpleLabel, 1);
     m_simpleLabel->hide();
 }
@@ -26,7 +45,7 @@ QString PanelStatusBar::PanelText(int index) const {
 
 void PanelStatusBar::SetPanelText(int index, const QString& text) {
     if (index >= 0 && index < PanelCount())
-        m_panels[index]->setText(text);
+        SetText(m_panels[index], text);
 }
 
 void PanelStatusBar::SetPanelWidth(int index, int width) {
@@ -61,5 +80,5 @@ QString PanelStatusBar::SimpleText() const {
 }
 
 void PanelStatusBar::SetSimpleText(const QString& text) {
-    m_simpleLabel->setText(text);
+    SetText(m_simpleLabel, text);
 }

@@ -409,6 +409,81 @@ TEST_F(MainProjectTest, SaveAsWritesTheFileAndRemembersItsFolder) {
     EXPECT_EQ(other.Project().GetMethod(), 3);
 }
 
+// Every name the file system takes is saved: the file written beside it until it is
+// complete has a short name of its own, whatever the length of the project's.
+TEST_F(MainProjectTest, SaveAsTakesNamesAsLongAsTheFileSystemDoes) {
+    const QString folder = root->file(QStringLiteral("long"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        const char* what;
+        QString name;
+    };
+    const Case cases[] = {
+        {"255 bytes", QString(251, u'x') + QStringLiteral(".tmv")},
+        {"254 bytes, three-byte characters",
+         QStringLiteral("x") + QString(83, u'\u3042') + QStringLiteral(".tmv")},
+    };
+    Find<QAction>("actPrjCat")->trigger();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.toUtf8().size(), 255);
+        EditTheProject(*w);
+        ui->messages.clear();
+        const QString path = folder + QLatin1Char('/') + c.name;
+        ui->fileNames = {path};
+        Find<QAction>("actFileSaveAsPrj")->trigger();
+        EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(u'\n').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_FALSE(w->IsModified());
+        // Saved once more over itself: the old file is replaced through a new temporary.
+        EditTheProject(*w);
+        ui->fileNames = {path};
+        ui->answers = {UiServices::Answer::Yes};
+        Find<QAction>("actFileSaveAsPrj")->trigger();
+        ASSERT_EQ(ui->messages.size(), 1u) << ShownTexts().join(u'\n').toStdString();
+        EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Confirmation) << "only the question";
+        EXPECT_FALSE(w->IsModified());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+                  QStringList{})
+            << "a temporary file was left";
+        TfrmMain other;
+        EXPECT_TRUE(other.LoadProject(path));
+    }
+}
+
+// No to replacing a file is no to that name: the dialog comes back with it, and the project
+// goes under the next name chosen.
+TEST_F(MainProjectTest, SaveAsOverAFileThatIsNotToBeReplacedAsksForAnotherName) {
+    const QString kept = root->file(QStringLiteral("kept.tmv"));
+    WriteProject(kept, Fixture{});
+    const QByteArray before = ReadAll(kept);
+    Find<QAction>("actPrjCat")->trigger();
+    EditTheProject(*w);
+    const QString other = root->file(QStringLiteral("other.tmv"));
+    ui->fileNames = {kept, other};
+    ui->answers = {UiServices::Answer::No};
+    Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Confirmation);
+    ASSERT_EQ(ui->fileDialogStarts.size(), 2) << "the dialog did not come back";
+    EXPECT_EQ(ui->fileDialogStarts[1], kept) << "offered the name declined";
+    EXPECT_EQ(ReadAll(kept), before) << "No keeps the file";
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_EQ(w->Project().GetFileName(), other);
+    EXPECT_FALSE(w->IsModified());
+
+    // Cancel after No: nothing is saved.
+    EditTheProject(*w);
+    ui->messages.clear();
+    ui->fileNames = {kept};
+    ui->answers = {UiServices::Answer::No};
+    Find<QAction>("actFileSaveAsPrj")->trigger();
+    EXPECT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ReadAll(kept), before);
+    EXPECT_EQ(w->Project().GetFileName(), other);
+    EXPECT_TRUE(w->IsModified());
+}
+
 TEST_F(MainProjectTest, AFailedSaveSaysWhyAndKeepsNoSaveDate) {
     // A folder that is a regular file stops every writer, root included.
     const QString plainFile = root->file(QStringLiteral("plain file"));

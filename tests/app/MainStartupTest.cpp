@@ -85,6 +85,16 @@ protected:
         MainWindowTest::TearDown();
         qputenv("VANTREL_DRIVERS", "/nonexistent/vantrel-drivers.ini");
     }
+    // A project of one schedule with this method and title, saved at path.
+    static void SaveProject(const QString& path, int method, const QString& title) {
+        CProject p;
+        ASSERT_TRUE(p.New());
+        p.SetMethod(method);
+        p.GetGeneral()->title = title;
+        p.AddSchedule(nullptr)->name = QStringLiteral("Only");
+        p.SetFileName(path);
+        ASSERT_TRUE(p.Save());
+    }
     void Restart(const QStringList& arguments) {
         w.reset();
         w = std::make_unique<TfrmMain>(nullptr, QStringList{QStringLiteral("tamvik")} + arguments);
@@ -166,15 +176,7 @@ TEST_F(MainStartupTest, OutputPathFollowsTheSwitchAndTheDrivers) {
 
 TEST_F(MainStartupTest, ShowingOpensTheFirstProjectNamedOnTheCommandLine) {
     const QString path = root->file(QStringLiteral("Start.TMV"));
-    {
-        CProject p;
-        ASSERT_TRUE(p.New());
-        p.SetMethod(3);
-        p.GetGeneral()->title = QStringLiteral("from the command line");
-        p.AddSchedule(nullptr)->name = QStringLiteral("Only");
-        p.SetFileName(path);
-        ASSERT_TRUE(p.Save());
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveProject(path, 3, QStringLiteral("from the command line")));
     // A user with full rights opens without asking the library.
     fake::FakeService service;
     service.SetReply("userAuth", "API_RESULT=0,USER_AUTH=0");
@@ -198,6 +200,22 @@ TEST_F(MainStartupTest, ShowingOpensTheFirstProjectNamedOnTheCommandLine) {
     EXPECT_TRUE(w->Project().GetFileName().isEmpty());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik"));
     EXPECT_TRUE(ui->messages.empty());
+}
+
+// On a fresh machine (no service address, so no log-in and the restricted mode) a project
+// named on the command line cannot be checked with the library: the user is told that no
+// address is set and where to set it, not that a host cannot be found.
+TEST_F(MainStartupTest, OpeningWithoutAServiceAddressSaysWhereToSetOne) {
+    const QString path = root->file(QStringLiteral("Start.TMV"));
+    ASSERT_NO_FATAL_FAILURE(SaveProject(path, 0, QStringLiteral("from the command line")));
+    ASSERT_FALSE(QFileInfo::exists(OptionIniPath()));
+    Restart({path});
+    w->show();
+    ASSERT_TRUE(PumpUntil([&] { return w->IsStarted() && !w->IsWaiting(); }));
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("It failed in reading the project.\n"
+                                                       "Please input the server URL under Tools > Option "
+                                                       "Settings, Environment tab.")});
+    EXPECT_TRUE(w->Project().GetFileName().isEmpty()) << "not opened";
 }
 
 TEST_F(MainStartupTest, NoDriverLeftWhenShownEndsTheProgram) {
@@ -346,15 +364,7 @@ TEST_F(MainStartupTest, ADeviceChosenInTheOptionsIsWarmedUpAndPlaysTheNextAuditi
 TEST_F(MainStartupTest, RequestsEndAtTheirBoundWhileTheServiceTrickles) {
     using namespace std::chrono_literals;
     const QString path = root->file(QStringLiteral("Known.tmv"));
-    {
-        CProject p;
-        ASSERT_TRUE(p.New());
-        p.SetMethod(3);
-        p.GetGeneral()->title = QStringLiteral("known");
-        p.AddSchedule(nullptr)->name = QStringLiteral("Only");
-        p.SetFileName(path);
-        ASSERT_TRUE(p.Save());
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveProject(path, 3, QStringLiteral("known")));
     fake::FakeService service;
     const fake::FakeReply trickle = fake::FakeReply::Trickle(std::string(120, ' ') + "API_RESULT=0", 1000ms);
     ASSERT_TRUE(SaveOptionSettings(QString(), QString::fromStdString(service.BaseUrl()),

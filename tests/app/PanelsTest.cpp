@@ -121,7 +121,7 @@ TEST_F(PanelsTest, APanelShownAgainComesBackAtTheSizeItWasDraggedTo) {
 
 TEST_F(PanelsTest, ToolBarsHideAndShowFromTheViewMenu) {
     for (auto [item, bar] :
-         {std::pair{"mnuViewTlbStd", "tlbMain"}, std::pair{"mnuViewStmNum", "pnlStmNumber"},
+         {std::pair{"mnuViewTlbStd", "tlbToolBar"}, std::pair{"mnuViewStmNum", "pnlStmNumber"},
           std::pair{"mnuViewSdlPrm", "pnlSdlPrm"}}) {
         Find<QAction>(item)->trigger();
         EXPECT_FALSE(Shown(bar)) << bar;

@@ -97,6 +97,52 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsProjectToTheFirstAndEnds) {
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
 }
 
+// Every later start brings the running window forward, out of the task bar or from behind
+// another window, whatever its arguments name; a path is carried whole, line feed and all.
+TEST_F(SingleInstanceTest, EveryLaterStartBringsTheWindowForward) {
+    SingleInstance first(SingleInstance::RuntimeFolder());
+    ASSERT_TRUE(first.Listen());
+    QObject::connect(&first, &SingleInstance::pathReceived, w.get(), &TfrmMain::OpenCopyDataPath);
+    LogInWithFullRights();
+    w->show();
+    const QString folder = root->file(QStringLiteral("folder.tmv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QWidget other;
+    other.resize(200, 100);
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        bool minimized; // else behind another window
+    };
+    const Case cases[] = {
+        {"a missing project", {QStringLiteral("gone.tmv")}, true},
+        {"a folder", {folder}, false},
+        {"10,000 characters", {QString(10000, u'a')}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.minimized) {
+            w->showMinimized();
+            ASSERT_TRUE(PumpUntil([&] { return w->isMinimized(); }));
+        } else {
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &other; }));
+        }
+        EXPECT_EQ(SecondStart(c.arguments), 0);
+        EXPECT_TRUE(PumpUntil([&] { return !w->isMinimized() && QApplication::activeWindow() == w.get(); }))
+            << "the running window stayed where it was";
+        EXPECT_TRUE(w->Project().GetFileName().isEmpty());
+    }
+    other.hide();
+
+    const QString project = root->file(QStringLiteral("two\nlines.tmv"));
+    WriteProject(project);
+    EXPECT_EQ(SecondStart({project}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; })) << "the path was cut";
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+}
+
 // The project waits for the dialog, however it ends: Escape, or the dialog deleted unanswered;
 // with two dialogs open it waits for both.
 TEST_F(SingleInstanceTest, AProjectHandedOverWhileADialogIsOpenWaitsForIt) {

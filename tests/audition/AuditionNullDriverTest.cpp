@@ -160,6 +160,33 @@ TEST_F(AuditionTest, EightBitStimulusIsRefusedBeforeTheAuditionStarts) {
     EXPECT_FALSE(w->audition().PlayStimulus(1)) << "the play refuses it too";
 }
 
+// A project holding a file whose header no output plays (made elsewhere) is refused
+// before the audition starts; one damaged while the audition plays stops it. Either way
+// the window names the file and its cause.
+TEST_F(AuditionTest, AStimulusThatCannotBeReadIsNamedWithItsCause) {
+    WavLayout misaligned = WavLayout::pcm(2, Rate, 16);
+    misaligned.blockAlign = 0;
+    MakeProject({{misaligned, PatternBytes(4000, 3)}, Stereo(Rate * 2, 4), Stereo(20000, 5)});
+    ListenToStimuli(1, 3);
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"S1.wav\".\n"
+                                                       "Its block align is 0 bytes, but 2 channels of 16 "
+                                                       "bits take 4.")});
+    EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
+
+    ui->messages.clear();
+    ListenToStimuli(2, 3);
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecListStimulus && w->Run().playStimulusRow == 2; }));
+    ASSERT_TRUE(WriteWav(w->Project().GetWorkFolder() + QStringLiteral("S3.wav"),
+                         WavLayout::extensible(2, Rate, 16, WavLayout::SubFormat::Other),
+                         PatternBytes(4000, 5)));
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"S3.wav\".\n"
+                                                       "Its sample format, 0xFFFE "
+                                                       "{12345678-0000-0010-8000-00AA00389B71}, is neither "
+                                                       "PCM nor IEEE float.")});
+    EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled()) << "the audition is over";
+}
+
 TEST_F(AuditionTest, StimulusNumberOutsideTheListFails) {
     MakeProject({Stereo(2000, 1)});
     EXPECT_FALSE(w->audition().PlayStimulus(0));

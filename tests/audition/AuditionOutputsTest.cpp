@@ -104,6 +104,29 @@ TEST_F(WaveOutAuditionTest, ListPlayWritesTheStimulusToTheDevice) {
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled());
 }
 
+// A stimulus damaged during an audition on the wave-out path (here while the run is held
+// before it) stops the audition, and the window names the file and its cause instead of
+// ending in silence.
+TEST_F(WaveOutAuditionTest, AStimulusDamagedDuringTheAuditionIsNamed) {
+    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 25)}});
+    ScheduleOfStimulus1(*w);
+    Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
+    Trigger("actSdlListListen");
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTimedWait && w->Run().playColumn != -1; }));
+    Trigger("actExecCtrlSuspend");
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }));
+
+    WavLayout misaligned = WavLayout::pcm(2, 48000, 16);
+    misaligned.blockAlign = 0;
+    ASSERT_TRUE(
+        WriteWav(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), misaligned, PatternBytes(4000)));
+    Trigger("actExecCtrlPlay");
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"S1.wav\".\n"
+                                                       "Its block align is 0 bytes, but 2 channels of 16 "
+                                                       "bits take 4.")});
+}
+
 // The device chosen in the options reaches every player: the card (made at the start) and
 // the audition both write the stimulus to it.
 TEST_F(WaveOutAuditionTest, TheChosenDeviceReachesTheCardAndTheAudition) {

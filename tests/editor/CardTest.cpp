@@ -253,3 +253,28 @@ TEST_F(CardTest, AuditionOnTheWaveOutPlayerShowsProgressAndEnds) {
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(" | ").toStdString();
     EXPECT_GE(QFileInfo(alsa->defaultFile()).size(), 44100 / 2 * 4) << "the samples reached the device";
 }
+
+// The card takes a file without asking the device, but a header that no output can play
+// is refused with its cause when the card commits it.
+TEST_F(CardTest, ADroppedFileWhoseHeaderCannotPlayIsRefusedWithItsCause) {
+    ProjectWithFiles({});
+    ShowCardAt(2);
+    WavLayout misaligned = WavLayout::pcm(2, 44100, 16);
+    misaligned.blockAlign = 0;
+    const QString bad = files.file(QStringLiteral("align.wav"));
+    ASSERT_TRUE(WriteWav(bad, misaligned, PatternBytes(400)));
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(bad)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(card(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(card(), &drop);
+    ASSERT_TRUE(PumpUntil([&] { return !ui->messages.empty(); })) << "the refusal is told";
+    EXPECT_EQ(ShownTexts(), QStringList{"This device cannot play \"align.wav\".\n"
+                                        "Its block align is 0 bytes, but 2 channels of 16 bits take 4."});
+    EXPECT_TRUE((*w->Project().GetStimuli())[1].fileName.isEmpty()) << "the file was registered";
+    EXPECT_TRUE(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 2).isEmpty());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnRegist")->isVisible());
+}

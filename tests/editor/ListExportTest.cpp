@@ -103,9 +103,9 @@ TEST_F(ListExportTest, ScheduleCsvQuotesTwoLineHeadersAndXlsxNamesItsSheet) {
     ui->fileNames = {out + QStringLiteral("/plan.txt")};
     Trigger(Ctl<QAction>(*w, "actFileExportSdl"));
     const QString text =
-        QStringDecoder(QStringDecoder::Utf16LE)(Bytes(out + QStringLiteral("/plan.txt.csv")).mid(2));
+        QStringDecoder(QStringDecoder::Utf16LE)(Bytes(out + QStringLiteral("/plan.txt")).mid(2));
     EXPECT_TRUE(text.startsWith(QStringLiteral(",\"No. of repeat\r\n[times]\",\"Start time\r\n[sec]\",")))
-        << "another extension gets the type's: " << text.left(60).toStdString();
+        << "another extension stays, the type chosen written: " << text.left(60).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nTrial1,1,1.0,,1.0,-1\r\n"))) << text.toStdString();
 
     // The spreadsheet type chosen in the dialog: a name without extension gets ".xlsx".
@@ -136,6 +136,63 @@ TEST_F(ListExportTest, ScheduleCsvQuotesTwoLineHeadersAndXlsxNamesItsSheet) {
         EXPECT_TRUE(xml.contains(QRegularExpression(b1))) << xml.left(600).toStdString();
     }
     EXPECT_TRUE(ui->messages.empty());
+}
+
+// The user's extension stays whatever it is; .csv and .xlsx say the format; a name
+// without an extension gets the type's. Names as long as the file system takes are
+// written, and nothing is left beside them.
+TEST_F(ListExportTest, ExportNamesKeepTheUsersExtension) {
+    struct Case {
+        QString name;
+        int type;
+        QString written;
+        bool workbook;
+    };
+    const QString longName = QString(250, u'l');
+    const Case cases[] = {
+        {"list.txt", 1, "list.txt", false},      {"v1.2", 2, "v1.2", true},
+        {"plain", 1, "plain.csv", false},        {"typed.CSV", 2, "typed.CSV", false},
+        {longName, 1, longName + ".csv", false}, {longName, 2, longName + ".xlsx", true},
+    };
+    QStringList written;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.left(20).toStdString());
+        ui->fileNames = {out + QLatin1Char('/') + c.name};
+        ui->fileTypes = {c.type};
+        Trigger(Ctl<QAction>(*w, "actFileExportStm"));
+        EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+        EXPECT_TRUE(Bytes(out + QLatin1Char('/') + c.written).startsWith(c.workbook ? "PK" : "\xFF\xFE"));
+        written << c.written;
+    }
+    written.sort();
+    EXPECT_EQ(Entries(out), written);
+
+    // No to replacing a file brings the dialog back with its name; the next name is written.
+    const QByteArray kept = Bytes(out + QStringLiteral("/list.txt"));
+    ui->fileNames = {out + QStringLiteral("/list.txt"), out + QStringLiteral("/second")};
+    ui->fileTypes = {1};
+    ui->fileDialogStarts.clear();
+    ui->answers = {UiServices::Answer::No};
+    Trigger(Ctl<QAction>(*w, "actFileExportStm"));
+    EXPECT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->fileDialogStarts.value(1), out + QStringLiteral("/list.txt"));
+    EXPECT_EQ(Bytes(out + QStringLiteral("/list.txt")), kept);
+    EXPECT_TRUE(Bytes(out + QStringLiteral("/second.csv")).startsWith("\xFF\xFE"));
+}
+
+// A stimulus whose file has a name as long as the file system takes is copied out.
+TEST_F(ListExportTest, AWavWithANameAsLongAsTheFileSystemTakesIsCopiedOut) {
+    const QString name = QString(251, u'w') + QStringLiteral(".wav");
+    const QString source = files.file(name);
+    ASSERT_TRUE(WriteWav(source, WavLayout::pcm(1, 8000, 16), PatternBytes(300, 3)));
+    ASSERT_FALSE(w->Project().SetStimulusFile(2, source, false).isEmpty());
+    ReopenProject();
+    Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 3, 1, 3);
+    ui->fileNames = {out};
+    Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+    EXPECT_EQ(Entries(out), QStringList{name});
+    EXPECT_EQ(Bytes(out + QLatin1Char('/') + name), Bytes(Copy(3)));
 }
 
 TEST_F(ListExportTest, AFailedWriteNamesTheFileAndLeavesNothing) {

@@ -31,7 +31,7 @@ protected:
         w->outputDevice().AssumeFormats({{44100, 2}});
     }
 
-    QString Wav(const QString& name, int rate = 44100) {
+    QString Wav(const QString& name, uint32_t rate = 44100) {
         const QString path = files.file(name);
         EXPECT_TRUE(WriteWav(path, WavLayout::pcm(1, rate, 16), PatternBytes(400)));
         return path;
@@ -140,11 +140,57 @@ TEST_F(StimulusEditingTest, OtherFilesAreSkippedAndUnplayableOnesReported) {
     EXPECT_EQ(FileCell(1), QStringLiteral("ok.wav"));
     EXPECT_EQ(FileCell(2), QString());
 
+    // The largest rate a header can hold is named as it stands there.
+    ui->messages.clear();
+    ASSERT_TRUE(Drop({Wav("huge.wav", 0xFFFFFFFFu)}, 1, 2));
+    EXPECT_EQ(ShownTexts().join(QString()).count(QStringLiteral(" 4294967295 Hz")), 1)
+        << ShownTexts().join(" | ").toStdString();
+    EXPECT_FALSE(ShownTexts().join(QString()).contains(QStringLiteral("-1 Hz")));
+    EXPECT_EQ(FileCell(2), QString());
+
     ui->messages.clear();
     TextTable::Instance().setLanguage(TextTable::Language::Japanese);
     ASSERT_TRUE(Drop({Wav("rate48.wav", 48000)}, 1, 1));
     EXPECT_EQ(ShownHeadlines(),
               QStringList{QStringLiteral("\"rate48.wav\" はこのデバイスでは再生できません。")});
+}
+
+// Files whose header no output can play are refused at the drop with their cause, as
+// 8-bit ones are; the other files of the drop go in.
+TEST_F(StimulusEditingTest, FilesWhoseHeaderCannotPlayAreRefusedWithTheCause) {
+    const auto stereo = [this](const char* name, WavLayout layout) {
+        const QString path = files.file(QString::fromLatin1(name));
+        EXPECT_TRUE(WriteWav(path, layout, PatternBytes(400)));
+        return path;
+    };
+    WavLayout misaligned = WavLayout::pcm(2, 44100, 16);
+    misaligned.blockAlign = 0;
+    WavLayout cutShort = WavLayout::extensible(2, 44100, 16, WavLayout::SubFormat::Pcm);
+    cutShort.fmtChunkSize = 18;
+    const QString align = stereo("align.wav", misaligned);
+    ASSERT_TRUE(
+        Drop({align, stereo("sub.wav", WavLayout::extensible(2, 44100, 16, WavLayout::SubFormat::Other)),
+              stereo("short.wav", cutShort), Wav("ok.wav")},
+             1, 1));
+    EXPECT_EQ(ShownTexts(),
+              (QStringList{"This device cannot play \"align.wav\".\n"
+                           "Its block align is 0 bytes, but 2 channels of 16 bits take 4.",
+                           "This device cannot play \"sub.wav\".\n"
+                           "Its sample format, 0xFFFE {12345678-0000-0010-8000-00AA00389B71}, is neither PCM "
+                           "nor IEEE float.",
+                           "This device cannot play \"short.wav\".\n"
+                           "Its format chunk holds 18 bytes; its format needs 40."}));
+    EXPECT_EQ(FileCell(1), QStringLiteral("ok.wav"));
+    EXPECT_EQ(FileCell(2), QString()) << "no refused file is registered";
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 10);
+
+    ui->messages.clear();
+    TextTable::Instance().setLanguage(TextTable::Language::Japanese);
+    ASSERT_TRUE(Drop({align}, 1, 2));
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("\"align.wav\" はこのデバイスでは再生できません。\n"
+                                                       "ブロックアラインが 0 バイトですが、16 ビット 2 "
+                                                       "チャンネルのフレームは 4 バイトです。")});
+    EXPECT_EQ(FileCell(2), QString());
 }
 
 TEST_F(StimulusEditingTest, AFullListGrowsOnlyAfterOneQuestion) {

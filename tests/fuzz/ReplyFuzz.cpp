@@ -1,5 +1,6 @@
 // Feeds arbitrary service replies to the record parsers and the reply tests: nothing may
-// crash, and a list's records must each parse the same as the line they came from.
+// crash, a list's records must each parse the same as the line they came from, and a reply
+// that is no answer must say what came back.
 #include "ReplyRecord.h"
 
 #include <QString>
@@ -17,6 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ReplyTestE(text, single);
     (void)ReplyTestE2(single);
     (void)ReplyTestF(single);
+    QString cause;
+    if (!ReplyIsAnswer(text, cause) && cause.isEmpty())
+        std::abort();
+    cause.clear();
+    if (!ReplyListIsAnswer(text, QStringLiteral("PROJECT_SEQ"), cause) && cause.isEmpty())
+        std::abort();
 
     ReplyRecordList list;
     ParseRecordListText(text, list);

@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes as a WAV file to the chunk parser: opening and reading the whole
-// data chunk must never crash, and reads must stay within the data size it reported.
+// Feeds arbitrary bytes as a WAV file to the chunk parser and the header check: opening
+// and reading the whole data chunk must never crash, reads must stay within the data
+// size it reported, and a header the check passes has all its data in the file.
 #include "CWaveFileIF.h"
 #include "FuzzFiles.h"
+#include "WaveHeaderCheck.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -33,5 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         wav.Close();
     }
     (void)IsWaveFile(path);
+    WaveFileFacts facts;
+    if (CheckWaveHeader(path, &facts) == WaveFileFit::Playable &&
+        (facts.dataHeld != facts.dataDeclared || facts.channels < 1 || facts.rate < 1 ||
+         uint64_t(facts.frames) * facts.format.Format.nBlockAlign > facts.dataHeld))
+        std::abort();
     return 0;
 }

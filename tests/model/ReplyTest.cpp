@@ -103,3 +103,44 @@ TEST(ReplyTests, Table) {
         EXPECT_EQ(ReplyTestF(r), c.f) << c.text;
     }
 }
+
+// A reply is an answer only when it carries the record its operation needs; what came back
+// otherwise is named for the message.
+TEST(ReplyParse, AnswerNeedsItsRecord) {
+    const QString huge(kReplyFieldLimit + 1, QLatin1Char('7'));
+    const struct {
+        QString text;
+        bool answer;
+        const char* cause; // a part of the cause
+    } single[] = {
+        {S("API_RESULT=0,API_MESSAGE=,EXEC_SEQ=1"), true, ""},
+        {S("API_RESULT=1,API_MESSAGE=E00031"), true, ""}, // the service's own refusal
+        {S(""), false, "the reply is empty"},
+        {S("<html><body>Service Unavailable</body></html>"), false, "<html><body>Service Unavailable"},
+        {S("\x01\x02junk\r\nmore"), false, "junk more"},
+        {S("API_MESSAGE=,USER_AUTH=0"), false, "no answer"},
+        {S("API_RESULT=0,EXEC_SEQ=") + huge, false, "field EXEC_SEQ holds 65537 characters"},
+    };
+    for (const auto& c : single) {
+        QString cause;
+        EXPECT_EQ(ReplyIsAnswer(c.text, cause), c.answer) << c.text.left(60).toStdString();
+        EXPECT_TRUE(cause.contains(S(c.cause))) << cause.toStdString();
+    }
+    const struct {
+        QString text;
+        bool answer;
+    } lists[] = {
+        {S(""), true}, // no records
+        {S("CATEGORY_SEQ=1,CATEGORY_NAME=a\r\nCATEGORY_SEQ=2,CATEGORY_NAME=b"), true},
+        {S("API_RESULT=1,API_MESSAGE=E00031"), true},
+        {S("<!DOCTYPE html>\n<html>"), false},
+        {S("CATEGORY_SEQ=1\r\n<p>oops</p>"), false},
+        {S("CATEGORY_SEQ=1,CATEGORY_NAME=") + huge, false},
+    };
+    for (const auto& c : lists) {
+        QString cause;
+        EXPECT_EQ(ReplyListIsAnswer(c.text, S("CATEGORY_SEQ"), cause), c.answer)
+            << c.text.left(60).toStdString();
+        EXPECT_EQ(cause.isEmpty(), c.answer) << cause.toStdString();
+    }
+}

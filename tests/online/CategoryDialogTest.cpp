@@ -4,6 +4,7 @@
 #include "LibraryFixture.h"
 
 #include "CategoryUnit.h"
+#include "TextFits.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -221,6 +222,9 @@ TEST_F(CategoryDialogTest, TextsFollowTheLanguage) {
             EXPECT_EQ(Control<QPushButton>("okBtn")->text(), c.ok);
             EXPECT_EQ(Control<QPushButton>("searchBtn")->text(), c.search);
             EXPECT_FALSE(Item("N6")->text().isEmpty());
+            // Every heading and category shows whole.
+            const QStringList cut = TextsThatDoNotFit(dialog());
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
             Close();
         });
     }
@@ -300,4 +304,25 @@ TEST_F(CategoryDialogTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
         probe.reset();
         service->SetReply("searchCategoryList", kThree);
     }
+}
+
+// An update whose reply is no answer of the service (an error page sent with status 200) is
+// a failure that says what came back: the grid keeps the edits, nothing is "completed".
+TEST_F(CategoryDialogTest, AnUpdateAnsweredByAnErrorPageFailsAndKeepsTheEdits) {
+    service->SetReply("searchCategoryList", kThree);
+    service->QueueReply("updateCategoryList",
+                        fake::FakeReply::Text("<html>\r\n<body>Saved</body>\r\n</html>"));
+    ShowWindow();
+    Show([&] {
+        TypeInCell(grid(), 1, 1, QStringLiteral("Grand piano"));
+        ui->messages.clear();
+        ClickOk();
+        EXPECT_EQ(ShownTexts().join(QStringLiteral(" | ")).toStdString(),
+                  "Unable to connect the server, please double check the URL.\n" +
+                      service->OperationUrl("updateCategoryList") +
+                      ": the reply is no answer of the service (35 characters): \"<html> <body>Saved</body> "
+                      "</html>\"");
+        EXPECT_EQ(Column(grid(), 1), (QStringList{"Grand piano", "Voice", "Drums"}));
+        Close();
+    });
 }

@@ -131,6 +131,39 @@ TEST_F(LocalServiceTest, ASubjectAddedWhileItRunsJoinsTheOpenRun) {
     EXPECT_TRUE(PumpUntil([&] { return answerers() == QStringList({"S01", "S02"}); }));
 }
 
+// A project named at the start is in the library as if it had been uploaded: listed with
+// its title in the first category. A file that is no project stops the start with its
+// cause.
+TEST_F(LocalServiceTest, ItsLibraryHoldsTheProjectsItIsGiven) {
+    const QString given = root->file("given.tmv");
+    {
+        CProject p;
+        ASSERT_TRUE(p.New());
+        p.SetMethod(0);
+        p.GetGeneral()->title = QStringLiteral("Given");
+        p.SetFileName(given);
+        ASSERT_TRUE(p.Save());
+    }
+    Start({"--write-settings", root->file("projects"), "--project", given});
+    QString folder, url, id, password;
+    LoadOptionSettings(folder, url, id, password, false);
+    ReplyRecordList records;
+    ParseRecordListText(
+        Post(url.toStdString() + "getProjectInfo", {"USER_ID=operator", "USER_PWD=tamvik", "OP_KBN=1"}),
+        records);
+    ASSERT_EQ(records.size(), 1u);
+    const ReplyRecord& listed = records.begin()->second;
+    EXPECT_EQ(ReplyValue(listed, "PROJECT_TITLE"), QStringLiteral("Given"));
+    EXPECT_EQ(ReplyValue(listed, "PROJECT_NAME"), QStringLiteral("given.tmv"));
+    EXPECT_EQ(ReplyValue(listed, "CATEGORY_NAME"), QStringLiteral("Listening"));
+
+    QProcess refused;
+    refused.start(QStringLiteral(FAKESERVICE_PROGRAM), {"--project", root->file("missing.tmv")});
+    ASSERT_TRUE(refused.waitForFinished(30000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_TRUE(refused.readAllStandardError().contains("missing.tmv"));
+}
+
 // The stand-in's library and two subjects on the test's service, with short delays.
 class LocalServiceRunTest : public LibraryTest {
 protected:
@@ -182,6 +215,20 @@ protected:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCoreApplication::processEvents();
         }
+    }
+
+    // Downloads the library's one project as a user does, by a double click on its row
+    // (listed with its title); it is then the project the window has open.
+    void DownloadTheOnlyProject(const QString& title, const QString& path) {
+        TfrmPrjDownload* download = w->Online().DownloadDialog();
+        Command("projectDownload", download, [&] {
+            StringGrid* grid = Control<StringGrid>(download, "ProjectListGrid");
+            ASSERT_EQ(grid->RowCount(), 2);
+            EXPECT_EQ(grid->Cell(2, 1), title);
+            DoubleClick(grid, 2, 1);
+            EXPECT_TRUE(Settled(download));
+        });
+        ASSERT_EQ(w->Project().GetFileName(), path) << ShownTexts().join(" | ").toStdString();
     }
 
     // Runs script in the upload dialog that the Upload command makes and shows.
@@ -296,15 +343,8 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     ASSERT_EQ(ShownTexts().value(1), QStringLiteral("The upload of the project file is completed."))
         << ShownTexts().join(" | ").toStdString();
     const QString downloaded = library + QStringLiteral("Listening/first.tmv");
+    DownloadTheOnlyProject(QStringLiteral("First test"), downloaded);
     TfrmPrjDownload* download = w->Online().DownloadDialog();
-    Command("projectDownload", download, [&] {
-        StringGrid* grid = Control<StringGrid>(download, "ProjectListGrid");
-        ASSERT_EQ(grid->RowCount(), 2);
-        EXPECT_EQ(grid->Cell(2, 1), QStringLiteral("First test"));
-        DoubleClick(grid, 2, 1);
-        EXPECT_TRUE(Settled(download));
-    });
-    ASSERT_EQ(w->Project().GetFileName(), downloaded) << ShownTexts().join(" | ").toStdString();
 
     // The result viewer on the run's answers: totals and their export.
     QAction* results = Find<QAction>("actExecResult");
@@ -513,4 +553,121 @@ TEST_F(LocalServiceRunTest, AProjectJustDownloadedIsMarkedAtTheNextSearch) {
     run.subjects = {fake::SubjectAnswers{"S01", {{1, "1"}}}};
     localLibrary->Keep(run);
     downloadAndSearchAgain("after a saved run");
+}
+
+// A library project that carries a questionnaire, as the library hands it out: downloaded,
+// run through Run > Questionnaire on its schedule's answer grid (the questionnaire itself
+// is not asked on the service), Execute announces the pass, the subjects answer it, Save
+// keeps the run, and the next download brings it back as the project's stored result,
+// with the questionnaire as it was and no questionnaire answers made up.
+TEST_F(LocalServiceRunTest, AQuestionnaireRunOfALibraryProjectKeepsTheRunItPlayed) {
+    const QString source = root->file(QStringLiteral("upload/asked.tmv"));
+    QDir().mkpath(root->file(QStringLiteral("upload")));
+    {
+        CProject p;
+        ASSERT_TRUE(p.New());
+        p.SetMethod(0);
+        p.GetGeneral()->title = QStringLiteral("Asked");
+        p.GetExperimentParameter()->GetTraining()->buttonLabels = {"Low", "High"};
+        ASSERT_TRUE(p.SetStimulusCount(2));
+        ASSERT_FALSE(p.SetStimulusFile(0, Wav("low.wav"), false).isEmpty());
+        ASSERT_FALSE(p.SetStimulusFile(1, Wav("high.wav"), false).isEmpty());
+        CSchedule* s = p.AddSchedule(nullptr);
+        s->name = QStringLiteral("Only");
+        s->SetTrialCount(2);
+        s->SetStimulusCount(1);
+        for (int i = 0; i < 2; ++i) {
+            CTrial& t = s->trials[size_t(i)];
+            t.startWait = 0.0;
+            t.stimuli = {i + 1};
+            t.responseWait = 0.5;
+            t.correctAnswer = i + 1;
+        }
+        CQuestionnaire* q = p.GetQuestionnaire();
+        q->SetTermCount(4);
+        const char* const items[][2] = {{"Age", "How old are you?"},
+                                        {"Ear", "Which ear hears better?"},
+                                        {"Years", "Years of training?"},
+                                        {"Note", "Anything else?"}};
+        const int kinds[] = {QuestionnaireTermNumber, QuestionnaireTermSelection, QuestionnaireTermNumber,
+                             QuestionnaireTermText};
+        for (int i = 0; i < 4; ++i) {
+            CQuestionnaireTerm* term = q->GetTerm(i);
+            term->itemName = QString::fromLatin1(items[i][0]);
+            term->question = QString::fromLatin1(items[i][1]);
+            term->kind = kinds[i];
+            if (term->kind == QuestionnaireTermSelection)
+                term->choices = {"left", "right"};
+        }
+        p.SetFileName(source);
+        ASSERT_TRUE(p.Save());
+    }
+    QString error;
+    ASSERT_GT(localLibrary->AddProject(source, 1, "1", error), 0) << error.toStdString();
+
+    ShowWindow();
+    const QString downloaded = library + QStringLiteral("Listening/asked.tmv");
+    DownloadTheOnlyProject(QStringLiteral("Asked"), downloaded);
+    ASSERT_EQ(w->Project().GetQuestionnaire()->GetTermCount(), 4);
+
+    // The run shows the schedule's trials, and its subjects join as in a test run.
+    QAction* questionnaire = Find<QAction>("actExecQst");
+    ASSERT_TRUE(questionnaire->isEnabled());
+    questionnaire->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
+    TfrmExecute* x = w->TestRunWindow();
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    StringGrid* answers = Ctl<StringGrid>(*x, "asgdResponse");
+    EXPECT_TRUE(answers->isVisible());
+    EXPECT_EQ(Ctl<QComboBox>(*x, "cboSchedule")->currentText(), QStringLiteral("Only"));
+    ASSERT_TRUE(PumpUntil([&] { return answers->Cell(1, 1) == "S02" && answers->Cell(2, 1) == "S01"; }));
+
+    // Execute asks for the trials and announces them; Play runs them and the answers come.
+    bool asked = false;
+    QTimer::singleShot(0, x, [x, &asked] {
+        asked = x->findChild<TfrmExecDlg*>()->isVisible();
+        x->findChild<TfrmExecDlg*>()->btnOK->click();
+    });
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(asked) << "Execute asked nothing";
+    ASSERT_TRUE(PumpUntil([&] {
+        return x->findChild<QToolButton*>("sbtnPlay")->isEnabled() && !x->IsWaiting();
+    })) << ShownTexts().join(" | ").toStdString();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int col = 1; col <= 2; ++col)
+            for (int row = 2; row <= 3; ++row)
+                if (answers->Cell(col, row).isEmpty())
+                    return false;
+        return x->WindowState() == ExecWindowIdle && x->findChild<QPushButton*>("btnSave")->isEnabled();
+    })) << ShownTexts().join(" | ").toStdString();
+    ui->answers.push_back(UiServices::Answer::Yes);
+    x->findChild<QPushButton*>("btnSave")->click();
+    ASSERT_TRUE(PumpUntil([&] { return !x->IsWaiting(); }));
+    EXPECT_EQ(localLibrary->SavedRunCount(), 1u);
+    EXPECT_FALSE(x->findChild<QPushButton*>("btnSave")->isEnabled()) << "saved";
+    x->findChild<QPushButton*>("btnEnd")->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }))
+        << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Is the experimental result kept?")})
+        << "only the question of the Save";
+
+    // The library's copy holds the run as a stored result of the schedule's two trials.
+    // The saved run marked the project changed: the download asks, and its changes go.
+    ui->messages.clear();
+    ui->answers.push_back(UiServices::Answer::No);
+    DownloadTheOnlyProject(QStringLiteral("Asked"), downloaded);
+    EXPECT_TRUE(ui->answers.empty()) << "the question to save the changes";
+    CProject& stored = w->Project();
+    ASSERT_EQ(stored.GetResponseCount(), 1);
+    const CResponse* run = stored.GetResponse(0);
+    EXPECT_EQ(run->schedule.GetTrialCount(), 2);
+    ASSERT_EQ(run->terminalResponses.size(), 2u);
+    for (const CTerminalResponse& subject : run->terminalResponses) {
+        ASSERT_EQ(subject.answers.size(), 2u);
+        EXPECT_FALSE(subject.answers[0].isEmpty() || subject.answers[1].isEmpty());
+    }
+    EXPECT_EQ(stored.GetQuestionnaireResultsCount(), 0);
+    EXPECT_EQ(stored.GetQuestionnaire()->GetTermCount(), 4);
+    EXPECT_TRUE(Find<QAction>("actExecResult")->isEnabled()) << "the result is offered";
 }

@@ -191,13 +191,24 @@ TEST_F(OptionDialogTest, TheLoginResultTable) {
         QString message;
         bool full;
     };
+    // A reply that is no answer of the service fails like a connection, naming what came back.
+    const QString noAnswer = QStringLiteral("Unable to connect the server, please double check the URL.\n") +
+                             QString::fromStdString(service.OperationUrl("userAuth")) + QStringLiteral(": ");
     const Case cases[] = {
-        {"", false, notVerified, false},
+        {"", false, noAnswer + QStringLiteral("the reply is empty"), false},
         {"API_RESULT=1", false, notVerified, false},
         {"API_RESULT=0,API_MESSAGE=E00031,USER_AUTH=0", false, notVerified, false},
+        {"SOMETHING=else", false,
+         noAnswer +
+             QStringLiteral("the reply is no answer of the service (14 characters): \"SOMETHING=else\""),
+         false},
+        {"<html><body>Proxy error</body></html>", false,
+         noAnswer + QStringLiteral("the reply is no answer of the service (37 characters): "
+                                   "\"<html><body>Proxy error</body></html>\""),
+         false},
         {"API_RESULT=0,USER_AUTH=1", true, {}, false},
         {"API_RESULT=0,USER_AUTH=0", true, {}, true},
-        {"SOMETHING=else", true, {}, true},
+        {"API_RESULT=2", true, {}, true},
     };
     for (const Case& c : cases) {
         ui->messages.clear();
@@ -210,7 +221,7 @@ TEST_F(OptionDialogTest, TheLoginResultTable) {
                 ClickCancel();
         });
         EXPECT_EQ(dialog()->SettingsSaved(), c.stored) << c.reply;
-        EXPECT_EQ(ShownTexts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message}) << c.reply;
+        EXPECT_EQ(ShownTexts().join(QStringLiteral(" | ")).toStdString(), c.message.toStdString()) << c.reply;
         EXPECT_EQ(ReadStored().id.isEmpty(), !c.stored) << c.reply;
         EXPECT_EQ(FullRights(), c.full) << c.reply;
     }

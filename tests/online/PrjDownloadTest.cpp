@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -170,6 +172,24 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
     EXPECT_TRUE(dialog()->openFileEdit->text().isEmpty()) << "closed without opening";
 }
 
+// A name as long as the file system takes is downloaded: the file received beside it has
+// a short name of its own.
+TEST_F(PrjDownloadTest, ANameAsLongAsTheFileSystemTakesIsDownloaded) {
+    const std::string name = std::string(251, 'n') + ".TMV";
+    Serve({{"17", "One", "Piano", name, archive, ""}});
+    ShowWindow();
+    Show([&] {
+        ChooseRows(grid(), {1});
+        Trigger("popupDownload");
+        const QString local = QStringLiteral("Piano/") + QString::fromStdString(name);
+        EXPECT_EQ(ReadBytes(Local(local)), archive);
+        EXPECT_EQ(FilesBelow(library), QStringList{local});
+        ASSERT_FALSE(ui->messages.empty());
+        EXPECT_EQ(ui->messages.back().text, QStringLiteral("The download of the project file is completed."));
+        Close();
+    });
+}
+
 TEST_F(PrjDownloadTest, DoubleClickDownloadsAndOpensTheProject) {
     Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
     ShowWindow();
@@ -201,6 +221,59 @@ TEST_F(PrjDownloadTest, DoubleClickDownloadsAndOpensTheProject) {
                   QStringLiteral("It failed in reading the project. Please download the project file."));
         Close();
     });
+}
+
+// Rows whose heading stands apart from them: a heading kept in view over scrolled rows (by
+// a view laid over the grid's left edge) at another height than the row it heads.
+QStringList HeadingsOutOfLine(StringGrid* grid) {
+    QStringList apart;
+    QWidget* cells = grid->viewport();
+    for (QTableView* strip : grid->findChildren<QTableView*>()) {
+        if (!strip->isVisible() || strip->height() < cells->height() || strip->width() >= cells->width())
+            continue;
+        for (int row = grid->FixedRows(); row < grid->RowCount(); ++row) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, grid->FixedCols()));
+            if (!cell.intersects(cells->rect()) || cell.top() < strip->horizontalHeader()->height())
+                continue;
+            const QRect shown = strip->visualRect(strip->model()->index(row, 0));
+            const int top = strip->viewport()->mapTo(grid, shown.topLeft()).y();
+            const int rowTop = cells->mapTo(grid, cell.topLeft()).y();
+            if (top != rowTop || shown.height() != cell.height())
+                apart << QStringLiteral("%1 at %2 (%3 high), its row at %4 (%5 high)")
+                             .arg(grid->Cell(0, row))
+                             .arg(top)
+                             .arg(shown.height())
+                             .arg(rowTop)
+                             .arg(cell.height());
+        }
+    }
+    return apart;
+}
+
+// After a download opens its project, the schedule grid's trial headings stand in line
+// with their rows, also where the grid had scrolled the earlier project's rows.
+TEST_F(PrjDownloadTest, TheOpenedProjectsTrialHeadingsStandInLine) {
+    {
+        CProject long_;
+        ASSERT_TRUE(long_.New());
+        long_.SetMethod(0);
+        long_.AddSchedule(nullptr)->SetTrialCount(80);
+        long_.SetFileName(root->file(QStringLiteral("long.TMV")));
+        ASSERT_TRUE(long_.Save());
+    }
+    Serve({{"17", "One", "Piano", "one.TMV", ReadBytes(root->file(QStringLiteral("long.TMV"))), ""}});
+    ShowWindow();
+    NewProjectByMenu(0);
+    w->Project().GetSchedule(0)->SetTrialCount(80);
+    ReopenProject();
+    auto* schedule = Ctl<StringGrid>(*w, "asgdSchedule");
+    schedule->verticalScrollBar()->setValue(schedule->verticalScrollBar()->maximum() / 2);
+    ASSERT_TRUE(DrainPosted());
+    Show([&] { DoubleClick(grid(), 2, 1); });
+    ASSERT_TRUE(w->windowTitle().endsWith(Local("Piano/one.TMV"))) << w->windowTitle().toStdString();
+    ASSERT_TRUE(DrainPosted());
+    const QStringList apart = HeadingsOutOfLine(schedule);
+    EXPECT_TRUE(apart.isEmpty()) << apart.join(" | ").toStdString();
 }
 
 TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
@@ -665,4 +738,57 @@ TEST_F(PrjDownloadTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
         EXPECT_EQ(QFile::exists(Local("Piano/one.TMV")), !c.atShowing && !c.close);
         probe.reset();
     }
+}
+
+// A reply that is no answer of the service (an error page sent with status 200) is a failure
+// that says what came back, never an empty list; a list that trickles ends at the window's
+// bound, a project file that crawls by the crawl rule, each with the connection message.
+TEST_F(PrjDownloadTest, RepliesThatAreNoAnswerOrCrawlFailWithWhatCameBack) {
+    using namespace std::chrono_literals;
+    Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
+    ShowWindow();
+    w->SetRequestBound(1000);
+    const QString connect = QStringLiteral("Unable to connect the server, please double check the URL.\n");
+    const QString page = QStringLiteral("<html><body>Maintenance</body></html>");
+    const QString noAnswer =
+        QStringLiteral("the reply is no answer of the service (37 characters): \"%1\"").arg(page);
+
+    // The set-up's category list.
+    service->QueueReply("searchCategoryList", fake::FakeReply::Text(page.toStdString()));
+    Show([&] {
+        EXPECT_EQ(ShownTexts(),
+                  QStringList{connect + QString::fromStdString(service->OperationUrl("searchCategoryList")) +
+                              QStringLiteral(": ") + noAnswer});
+        EXPECT_FALSE(Control<QPushButton>("searchBtn")->isEnabled());
+        Close();
+    });
+
+    ui->messages.clear();
+    Show([&] {
+        ASSERT_EQ(Column(grid(), 2), QStringList{"One"});
+        const QString search =
+            connect + QString::fromStdString(service->OperationUrl("getProjectInfo")) + QStringLiteral(": ");
+        service->QueueReply("getProjectInfo", fake::FakeReply::Text(page.toStdString()));
+        Click("searchBtn");
+        EXPECT_EQ(ShownTexts(), QStringList{search + noAnswer});
+        EXPECT_EQ(Column(grid(), 2), QStringList{"One"}) << "the rows stay as they were";
+
+        ui->messages.clear();
+        service->QueueReply(
+            "getProjectInfo",
+            fake::FakeReply::Trickle(Record({"17", "One", "Piano", "one.TMV", archive, ""}), 100ms));
+        Click("searchBtn");
+        EXPECT_EQ(ShownTexts(), QStringList{search + QStringLiteral("no whole reply within 1 s")});
+
+        ui->messages.clear();
+        service->QueueReply("getProjectInfo", fake::FakeReply::Trickle(archive.toStdString(), 100ms));
+        ChooseRows(grid(), {1});
+        Trigger("popupDownload");
+        EXPECT_EQ(ShownTexts(), QStringList{connect + Local(QStringLiteral("Piano/one.TMV")) +
+                                            QStringLiteral(": the transfer crawled: fewer than 16384 bytes "
+                                                           "within 1 s")});
+        Close();
+    });
+    EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("Piano/one.TMV"))));
+    EXPECT_EQ(FilesBelow(library), QStringList{}) << "nothing left behind";
 }

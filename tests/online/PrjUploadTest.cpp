@@ -491,3 +491,49 @@ TEST_F(PrjUploadTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
         EXPECT_EQ(service->Count("getTmvTitleInfo"), c.cancel ? 0u : 1u);
     }
 }
+
+// The service's reply to the upload must say that it kept the project: an error page sent
+// with status 200, junk, an empty or oversized body is a failed upload whose message says
+// what came back, never "completed"; the dialog stays open for another try. A reply that
+// trickles ends at the window's bound with the same message.
+TEST_F(PrjUploadTest, AReplyThatIsNoAnswerIsAFailedUpload) {
+    using namespace std::chrono_literals;
+    OpenProject();
+    w->SetRequestBound(1000);
+    const QString failed =
+        QStringLiteral("Fail to upload the project file. Please double check the settings.\n") +
+        QString::fromStdString(service->OperationUrl("setProjectInfo")) + QStringLiteral(": ");
+    const struct {
+        fake::FakeReply reply;
+        const char* cause;
+    } cases[] = {
+        {fake::FakeReply::Text(""), "the reply is empty"},
+        {fake::FakeReply::Text("<html><body>Upload accepted</body></html>"),
+         "the reply is no answer of the service (41 characters): \"<html><body>Upload "
+         "accepted</body></html>\""},
+        {fake::FakeReply::Text(std::string(3 << 20, ' ') + "API_RESULT=0"),
+         "the reply is larger than 2097152 bytes, more than any answer of the service"},
+        {fake::FakeReply::Trickle("API_RESULT=0,API_MESSAGE=" + std::string(600, ' '), 100ms),
+         "the transfer crawled: fewer than 16384 bytes within 1 s"},
+    };
+    Upload([&] {
+        ChooseCategoryAndContent();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.cause);
+            ui->messages.clear();
+            service->QueueReply("setProjectInfo", c.reply);
+            ClickOk();
+            EXPECT_EQ(ShownTexts().join(QStringLiteral(" | ")).toStdString(),
+                      ("Is it OK to upload the project file? | " + failed + QString::fromUtf8(c.cause))
+                          .toStdString());
+            EXPECT_TRUE(dialog()->isVisible());
+            EXPECT_TRUE(Control<QPushButton>("OkBtn")->isEnabled());
+        }
+        // The service answers: the upload completes.
+        ui->messages.clear();
+        ClickOk();
+        EXPECT_EQ(ui->messages.back().text, QStringLiteral("The upload of the project file is completed."));
+        EXPECT_FALSE(dialog()->isVisible());
+    });
+    EXPECT_EQ(service->Count("setProjectInfo"), std::size(cases) + 1);
+}

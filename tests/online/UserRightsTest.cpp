@@ -77,12 +77,9 @@ TEST_F(UserRightsTest, TheServiceDecides) {
         bool full;
     };
     const Case cases[] = {
-        {"API_RESULT=0,USER_AUTH=0", true},
-        {"API_RESULT=0,USER_AUTH=1", false},
-        {"API_RESULT=1,USER_AUTH=0", false},
-        {"API_RESULT=0,API_MESSAGE=E00031,USER_AUTH=0", true},
-        {"SOMETHING=else", true},
-        {"", false},
+        {"API_RESULT=0,USER_AUTH=0", true},  {"API_RESULT=0,USER_AUTH=1", false},
+        {"API_RESULT=1,USER_AUTH=0", false}, {"API_RESULT=0,API_MESSAGE=E00031,USER_AUTH=0", true},
+        {"API_RESULT=2,USER_AUTH=1", true}, // a code of the service's own
     };
     for (const Case& c : cases) {
         // From the other rights.
@@ -99,6 +96,42 @@ TEST_F(UserRightsTest, TheServiceDecides) {
     EXPECT_EQ(request.Field("USER_ID"), "admin");
     EXPECT_EQ(request.Field("USER_PWD"), "s&cret");
     EXPECT_EQ(request.path, "/W0001/userAuth");
+}
+
+// A reply that is no answer of the service (an error page sent with status 200, junk, an
+// empty or oversized body) grants nothing: the log-in failed, and the message says what came
+// back, as for a connection that failed.
+TEST_F(UserRightsTest, AReplyThatIsNoAnswerRestrictsAndSaysWhatCameBack) {
+    fake::FakeService service;
+    StoreLogin(Q(service.BaseUrl()), QStringLiteral("admin"), QStringLiteral("wrong"));
+    service.SetReply("userAuth", "API_RESULT=0,USER_AUTH=0");
+    const struct {
+        std::string reply;
+        const char* cause;
+    } cases[] = {
+        {"", "the reply is empty"},
+        {"SOMETHING=else", "the reply is no answer of the service (14 characters): \"SOMETHING=else\""},
+        {"<!DOCTYPE html>\n<html><body><h1>Sign in</h1></body></html>",
+         "\"<!DOCTYPE html> <html><body><h1>Sign in"},
+        {std::string(10 << 20, 'x'), "the reply is larger than 2097152 bytes"},
+        {"API_RESULT=0,USER_AUTH=0,NOTE=" + std::string(100000, 'y'), "field NOTE holds 100000 characters"},
+    };
+    for (const auto& c : cases) {
+        LogIn();
+        ASSERT_TRUE(FullRights());
+        ui->messages.clear();
+        service.QueueReply("userAuth", fake::FakeReply::Text(c.reply));
+        LogIn();
+        EXPECT_FALSE(FullRights()) << c.cause;
+        ASSERT_EQ(ShownTexts().size(), 1) << c.cause;
+        EXPECT_TRUE(
+            ShownTexts()[0].startsWith("Unable to connect the server, please double check the URL.\n" +
+                                       Q(service.OperationUrl("userAuth")) + ": "))
+            << ShownTexts()[0].left(300).toStdString();
+        EXPECT_TRUE(ShownTexts()[0].contains(QString::fromUtf8(c.cause)))
+            << ShownTexts()[0].left(300).toStdString();
+        EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
+    }
 }
 
 TEST_F(UserRightsTest, ConnectionFailureRestrictsAndSaysWhy) {

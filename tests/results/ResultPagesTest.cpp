@@ -73,8 +73,9 @@ TEST(ResultPages, StimuliButtonsAndQuestionnaire) {
     TestDir dir;
     const auto [a, a2] = PackSubId(QStringLiteral("Ann"));
     const QString entry = dir.file(QStringLiteral("QSR.INI"));
-    ASSERT_TRUE(WriteEntry(entry, QStringLiteral("[QUESTIONNAIRE RESULT]\nNRESULTS=2\nRESULT0=%1,%2,31,x\n"
-                                                 "RESULT1=0,0,40,y\n\n[QUESTIONNAIRE]\nNTERMS=2\n"
+    ASSERT_TRUE(WriteEntry(entry, QStringLiteral("[QUESTIONNAIRE RESULT]\nNRESULTS=3\nRESULT0=%1,%2,31,x\n"
+                                                 "RESULT1=0,0,40,y\nRESULT2=-1,-1,50,z\n\n"
+                                                 "[QUESTIONNAIRE]\nNTERMS=2\n"
                                                  "TERM0=Age,How old?,1\nTERM1=Note,Anything?,0\n")
                                       .arg(a)
                                       .arg(a2)));
@@ -85,6 +86,7 @@ TEST(ResultPages, StimuliButtonsAndQuestionnaire) {
     EXPECT_EQ(RowOf(answers, 0), QStringList({"", "SubjectID", "Age", "Note"}));
     EXPECT_EQ(RowOf(answers, 1), QStringList({"Terminal1", "Ann", "31", "x"}));
     EXPECT_EQ(RowOf(answers, 2), QStringList({"Terminal2", "Undefined", "40", "y"}));
+    EXPECT_EQ(RowOf(answers, 3), QStringList({"Terminal3", "Undefined", "50", "z"})) << "ids absent";
 }
 
 TEST(ResultPages, ResultListNumbersRowsWithTwoDigitsAtLeast) {

@@ -12,26 +12,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-# Waits (60 s at most) until the command succeeds.
-wait_until() {
-  local end=$((SECONDS + 60))
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=tests/scripts/CheckSteps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/CheckSteps.sh"
 
 # -noreset: the screen keeps its root window's properties when its last client goes, as a
 # display that is used again does.
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_until test -s "$work/display" || fail "no virtual screen: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_virtual_screen "$work" -noreset -screen 0 640x480x24
 
 # shellcheck source=/dev/null
 source "$run_sh"

@@ -184,6 +184,12 @@ TEST_F(CSoundTest, DeviceQueries) {
     EXPECT_TRUE(CanPlayWaveFile(file, floating));
     EXPECT_FALSE(CanPlayWaveFile(file, text.fileName()));
     EXPECT_FALSE(CanPlayWaveFile(100000, integer));
+    // A header that does not hold together is refused before the device is asked.
+    WavLayout wrongRate = WavLayout::pcm(2, 48000, 24);
+    wrongRate.byteRate = 48000 * 3;
+    const QString misrated = home.path() + "/misrated.wav";
+    ASSERT_TRUE(WriteWav(misrated, wrongRate, PatternBytes(60)));
+    EXPECT_FALSE(CanPlayWaveFile(file, misrated));
     EXPECT_TRUE(IsWaveFile(integer));
     EXPECT_FALSE(IsWaveFile(text.fileName()));
 }

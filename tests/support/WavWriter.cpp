@@ -34,7 +34,7 @@ std::vector<uint8_t> fmtPayload(const WavLayout& s) {
     put16(f, s.formatTag);
     put16(f, s.channels);
     put32(f, s.sampleRate);
-    put32(f, s.sampleRate * align);
+    put32(f, s.byteRate.value_or(s.sampleRate * align));
     put16(f, align);
     put16(f, s.bitsPerSample);
     if (s.fmtChunkSize >= 18)

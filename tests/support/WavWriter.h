@@ -23,6 +23,7 @@ struct WavLayout {
     uint32_t sampleRate = 44100;
     uint16_t bitsPerSample = 16;
     std::optional<uint16_t> blockAlign;   // default channels * bits / 8
+    std::optional<uint32_t> byteRate;     // default sampleRate * block align
     uint32_t fmtChunkSize = 16;           // bytes of the fmt chunk written; 40 = extensible
     uint16_t validBits = 0;               // extensible: 0 = bitsPerSample
     uint32_t channelMask = 0;             // extensible

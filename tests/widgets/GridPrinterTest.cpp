@@ -77,6 +77,64 @@ TEST(GridPrinter, PagesRepeatTheFixedCellsUnderTitlesPageNumbersAndDate) {
     EXPECT_EQ(printed, 120);
 }
 
+// The words of the first page with their boxes (points), as pdftotext finds them.
+struct Word {
+    QString text;
+    QRectF box;
+};
+std::vector<Word> FirstPageWords(const QString& path) {
+    QProcess p;
+    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    static const QRegularExpression word(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+    std::vector<Word> words;
+    for (const auto& m : word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())))
+        words.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                               QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    return words;
+}
+
+// A long title (a project's path) keeps clear of "Page 1/2": beside it while it fits the
+// room between the page numbers, below it when longer, wrapped when wider than the page;
+// every character of it printed, within the page.
+TEST(GridPrinter, ALongTitleKeepsClearOfThePageNumber) {
+    const QString folder = QStringLiteral("/home/operator/studies/2026/listening");
+    const QStringList titles = {
+        folder + "/pitch.tmv - Result data",
+        folder + "/pitch-discrimination/sessions/second-session.tmv - Result data",
+        folder + "/pitch-discrimination/sessions/second-session-of-the-long-running-series/"
+                 "with-a-name-longer-than-any-page-is-wide.tmv - Result data",
+    };
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        TestDir dir;
+        const GridData data = List(120);
+        GridPrinter printer(data, 1, 1, {60, 120, 120});
+        printer.SetTitleLines({title, "Pitch study   Operator"});
+        QPrinter device(QPrinter::HighResolution);
+        ToPdf(device, dir.file("titled.pdf"));
+        ASSERT_TRUE(printer.Print(device));
+        const std::vector<Word> words = FirstPageWords(dir.file("titled.pdf"));
+        QRectF number;
+        for (size_t i = 0; i + 1 < words.size(); ++i)
+            if (words[i].text == "Page" && words[i + 1].text.startsWith("1/"))
+                number = words[i].box.united(words[i + 1].box);
+        ASSERT_FALSE(number.isEmpty()) << "no page number standing apart from the title";
+        QString printed;
+        const QRectF page(QPointF(0, 0), device.pageLayout().fullRect(QPageLayout::Point).size());
+        for (const Word& w : words) {
+            if (w.box.top() > number.bottom() + 4 * number.height() || w.text == "Page" ||
+                w.text.startsWith("1/"))
+                continue;
+            printed += w.text + ' ';
+            EXPECT_FALSE(w.box.intersects(number)) << w.text.toStdString() << " runs into the page number";
+            EXPECT_TRUE(page.contains(w.box)) << w.text.toStdString() << " is off the page";
+        }
+        EXPECT_TRUE(printed.remove(' ').contains(QString(title).remove(' '))) << printed.toStdString();
+    }
+}
+
 TEST(GridPrinter, AWideGridShrinksToThePageWidth) {
     TestDir dir;
     const GridData data = List(3, 30);

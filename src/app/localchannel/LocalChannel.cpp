@@ -5,11 +5,16 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
-// The path is one line of UTF-8; the first instance answers one byte once it has it.
+// The path goes as UTF-8 ended by a zero byte, the one byte no path holds (a line feed
+// may be part of a name); the first instance answers one byte once it has it.
 constexpr char Ack = '1';
+constexpr char End = '\0';
+// Far above any path the system can open; a sender past it is not a later start.
+constexpr qint64 MostBytes = 1 << 20;
 
 int Remaining(const QDeadlineTimer& deadline) {
     return int(std::max<qint64>(1, deadline.remainingTime()));
@@ -26,14 +31,20 @@ extern "C" void* tamvik_channel_listen(const char* socketPath, LocalChannelRecei
     QObject::connect(server, &QLocalServer::newConnection, server, [server, received, context] {
         while (QLocalSocket* socket = server->nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, received, context] {
-                if (!socket->canReadLine())
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, received, context] {
+                buffer->append(socket->readAll());
+                const qsizetype end = buffer->indexOf(End);
+                if (end < 0) {
+                    if (buffer->size() > MostBytes)
+                        socket->abort();
                     return;
-                const QByteArray line = socket->readLine().trimmed();
+                }
+                buffer->truncate(end);
                 socket->write(&Ack, 1);
                 socket->flush();
                 socket->disconnectFromServer();
-                received(context, line.constData());
+                received(context, buffer->constData());
             });
         }
     });
@@ -65,7 +76,7 @@ extern "C" int tamvik_channel_hand_over(const char* socketPath, const char* utf8
             return 0;
         QThread::msleep(50);
     }
-    socket.write(QByteArray(utf8Path) + '\n');
+    socket.write(QByteArray(utf8Path) + End);
     if (!socket.waitForBytesWritten(Remaining(deadline)))
         return 0;
     while (socket.bytesAvailable() < 1) {

@@ -26,14 +26,35 @@ QString UiServices::WithDetail(const QString& text, const QString& detail) {
     return detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
 }
 
+QString UiServices::AskUntilReplaceable(QWidget* parent, const QString& path,
+                                        const std::function<QString(const QString& offered)>& ask) {
+    // No to replacing is no to that name, not to saving: the dialog comes back holding it.
+    QString offered = path;
+    for (;;) {
+        const QString file = ask(offered);
+        if (file.isEmpty() || MayReplace(parent, file))
+            return file;
+        offered = file;
+    }
+}
+
 QString UiServices::SaveFileNameAsking(QWidget* parent, const QString& caption, const QString& path,
                                        const QString& filter, const QString& defaultSuffix) {
-    QString chosen = SaveFileName(parent, caption, path, filter);
-    if (chosen.isEmpty())
-        return {};
-    if (QFileInfo(chosen).suffix().isEmpty())
-        chosen += QLatin1Char('.') + defaultSuffix;
-    return MayReplace(parent, chosen) ? chosen : QString();
+    return AskUntilReplaceable(parent, path, [&](const QString& offered) {
+        const QString chosen = SaveFileName(parent, caption, offered, filter);
+        if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
+            return chosen;
+        return chosen + QLatin1Char('.') + defaultSuffix;
+    });
+}
+
+QString UiServices::SaveFileNameOfTypeAsking(QWidget* parent, const QString& caption, const QString& path,
+                                             const QString& filter, int& fileType,
+                                             const FileNameOfType& fileName) {
+    return AskUntilReplaceable(parent, path, [&](const QString& offered) {
+        const QString chosen = SaveFileNameOfType(parent, caption, offered, filter, fileType);
+        return chosen.isEmpty() ? chosen : fileName(chosen, fileType);
+    });
 }
 
 bool UiServices::MayReplace(QWidget* parent, const QString& path) {

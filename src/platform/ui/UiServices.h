@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QPrinter;
 class QWidget;
@@ -35,8 +36,8 @@ public:
     virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& path,
                                  const QString& filter) = 0;
     // A save dialog with a default extension: a name chosen without an extension gets it,
-    // and a file that exists already is replaced only when the user says so; empty when
-    // cancelled or not to be replaced.
+    // and a file that exists already is replaced only when the user says so; after No the
+    // dialog comes back with that name, so another can be chosen. Empty when cancelled.
     QString SaveFileNameAsking(QWidget* parent, const QString& caption, const QString& path,
                                const QString& filter, const QString& defaultSuffix);
     // True when no file is at path, or the user says to replace it.
@@ -46,6 +47,11 @@ public:
     // The default takes the type from the chosen name's extension. Empty when cancelled.
     virtual QString SaveFileNameOfType(QWidget* parent, const QString& caption, const QString& path,
                                        const QString& filter, int& fileType);
+    // SaveFileNameOfType that asks as SaveFileNameAsking does: fileName turns the name and
+    // type chosen into the file to write (its extension added, say).
+    using FileNameOfType = std::function<QString(const QString& chosen, int fileType)>;
+    QString SaveFileNameOfTypeAsking(QWidget* parent, const QString& caption, const QString& path,
+                                     const QString& filter, int& fileType, const FileNameOfType& fileName);
     virtual QString FolderName(QWidget* parent, const QString& caption, const QString& folder) = 0;
     // False when cancelled; text holds the default on entry and the answer on return.
     virtual bool InputBox(QWidget* parent, const QString& caption, const QString& prompt, QString& text) = 0;
@@ -59,4 +65,10 @@ public:
     // The process's services; tests install their own.
     static UiServices& Get();
     static void Install(UiServices* services); // nullptr goes back to QtUiServices
+
+private:
+    // Asks for a file with ask (given the name to offer) until the user cancels or agrees
+    // that the file it names may be replaced.
+    QString AskUntilReplaceable(QWidget* parent, const QString& path,
+                                const std::function<QString(const QString& offered)>& ask);
 };

@@ -15,8 +15,9 @@ bool IsNumericText(const QString& text, QChar decimalSeparator) {
 }
 
 QString SubjectIdText(const ResultFormat& format, std::int32_t id, std::int32_t id2) {
+    // -1 marks an absent id: its FF bytes are no characters anyone typed.
     if (format.textSubjectIds)
-        return CSubIDPack().Unpack(id, id2);
+        return id == kNoSubjectId ? QString() : CSubIDPack().Unpack(id, id2);
     return id < 0 ? QString() : tamvik::FormatInt(id);
 }
 

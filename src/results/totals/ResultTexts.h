@@ -13,8 +13,12 @@
 // else as an integer.
 bool IsNumericText(const QString& text, QChar decimalSeparator);
 
-// A terminal's or respondent's subject ID: the packed text of id and id2, or id in
-// decimal with numeric IDs ("" for a negative id there). Empty: the subject is undefined.
+// The id of a terminal or respondent that has none.
+constexpr std::int32_t kNoSubjectId = -1;
+
+// A terminal's or respondent's subject ID: the packed text of id and id2 ("" when id is
+// kNoSubjectId), or id in decimal with numeric IDs ("" for a negative id there). Empty:
+// the subject is undefined.
 QString SubjectIdText(const ResultFormat& format, std::int32_t id, std::int32_t id2);
 
 // A column header of a subject: IDS_16 for an undefined subject (empty ID text), else

@@ -171,6 +171,56 @@ TEST(ServiceClient, ATricklingReplyEndsOnlyAtTheTotalBound) {
     EXPECT_EQ(client.GetTotalTimeout(), 500);
 }
 
+// A whole-project transfer may take long but not crawl: data that keeps moving too slowly
+// ends it with its cause, while a quiet spell (the service at work) is the read time-out's
+// and a healthy reply comes whole.
+TEST(ServiceClient, ACrawlingTransferEndsAtItsStallWindow) {
+    FakeService service;
+    ServiceClient client;
+    client.SetStallRule(1000, 500);
+    service.QueueReply("getProjectInfo", FakeReply::Trickle(std::string(1200, 'x'), 20ms)); // 24 s
+    ServiceResult r;
+    double seconds = SecondsOf([&] { r = client.PostForm(Url(service, "getProjectInfo"), ""); });
+    EXPECT_EQ(r.status, Status::TimedOut);
+    EXPECT_EQ(r.error, QStringLiteral("the transfer crawled: fewer than 1000 bytes within 0.5 s"));
+    EXPECT_LT(seconds, kHangSeconds);
+
+    service.QueueReply("getProjectInfo", FakeReply::Delayed(1200ms, std::string(300000, 'y')));
+    r = client.PostForm(Url(service, "getProjectInfo"), "");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.body.size(), 300000);
+}
+
+// A reply larger than any answer of the service is refused, whether it comes at once or in
+// pieces, before it is kept whole; a larger bound (a project archive's) takes it.
+TEST(ServiceClient, AReplyBeyondItsLimitIsRefused) {
+    FakeService service;
+    ServiceClient client;
+    EXPECT_EQ(client.GetReplyLimit(), tamvik::kServiceReplyLimit);
+    const std::string big(tamvik::kServiceReplyLimit + 1, 'z');
+    FakeReply streamed = FakeReply::Text(big);
+    streamed.chunkDelay = 1ms; // written in pieces as they come
+    for (const FakeReply& reply : {FakeReply::Text(big), streamed}) {
+        service.QueueReply("userAuth", reply);
+        const ServiceResult r = client.PostForm(Url(service, "userAuth"), "");
+        EXPECT_EQ(r.status, Status::Failed);
+        EXPECT_EQ(r.error,
+                  QStringLiteral("the reply is larger than 2097152 bytes, more than any answer of the "
+                                 "service"));
+        EXPECT_TRUE(r.body.size() <= tamvik::kServiceReplyLimit);
+    }
+    std::size_t streamedBytes = 0;
+    client.SetReplyLimit(tamvik::kProjectArchiveLimit);
+    service.QueueReply("getProjectInfo", FakeReply::Text(big));
+    const ServiceResult r =
+        client.PostForm(Url(service, "getProjectInfo"), "", [&](const char*, std::size_t n) {
+            streamedBytes += n;
+            return true;
+        });
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(streamedBytes, big.size());
+}
+
 TEST(ServiceClient, ASlowReplyWithinTheReadTimeOutArrives) {
     FakeService service;
     service.SetReply("endTest", FakeReply::Delayed(300ms, "API_RESULT=0"));

@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "XlsxSheet.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -104,8 +105,9 @@ TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
     EXPECT_EQ(cells.at("B1"), QStringLiteral("Original files"));
     EXPECT_EQ(cells.at("A4"), QStringLiteral("Stimulus3"));
 
-    // A name with another extension gets the type's; the list of the other view.
-    const QString other = Choose("list.dat", 2) + ".xlsx";
+    // A name with another extension keeps it, written in the type chosen; the list of the
+    // other view.
+    const QString other = Choose("list.dat", 2);
     r->findChild<QAction*>("actExportRstList")->trigger();
     EXPECT_EQ(xlsx_sheet::SheetNames(other), QStringList({"Export Data"}));
     EXPECT_EQ(xlsx_sheet::SheetCells(other, 1).at("C2"), QStringLiteral("Alpha"));
@@ -124,30 +126,44 @@ TEST_F(ResultOutputTest, GridsExportAsCommaSeparatedFilesAndWorkbooks) {
     EXPECT_EQ(QDir(root->path()).entryList(QDir::Files).size(), files);
 }
 
-// The name's extension says the format where it names one of the two; else the type
-// chosen in the dialog does, and the name gets its extension.
+// The name's extension says the format where it names one of the two; another extension
+// is the user's and stays, the file written in the type chosen in the dialog; a name
+// without one gets the type's. Names as long as the file system takes are written.
 TEST_F(ResultOutputTest, TheFileHoldsTheFormatItsNameSays) {
     OpenResults();
     struct Case {
-        const char* name;
+        QString name;
         int type;
-        const char* written;
+        QString written;
         bool workbook;
     };
-    for (const Case& c : {Case{"a.xlsx", 1, "a.xlsx", true}, Case{"b.XLSX", 1, "b.XLSX", true},
-                          Case{"c.csv", 2, "c.csv", false}, Case{"d.txt", 1, "d.txt.csv", false},
-                          Case{"e.txt", 2, "e.txt.xlsx", true}}) {
-        SCOPED_TRACE(c.name);
+    const QString longName = QString(250, u'r');
+    const Case cases[] = {
+        {"a.xlsx", 1, "a.xlsx", true},
+        {"b.XLSX", 1, "b.XLSX", true},
+        {"c.csv", 2, "c.csv", false},
+        {"d.txt", 1, "d.txt", false},
+        {"e.txt", 2, "e.txt", true},
+        {"v1.2", 2, "v1.2", true},
+        {"f", 2, "f.xlsx", true},
+        {longName, 1, longName + ".csv", false},
+        {longName, 2, longName + ".xlsx", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.left(20).toStdString());
         Choose(c.name, c.type);
         r->findChild<QAction*>("actExportRstData")->trigger();
         const QByteArray bytes = ReadAll(root->file(c.written));
         EXPECT_TRUE(bytes.startsWith(c.workbook ? QByteArray("PK") : QByteArray("\xFF\xFE")))
             << bytes.left(8).toHex().toStdString();
-        if (QString(c.written) != c.name) {
+        if (c.written != c.name) {
             EXPECT_FALSE(QFile::exists(root->file(c.name)));
         }
     }
-    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_TRUE(ui->messages.empty()) << ui->messages.front().text.toStdString();
+    const QStringList left =
+        QDir(root->path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
+    EXPECT_EQ(left, QStringList{}) << "a temporary file was left";
 }
 
 TEST_F(ResultOutputTest, AFailedWriteIsShownAndLeavesNothing) {

@@ -9,7 +9,6 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolBar>
 #include <iostream>
 
 using command_sweep::Command;
@@ -135,32 +134,17 @@ protected:
         return DrainPosted() ? r : nullptr;
     }
 
-    // Everything a user can use in the window: its buttons (on the tool bar or in its
-    // overflow menu), the number arrows of the totals and the items of the export and print
-    // menus. The pop-up menu of the grids holds the tool bar's commands again.
+    // Everything a user can use in the window: its buttons, the number arrows of the totals
+    // and the items of the export and print menus. The pop-up menu of the grids holds the
+    // tool bar's commands again.
     static std::vector<Command> Commands(QWidget& window) {
         std::vector<Command> commands;
-        auto* bar = Ctl<QToolBar>(window, "tlbToolBar");
         for (QToolButton* b : window.findChildren<QToolButton*>()) {
             if (b->objectName().isEmpty() || b->window() != &window || b->menu() ||
                 (b->defaultAction() && b->defaultAction()->menu()))
                 continue;
-            // A command the bar has no room for is an item of its overflow menu.
-            QAction* action = b->parent() == bar ? b->defaultAction() : nullptr;
-            commands.push_back({b->objectName(),
-                                [b, action, bar] {
-                                    if (b->isVisible())
-                                        return b->isEnabled();
-                                    return action && bar->isVisible() && action->isVisible() &&
-                                           action->isEnabled();
-                                },
-                                [b, action] {
-                                    if (b->isVisible())
-                                        QTest::mouseClick(b, Qt::LeftButton);
-                                    else
-                                        action->trigger();
-                                },
-                                b->objectName()});
+            commands.push_back({b->objectName(), [b] { return b->isVisible() && b->isEnabled(); },
+                                [b] { QTest::mouseClick(b, Qt::LeftButton); }, b->objectName()});
         }
         for (UpDown* arrows : window.findChildren<UpDown*>()) {
             const QList<QToolButton*> buttons = arrows->findChildren<QToolButton*>();

@@ -24,7 +24,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 
 TEST_F(ResultViewerTest, OpensOnTheLastResultAndClickingShowsAnother) {
@@ -362,60 +361,27 @@ TEST_F(ResultViewerTest, TextsFollowTheLanguage) {
               QStringLiteral("The data where only order of trial agrees."));
 }
 
-// At its usual size the tool bar has no room for every command; those it cannot show are
-// items of its overflow menu, which runs them, in either language.
-TEST_F(ResultViewerTest, EveryToolBarCommandIsShownOrInTheOverflowMenu) {
+// At its usual size the tool bar shows every command as a button of its own, in either
+// language, over as many lines as it needs; Delete all data, the last but one, asks.
+TEST_F(ResultViewerTest, EveryToolBarCommandIsAButtonAtTheUsualSize) {
     OpenResults();
     ASSERT_EQ(r->size(), QSize(792, 566));
-    int overflowed = 0;
     for (const auto language : {TextTable::Language::English, TextTable::Language::Japanese}) {
         TextTable::Instance().setLanguage(language);
         ASSERT_TRUE(DrainPosted());
         QStringList hidden;
-        for (QAction* command : r->findChild<QToolBar*>("tlbToolBar")->actions())
-            if (!command->isSeparator() &&
-                !r->findChild<QToolBar*>("tlbToolBar")->widgetForAction(command)->isVisible())
-                hidden << command->text();
+        for (QToolButton* button : Ctl<QWidget>(*r, "tlbToolBar")->findChildren<QToolButton*>())
+            if (!button->isVisible())
+                hidden << button->objectName();
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(" | ").toStdString();
         const QStringList cut = TextsThatDoNotFit(r);
-        EXPECT_EQ(cut.filter(QStringLiteral("behind the overflow")).size(), hidden.size())
-            << cut.join(" | ").toStdString();
-        EXPECT_EQ(cut.size(), hidden.size()) << "nothing else is cut: " << cut.join(" | ").toStdString();
-        if (hidden.isEmpty())
-            continue;
-        ++overflowed;
-        ASSERT_TRUE(hidden.contains(r->findChild<QAction*>("actDelRstAll")->text()))
-            << hidden.join(" | ").toStdString();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
 
-        // The overflow button shows them; its item of Delete all data asks as the button does.
-        auto* overflow = r->findChild<QToolBar*>("tlbToolBar")
-                             ->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-        ASSERT_NE(overflow, nullptr);
-        ASSERT_TRUE(overflow->isVisible());
-        QStringList items;
-        QAction* deleteAll = nullptr;
-        QObject scope;
-        QTimer::singleShot(0, &scope, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction* item : menu->actions()) {
-                if (item->isSeparator())
-                    continue;
-                items << item->text();
-                if (item->text() == r->findChild<QAction*>("actDelRstAll")->text())
-                    deleteAll = item;
-            }
-            menu->hide();
-        });
-        QTest::mouseClick(overflow, Qt::LeftButton);
-        EXPECT_EQ(items, hidden);
         ui->messages.clear();
         ui->answers.push_back(UiServices::Answer::No);
-        ASSERT_NE(deleteAll, nullptr);
-        deleteAll->trigger();
+        QTest::mouseClick(Ctl<QToolButton>(*r, "tbtnDelRstAll"), Qt::LeftButton);
         EXPECT_EQ(ui->messages.size(), 1u) << "the command asks before it deletes";
     }
-    EXPECT_GT(overflowed, 0) << "the usual size has no room for every command";
 }
 
 // "Show other data" shows the detail pages of the experiment view: the questionnaire view
@@ -459,4 +425,31 @@ TEST_F(ResultViewerTest, TheEditMenuOpensOverTheListsAndDataGridsOnly) {
     TotalWith([](TfrmRstDlg* dialog) { Ctl<QPushButton>(*dialog, "btnOK")->click(); });
     ASSERT_TRUE(Ctl<QWidget>(*r, "pnlTotalData")->isVisible());
     EXPECT_EQ(rightClick(Ctl<StringGrid>(*r, "asgdTtlData")), "");
+}
+
+// The stimulus page of the result the window opens on shows its comments whole at once,
+// before any row is clicked (its widths are the ones a print of it takes), also comments
+// longer than the page's share of the width, and so does the page of another result
+// chosen while the page is hidden, once it is shown.
+TEST_F(ResultViewerTest, TheStimulusPageFitsItsCommentsWhenFirstShown) {
+    OpenResults(3, [](CProject& project) {
+        for (int i = 0; i < project.GetResponseCount(); ++i)
+            for (int k = 0; k <= i; ++k)
+                project.GetResponse(i)->stimuli[k].comment =
+                    QStringLiteral("recorded loud in the hall, then soft in the booth %1").arg(k);
+    });
+    auto* stimuli = Ctl<StringGrid>(*r, "asgdStmData");
+    ASSERT_TRUE(stimuli->isVisible());
+    ASSERT_TRUE(stimuli->Cell(2, 3).endsWith(QStringLiteral("booth 2")));
+    QStringList cut = TextsThatDoNotFit(stimuli);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+
+    auto* pages = Ctl<QTabWidget>(*r, "pgeOtherList");
+    pages->setCurrentWidget(Ctl<QWidget>(*r, "shtSchedule"));
+    ClickCell(Ctl<StringGrid>(*r, "asgdRstList"), 1, 2);
+    ASSERT_EQ(stimuli->RowCount(), 3);
+    pages->setCurrentWidget(Ctl<QWidget>(*r, "shtStimulus"));
+    ASSERT_TRUE(DrainPosted());
+    cut = TextsThatDoNotFit(stimuli);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
 }

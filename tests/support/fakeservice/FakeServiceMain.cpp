@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
@@ -25,14 +26,16 @@ namespace {
 void Usage() {
     std::fputs("usage: tamvik-fakeservice [--port N] [--user ID] [--password PASSWORD]\n"
                "                          [--subjects N] [--library FOLDER]\n"
-               "                          [--write-settings PROJECT_FOLDER]\n"
+               "                          [--project FILE]... [--write-settings PROJECT_FOLDER]\n"
                "Serves the answer service's operations on 127.0.0.1 (port N, or a free one).\n"
                "The account ID/PASSWORD (default operator/tamvik) has full rights; other\n"
                "logins are refused. --subjects N lets N simulated subjects (default 0) join\n"
                "every test run and answer its trials; SIGUSR1 adds one more while it runs.\n"
                "The project library (categories, uploaded projects, saved results) lives as\n"
                "long as the service; its archives are kept in FOLDER (default: a temporary\n"
-               "folder). --write-settings stores the service address, the account and\n"
+               "folder). --project FILE puts the project archive FILE into the library's\n"
+               "first category at the start, as if it had been uploaded (repeatable).\n"
+               "--write-settings stores the service address, the account and\n"
                "PROJECT_FOLDER in Option.ini of the settings folder ($XDG_CONFIG_HOME).\n",
                stderr);
 }
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
     bool writeSettings = false;
     int subjects = 0;
     QString libraryFolder;
+    QStringList projects;
     for (int i = 1; i < argc; ++i) {
         const auto value = [&]() -> const char* {
             if (i + 1 >= argc) {
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
             subjects = std::atoi(value());
         } else if (!std::strcmp(argv[i], "--library")) {
             libraryFolder = QDir(QString::fromLocal8Bit(value())).absolutePath();
+        } else if (!std::strcmp(argv[i], "--project")) {
+            projects << QDir(QString::fromLocal8Bit(value())).absolutePath();
         } else if (!std::strcmp(argv[i], "--write-settings")) {
             projectFolder = QDir(QString::fromLocal8Bit(value())).absolutePath();
             writeSettings = true;
@@ -107,6 +113,14 @@ int main(int argc, char** argv) {
         libraryFolder = temporaryLibrary.path();
     }
     fake::LocalLibrary library(*service, libraryFolder);
+    for (const QString& project : projects) {
+        QString error;
+        if (library.AddProject(project, 1, "1", error) == 0) {
+            std::fprintf(stderr, "tamvik-fakeservice: %s\n", qPrintable(error));
+            service->Stop();
+            return 1;
+        }
+    }
     fake::SimulatedSubjects subjectPool(
         *service, subjects, [&library](int projectSeq) { return library.StyleOf(projectSeq); },
         [&library](fake::SavedRun run) { library.Keep(std::move(run)); }, {});

@@ -193,6 +193,31 @@ void LocalLibrary::Keep(SavedRun run) {
         m_runs.push_back(std::move(run));
 }
 
+int LocalLibrary::AddProject(const QString& path, int categorySeq, const std::string& tag, QString& error) {
+    // Read before the lock: opening the project unpacks it.
+    QString title;
+    if (!ReadProjectTitle(path, title, error))
+        return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read ") + path;
+        return 0;
+    }
+    const QByteArray bytes = file.readAll();
+    std::lock_guard lock(m_mutex);
+    Project& p = Register(FileNameOf(path.toStdString()));
+    if (!StoreArchive(bytes.toStdString(), ArchivePath(p.seq))) {
+        error = QStringLiteral("cannot keep ") + path;
+        return 0;
+    }
+    p.uploaded = true;
+    p.title = title.toStdString();
+    p.categorySeq = categorySeq;
+    p.tag = tag;
+    ++p.version;
+    return p.seq;
+}
+
 size_t LocalLibrary::SavedRunCount() const {
     std::lock_guard lock(m_mutex);
     return m_runs.size();

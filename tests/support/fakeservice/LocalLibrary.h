@@ -37,6 +37,11 @@ public:
     AnswerStyle StyleOf(int projectSeq);
     // Keeps a saved run with its project; a later save of the same run replaces it.
     void Keep(SavedRun run);
+    // Puts the project archive at path into the library as its owner would upload it,
+    // under its file name and its own title, in category categorySeq with content tag.
+    // The project's sequence number; 0, with the cause in error, when the archive cannot
+    // be read or kept.
+    int AddProject(const QString& path, int categorySeq, const std::string& tag, QString& error);
 
     size_t SavedRunCount() const;
 

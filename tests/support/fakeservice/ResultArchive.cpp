@@ -96,6 +96,14 @@ bool ReadAnswerStyle(const QString& path, AnswerStyle& style) {
     return true;
 }
 
+bool ReadProjectTitle(const QString& path, QString& title, QString& error) {
+    CProject project;
+    if (!OpenProject(project, path, error))
+        return false;
+    title = project.GetGeneral()->title;
+    return true;
+}
+
 bool WriteArchiveWithRuns(const QString& path, const std::vector<SavedRun>& runs, const QString& out,
                           QString& error) {
     CProject project;

@@ -13,6 +13,10 @@ namespace fake {
 // the archive cannot be read.
 bool ReadAnswerStyle(const QString& path, AnswerStyle& style);
 
+// The title of the project archive at path; false, with the cause in error, when the
+// archive cannot be read.
+bool ReadProjectTitle(const QString& path, QString& title, QString& error);
+
 // Writes to out the archive at path with each run that it does not hold yet added as a
 // stored response (a run counts as held when a response of the same date and terminal
 // count is there, as after a download that was uploaded again). Each response keeps

@@ -43,15 +43,19 @@ int WidestLine(const QFontMetrics& metrics, const QString& text) {
     return widest;
 }
 
-// Width of the widget that its ancestors let show: a control laid partly outside its
+// The part of the widget that its ancestors let show: a control laid partly outside its
 // panel is cut there.
-int ShownWidth(const QWidget* widget) {
+QSize ShownSize(const QWidget* widget) {
     QRect shown = widget->rect();
     for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
         shown.translate(w->pos());
         shown &= w->parentWidget()->rect();
     }
-    return std::max(0, shown.width());
+    return shown.isValid() ? shown.size() : QSize(0, 0);
+}
+
+int ShownWidth(const QWidget* widget) {
+    return ShownSize(widget).width();
 }
 
 QString Name(const QWidget* widget) {
@@ -126,6 +130,13 @@ void CheckButton(QStringList& found, QAbstractButton* button) {
             need += push->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &frame, push);
     }
     Report(found, button, WithoutMnemonics(text), need, ShownWidth(button));
+    // A button on a line of its panel below the panel's edge.
+    const int shownHeight = ShownSize(button).height();
+    if (shownHeight < std::min(button->height(), metrics.height()))
+        found << QStringLiteral("%1 \"%2\" needs %3 px of height, has %4")
+                     .arg(Name(button), WithoutMnemonics(text))
+                     .arg(button->height())
+                     .arg(shownHeight);
 }
 
 void CheckLineEdit(QStringList& found, QLineEdit* edit) {
@@ -164,8 +175,13 @@ void CheckCells(QStringList& found, QTableView* view) {
             if (text.isEmpty())
                 continue;
             const QVariant font = index.data(Qt::FontRole);
-            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
-            Report(found, view, text, WidestLine(metrics, text), view->columnWidth(col) - line - 2 * margin,
+            // The cell elides a text whose laid-out width, fractions included, passes its
+            // room; a bold font without a bold face of its own is wider by a fraction.
+            const QFontMetricsF metrics(font.isValid() ? font.value<QFont>() : view->font());
+            int need = 0;
+            for (const QString& part : QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n')))
+                need = std::max(need, int(std::ceil(metrics.horizontalAdvance(part))));
+            Report(found, view, text, need, view->columnWidth(col) - line - 2 * margin,
                    QStringLiteral("(%1,%2)").arg(col).arg(row));
         }
     }

@@ -11,8 +11,8 @@ class QWidget;
 // or wrapped over lines of a cell.
 //
 // TextsThatDoNotFit walks the visible controls of a window (or of one control and those
-// it holds): labels (wrapped labels by the
-// height they need), buttons of every kind, read-only line edits, the cells of item views
+// it holds): labels (wrapped labels by the height they need), buttons of every kind (and
+// those laid below the edge of their panel), read-only line edits, the cells of item views
 // (headings and data, in the cell's own font, bold included; zero-width columns count as
 // hidden), the window's title with room left for the title bar's buttons, and tool bars
 // whose commands sit behind the overflow button. Each finding is one line naming the

@@ -5,6 +5,9 @@
 #include "ModalScript.h"
 #include "OnScreen.h"
 #include "OptionUnit.h"
+#include "ResultCommands.h"
+#include "ResultUnit.h"
+#include "TextFits.h"
 
 #include <QTest>
 
@@ -31,4 +34,60 @@ TEST_F(ExecuteTest, TheTestRunWindowAndTheDialogsOpenInsideTheScreen) {
     EXPECT_EQ(x->frameGeometry().right(), area.right());
     EXPECT_EQ(x->size(), QSize(640, 480)) << "the window keeps its size";
     CloseTestRunWindow(*w);
+}
+
+// Each command of each tool bar shows whole at its window's first size, in either
+// language: the main window's bar and its audition bar, the result window's and the
+// test-run window's. None waits behind an overflow button or is cut at a window's edge.
+TEST_F(ExecuteTest, EveryToolBarCommandShowsAtTheFirstSizeOfItsWindow) {
+    MakeProject(2);
+    // One stored result, so that the result window opens.
+    CResponse* result = w->Project().AddResponse();
+    result->schedule = *w->Project().GetSchedule(0);
+    CTerminalResponse subject;
+    subject.id = 1;
+    subject.answers = {QStringLiteral("1"), QStringLiteral("2")};
+    result->terminalResponses.push_back(subject);
+    ReopenProject();
+    w->show();
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in at the start";
+    const auto bars = [](QWidget* window, std::initializer_list<const char*> names) {
+        QStringList cut;
+        for (const char* name : names)
+            cut << TextsThatDoNotFit(Ctl<QWidget>(*window, name));
+        return cut;
+    };
+    const char* const languages[] = {"mnuViewLanguageEnglish", "mnuViewLanguageJapanese"};
+    for (const char* language : languages) {
+        SCOPED_TRACE(language);
+        Find<QAction>(language)->trigger();
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_EQ(w->size(), QSize(1024, 720));
+        QStringList cut = bars(w.get(), {"tlbToolBar", "tlbPlayCtrl"});
+        EXPECT_TRUE(cut.isEmpty()) << "main window: " << cut.join(" | ").toStdString();
+
+        Find<QAction>("actExecResult")->trigger();
+        QWidget* results = w->Results().ResultWindow();
+        ASSERT_TRUE(results && QTest::qWaitForWindowExposed(results));
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_EQ(results->size(), QSize(792, 566));
+        cut = bars(results, {"tlbToolBar"});
+        EXPECT_TRUE(cut.isEmpty()) << "result window: " << cut.join(" | ").toStdString();
+        results->close();
+        ASSERT_TRUE(PumpUntil([&] { return Find<QAction>("mnuViewLanguageEnglish")->isEnabled(); }));
+    }
+    for (const char* language : languages) {
+        SCOPED_TRACE(language);
+        Find<QAction>(language)->trigger();
+        TfrmExecute* x = Start();
+        ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(x));
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_EQ(x->size(), QSize(640, 480));
+        const QStringList cut = bars(x, {"tlbPlayCtrl"});
+        EXPECT_TRUE(cut.isEmpty()) << "test-run window: " << cut.join(" | ").toStdString();
+        Ctl<QPushButton>(*x, "btnEnd")->click();
+        ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return Find<QAction>("mnuViewLanguageEnglish")->isEnabled(); }));
+    }
 }

@@ -14,6 +14,8 @@
 #include "OptionUnit.h"
 #include "PanelStatusBar.h"
 #include "ScriptedUiServices.h"
+#include "StringGrid.h"
+#include "TextFits.h"
 #include "WaitUntil.h"
 
 #include <QComboBox>
@@ -540,4 +542,33 @@ TEST_F(ExecuteRunTest, ARefusalWhileWaitingForAnswersStopsTheFetching) {
     // The operator ends the wait with Stop.
     x->findChild<QToolButton*>("sbtnStop")->click();
     EXPECT_TRUE(PumpUntil([&] { return State() == ExecIdle || State() == ExecScheduleEnded; }));
+}
+
+// While a trial plays, the main window's schedule grid shows the trial's heading, its
+// presentation's heading and the cell in bold: each whole, in Japanese (whose headings are
+// the wider), and the test-run window's own texts as well.
+TEST_F(ExecuteRunTest, ThePlayingTrialsHeadingsShowWhole) {
+    MakeRunProject(WavLayout::pcm(1, 44100, 16), 44100);
+    ShowWindow();
+    Find<QAction>("mnuViewLanguageJapanese")->trigger();
+    TfrmExecute* x = ReadyToPlay();
+    ASSERT_NE(x, nullptr);
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    auto* grid = Ctl<StringGrid>(*w, "asgdSchedule");
+    const auto bold = [grid] {
+        for (int row = grid->FixedRows(); row < grid->RowCount(); ++row)
+            if (grid->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialStimulus && bold(); }));
+    // Held there, so that the highlight stays while the windows are looked at.
+    x->findChild<QToolButton*>("sbtnSuspend")->click();
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialPaused; }));
+    ASSERT_TRUE(DrainPosted());
+    ASSERT_TRUE(bold()) << "the paused trial keeps its highlight";
+    QStringList cut = TextsThatDoNotFit(grid);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+    cut = TextsThatDoNotFit(x);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
 }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -331,6 +332,49 @@ TEST_F(ExecuteTest, AQuestionnaireRunIsOfferedOnlyWithoutATestRunWindow) {
         << "the stimulus list's commands after the close";
 }
 
+// The main window does not close while a test-run window is open; the test-run window,
+// which holds the close, comes to the front, from behind the main window or minimized.
+TEST_F(ExecuteTest, ARefusedCloseBringsTheTestRunWindowToTheFront) {
+    MakeProject(1);
+    w->show();
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in at the start";
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(x));
+    for (const bool minimized : {false, true}) {
+        SCOPED_TRACE(minimized ? "minimized" : "behind the main window");
+        if (minimized)
+            x->showMinimized();
+        w->activateWindow();
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == w.get(); }));
+        EXPECT_FALSE(w->close());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == x; }))
+            << "the test-run window is not in front";
+        EXPECT_FALSE(x->isMinimized());
+    }
+}
+
+// A long cause in the status bar (here what a failing service sent back) stays within the
+// window: the window keeps the size it has, and the text can be read in its tip.
+TEST_F(ExecuteTest, ALongStatusTextLeavesTheWindowItsSize) {
+    MakeProject(1);
+    const std::string host = "maintenance" + std::string(200, 'x') + ".invalid";
+    service->SetReply("returnTestResult", FakeReply::Redirect("http://" + host + "/answers"));
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(x));
+    const QSize size = x->size();
+    ASSERT_TRUE(PumpUntil([x] { return x->StatusText(1).contains("maintenance"); }))
+        << x->StatusText(1).toStdString();
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_EQ(x->width(), size.width()) << "the window widened for its status text";
+    EXPECT_EQ(x->height(), size.height());
+    EXPECT_LE(x->minimumSizeHint().width(), size.width());
+    auto* panel = Ctl<QWidget>(*x, "stbStatus")->findChild<QLabel*>("panel1");
+    EXPECT_TRUE(panel->toolTip() == x->StatusText(1)) << panel->toolTip().toStdString();
+}
+
 // The answerer poll goes on through an outage of the service (failed replies, refused
 // connections), shows it in the status bar while it lasts, and picks up the answerers
 // once the service is back.
@@ -592,7 +636,7 @@ TEST_F(ExecuteTest, TheMainWindowServesTheUserWhileTheServiceHoldsItsReply) {
         EXPECT_FALSE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
         Ctl<QAction>(*w, "actExecShow")->trigger();
         // Other commands are the user's.
-        QWidget* toolBar = Find<QWidget>("tlbMain");
+        QWidget* toolBar = Find<QWidget>("tlbToolBar");
         const bool toolBarShown = toolBar->isVisible();
         Ctl<QAction>(*w, "actViewTlb")->trigger();
         EXPECT_NE(toolBar->isVisible(), toolBarShown);

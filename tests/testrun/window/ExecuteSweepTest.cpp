@@ -243,9 +243,6 @@ const QString kCloseMethod = QStringLiteral("popOption/popOptionCloseMethod");
 // - Cancel Repeat: its down state is what it sets; the sequencer skips the remaining
 //   repetitions of the trial when it next looks.
 const QString kRepeat = QStringLiteral("tbtnRepeat");
-// - Execute in a questionnaire run: only the answer terminals, which this system has none
-//   of, ask a questionnaire; it has no pass to choose (the answerer poll stops).
-const QString kNoPass = QStringLiteral("btnExecute");
 
 std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
     return info.param.name;
@@ -262,6 +259,5 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"Paused", PassState::Paused, {kRepeat}},
                       SweepCase{"AfterPass", PassState::AfterPass, {kMarkedSort, kCloseMethod}},
                       SweepCase{"AfterStop", PassState::AfterStop, {kMarkedSort, kCloseMethod}},
-                      SweepCase{
-                          "Questionnaire", PassState::Questionnaire, {kMarkedSort, kCloseMethod, kNoPass}}),
+                      SweepCase{"Questionnaire", PassState::Questionnaire, {kMarkedSort, kCloseMethod}}),
     CaseName);

@@ -1,0 +1,61 @@
+// A stimulus whose file cannot play: a project that holds one does not start, and one
+// damaged after the start stops the run; either way the operator is told which file and
+// why.
+#include "ExecuteFixture.h"
+#include "FindControl.h"
+
+#include <QToolButton>
+
+namespace {
+
+class ExecuteUnplayableStimulusTest : public ExecuteTest {
+protected:
+    // Overwrites the work copy of stimulus number with a file whose block align is 0.
+    void Damage(int number) {
+        WavLayout misaligned = WavLayout::pcm(2, 44100, 16);
+        misaligned.blockAlign = 0;
+        ASSERT_TRUE(WriteWav(WorkFile(number), misaligned, PatternBytes(4000)));
+    }
+    QString WorkFile(int number) const {
+        return w->Project().GetWorkFolder() + (*w->Project().GetStimuli())[number - 1].fileName;
+    }
+    QString Refusal(int number) const {
+        return QStringLiteral("This device cannot play \"%1\".\n"
+                              "Its block align is 0 bytes, but 2 channels of 16 bits take 4.")
+            .arg((*w->Project().GetStimuli())[number - 1].fileName);
+    }
+};
+
+} // namespace
+
+TEST_F(ExecuteUnplayableStimulusTest, AProjectHoldingOneDoesNotStartAndSaysWhy) {
+    MakeProject(1);
+    Damage(3);
+    ui->messages.clear();
+    EXPECT_EQ(Start(), nullptr);
+    EXPECT_EQ(ShownTexts(), QStringList{"There is no project which it can execute.\n" + Refusal(3)});
+    EXPECT_EQ(w->TestRunWindow(), nullptr);
+}
+
+TEST_F(ExecuteUnplayableStimulusTest, OneDamagedAfterTheStartStopsTheRunAndIsNamed) {
+    MakeProject(2, {2, 3});
+    SetWaits(0.1, 0.1, 0.1);
+    service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2");
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }));
+    AnswerDialog(x, nullptr);
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(Answered(x));
+    ASSERT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
+
+    // Trial 1 plays stimulus 3, then 5, whose file is damaged meanwhile.
+    Damage(5);
+    ui->messages.clear();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle; }));
+    EXPECT_EQ(ShownTexts(), QStringList{Refusal(5)});
+    EXPECT_NE(x->StatusText(1), QStringLiteral("Internal error occurred.")) << "the cause is known";
+    for (const auto& r : service->Requests())
+        EXPECT_FALSE(r.operation == "enforcementTest" && r.Field("QUESTION_NUM") == "2") << "trial 2 ran";
+}
