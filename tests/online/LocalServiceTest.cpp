@@ -626,7 +626,7 @@ TEST_F(LocalServiceRunTest, AQuestionnaireRunOfALibraryProjectKeepsTheRunItPlaye
     bool asked = false;
     QTimer::singleShot(0, x, [x, &asked] {
         asked = x->findChild<TfrmExecDlg*>()->isVisible();
-        x->findChild<TfrmExecDlg*>()->btnOK->click();
+        Ctl<QPushButton>(*x->findChild<TfrmExecDlg*>(), "btnOK")->click();
     });
     Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(asked) << "Execute asked nothing";
