@@ -77,26 +77,30 @@ void TfrmASIOSetting::AddItem(const OutputChannelLabel& channel) {
     item->setData(Qt::UserRole, channel.first);
 }
 
+void TfrmASIOSetting::SetValues(const ChannelOrderSetting& setting) {
+    stxDeviceName->setText(setting.deviceName);
+    channelLabels = setting.channels;
+    FillOrder(setting.storedOrder);
+}
+
 void TfrmASIOSetting::FillOrder(const std::vector<int>& storedOrder) {
     lstOutputOrder->clear();
-    if (!channelLabels)
-        return;
-    std::vector<bool> listed(channelLabels->size(), false);
+    std::vector<bool> listed(channelLabels.size(), false);
     const auto indexOf = [this](int channel) {
-        const auto at = std::find_if(channelLabels->begin(), channelLabels->end(),
+        const auto at = std::find_if(channelLabels.begin(), channelLabels.end(),
                                      [channel](const OutputChannelLabel& c) { return c.first == channel; });
-        return at == channelLabels->end() ? -1 : int(at - channelLabels->begin());
+        return at == channelLabels.end() ? -1 : int(at - channelLabels.begin());
     };
     for (int channel : storedOrder) {
         const int index = indexOf(channel);
         if (index < 0 || listed[size_t(index)])
             continue;
         listed[size_t(index)] = true;
-        AddItem((*channelLabels)[size_t(index)]);
+        AddItem(channelLabels[size_t(index)]);
     }
-    for (size_t i = 0; i < channelLabels->size(); ++i)
+    for (size_t i = 0; i < channelLabels.size(); ++i)
         if (!listed[i])
-            AddItem((*channelLabels)[i]);
+            AddItem(channelLabels[i]);
 }
 
 std::vector<int> TfrmASIOSetting::Order() const {
@@ -148,7 +152,7 @@ void TfrmASIOSetting::sbtnDownClick() {
 }
 
 void TfrmASIOSetting::sbtnInitializeClick() {
-    if (!channelLabels || size_t(lstOutputOrder->count()) != channelLabels->size())
+    if (size_t(lstOutputOrder->count()) != channelLabels.size())
         return;
     FillOrder({});
 }

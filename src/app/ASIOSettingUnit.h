@@ -14,6 +14,14 @@ class QToolButton;
 // One output channel of the low-latency device: its number and its label ("1:Out 1").
 using OutputChannelLabel = std::pair<int, QString>;
 
+// What the output-order dialog is handed: the low-latency device's name, its output
+// channels in channel order, and the order stored for it.
+struct ChannelOrderSetting {
+    QString deviceName;
+    std::vector<OutputChannelLabel> channels;
+    std::vector<int> storedOrder;
+};
+
 // The output-order dialog of the low-latency device: the operator orders the device's
 // output channels by dragging or with the up and down buttons. Made by the main window's
 // command for one showing; each list item keeps its channel number (Qt::UserRole).
@@ -24,10 +32,15 @@ public:
 
     // Lists the stored order first (each channel once, only channels the device has),
     // then every channel not listed yet, in channel order.
-    void FillOrder(const std::vector<int>& storedOrder);
+    void SetValues(const ChannelOrderSetting& setting);
     // The channel numbers of the list, top to bottom.
     std::vector<int> Order() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillOrder(const std::vector<int>& storedOrder);
     // Mouse handlers of the list (positions in its viewport); a press on an item starts a
     // drag once the mouse has moved the usual distance.
     void lstOutputOrderMouseDown(const QPoint& pos);
@@ -36,9 +49,11 @@ public:
     void sbtnUpClick();
     void sbtnDownClick();
     void sbtnInitializeClick();
+    void AddItem(const OutputChannelLabel& channel);
+    void MoveItem(int from, int to);
 
-    // The caller's channels in channel order; not owned.
-    const std::vector<OutputChannelLabel>* channelLabels = nullptr;
+    // The device's channels in channel order, as handed in.
+    std::vector<OutputChannelLabel> channelLabels;
 
     QLabel* stxDeviceName = nullptr;
     QListWidget* lstOutputOrder = nullptr;
@@ -47,13 +62,6 @@ public:
     QToolButton* sbtnInitialize = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void AddItem(const OutputChannelLabel& channel);
-    void MoveItem(int from, int to);
 
     int dragIndex = -1; // the item pressed (the list's tag)
     QPoint pressPos;

@@ -44,12 +44,6 @@ void TfrmMain::AuthenticateUser() {
     online->AuthenticateUser();
 }
 
-void TfrmMain::OnResultsChanged(intptr_t wParam, intptr_t lParam) {
-    results->OnResultsChanged(wParam, lParam);
-    // The result window reports as it closes.
-    mnuViewLanguageUpdate();
-}
-
 void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
     launcher->OnExecuteMessage(wParam, lParam);
     // The test-run window is gone (or shows another schedule): the editors' commands follow.

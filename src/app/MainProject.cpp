@@ -378,25 +378,27 @@ void TfrmMain::actFileSavePrjUpdate() {
 
 void TfrmMain::actFilePrjInfoExecute() {
     CProjectGeneral* general = project.GetGeneral();
-    frmPrjInfo->edtPrjTitle->setText(general->title);
-    frmPrjInfo->edtPrjUser->setText(general->user);
-    frmPrjInfo->edtPrjComment->setText(general->comment);
-    frmPrjInfo->edtPrjCreate->setText(DateText(general->createDate));
-    const bool saved = !general->updateDates.empty();
-    frmPrjInfo->lblPrjUpdate->setEnabled(saved);
-    frmPrjInfo->edtPrjUpdate->setEnabled(saved);
-    frmPrjInfo->edtPrjUpdate->setText(saved ? DateText(general->updateDates.back()) : QString());
+    ProjectInformation information;
+    information.title = general->title;
+    information.user = general->user;
+    information.comment = general->comment;
+    information.created = DateText(general->createDate);
+    information.saved = !general->updateDates.empty();
+    if (information.saved)
+        information.updated = DateText(general->updateDates.back());
+    frmPrjInfo->SetValues(information);
     if (frmPrjInfo->exec() != QDialog::Accepted)
         return;
-    for (auto [edit, value] : {std::pair{frmPrjInfo->edtPrjTitle, &general->title},
-                               std::pair{frmPrjInfo->edtPrjUser, &general->user},
-                               std::pair{frmPrjInfo->edtPrjComment, &general->comment}}) {
-        if (edit->text() != *value) {
-            *value = edit->text();
+    const ProjectInformation edited = frmPrjInfo->Values();
+    for (auto [text, value] :
+         {std::pair{&edited.title, &general->title}, std::pair{&edited.user, &general->user},
+          std::pair{&edited.comment, &general->comment}}) {
+        if (*text != *value) {
+            *value = *text;
             SetModified(true);
         }
     }
-    stbInformation->SetPanelText(1, Ids("IDS_19") + frmPrjInfo->edtPrjTitle->text());
-    stbInformation->SetPanelText(2, Ids("IDS_20") + frmPrjInfo->edtPrjUser->text());
-    stbInformation->SetPanelText(3, Ids("IDS_21") + frmPrjInfo->edtPrjComment->text());
+    stbInformation->SetPanelText(1, Ids("IDS_19") + edited.title);
+    stbInformation->SetPanelText(2, Ids("IDS_20") + edited.user);
+    stbInformation->SetPanelText(3, Ids("IDS_21") + edited.comment);
 }

@@ -26,11 +26,11 @@ std::unique_ptr<CProject> TfrmMain::ReferSource(int kind, const char* captionKey
     QStringList headers;
     for (const char* key : headerKeys)
         headers << Ids(key);
-    frmRefer->Prepare(Ids(captionKey), Ids(labelKey), kind, headers, project.GetMethod());
+    frmRefer->Prepare({Ids(captionKey), Ids(labelKey), kind, headers, project.GetMethod()});
     if (frmRefer->exec() != QDialog::Accepted)
         return nullptr;
 
-    const QString path = frmRefer->edtDataFile->text();
+    const QString path = frmRefer->Chosen().path;
     if (!QFileInfo(path).isFile()) {
         ShowMessage("IDS_215", UiServices::Kind::Warning);
         return nullptr;
@@ -89,7 +89,7 @@ void TfrmMain::actFileReferPrmExecute() {
         ShowMessage("IDS_226", UiServices::Kind::Warning);
         return;
     }
-    const int item = frmRefer->SelectedItem();
+    const int item = frmRefer->Chosen().item;
     const CExperimentParameter* from = nullptr;
     if (item == 0)
         from = source->GetExperimentParameter();
@@ -161,7 +161,7 @@ void TfrmMain::actFileReferSdlExecute() {
                     {"IDS_208", "IDS_232", "IDS_233", "IDS_234", "IDS_210", "IDS_211"});
     if (!source)
         return;
-    const int item = frmRefer->SelectedItem();
+    const int item = frmRefer->Chosen().item;
     const CSchedule* from = nullptr;
     const int schedules = source->GetScheduleCount();
     if (item >= 0 && item < schedules)
@@ -197,7 +197,7 @@ void TfrmMain::actFileReferQstExecute() {
                                                          {"IDS_208", "IDS_244", "IDS_210", "IDS_211"});
     if (!source)
         return;
-    const int item = frmRefer->SelectedItem();
+    const int item = frmRefer->Chosen().item;
     const CQuestionnaire* from = nullptr;
     if (item == 0)
         from = source->GetQuestionnaire();

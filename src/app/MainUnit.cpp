@@ -123,9 +123,6 @@ bool TfrmMain::Dispatch(uint32_t msg, intptr_t wParam, intptr_t lParam) {
     case WM_CARD_EVENT:
         stimulusList->OnCardMessage(wParam, lParam);
         return true;
-    case WM_RESULTS_CHANGED:
-        OnResultsChanged(wParam, lParam);
-        return true;
     case WM_EXECUTE_EVENT:
         OnExecuteMessage(wParam, lParam);
         return true;

@@ -161,7 +161,6 @@ public:
     bool ShellDialogsBuilt() const { return frmVersion.Built() || frmRefer.Built(); }
 
 private:
-    void OnResultsChanged(intptr_t wParam, intptr_t lParam);
     void OnExecuteMessage(intptr_t wParam, intptr_t lParam);
 
     // --- shell: start-up, close, settings ------------------------------------------------

@@ -287,23 +287,21 @@ void OutputDevice::actASIOSettingExecute() {
         VANTREL_GetAsioDriverName(output.soundDeviceId, name, sizeof name) <= 0 ||
         VANTREL_GetNumberOfChannels(&inputs, &outputs) != 1)
         return;
-    const QString driverName = QString::fromLocal8Bit(name);
-    dialog->stxDeviceName->setText(driverName);
-
-    std::vector<OutputChannelLabel> labels;
+    ChannelOrderSetting setting;
+    setting.deviceName = QString::fromLocal8Bit(name);
     for (int c = 0; c < outputs; ++c) {
         ChannelInformation info{};
         if (VANTREL_GetOutputChannelInformation(c, &info) == 1)
-            labels.emplace_back(
+            setting.channels.emplace_back(
                 c, QString::number(c + 1) + QLatin1Char(':') +
                        QString::fromLocal8Bit(info.name, int(qstrnlen(info.name, sizeof info.name))));
     }
-    dialog->channelLabels = &labels;
-    dialog->FillOrder(output.asioChannelOrder);
+    setting.storedOrder = output.asioChannelOrder;
+    dialog->SetValues(setting);
     if (dialog->exec() != QDialog::Accepted)
         return;
     output.asioChannelOrder = dialog->Order();
-    SaveAsioChannelOrder(driverName);
+    SaveAsioChannelOrder(setting.deviceName);
     Publish();
 }
 

@@ -73,3 +73,22 @@ void TfrmPrjInfo::FormCreate() {
         });
     }
 }
+
+void TfrmPrjInfo::SetValues(const ProjectInformation& information) {
+    shown = information;
+    edtPrjTitle->setText(information.title);
+    edtPrjUser->setText(information.user);
+    edtPrjComment->setText(information.comment);
+    edtPrjCreate->setText(information.created);
+    lblPrjUpdate->setEnabled(information.saved);
+    edtPrjUpdate->setEnabled(information.saved);
+    edtPrjUpdate->setText(information.saved ? information.updated : QString());
+}
+
+ProjectInformation TfrmPrjInfo::Values() const {
+    ProjectInformation information = shown;
+    information.title = edtPrjTitle->text();
+    information.user = edtPrjUser->text();
+    information.comment = edtPrjComment->text();
+    return information;
+}

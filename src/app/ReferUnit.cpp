@@ -134,15 +134,14 @@ TfrmRefer::TfrmRefer(QWidget* owner)
 
 TfrmRefer::~TfrmRefer() = default;
 
-void TfrmRefer::Prepare(const QString& caption, const QString& label, int32_t listKind,
-                        const QStringList& headerTexts, int openMethod) {
-    setWindowTitle(caption);
-    lblRefer->setText(label);
-    kind = listKind;
-    listMethod = openMethod;
+void TfrmRefer::Prepare(const Listing& listing) {
+    setWindowTitle(listing.caption);
+    lblRefer->setText(listing.label);
+    kind = listing.kind;
+    listMethod = listing.openMethod;
     btnOK->setEnabled(false);
     edtDataFile->clear();
-    headers = headerTexts;
+    headers = listing.headers;
     rowDates.clear();
     sortColumn = 0;
     sortAscending = true;
@@ -373,6 +372,10 @@ void TfrmRefer::SortByColumn(int col) {
             }
         }
     }
+}
+
+TfrmRefer::Choice TfrmRefer::Chosen() const {
+    return {edtDataFile->text(), SelectedItem()};
 }
 
 int TfrmRefer::SelectedItem() const {

@@ -230,6 +230,8 @@ void ScheduleEditor::ResizeCurrentSchedule(int oldPresentations, int oldTrials, 
         moved->SetPosition(value);
     SetScheduleSize(tab, trials, presentations);
     ShowSchedule(tab);
+    // New columns come shown: a self-training subject still must not see the answers.
+    HideAnswerColumns();
     host.EditorStateChanged();
 }
 

@@ -113,8 +113,6 @@ public:
     void RelabelHeadings();
 
     // --- the project's schedules and the grid ---------------------------------------------
-    // The presentations editor: 2..2 for paired comparison, else 1..maxPresentations.
-    void SetPresentationRange(int method);
     // The fixed columns of a new project's grid (before its presentations are laid out).
     void ResetColumns(bool training);
     // The tabs and the first schedule of the project just opened.
@@ -133,24 +131,9 @@ public:
     // not fit its schedule (no tab) is not stored and stops nobody.
     bool StoreShownSchedule();
     bool ShowSchedule(int tab);
-    bool ResizeScheduleGrid(int oldPresentations, int oldTrials, int newPresentations, int newTrials);
-    bool SetScheduleSize(int tab, int trials, int presentations);
-    void HideAnswerColumns();
     // The last column follows the self-training option (hidden while it is on).
     void FollowSelfTraining();
-    bool ValidateScheduleRange(int schedule, int firstTrial, int lastTrial);
     void RandomizeTrials();
-    // Trials (mode 0) or presentations (mode 1) of the selection in the order chosen in
-    // the rearranging dialog.
-    void SortScheduleDialog(int mode);
-    // The schedule tabs: false refuses a change of tab; Change shows the new tab's schedule.
-    bool tabScheduleChanging();
-    void tabScheduleChange();
-    void asgdScheduleGetCellColor(int col, int row, QColor& background, QColor& text);
-    // The playback highlight: the played cell with its row and column headers.
-    bool ScheduleCellHighlighted(int col, int row) const;
-    void actSdlListListenExecute();
-    void popSdlListMenuPopup();
     // File > Print > Schedule and File > Export > Schedule.
     void actFilePrintSdlExecute();
     void actFileExportSdlExecute();
@@ -185,6 +168,23 @@ private:
     class RenameBoxEvents;
     class TabChangeGuard;
 
+    // The presentations editor: 2..2 for paired comparison, else 1..maxPresentations.
+    void SetPresentationRange(int method);
+    bool ResizeScheduleGrid(int oldPresentations, int oldTrials, int newPresentations, int newTrials);
+    bool SetScheduleSize(int tab, int trials, int presentations);
+    void HideAnswerColumns();
+    bool ValidateScheduleRange(int schedule, int firstTrial, int lastTrial);
+    // Trials (mode 0) or presentations (mode 1) of the selection in the order chosen in
+    // the rearranging dialog.
+    void SortScheduleDialog(int mode);
+    // The schedule tabs: false refuses a change of tab; Change shows the new tab's schedule.
+    bool tabScheduleChanging();
+    void tabScheduleChange();
+    void asgdScheduleGetCellColor(int col, int row, QColor& background, QColor& text);
+    // The playback highlight: the played cell with its row and column headers.
+    bool ScheduleCellHighlighted(int col, int row) const;
+    void actSdlListListenExecute();
+    void popSdlListMenuPopup();
     CSchedule* CurrentSchedule() const;
     void SetCountsQuietly(int presentations, int trials);
     void AddCurrentTab(const QString& name);

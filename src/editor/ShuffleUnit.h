@@ -21,19 +21,18 @@ public:
     // The items in the order the list shows now.
     QStringList Items() const;
 
-    // The drop of the dragged item at a point of the list's viewport.
-    void lstShuffleDragDrop(const QPoint& at);
-
-    QListWidget* lstShuffle = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The drop of the dragged item at a point of the list's viewport.
+    void lstShuffleDragDrop(const QPoint& at);
     void Relabel();
+
+    QListWidget* lstShuffle = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
     QPoint m_pressedAt;
     bool m_pressed = false;
     int m_dragged = -1; // the row of the item being dragged; -1 before a drag

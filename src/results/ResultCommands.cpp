@@ -41,10 +41,6 @@ void ResultCommands::actExecResultExecute() {
     shown = true;
 }
 
-void ResultCommands::OnResultsChanged(intptr_t wParam, intptr_t lParam) {
-    TakeReport(wParam != 0, (lParam & 0xFFFF) != 0, ((lParam >> 16) & 0xFFFF) != 0);
-}
-
 void ResultCommands::TakeReport(bool changed, bool allResponses, bool allQuestionnaireResults) {
     CProject& project = host.Project();
     if (allResponses) {

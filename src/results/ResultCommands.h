@@ -2,8 +2,6 @@
 
 #include "OnDemand.h"
 
-#include <cstdint>
-
 class CProject;
 class QAction;
 class QWidget;
@@ -11,7 +9,8 @@ class TfrmResult;
 struct MainSettings;
 
 // The main window's result command: the result window it opens for the open project, and
-// the notice by which that window reports the results it deleted.
+// the report (its resultsReported signal, the one way it reports) of the results that
+// window deleted, taken in as it closes.
 class ResultCommands {
 public:
     struct Host {
@@ -37,8 +36,6 @@ public:
     // The command, for the window's menu and tool bar.
     QAction* Command() const { return actExecResult; }
     void actExecResultExecute();
-    // WM_RESULTS_CHANGED: the result window's report as a message.
-    void OnResultsChanged(intptr_t wParam, intptr_t lParam);
     // Closes an open result window; its report is taken in before this returns, so the
     // project is asked about or replaced with it.
     void CloseResultWindow();

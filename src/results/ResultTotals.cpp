@@ -129,20 +129,17 @@ void ResultTotals::actTotalRstExecute() {
             }
         }
     }
-    optionsDialog->pnlTraining->setVisible(method == 0);
-    optionsDialog->pnlSD->setVisible(method == 1);
-    optionsDialog->pnlOther->setVisible(method != 0 && method != 1);
+    optionsDialog->SetMethod(method);
     if (optionsDialog->exec() != QDialog::Accepted)
         return;
+    const TotalOptions options = optionsDialog->Options();
     // Totals of many results take a while to build and to show; messages end the wait.
     BusyCursor busy;
 
     host.NumberResultRows();
 
     if (method == 0) {
-        trainingLayout = optionsDialog->rdbTrnType1->isChecked()   ? 0
-                         : optionsDialog->rdbTrnType2->isChecked() ? 1
-                                                                   : 2;
+        trainingLayout = options.layout;
         if (!BuildTrainingRatios()) {
             busy.End();
             Warn(window, "IDS_182", UiServices::Kind::Error);
@@ -158,22 +155,20 @@ void ResultTotals::actTotalRstExecute() {
         m_totalsMethod = 0;
         ShowTrainingTotals(trainingLayout, updNumber->Position() - 1);
     } else if (method == 1) {
-        trainingLayout = optionsDialog->rdbSDType1->isChecked()   ? 0
-                         : optionsDialog->rdbSDType2->isChecked() ? 1
-                                                                  : 2;
+        trainingLayout = options.layout;
         // The tabulation shows the result of the current row only.
         const int index = host.CurrentResult();
         m_totalsMethod = 1;
         if (index >= 0)
             ShowSDTotals(index, trainingLayout);
     } else {
-        if (!BuildTotalData(method, optionsDialog->rdbComplete->isChecked())) {
+        if (!BuildTotalData(method, options.completeMatch)) {
             busy.End();
             Warn(window, "IDS_182", UiServices::Kind::Error);
             return;
         }
         m_totalsMethod = method;
-        ShowTotalData(method, optionsDialog->chkOverLap->isChecked());
+        ShowTotalData(method, options.averageSameSubject);
     }
     SwitchToTotalsView(method);
 }

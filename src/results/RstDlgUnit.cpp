@@ -70,6 +70,24 @@ void TfrmRstDlg::Relabel() {
     }
 }
 
+void TfrmRstDlg::SetMethod(int shownMethod) {
+    method = shownMethod;
+    pnlTraining->setVisible(method == 0);
+    pnlSD->setVisible(method == 1);
+    pnlOther->setVisible(method != 0 && method != 1);
+}
+
+TotalOptions TfrmRstDlg::Options() const {
+    TotalOptions options;
+    if (method == 0)
+        options.layout = rdbTrnType1->isChecked() ? 0 : rdbTrnType2->isChecked() ? 1 : 2;
+    else if (method == 1)
+        options.layout = rdbSDType1->isChecked() ? 0 : rdbSDType2->isChecked() ? 1 : 2;
+    options.completeMatch = rdbComplete->isChecked();
+    options.averageSameSubject = chkOverLap->isChecked();
+    return options;
+}
+
 void TfrmRstDlg::FormShow() {
     rdbTrnType1->setChecked(true);
     rdbSDType1->setChecked(true);

@@ -101,6 +101,23 @@ void TfrmExecDlg::FormShow() {
     edtRandomRange->clear();
 }
 
+void TfrmExecDlg::SetOffer(const TrialOffer& offer) {
+    clearOffered = offer.clearOffered;
+    chkClear->setHidden(!clearOffered);
+    edtRange->setText(offer.range);
+}
+
+TrialChoice TfrmExecDlg::Choice() const {
+    TrialChoice choice;
+    choice.kind = rdbAll->isChecked()      ? TrialChoice::All
+                  : rdbRandom->isChecked() ? TrialChoice::Random
+                                           : TrialChoice::Range;
+    choice.range = edtRange->text();
+    choice.randomCount = edtRandomRange->text();
+    choice.clearAnswers = clearOffered && chkClear->isChecked();
+    return choice;
+}
+
 void TfrmExecDlg::rdbAllClick() {
     edtRange->setEnabled(!rdbAll->isChecked());
 }

@@ -73,19 +73,19 @@ void TfrmExecute::btnExecuteClick() {
     SetState(ExecWindowIdle);
     // Shown with the dialog only when there are results to lose.
     clearOffered = resultsUnsaved;
-    execDlg->chkClear->setHidden(!clearOffered);
     const QStringList offered = answers.SelectedRows();
-    execDlg->edtRange->setText(CompressTrialRange(offered.join(QLatin1Char(',')), ListSeparator()));
+    execDlg->SetOffer({CompressTrialRange(offered.join(QLatin1Char(',')), ListSeparator()), clearOffered});
     if (execDlg->exec() != QDialog::Accepted)
         return;
+    const TrialChoice choice = execDlg->Choice();
 
     const int count = schedule->GetTrialCount();
     answers.ClearRowSelection();
     QString expanded;
-    if (execDlg->rdbAll->isChecked()) {
+    if (choice.kind == TrialChoice::All) {
         expanded = ExpandTrialRange(QStringLiteral("1-"), count);
-    } else if (execDlg->rdbRandom->isChecked()) {
-        const QString text = execDlg->edtRandomRange->text().trimmed();
+    } else if (choice.kind == TrialChoice::Random) {
+        const QString text = choice.randomCount.trimmed();
         int n = count;
         if (!text.isEmpty() && !tamvik::ParseInt(text, n)) {
             // Too many digits for a count: the form is wrong, nothing is shuffled.
@@ -114,7 +114,7 @@ void TfrmExecute::btnExecuteClick() {
             return;
         }
     } else {
-        expanded = ExpandTrialRange(execDlg->edtRange->text(), count);
+        expanded = ExpandTrialRange(choice.range, count);
     }
     ContinueExecute(expanded);
 }
@@ -125,7 +125,7 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
         ShowMessage("IDS_28");
         return;
     }
-    if (clearOffered && execDlg->chkClear->isChecked())
+    if (execDlg->Choice().clearAnswers)
         answers.ClearPassAnswers();
     for (TERMDATA& t : terminals)
         t.prepared = false;

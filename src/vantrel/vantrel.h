@@ -7,6 +7,45 @@
 // The exports are listed in their ordinal order (ELF has no ordinals; callers bind by
 // name). Results: 1 or 0, a count, or -1 when no driver is selected, a channel is out
 // of range or an argument is refused. Nothing is thrown across this interface.
+//
+// Threads. The library holds one session for the process; every export acts on it.
+// - Set-up and control: VANTREL_AsioDriverInitialize, VANTREL_SetSample, VANTREL_CanSample,
+//   the driver, channel, clock and latency queries, VANTREL_Prepare, VANTREL_Start,
+//   VANTREL_StartEx and VANTREL_Stop take the session's lock. They may be called from any
+//   thread and run one at a time; each may wait: for another of them, for the driver, for
+//   the settling pauses of a stop (about 0.2 s) or of a rate change (0.5 s), and the
+//   driver-name exports read the driver registry file. Never call them from a real-time
+//   thread.
+// - VANTREL_Prepare and VANTREL_Start rebuild every channel's storage. They are refused
+//   while a stream runs; when none runs, no export that names a channel may run at the
+//   same time as they do.
+// - Each output channel has one producer: VANTREL_SetOutputData and
+//   VANTREL_SetOutputWaveData for one channel are called from one thread at a time (the
+//   driver's audio thread is the channel's one consumer). Different channels may be
+//   filled from different threads. Both take no lock and allocate nothing; they return
+//   the samples they stored.
+// - Each input channel has one consumer: VANTREL_GetInputData, VANTREL_InitializeInputBuffer
+//   and VANTREL_InitializeALLInputBuffer for one channel are called from one thread at a
+//   time (the audio thread is the producer).
+// - Any thread, without waiting, also while a stream runs: VANTREL_IsWorking,
+//   VANTREL_IsTimeouted, VANTREL_SetWindowHandle, VANTREL_SetNotifyFlag, and the channel
+//   reads VANTREL_GetOutputRemainSample, VANTREL_GetInputDataSize,
+//   VANTREL_GetInputPointerState, the input levels and VANTREL_ResetMaximumInputLevel.
+//   A count read there is a snapshot: the audio thread moves on at once.
+//
+// Messages go through the message facility to the window last given to
+// VANTREL_SetWindowHandle: its receiver queues them on the posting thread, and the window
+// handles them on its own thread, never inside a call into the library. The driver's
+// audio thread posts none: the buffer switch only counts, and the library's own threads
+// turn its counts into messages.
+// - The progress thread, every 30 ms while a stream runs: WM_ASIO_INPUT_TIME
+//   (VANTREL_INPUT_TIME), WM_ASIO_OUTPUT_EVENT (VANTREL_OUTPUT_POSITION) and WM_ASIO_REMAIN.
+// - The watchdog thread, every 20 ms: VANTREL_OUTPUT_RAN_DRY, and the stop messages
+//   (VANTREL_INPUT_STOPPED, VANTREL_OUTPUT_STOPPED) when it stops a stream that has played
+//   everything, has not advanced for 5 s, or whose driver asked for a reset.
+// - The caller's thread: VANTREL_OUTPUT_STARTED from VANTREL_Start and VANTREL_StartEx, the
+//   stop messages from VANTREL_Stop.
+// No progress message of a stream is posted after its stop messages.
 
 #include <stdint.h>
 

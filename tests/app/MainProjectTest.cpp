@@ -587,18 +587,18 @@ TEST_F(MainProjectTest, ProjectInformationEditsTitleUserAndComment) {
     TfrmPrjInfo* info = w->InfoDialog();
     // No save yet: the Modified field is off.
     QTimer::singleShot(0, info, [&] {
-        EXPECT_FALSE(info->edtPrjUpdate->isEnabled());
-        EXPECT_FALSE(info->lblPrjUpdate->isEnabled());
-        EXPECT_FALSE(info->edtPrjCreate->text().isEmpty());
-        info->btnOK->click(); // unchanged texts
+        EXPECT_FALSE(Ctl<QLineEdit>(*info, "edtPrjUpdate")->isEnabled());
+        EXPECT_FALSE(Ctl<QLabel>(*info, "lblPrjUpdate")->isEnabled());
+        EXPECT_FALSE(Ctl<QLineEdit>(*info, "edtPrjCreate")->text().isEmpty());
+        Ctl<QPushButton>(*info, "btnOK")->click(); // unchanged texts
     });
     Find<QAction>("actFilePrjInfo")->trigger();
     EXPECT_FALSE(w->IsModified());
 
     QTimer::singleShot(0, info, [&] {
-        info->edtPrjTitle->setText(QStringLiteral("Listening"));
-        info->edtPrjComment->setText(QStringLiteral("Room 2"));
-        info->btnOK->click();
+        Ctl<QLineEdit>(*info, "edtPrjTitle")->setText(QStringLiteral("Listening"));
+        Ctl<QLineEdit>(*info, "edtPrjComment")->setText(QStringLiteral("Room 2"));
+        Ctl<QPushButton>(*info, "btnOK")->click();
     });
     Find<QAction>("actFilePrjInfo")->trigger();
     EXPECT_TRUE(w->IsModified());
@@ -611,8 +611,8 @@ TEST_F(MainProjectTest, ProjectInformationEditsTitleUserAndComment) {
     Find<QAction>("actFileSaveAsPrj")->trigger(); // saved: nothing is changed any more
     ASSERT_FALSE(w->IsModified());
     QTimer::singleShot(0, info, [&] {
-        info->edtPrjUser->setText(QStringLiteral("changed"));
-        info->btnCancel->click();
+        Ctl<QLineEdit>(*info, "edtPrjUser")->setText(QStringLiteral("changed"));
+        Ctl<QPushButton>(*info, "btnCancel")->click();
     });
     Find<QAction>("actFilePrjInfo")->trigger();
     EXPECT_FALSE(w->IsModified());

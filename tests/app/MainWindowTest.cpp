@@ -130,27 +130,21 @@ TEST_F(MainWindowTest, MenuItemsFollowTheirActionButKeepTheirOwnState) {
     EXPECT_TRUE(ran);
 }
 
-TEST_F(MainWindowTest, ResultsChangedDeletesWhatItNamesAndMarksOnlyOnChange) {
-    ASSERT_TRUE(w->Project().New());
-    for (int i = 0; i < 2; ++i) {
-        w->Project().AddResponse();
-        w->Project().AddQuestionnaireResults();
-    }
-    // High word 1, low word 0, wParam 0: questionnaire results go, responses stay.
-    PostToWindow(*w, WM_RESULTS_CHANGED, 0, 0x10000);
-    EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 0);
-    EXPECT_EQ(w->Project().GetResponseCount(), 2);
-    EXPECT_FALSE(w->IsModified());
+// The result window reports as it closes; a report of nothing changed leaves a change the
+// user made before marked.
+TEST_F(MainWindowTest, AResultWindowClosedUnchangedKeepsTheProjectsChangeMarked) {
+    NewProjectByMenu(0);
+    w->Project().AddQuestionnaireResults();
+    ReopenProject();
+    EditTheProject(*w);
+    ASSERT_TRUE(w->IsModified());
+    Find<QAction>("actExecResult")->trigger();
+    TfrmResult* result = w->Results().ResultWindow();
+    ASSERT_TRUE(result->isVisible());
+    result->close();
+    EXPECT_TRUE(w->IsModified());
+    EXPECT_EQ(w->Project().GetQuestionnaireResultsCount(), 1);
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
-
-    PostToWindow(*w, WM_RESULTS_CHANGED, 1, 1);
-    EXPECT_EQ(w->Project().GetResponseCount(), 0);
-    EXPECT_TRUE(w->IsModified());
-    EXPECT_FALSE(Ctl<QAction>(*w, "actExecResult")->isEnabled());
-
-    // A set flag is never cleared here.
-    PostToWindow(*w, WM_RESULTS_CHANGED, 0, 0);
-    EXPECT_TRUE(w->IsModified());
 }
 
 TEST_F(MainWindowTest, MessagesNobodyHandlesChangeNothing) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QTimer>
@@ -146,8 +147,8 @@ TEST_F(PanelsTest, TheEditPopupCutsAndPastesInTheFocusedEdit) {
 TEST_F(PanelsTest, AboutShowsTheVersion) {
     QString shown;
     QTimer::singleShot(0, w.get(), [&] {
-        shown = w->VersionDialog()->lblVersion->text();
-        w->VersionDialog()->accept();
+        shown = Ctl<QLabel>(*w->VersionDialog(), "lblVersion")->text();
+        Ctl<QPushButton>(*w->VersionDialog(), "btnOK")->click();
     });
     Find<QAction>("mnuVersion")->trigger();
     EXPECT_EQ(shown, QStringLiteral("Host Application, [ver. " TAMVIK_VERSION "]"));

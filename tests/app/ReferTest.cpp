@@ -108,7 +108,7 @@ protected:
     // Browses to path in the shown dialog.
     void Browse(const QString& path) {
         ui->fileNames.push_back(path);
-        QTest::mouseClick(dialog()->btnBrowse, Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnBrowse"), Qt::LeftButton);
     }
     QString source;
 };
@@ -118,15 +118,15 @@ TEST_F(ReferTest, AScheduleFromAnotherProjectChosenAfterASort) {
     ui->answers.push_back(UiServices::Answer::Ok); // "Is reading executed?"
     WhileModal(dialog(), [&] {
         EXPECT_EQ(dialog()->windowTitle(), QStringLiteral("Reference setting of schedule"));
-        EXPECT_EQ(dialog()->lblRefer->text(), QStringLiteral("Reference possible schedule"));
-        EXPECT_FALSE(dialog()->btnOK->isEnabled());
-        StringGrid* list = dialog()->asgdReferList;
+        EXPECT_EQ(Ctl<QLabel>(*dialog(), "lblRefer")->text(), QStringLiteral("Reference possible schedule"));
+        EXPECT_FALSE(Ctl<QPushButton>(*dialog(), "btnOK")->isEnabled());
+        StringGrid* list = Ctl<StringGrid>(*dialog(), "asgdReferList");
         EXPECT_EQ(list->Cell(1, 0), QStringLiteral("Schedule name"));
         EXPECT_EQ(list->ColCount(), 6);
 
         Browse(source);
-        EXPECT_TRUE(dialog()->btnOK->isEnabled());
-        EXPECT_EQ(dialog()->edtDataFile->text(), source);
+        EXPECT_TRUE(Ctl<QPushButton>(*dialog(), "btnOK")->isEnabled());
+        EXPECT_EQ(Ctl<QLineEdit>(*dialog(), "edtDataFile")->text(), source);
         EXPECT_EQ(Column(list, 0), (QStringList{"Schedule1", "Schedule2", "Schedule3"}));
         EXPECT_EQ(Column(list, 1), (QStringList{"Morning", "Evening", "Pilot"}));
         EXPECT_EQ(Column(list, 2), (QStringList{"3", "4", "5"}));
@@ -139,8 +139,8 @@ TEST_F(ReferTest, AScheduleFromAnotherProjectChosenAfterASort) {
         ClickCell(list, 1, 0);
         EXPECT_EQ(Column(list, 1), (QStringList{"Pilot", "Morning", "Evening"}));
         ClickCell(list, 1, 2); // Morning, listed first
-        EXPECT_EQ(dialog()->SelectedItem(), 0);
-        QTest::mouseClick(dialog()->btnOK, Qt::LeftButton);
+        EXPECT_EQ(dialog()->Chosen().item, 0);
+        QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnOK"), Qt::LeftButton);
     });
     Find<QAction>("actFileReferSdl")->trigger();
 
@@ -162,8 +162,8 @@ TEST_F(ReferTest, TheScheduleAStoredResultRanWith) {
     ui->answers.push_back(UiServices::Answer::Ok);
     WhileModal(dialog(), [&] {
         Browse(source);
-        ClickCell(dialog()->asgdReferList, 0, 3);
-        QTest::mouseClick(dialog()->btnOK, Qt::LeftButton);
+        ClickCell(Ctl<StringGrid>(*dialog(), "asgdReferList"), 0, 3);
+        QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnOK"), Qt::LeftButton);
     });
     Find<QAction>("actFileReferSdl")->trigger();
     EXPECT_EQ(Tabs().last(), QStringLiteral("Pilot"));
@@ -175,14 +175,14 @@ TEST_F(ReferTest, ParametersOfAResultWithTheCurrentInstruction) {
     ui->answers.push_back(UiServices::Answer::Ok);
     WhileModal(dialog(), [&] {
         Browse(source);
-        StringGrid* list = dialog()->asgdReferList;
+        StringGrid* list = Ctl<StringGrid>(*dialog(), "asgdReferList");
         EXPECT_EQ(Column(list, 0), (QStringList{"Experiment parameter1", "Experiment parameter2"}));
         EXPECT_EQ(Column(list, 1), (QStringList{"Semantic Differential", "Semantic Differential"}));
         EXPECT_EQ(Column(list, 2), (QStringList{"5", "7"}));
         EXPECT_EQ(Column(list, 3), (QStringList{"1", "0"}));
         EXPECT_GT(list->ColWidth(2), 0) << "SD shows its divisions";
         ClickCell(list, 0, 2);
-        QTest::mouseClick(dialog()->btnOK, Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnOK"), Qt::LeftButton);
     });
     Find<QAction>("actFileReferPrm")->trigger();
     EXPECT_EQ(w->Project().GetExperimentParameter()->GetSD()->divisions, 7);
@@ -196,7 +196,7 @@ TEST_F(ReferTest, ParametersOfAnotherMethodAreRefused) {
     ui->answers.push_back(UiServices::Answer::Ok);
     WhileModal(dialog(), [&] {
         Browse(source);
-        QTest::mouseClick(dialog()->btnOK, Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnOK"), Qt::LeftButton);
     });
     Find<QAction>("actFileReferPrm")->trigger();
     EXPECT_EQ(ShownTexts(), (QStringList{"Is reading executed?", "Type of experiment differs."}));
@@ -235,7 +235,7 @@ TEST_F(ReferTest, AFailedImportChangesNothing) {
         WhileModal(dialog(), [&] {
             Browse(broken);
             c.afterListing();
-            QTest::mouseClick(dialog()->btnOK, Qt::LeftButton);
+            QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnOK"), Qt::LeftButton);
         });
         Find<QAction>("actFileReferSdl")->trigger();
         EXPECT_EQ(ShownTexts(), c.shown) << c.what;
@@ -261,11 +261,12 @@ TEST_F(ReferTest, AFailedBrowseKeepsTheEarlierListing) {
         Browse(damaged);
         EXPECT_EQ(ShownTexts(),
                   QStringList{"It failed in reading the project.\n" + damaged + ": not a project archive"});
-        EXPECT_EQ(dialog()->edtDataFile->text(), source);
-        EXPECT_EQ(Column(dialog()->asgdReferList, 0), (QStringList{"Questionnaire1", "Questionnaire2"}));
-        EXPECT_TRUE(dialog()->btnOK->isEnabled());
+        EXPECT_EQ(Ctl<QLineEdit>(*dialog(), "edtDataFile")->text(), source);
+        EXPECT_EQ(Column(Ctl<StringGrid>(*dialog(), "asgdReferList"), 0),
+                  (QStringList{"Questionnaire1", "Questionnaire2"}));
+        EXPECT_TRUE(Ctl<QPushButton>(*dialog(), "btnOK")->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        QTest::mouseClick(dialog()->btnCancel, Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnCancel"), Qt::LeftButton);
     });
     Find<QAction>("actFileReferQst")->trigger();
     EXPECT_FALSE(w->IsModified());
@@ -291,8 +292,8 @@ TEST_F(ReferTest, TheStimulusListReplacesTheOpenOne) {
     ui->answers.push_back(UiServices::Answer::Ok);
     WhileModal(dialog(), [&] {
         Browse(other);
-        EXPECT_EQ(Column(dialog()->asgdReferList, 1), QStringList{"3"});
-        QTest::mouseClick(dialog()->btnOK, Qt::LeftButton);
+        EXPECT_EQ(Column(Ctl<StringGrid>(*dialog(), "asgdReferList"), 1), QStringList{"3"});
+        QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnOK"), Qt::LeftButton);
     });
     Find<QAction>("actFileReferStm")->trigger();
     const CStimuli* stimuli = w->Project().GetStimuli();
@@ -310,11 +311,11 @@ TEST_F(ReferTest, TheQuestionnaireAStoredSetAnswered) {
     ui->answers.push_back(UiServices::Answer::Ok);
     WhileModal(dialog(), [&] {
         Browse(source);
-        StringGrid* list = dialog()->asgdReferList;
+        StringGrid* list = Ctl<StringGrid>(*dialog(), "asgdReferList");
         EXPECT_EQ(Column(list, 0), (QStringList{"Questionnaire1", "Questionnaire2"}));
         EXPECT_EQ(Column(list, 1), (QStringList{"4", "2"}));
         ClickCell(list, 0, 2);
-        QTest::mouseClick(dialog()->btnOK, Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnOK"), Qt::LeftButton);
     });
     Find<QAction>("actFileReferQst")->trigger();
     EXPECT_EQ(w->Project().GetQuestionnaire()->name, QStringLiteral("Asked then"));
@@ -326,10 +327,10 @@ TEST_F(ReferTest, TheDialogSpeaksTheActiveLanguage) {
     TextTable::Instance().setLanguage(TextTable::Language::Japanese);
     WhileModal(dialog(), [&] {
         EXPECT_EQ(dialog()->windowTitle(), QStringLiteral("スケジュールの参照設定"));
-        EXPECT_EQ(dialog()->lblFile->text(), QStringLiteral("参照元プロジェクトファイル"));
-        EXPECT_EQ(dialog()->btnCancel->text(), QStringLiteral("キャンセル"));
-        EXPECT_EQ(dialog()->asgdReferList->Cell(1, 0), QStringLiteral("スケジュール名"));
-        QTest::mouseClick(dialog()->btnCancel, Qt::LeftButton);
+        EXPECT_EQ(Ctl<QLabel>(*dialog(), "lblFile")->text(), QStringLiteral("参照元プロジェクトファイル"));
+        EXPECT_EQ(Ctl<QPushButton>(*dialog(), "btnCancel")->text(), QStringLiteral("キャンセル"));
+        EXPECT_EQ(Ctl<StringGrid>(*dialog(), "asgdReferList")->Cell(1, 0), QStringLiteral("スケジュール名"));
+        QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnCancel"), Qt::LeftButton);
     });
     Find<QAction>("actFileReferSdl")->trigger();
     EXPECT_TRUE(ui->messages.empty());
@@ -380,14 +381,14 @@ TEST_F(ReferTest, TheScalesColumnFollowsTheMethodOfWhatTheListShows) {
         Find<QAction>(c.openMethod)->trigger();
         ui->answers.clear();
         WhileModal(dialog(), [&] {
-            StringGrid* list = dialog()->asgdReferList;
+            StringGrid* list = Ctl<StringGrid>(*dialog(), "asgdReferList");
             EXPECT_EQ(list->Cell(2, 0), QStringLiteral("No. of scales"));
             EXPECT_EQ(list->ColWidth(2) > 0, c.shownBefore) << "before browsing";
             if (!c.listed.isEmpty()) {
                 Browse(c.listed);
                 EXPECT_EQ(list->ColWidth(2) > 0, c.shownAfter) << "after browsing";
             }
-            QTest::mouseClick(dialog()->btnCancel, Qt::LeftButton);
+            QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnCancel"), Qt::LeftButton);
         });
         Find<QAction>("actFileReferPrm")->trigger();
     }
@@ -406,7 +407,7 @@ TEST_F(ReferTest, EveryListedColumnIsInViewWithItsTextsWhole) {
                 EXPECT_GE(dialog()->width(), 457) << "never below its usual width";
                 Browse(source);
                 ASSERT_TRUE(DrainPosted());
-                StringGrid* list = dialog()->asgdReferList;
+                StringGrid* list = Ctl<StringGrid>(*dialog(), "asgdReferList");
                 const int last = list->ColCount() - 1;
                 EXPECT_LE(list->columnViewportPosition(last) + list->ColWidth(last),
                           list->viewport()->width())

@@ -90,9 +90,9 @@ protected:
         if (!refer || s.listing == Listing::None)
             return;
         sweepUi->fileNames.push_back(s.listing == Listing::Listed ? source : unreadable);
-        QTest::mouseClick(refer->btnBrowse, Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*refer, "btnBrowse"), Qt::LeftButton);
         if (s.listing == Listing::Listed)
-            ClickCell(refer->asgdReferList, 0, 1);
+            ClickCell(Ctl<StringGrid>(*refer, "asgdReferList"), 0, 1);
     }
 
     // Everything a user can use in the dialog: its buttons and, in the Refer dialog, the
@@ -104,7 +104,7 @@ protected:
                 commands.push_back({b->objectName(), [b] { return b->isVisible() && b->isEnabled(); },
                                     [b] { QTest::mouseClick(b, Qt::LeftButton); }, b->objectName()});
         if (auto* refer = qobject_cast<TfrmRefer*>(&window)) {
-            StringGrid* grid = refer->asgdReferList;
+            StringGrid* grid = Ctl<StringGrid>(*refer, "asgdReferList");
             for (int col = 0; col < grid->ColCount(); ++col) {
                 commands.push_back({QStringLiteral("heading/%1").arg(col),
                                     [grid, col] { return grid->isVisible() && grid->ColWidth(col) > 0; },

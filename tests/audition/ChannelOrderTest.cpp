@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -41,6 +42,18 @@ QByteArray Utf16File(const QString& text) {
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A click on the list's row, as the operator picks a channel.
+void ClickRow(QListWidget* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+// The operator drags with the left button from one point of the list to another.
+void Drag(QListWidget* list, const QPoint& from, const QPoint& to) {
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(list->viewport(), to);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, to);
 }
 
 class ChannelOrderTest : public AuditionTest {
@@ -83,15 +96,15 @@ TEST_F(ChannelOrderTest, ProbeFindsTheDriversRatesWithItsOutputs) {
 // The dialog lists every channel once; moving channel 2 to the top and OK stores 2, 0, 1, 3.
 TEST_F(ChannelOrderTest, DialogStoresTheOrderTheOperatorMade) {
     RunDialog([](TfrmASIOSetting* d) {
-        EXPECT_EQ(d->stxDeviceName->text(), QStringLiteral("First Device"));
-        EXPECT_EQ(Texts(d->lstOutputOrder),
-                  (QStringList{"1:Null Out 1", "2:Null Out 2", "3:Null Out 3", "4:Null Out 4"}));
-        d->lstOutputOrder->setCurrentRow(2);
-        d->sbtnUp->click();
-        d->sbtnUp->click();
-        d->sbtnUp->click(); // already first: stays
-        EXPECT_EQ(d->lstOutputOrder->currentRow(), 0);
-        d->btnOK->click();
+        EXPECT_EQ(Ctl<QLabel>(*d, "stxDeviceName")->text(), QStringLiteral("First Device"));
+        QListWidget* list = Ctl<QListWidget>(*d, "lstOutputOrder");
+        EXPECT_EQ(Texts(list), (QStringList{"1:Null Out 1", "2:Null Out 2", "3:Null Out 3", "4:Null Out 4"}));
+        ClickRow(list, 2);
+        Ctl<QToolButton>(*d, "sbtnUp")->click();
+        Ctl<QToolButton>(*d, "sbtnUp")->click();
+        Ctl<QToolButton>(*d, "sbtnUp")->click(); // already first: stays
+        EXPECT_EQ(list->currentRow(), 0);
+        Ctl<QPushButton>(*d, "btnOK")->click();
     });
     EXPECT_EQ(w->outputDevice().Selection().asioChannelOrder, (std::vector<int32_t>{2, 0, 1, 3}));
     EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->Output().asioChannelOrder,
@@ -110,9 +123,9 @@ TEST_F(ChannelOrderTest, DialogListsStoredOrderThenTheRestWithoutDuplicates) {
     ChooseOutputDevice(QStringLiteral("First Device"));
     RunDialog([](TfrmASIOSetting* d) {
         EXPECT_EQ(d->Order(), (std::vector<int>{3, 1, 0, 2}));
-        EXPECT_EQ(Texts(d->lstOutputOrder),
+        EXPECT_EQ(Texts(Ctl<QListWidget>(*d, "lstOutputOrder")),
                   (QStringList{"4:Null Out 4", "2:Null Out 2", "1:Null Out 1", "3:Null Out 3"}));
-        d->btnCancel->click();
+        Ctl<QPushButton>(*d, "btnCancel")->click();
     });
     EXPECT_EQ(w->outputDevice().Selection().asioChannelOrder, (std::vector<int32_t>{3, 3, 9, 1}))
         << "Cancel changes nothing";
@@ -121,22 +134,19 @@ TEST_F(ChannelOrderTest, DialogListsStoredOrderThenTheRestWithoutDuplicates) {
 
 TEST_F(ChannelOrderTest, DragMovesToTheEndOrTheStartAndInitializeRestores) {
     RunDialog([](TfrmASIOSetting* d) {
-        QListWidget* list = d->lstOutputOrder;
+        QListWidget* list = Ctl<QListWidget>(*d, "lstOutputOrder");
         const auto centre = [list](int row) { return list->visualItemRect(list->item(row)).center(); };
-        d->lstOutputOrderMouseDown(centre(0));
-        d->lstOutputOrderDragDrop(QPoint(5, list->viewport()->height() - 1));
+        Drag(list, centre(0), QPoint(5, list->viewport()->height() - 1));
         EXPECT_EQ(d->Order(), (std::vector<int>{1, 2, 3, 0})) << "dropped below the last item";
-        d->lstOutputOrderMouseDown(centre(2));
-        d->lstOutputOrderDragDrop(QPoint(5, -5));
+        Drag(list, centre(2), QPoint(5, -5));
         EXPECT_EQ(d->Order(), (std::vector<int>{3, 1, 2, 0})) << "dropped above the first item";
-        d->lstOutputOrderMouseDown(centre(3));
-        d->lstOutputOrderDragDrop(centre(1));
+        Drag(list, centre(3), centre(1));
         EXPECT_EQ(d->Order(), (std::vector<int>{3, 0, 1, 2})) << "dropped on an item";
-        d->sbtnDownClick();
+        Ctl<QToolButton>(*d, "sbtnDown")->click();
         EXPECT_EQ(d->Order(), (std::vector<int>{3, 1, 0, 2}));
-        d->sbtnInitializeClick();
+        Ctl<QToolButton>(*d, "sbtnInitialize")->click();
         EXPECT_EQ(d->Order(), (std::vector<int>{0, 1, 2, 3}));
-        d->btnOK->click();
+        Ctl<QPushButton>(*d, "btnOK")->click();
     });
     EXPECT_EQ(w->outputDevice().Selection().asioChannelOrder, (std::vector<int32_t>{0, 1, 2, 3}));
 }
@@ -186,9 +196,9 @@ TEST_F(ChannelOrderTest, DamagedCountsCostNoMoreThanTheFile) {
     MakeWindow();
     EXPECT_TRUE(w->outputDevice().Selection().asioChannelOrder.empty());
     RunDialog([](TfrmASIOSetting* d) {
-        d->lstOutputOrder->setCurrentRow(1);
-        d->sbtnUp->click();
-        d->btnOK->click();
+        ClickRow(Ctl<QListWidget>(*d, "lstOutputOrder"), 1);
+        Ctl<QToolButton>(*d, "sbtnUp")->click();
+        Ctl<QPushButton>(*d, "btnOK")->click();
     });
     EXPECT_EQ(w->outputDevice().Selection().asioChannelOrder, (std::vector<int32_t>{1, 0, 2, 3}));
     tamvik::IniFile ini;

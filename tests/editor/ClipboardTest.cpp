@@ -281,7 +281,6 @@ TEST_F(ClipboardTest, BatchChangeChecksAndNormalisesItsValueAndUndoesOnce) {
 TEST_F(ClipboardTest, UndoRestoresTheHiddenAnswerColumnToo) {
     ChooseSelfTraining(true);
     TrainingProject();
-    w->Schedule().HideAnswerColumns();
     ASSERT_TRUE(sdl()->IsHiddenColumn(7));
     sdl()->SetCell(7, 1, QStringLiteral("2"));
     const QString limit = sdl()->Cell(6, 1);

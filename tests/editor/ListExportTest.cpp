@@ -264,7 +264,6 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     // The schedule prints as shown: the answers a self-training subject must not see stay
     // out, as they stay hidden on screen.
     ChooseSelfTraining(true);
-    w->Schedule().HideAnswerColumns();
     ui->printChoosesSelection = false;
     printer.setOutputFileName(pdf);
     Trigger(Ctl<QAction>(*w, "actFilePrintSdl"));

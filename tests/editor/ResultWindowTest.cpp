@@ -2,7 +2,6 @@
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 
-#include "Messages.h"
 #include "ResultUnit.h"
 #include "ShuffleUnit.h"
 #include "StringGrid.h"
@@ -15,11 +14,21 @@
 
 class ResultWindowTest : public MainWindowTest {
 protected:
-    // The results put into the project are announced as a closing run announces them
-    // (nothing deleted, nothing marked), and the user gives the result command.
+    // A result of the open project as a run stores it: one subject's answer to one trial.
+    void AddResponse() {
+        CResponse* response = w->Project().AddResponse();
+        response->schedule.SetTrialCount(1);
+        response->schedule.SetStimulusCount(1);
+        CTerminalResponse subject;
+        subject.id = 1;
+        subject.answers = {QStringLiteral("1")};
+        response->terminalResponses = {subject};
+    }
+
+    // The results put into the project are shown as an opened project shows them (the
+    // project written to its file and opened), and the user gives the result command.
     void GiveResultCommand() {
-        PostMessage(w->handle(), WM_RESULTS_CHANGED, 0, 0);
-        ASSERT_TRUE(DrainPosted());
+        ReopenProject();
         Find<QAction>("actExecResult")->trigger();
     }
 };
@@ -37,7 +46,7 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
     EXPECT_TRUE(result->findChild<QWidget*>("pnlQuestion")->isVisibleTo(result));
 
     result->hide();
-    w->Project().AddResponse();
+    AddResponse();
     GiveResultCommand();
     EXPECT_TRUE(Ctl<QToolButton>(*result, "sbtnExec")->isChecked());
     EXPECT_FALSE(Ctl<QToolButton>(*result, "sbtnQuestion")->isChecked());
@@ -48,18 +57,19 @@ TEST_F(ResultWindowTest, OpensOnTheViewThatHasResults) {
 
 TEST_F(ResultWindowTest, HiddenCommandDoesNothing) {
     NewProjectByMenu(0);
-    w->Project().AddResponse();
+    AddResponse();
+    ReopenProject();
     // No account in the options: the log-in restricts at once.
     w->Online().AuthenticateUser();
     ASSERT_FALSE(w->IsWaiting());
-    GiveResultCommand();
+    Find<QAction>("actExecResult")->trigger();
     EXPECT_FALSE(w->Results().ResultWindow()->isVisible());
 }
 
 TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     NewProjectByMenu(0);
-    w->Project().AddResponse();
-    w->Project().AddResponse();
+    AddResponse();
+    AddResponse();
     w->Project().AddQuestionnaireResults();
     ui->fileNames = {root->file(QStringLiteral("results.tmv"))};
     Find<QAction>("actFileSaveAsPrj")->trigger();
@@ -89,7 +99,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     ui->fileNames = {root->file(QStringLiteral("kept.tmv"))};
     Find<QAction>("actFileSaveAsPrj")->trigger();
     ASSERT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
-    w->Project().AddResponse();
+    AddResponse();
     GiveResultCommand();
     ASSERT_TRUE(result->isVisible());
     result->close();
@@ -103,8 +113,8 @@ TEST_F(ResultWindowTest, RearrangingDialogIsBuiltOnce) {
     ASSERT_NE(shuffle, nullptr);
     EXPECT_EQ(shuffle->parent(), w.get());
     EXPECT_EQ(shuffle->windowTitle(), QStringLiteral("Rearranging"));
-    EXPECT_EQ(shuffle->lstShuffle->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_TRUE(shuffle->btnOK->isDefault());
-    EXPECT_EQ(shuffle->btnCancel->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(Ctl<QListWidget>(*shuffle, "lstShuffle")->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_TRUE(Ctl<QPushButton>(*shuffle, "btnOK")->isDefault());
+    EXPECT_EQ(Ctl<QPushButton>(*shuffle, "btnCancel")->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(w->Results().ResultWindow()->windowTitle(), QStringLiteral("Result report"));
 }

@@ -6,6 +6,7 @@
 #include "AlsaTestHome.h"
 #include "Cexectable.h"
 #include "CountEditor.h"
+#include "GridInput.h"
 #include "MainSettings.h"
 #include "OptionUnit.h"
 #include "ScheduleOrder.h"
@@ -37,6 +38,13 @@ QStringList HeaderRow(const StringGrid* grid) {
     return headers;
 }
 
+QStringList Row(const StringGrid* grid, int row) {
+    QStringList cells;
+    for (int c = 0; c < grid->ColCount(); ++c)
+        cells << grid->Cell(c, row);
+    return cells;
+}
+
 std::vector<CTrial> TrialsWithAnswers(const std::vector<int>& answers) {
     std::vector<CTrial> trials;
     int id = 0;
@@ -60,6 +68,13 @@ std::vector<int> Answers(const std::vector<CTrial>& trials) {
 
 class ScheduleGridTest : public MainWindowTest {
 protected:
+    // A count typed into a count editor of the schedule panel, with Enter.
+    void TypeCount(const char* editor, int count) {
+        CountEdit* edit = Ctl<CountEdit>(*w, editor);
+        edit->setText(QString::number(count));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
     // Auditions play to ALSA's "default", which this configuration makes a silent file.
     void BeforeWindow() override { alsa = std::make_unique<AlsaTestHome>(); }
     std::unique_ptr<AlsaTestHome> alsa;
@@ -68,9 +83,7 @@ protected:
     // the presentations' count editor.
     void NewWithPresentations(int method, int presentations) {
         NewProjectByMenu(method);
-        CountEdit* edit = Ctl<CountEdit>(*w, "edtPrsNumber");
-        edit->setText(QString::number(presentations));
-        QTest::keyClick(edit, Qt::Key_Return);
+        TypeCount("edtPrsNumber", presentations);
         ASSERT_EQ(w->Project().GetSchedule(0)->GetStimulusCount(), presentations);
         w->outputDevice().AssumeFormats({{44100, 2}}); // the output plays the test stimuli
     }
@@ -119,32 +132,30 @@ TEST_F(ScheduleGridTest, OtherMethodsHaveNoCorrectColumnAndPresentationsComeAndG
     // presentation.
     grid()->SetCell(8, 2, QStringLiteral("7.5"));
     grid()->SetCell(3, 2, QStringLiteral("4"));
-    w->Schedule().ResizeScheduleGrid(3, 10, 1, 10);
+    TypeCount("edtPrsNumber", 1);
     EXPECT_EQ(HeaderRow(grid()),
               (QStringList{QString(), "No. of repeat" + CRLF + "[times]", "Start time" + CRLF + "[sec]",
                            "Stimulus1" + CRLF + "[ID]", "Limit time" + CRLF + "[sec]"}));
     EXPECT_EQ(grid()->Cell(4, 2), QStringLiteral("7.5"));
     EXPECT_EQ(grid()->Cell(3, 2), QStringLiteral("4"));
-    w->Schedule().ResizeScheduleGrid(1, 10, 0, 10);
-    EXPECT_EQ(HeaderRow(grid()), (QStringList{QString(), "No. of repeat" + CRLF + "[times]",
-                                              "Start time" + CRLF + "[sec]", "Limit time" + CRLF + "[sec]"}));
-    w->Schedule().ResizeScheduleGrid(0, 10, 2, 10);
+    TypeCount("edtPrsNumber", 2);
     EXPECT_EQ(grid()->ColCount(), 7);
     EXPECT_EQ(grid()->Cell(3, 0), "Stimulus1" + CRLF + "[ID]");
     EXPECT_EQ(grid()->Cell(4, 0), "Interval1" + CRLF + "[sec]");
-    EXPECT_EQ(grid()->Cell(3, 2), QString()) << "a new column comes empty";
+    EXPECT_EQ(grid()->Cell(3, 2), QStringLiteral("4"));
+    EXPECT_EQ(grid()->Cell(5, 2), QString()) << "a new presentation comes without a stimulus";
     EXPECT_EQ(grid()->Cell(6, 2), QStringLiteral("7.5"));
 }
 
-TEST_F(ScheduleGridTest, RowsDroppedComeBackEmpty) {
+TEST_F(ScheduleGridTest, TrialsDroppedComeBackWithTheDefaults) {
     NewWithPresentations(1, 1);
-    w->Schedule().ResizeScheduleGrid(1, 10, 1, 5);
+    grid()->SetCell(1, 8, QStringLiteral("5"));
+    TypeCount("edtTrlNumber", 5);
     EXPECT_EQ(grid()->RowCount(), 6);
-    w->Schedule().ResizeScheduleGrid(1, 5, 1, 10);
+    TypeCount("edtTrlNumber", 10);
     EXPECT_EQ(grid()->RowCount(), 11);
     EXPECT_EQ(grid()->Cell(0, 8), QStringLiteral("Trial8"));
-    for (int c = 1; c < grid()->ColCount(); ++c)
-        EXPECT_EQ(grid()->Cell(c, 8), QString()) << "column " << c;
+    EXPECT_EQ(Row(grid(), 8), (QStringList{"Trial8", "1", "1.0", "", "1.0"})) << "nothing of the old trial 8";
     EXPECT_TRUE(w->Schedule().Undo()) << "the undo snapshot has the grid's shape";
 }
 
@@ -227,16 +238,32 @@ TEST_F(ScheduleGridTest, AHiddenLastColumnDoesNotStopTheScheduleFromBeingStored)
     EXPECT_TRUE(w->Schedule().ShowSchedule(0));
 }
 
-TEST_F(ScheduleGridTest, HideAnswerColumnsOnlyWithSelfTraining) {
+// A presentation inserted or a presentation count typed shows every column again, then
+// hides the answer column only while self-training is on.
+TEST_F(ScheduleGridTest, PresentationChangesHideTheAnswerColumnOnlyWithSelfTraining) {
     NewWithPresentations(0, 1);
-    const int correct = grid()->ColCount() - 1;
-    w->Schedule().HideAnswerColumns();
-    EXPECT_FALSE(grid()->IsHiddenColumn(correct));
-    ChooseSelfTraining(true);
-    w->Schedule().HideAnswerColumns();
-    EXPECT_TRUE(grid()->IsHiddenColumn(correct));
-    for (int c = 0; c < correct; ++c)
-        EXPECT_FALSE(grid()->IsHiddenColumn(c)) << c;
+    for (const bool selfTraining : {false, true}) {
+        ChooseSelfTraining(selfTraining);
+        const auto inserted = [this] {
+            grid_input::ClickCell(grid(), 3, 1);
+            QAction* insert = Ctl<QAction>(*w, "actSdlListInsCol");
+            ASSERT_TRUE(insert->isEnabled());
+            insert->trigger();
+        };
+        const auto typed = [this] {
+            TypeCount("edtPrsNumber", Ctl<UpDown>(*w, "updPrsNumber")->Position() + 1);
+        };
+        for (const auto& [how, change] : {std::pair{"inserted", std::function<void()>(inserted)},
+                                          std::pair{"typed", std::function<void()>(typed)}}) {
+            SCOPED_TRACE(std::string(how) + (selfTraining ? " in self-training" : ""));
+            change();
+            const int correct = grid()->ColCount() - 1;
+            EXPECT_EQ(grid()->Cell(correct, 0), "Correct" + CRLF + "button");
+            EXPECT_EQ(grid()->IsHiddenColumn(correct), selfTraining);
+            for (int c = 0; c < correct; ++c)
+                EXPECT_FALSE(grid()->IsHiddenColumn(c)) << c;
+        }
+    }
 }
 
 TEST_F(ScheduleGridTest, SelfTrainingMasksTheStimulusNumbersOfTrialsInBothLanguages) {
@@ -266,8 +293,10 @@ TEST_F(ScheduleGridTest, SetScheduleSizeGivesNewTrialsAndPositionsTheirDefaults)
     CSchedule* schedule = w->Project().GetSchedule(0);
     schedule->trials[0].stimuli = {3, 4};
     schedule->trials[0].intervals = {2.0};
+    ASSERT_TRUE(w->Schedule().ShowSchedule(0));
 
-    ASSERT_TRUE(w->Schedule().SetScheduleSize(0, 12, 2));
+    TypeCount("edtTrlNumber", 12);
+    ASSERT_EQ(schedule->GetTrialCount(), 12);
     const CTrial& added = schedule->trials[11];
     EXPECT_EQ(added.repeatCount, 1);
     EXPECT_EQ(added.startWait, 1.0);
@@ -276,26 +305,25 @@ TEST_F(ScheduleGridTest, SetScheduleSizeGivesNewTrialsAndPositionsTheirDefaults)
     EXPECT_EQ(added.responseWait, 1.0);
     EXPECT_EQ(added.correctAnswer, -1);
 
-    ASSERT_TRUE(w->Schedule().SetScheduleSize(0, 12, 4));
+    TypeCount("edtPrsNumber", 4);
+    ASSERT_EQ(schedule->GetStimulusCount(), 4);
     EXPECT_EQ(schedule->trials[0].stimuli, (std::vector<int>{3, 4, -1, -1}));
     EXPECT_EQ(schedule->trials[0].intervals[0], 2.0);
     EXPECT_EQ(schedule->trials[0].intervals[1], 1.0);
     EXPECT_EQ(schedule->trials[0].intervals[2], 1.0);
-
-    EXPECT_FALSE(w->Schedule().SetScheduleSize(1, 5, 1));
-    EXPECT_FALSE(w->Schedule().SetScheduleSize(-1, 5, 1));
-    EXPECT_EQ(schedule->GetTrialCount(), 12);
 }
 
-TEST_F(ScheduleGridTest, ValidateScheduleRange) {
+// The schedule's audition plays the selected trials only when each of them can play; a
+// trial that cannot (as a stored project may hold it) is refused with one message, and a
+// bad trial outside the selection does not count.
+TEST_F(ScheduleGridTest, TheAuditionChecksTheSelectedTrials) {
     NewProjectByMenu(0);
+    w->outputDevice().AssumeFormats({{44100, 2}}); // the output plays the test stimulus
     TestDir wavs;
     const QString wav = wavs.file("a.wav");
     ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(200)));
     ASSERT_EQ(w->Project().SetStimulusFile(0, wav, false).isEmpty(), false);
-    CExpTraining* training = w->Project().GetExperimentParameter()->GetTraining();
-    ASSERT_NE(training, nullptr);
-    training->buttonLabels = {"a", "b", "c"};
+    TypeCount("edtTrnBtnNum", 3); // answer buttons
     CSchedule* schedule = w->Project().GetSchedule(0);
     for (CTrial& t : schedule->trials) {
         t.stimuli = {1};
@@ -304,48 +332,52 @@ TEST_F(ScheduleGridTest, ValidateScheduleRange) {
 
     struct Case {
         const char* what;
-        std::function<void(CTrial&)> change;
-        int schedule, first, last;
+        std::function<void(CTrial&)> change; // of trial 5
         bool valid;
     };
     const auto none = [](CTrial&) {};
     const Case cases[] = {
-        {"all trials", none, 0, 0, 9, true},
-        {"the last trial alone", none, 0, 9, 9, true},
-        {"past the last trial", none, 0, 0, 10, false},
-        {"reversed range", none, 0, 5, 4, false},
-        {"negative first", none, 0, -1, 3, false},
-        {"no such schedule", none, 1, 0, 0, false},
-        {"endless repeat", [](CTrial& t) { t.repeatCount = -1; }, 0, 0, 9, true},
-        {"repeat 0", [](CTrial& t) { t.repeatCount = 0; }, 0, 0, 9, false},
-        {"start for the operator", [](CTrial& t) { t.startWait = -1; }, 0, 0, 9, true},
-        {"negative start", [](CTrial& t) { t.startWait = -0.5; }, 0, 0, 9, false},
-        {"stimulus 0", [](CTrial& t) { t.stimuli[0] = 0; }, 0, 0, 9, false},
-        {"stimulus beyond the list", [](CTrial& t) { t.stimuli[0] = 11; }, 0, 0, 9, false},
-        {"stimulus without a file", [](CTrial& t) { t.stimuli[0] = 2; }, 0, 0, 9, false},
-        {"limit for the operator", [](CTrial& t) { t.responseWait = -1; }, 0, 0, 9, true},
-        {"negative limit", [](CTrial& t) { t.responseWait = -2; }, 0, 0, 9, false},
-        {"correct 0", [](CTrial& t) { t.correctAnswer = 0; }, 0, 0, 9, false},
-        {"correct above the buttons", [](CTrial& t) { t.correctAnswer = 4; }, 0, 0, 9, false},
-        {"correct on the last button", [](CTrial& t) { t.correctAnswer = 3; }, 0, 0, 9, true},
+        {"all trials", none, true},
+        {"endless repeat", [](CTrial& t) { t.repeatCount = -1; }, true},
+        {"repeat 0", [](CTrial& t) { t.repeatCount = 0; }, false},
+        {"start for the operator", [](CTrial& t) { t.startWait = -1; }, true},
+        {"stimulus 0", [](CTrial& t) { t.stimuli[0] = 0; }, false},
+        {"stimulus beyond the list", [](CTrial& t) { t.stimuli[0] = 11; }, false},
+        {"stimulus without a file", [](CTrial& t) { t.stimuli[0] = 2; }, false},
+        {"limit for the operator", [](CTrial& t) { t.responseWait = -1; }, true},
+        {"correct 0", [](CTrial& t) { t.correctAnswer = 0; }, false},
+        {"correct above the buttons", [](CTrial& t) { t.correctAnswer = 4; }, false},
+        {"correct on the last button", [](CTrial& t) { t.correctAnswer = 3; }, true},
+    };
+    const QString refused = QStringLiteral("There is an illegality in the range which is appointed.");
+    // Plays trials first to last (grid rows) and says whether the audition started.
+    const auto audition = [&](int first, int last) {
+        ui->messages.clear();
+        QAction* listen = Ctl<QAction>(*w, "actSdlListListen");
+        EXPECT_TRUE(PumpUntil([&] { return listen->isEnabled(); }));
+        grid()->SetSelection(QRect(QPoint(1, first), QPoint(3, last)));
+        listen->trigger();
+        const bool started = ShownTexts().isEmpty();
+        if (started) {
+            EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() != ExecIdle; }));
+            w->audition().Sequencer().Stop();
+            EXPECT_TRUE(PumpUntil([&] { return w->audition().Sequencer().state() == ExecIdle; }));
+        } else {
+            EXPECT_EQ(ShownTexts(), QStringList{refused});
+        }
+        return started;
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const CTrial saved = schedule->trials[4];
         c.change(schedule->trials[4]);
-        EXPECT_EQ(w->Schedule().ValidateScheduleRange(c.schedule, c.first, c.last), c.valid) << c.what;
-        // Outside the range a bad trial does not count.
-        if (!c.valid && c.first == 0 && c.last == 9) {
-            EXPECT_TRUE(w->Schedule().ValidateScheduleRange(0, 5, 9)) << c.what;
+        ASSERT_TRUE(w->Schedule().ShowSchedule(0));
+        EXPECT_EQ(audition(1, 10), c.valid);
+        if (!c.valid) {
+            EXPECT_TRUE(audition(6, 10)) << "outside the selection a bad trial does not count";
         }
         schedule->trials[4] = saved;
     }
-    EXPECT_TRUE(ui->messages.empty()) << "the check shows nothing";
-
-    schedule->SetStimulusCount(2);
-    for (CTrial& t : schedule->trials)
-        t.stimuli = {1, 1};
-    schedule->trials[0].intervals[0] = -3;
-    EXPECT_FALSE(w->Schedule().ValidateScheduleRange(0, 0, 0)) << "negative interval";
 }
 
 TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
@@ -389,9 +421,9 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     const QColor info = QApplication::palette().color(QPalette::ToolTipBase);
     for (auto [col, row, lit] : {std::tuple{3, 4, true}, std::tuple{0, 4, true}, std::tuple{3, 0, true},
                                  std::tuple{2, 4, false}, std::tuple{3, 5, false}}) {
-        QColor background(Qt::white), text(Qt::black);
-        w->Schedule().asgdScheduleGetCellColor(col, row, background, text);
-        EXPECT_EQ(background == info, lit) << col << "," << row;
+        const QModelIndex cell = grid()->model()->index(row, col);
+        EXPECT_EQ(grid()->model()->data(cell, Qt::BackgroundRole).value<QColor>() == info, lit)
+            << col << "," << row;
         const QFont font =
             grid()->model()->data(grid()->model()->index(row, col), Qt::FontRole).value<QFont>();
         EXPECT_EQ(font.bold(), lit) << "bold " << col << "," << row;

@@ -18,7 +18,7 @@ namespace {
 // Drops the list's item from onto the point at of its viewport, as a drag inside the list
 // ends; false when the list refused the drag.
 bool DropItem(TfrmShuffle* dialog, int from, QPoint at) {
-    QWidget* viewport = dialog->lstShuffle->viewport();
+    QWidget* viewport = Ctl<QListWidget>(*dialog, "lstShuffle")->viewport();
     QMimeData data;
     data.setData(QStringLiteral("application/x-tamvik-shuffle-item"), ShuffleDragData(from));
     QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -31,7 +31,9 @@ bool DropItem(TfrmShuffle* dialog, int from, QPoint at) {
 }
 
 QPoint ItemCentre(TfrmShuffle* dialog, int index) {
-    return dialog->lstShuffle->visualItemRect(dialog->lstShuffle->item(index)).center();
+    return Ctl<QListWidget>(*dialog, "lstShuffle")
+        ->visualItemRect(Ctl<QListWidget>(*dialog, "lstShuffle")->item(index))
+        .center();
 }
 
 } // namespace
@@ -73,7 +75,7 @@ protected:
     void TriggerWithDialog(QAction* command, const std::function<void(TfrmShuffle*)>& script) {
         TfrmShuffle* dialog = w->findChild<TfrmShuffle*>(QStringLiteral("frmShuffle"));
         WhileModal(dialog, [dialog, script] {
-            dialog->lstShuffle->doItemsLayout();
+            Ctl<QListWidget>(*dialog, "lstShuffle")->doItemsLayout();
             script(dialog);
         });
         Trigger(command);
@@ -104,7 +106,7 @@ TEST_F(ScheduleSortingTest, TrialsRearrangedInTheDialogMoveWhole) {
         EXPECT_EQ(dialog->Items(), (QStringList{"Trial2", "Trial3", "Trial4"}));
         ASSERT_TRUE(DropItem(dialog, 2, ItemCentre(dialog, 0)));
         EXPECT_EQ(dialog->Items(), (QStringList{"Trial4", "Trial2", "Trial3"}));
-        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*dialog, "btnOK"), Qt::LeftButton);
     });
     EXPECT_EQ(RepeatCounts(), (std::vector<int>{1, 4, 2, 3, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(schedule()->trials[1].stimuli, (std::vector<int>{41, 42, 43, 44})) << "the whole trial moves";
@@ -124,7 +126,7 @@ TEST_F(ScheduleSortingTest, PresentationsRearrangedMoveOnlyTheStimuliOfTheSelect
     TriggerWithDialog(Find<QAction>("popSdlListSortPrs_a"), [](TfrmShuffle* dialog) {
         EXPECT_EQ(dialog->Items(), (QStringList{"Stimulus2", "Stimulus3", "Stimulus4"}));
         ASSERT_TRUE(DropItem(dialog, 2, ItemCentre(dialog, 0)));
-        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*dialog, "btnOK"), Qt::LeftButton);
     });
     EXPECT_EQ(schedule()->trials[0].stimuli, (std::vector<int>{11, 14, 12, 13}));
     EXPECT_EQ(schedule()->trials[1].stimuli, (std::vector<int>{21, 24, 22, 23}));
@@ -139,14 +141,15 @@ TEST_F(ScheduleSortingTest, CancelChangesNothingAndOkAloneStillCounts) {
     Select(1, 1, 1, 3);
     TriggerWithDialog(Ctl<QAction>(*w, "actSdlListSortTrl"), [](TfrmShuffle* dialog) {
         ASSERT_TRUE(DropItem(dialog, 0, ItemCentre(dialog, 2)));
-        QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
     });
     EXPECT_EQ(RepeatCounts(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_FALSE(w->IsModified());
     EXPECT_FALSE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled());
 
-    TriggerWithDialog(Ctl<QAction>(*w, "actSdlListSortTrl"),
-                      [](TfrmShuffle* dialog) { QTest::mouseClick(dialog->btnOK, Qt::LeftButton); });
+    TriggerWithDialog(Ctl<QAction>(*w, "actSdlListSortTrl"), [](TfrmShuffle* dialog) {
+        QTest::mouseClick(Ctl<QPushButton>(*dialog, "btnOK"), Qt::LeftButton);
+    });
     EXPECT_EQ(RepeatCounts(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_TRUE(w->IsModified());
     EXPECT_TRUE(Ctl<QAction>(*w, "actSdlListUndo")->isEnabled());
@@ -156,8 +159,9 @@ TEST_F(ScheduleSortingTest, DropsBelowTheItemsGoToTheEndAndAboveToTheFront) {
     TfrmShuffle* dialog = w->findChild<TfrmShuffle*>(QStringLiteral("frmShuffle"));
     dialog->SetItems({"Trial1", "Trial2", "Trial3", "Trial4"});
     dialog->show();
-    dialog->lstShuffle->doItemsLayout();
-    const QRect last = dialog->lstShuffle->visualItemRect(dialog->lstShuffle->item(3));
+    Ctl<QListWidget>(*dialog, "lstShuffle")->doItemsLayout();
+    const QRect last = Ctl<QListWidget>(*dialog, "lstShuffle")
+                           ->visualItemRect(Ctl<QListWidget>(*dialog, "lstShuffle")->item(3));
     ASSERT_TRUE(DropItem(dialog, 0, QPoint(last.center().x(), last.bottom() + 20)));
     EXPECT_EQ(dialog->Items(), (QStringList{"Trial2", "Trial3", "Trial4", "Trial1"}));
     ASSERT_TRUE(DropItem(dialog, 2, QPoint(5, -3)));
@@ -169,7 +173,7 @@ TEST_F(ScheduleSortingTest, DropsBelowTheItemsGoToTheEndAndAboveToTheFront) {
     QMimeData foreign;
     foreign.setData(QStringLiteral("application/x-tamvik-shuffle-item"), QByteArray("1:0"));
     QDragEnterEvent enter(ItemCentre(dialog, 0), Qt::MoveAction, &foreign, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog->lstShuffle->viewport(), &enter);
+    QCoreApplication::sendEvent(Ctl<QListWidget>(*dialog, "lstShuffle")->viewport(), &enter);
     EXPECT_FALSE(enter.isAccepted());
     dialog->hide();
 }
@@ -205,10 +209,10 @@ TEST_F(ScheduleSortingTest, TheDialogSpeaksTheActiveLanguage) {
     TextTable::Instance().setLanguage(TextTable::Language::Japanese);
     TriggerWithDialog(Ctl<QAction>(*w, "actSdlListSortTrl"), [](TfrmShuffle* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("並べ替え"));
-        EXPECT_EQ(dialog->btnCancel->text(), QStringLiteral("キャンセル"));
+        EXPECT_EQ(Ctl<QPushButton>(*dialog, "btnCancel")->text(), QStringLiteral("キャンセル"));
         EXPECT_EQ(dialog->Items(), (QStringList{QStringLiteral("試行2"), QStringLiteral("試行3")}));
         ASSERT_TRUE(DropItem(dialog, 1, ItemCentre(dialog, 0)));
-        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        QTest::mouseClick(Ctl<QPushButton>(*dialog, "btnOK"), Qt::LeftButton);
     });
     TextTable::Instance().setLanguage(TextTable::Language::English);
     EXPECT_EQ(RepeatCounts()[1], 3) << "the Japanese items name the trials as well";

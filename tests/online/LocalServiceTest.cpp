@@ -28,6 +28,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -263,8 +264,8 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     Find<QAction>("actPrjTrn")->trigger();
     TfrmPrjInfo* info = w->InfoDialog();
     QTimer::singleShot(0, info, [info] {
-        info->edtPrjTitle->setText(QStringLiteral("First test"));
-        info->btnOK->click();
+        Ctl<QLineEdit>(*info, "edtPrjTitle")->setText(QStringLiteral("First test"));
+        Ctl<QPushButton>(*info, "btnOK")->click();
     });
     Find<QAction>("actFilePrjInfo")->trigger();
 
@@ -304,7 +305,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     StringGrid* answers = Ctl<StringGrid>(*x, "asgdResponse");
     ASSERT_TRUE(PumpUntil([&] { return answers->Cell(1, 1) == "S02" && answers->Cell(2, 1) == "S01"; }));
-    QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
+    QTimer::singleShot(0, x, [x] { Ctl<QPushButton>(*x->findChild<TfrmExecDlg*>(), "btnOK")->click(); });
     Ctl<QPushButton>(*x, "btnExecute")->click();
     // Play is offered once the service has taken the pass.
     ASSERT_TRUE(
@@ -360,7 +361,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     bool totalled = false;
     QTimer::singleShot(0, r, [&] {
         QTRY_VERIFY(r->findChild<TfrmRstDlg*>()->isVisible());
-        r->findChild<TfrmRstDlg*>()->btnOK->click();
+        Ctl<QPushButton>(*r->findChild<TfrmRstDlg*>(), "btnOK")->click();
         totalled = true;
     });
     ASSERT_TRUE(r->findChild<QAction*>("actTotalRst")->isEnabled());
@@ -625,7 +626,7 @@ TEST_F(LocalServiceRunTest, AQuestionnaireRunOfALibraryProjectKeepsTheRunItPlaye
     bool asked = false;
     QTimer::singleShot(0, x, [x, &asked] {
         asked = x->findChild<TfrmExecDlg*>()->isVisible();
-        x->findChild<TfrmExecDlg*>()->btnOK->click();
+        Ctl<QPushButton>(*x->findChild<TfrmExecDlg*>(), "btnOK")->click();
     });
     Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(asked) << "Execute asked nothing";

@@ -273,7 +273,7 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
         for (const char* menu :
              {"mnuFileNewPrj", "mnuFileRefer", "mnuFileExport", "mnuSchedule", "popSdlList"})
             EXPECT_EQ(Find<QMenu>(menu)->menuAction()->isVisible(), full) << menu;
-        EXPECT_EQ(w->InfoDialog()->edtPrjTitle->isEnabled(), full);
+        EXPECT_EQ(Ctl<QLineEdit>(*w->InfoDialog(), "edtPrjTitle")->isEnabled(), full);
         EXPECT_EQ(w->Online().DownloadDialog()->popupDelete->isVisible(), full);
         EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->ChangeAllowed(), full);
         EXPECT_EQ(

@@ -3,7 +3,6 @@
 #include "ResultWindowFixture.h"
 
 #include "IniFile.h"
-#include "Messages.h"
 #include "XlsxSheet.h"
 
 #include <QDir>
@@ -235,8 +234,8 @@ TEST_F(ResultOutputTest, TotalsGoIntoAWorkbookAsNumbersWithTheGridsDecimals) {
     r->findChild<StringGrid*>("asgdRstList")->setFocus();
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
     TotalWith([](TfrmRstDlg* dialog) {
-        dialog->rdbTrnType1->click();
-        dialog->btnOK->click();
+        Ctl<QRadioButton>(*dialog, "rdbTrnType1")->click();
+        Ctl<QPushButton>(*dialog, "btnOK")->click();
     });
     const QString xlsx = Choose("totals", 2) + ".xlsx";
     ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
@@ -274,8 +273,8 @@ TEST_F(ResultOutputTest, SdTotalsLeaveOutTheButtonColumnAndSpssDataIsWritten) {
     r->findChild<StringGrid*>("asgdRstList")->setFocus();
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
     TotalWith([](TfrmRstDlg* dialog) {
-        dialog->rdbSDType1->click();
-        dialog->btnOK->click();
+        Ctl<QRadioButton>(*dialog, "rdbSDType1")->click();
+        Ctl<QPushButton>(*dialog, "btnOK")->click();
     });
     ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
     const QString csv = Choose("sd") + ".csv";
@@ -567,8 +566,7 @@ TEST_F(ResultOutputTest, DeleteAllSwitchesToTheOtherKindOrClosesTheWindow) {
 
     // Reported once: a later questionnaire run's set outlives the next close.
     w->Project().AddQuestionnaireResults()->GetQuestionnaire()->SetTermCount(1);
-    ASSERT_EQ(PostMessage(w->handle(), WM_RESULTS_CHANGED, 0, 0), 1);
-    ASSERT_TRUE(DrainPosted());
+    ReopenProject();
     Find<QAction>("actExecResult")->trigger();
     ASSERT_TRUE(r->isVisible());
     r->close();
@@ -673,8 +671,8 @@ TEST_F(ResultOutputTest, SdTabulationFoldsByItsNodesAndLabelsAreNotSelectable) {
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 2);
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
     TotalWith([](TfrmRstDlg* dialog) {
-        dialog->rdbSDType1->click();
-        dialog->btnOK->click();
+        Ctl<QRadioButton>(*dialog, "rdbSDType1")->click();
+        Ctl<QPushButton>(*dialog, "btnOK")->click();
     });
     StringGrid* grid = r->findChild<StringGrid*>("asgdTtlData");
     ASSERT_TRUE(grid->IsNode(1));

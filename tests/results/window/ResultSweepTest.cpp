@@ -103,8 +103,8 @@ protected:
             list->setFocus();
             ClickCell(list, 1, 1, Qt::ControlModifier);
             TotalWith([](TfrmRstDlg* dialog) {
-                dialog->rdbTrnType2->click();
-                dialog->btnOK->click();
+                Ctl<QRadioButton>(*dialog, "rdbTrnType2")->click();
+                Ctl<QPushButton>(*dialog, "btnOK")->click();
             });
         }
         switch (s.place) {

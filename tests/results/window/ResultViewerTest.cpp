@@ -101,12 +101,12 @@ TEST_F(ResultViewerTest, TotalingTheSelectedResultsOfACategoryProject) {
     // Results 1 and 3 selected (result 3 is marked when the window opens).
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1, Qt::ControlModifier);
     TotalWith([](TfrmRstDlg* dialog) {
-        EXPECT_TRUE(dialog->pnlOther->isVisible());
-        EXPECT_FALSE(dialog->pnlTraining->isVisible());
-        EXPECT_TRUE(dialog->rdbComplete->isChecked());
-        dialog->rdbOrder->click();
-        dialog->chkOverLap->click();
-        dialog->btnOK->click();
+        EXPECT_TRUE(Ctl<QWidget>(*dialog, "pnlOther")->isVisible());
+        EXPECT_FALSE(Ctl<QWidget>(*dialog, "pnlTraining")->isVisible());
+        EXPECT_TRUE(Ctl<QRadioButton>(*dialog, "rdbComplete")->isChecked());
+        Ctl<QRadioButton>(*dialog, "rdbOrder")->click();
+        Ctl<QCheckBox>(*dialog, "chkOverLap")->click();
+        Ctl<QPushButton>(*dialog, "btnOK")->click();
     });
     EXPECT_TRUE(r->findChild<QWidget*>("pnlTotalData")->isVisible());
     EXPECT_FALSE(r->findChild<QWidget*>("pnlResultData")->isVisible());
@@ -139,7 +139,7 @@ TEST_F(ResultViewerTest, ListCommandsTakeTheRowShownChosen) {
     ASSERT_EQ(list->Row(), 1);
     ASSERT_TRUE(list->selectionModel()->isRowSelected(1)) << "the one result is shown chosen";
     r->findChild<StringGrid*>("asgdRstData")->setFocus();
-    TotalWith([](TfrmRstDlg* dialog) { dialog->btnOK->click(); });
+    TotalWith([](TfrmRstDlg* dialog) { Ctl<QPushButton>(*dialog, "btnOK")->click(); });
     EXPECT_TRUE(r->findChild<QWidget*>("pnlTotalData")->isVisible());
     const StringGrid* totals = r->findChild<StringGrid*>("asgdTtlData");
     QStringList header;
@@ -173,7 +173,7 @@ TEST_F(ResultViewerTest, TotalingShowsTheHourglassWhileItWorks) {
     bool busyWhileChoosing = true;
     TotalWith([&](TfrmRstDlg* dialog) {
         busyWhileChoosing = QApplication::overrideCursor() != nullptr;
-        dialog->btnOK->click();
+        Ctl<QPushButton>(*dialog, "btnOK")->click();
     });
     EXPECT_FALSE(busyWhileChoosing);
     ASSERT_FALSE(whileFilled.empty());
@@ -189,7 +189,7 @@ TEST_F(ResultViewerTest, FailedTotalingLeavesTheViewAsItWas) {
     });
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
     r->findChild<StringGrid*>("asgdRstList")->setFocus();
-    TotalWith([](TfrmRstDlg* dialog) { dialog->btnOK->click(); });
+    TotalWith([](TfrmRstDlg* dialog) { Ctl<QPushButton>(*dialog, "btnOK")->click(); });
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].text, QStringLiteral("It failed in totaling the result."));
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
@@ -204,9 +204,9 @@ TEST_F(ResultViewerTest, TrainingTotalsBrowsedByTheNumberControl) {
     r->findChild<StringGrid*>("asgdRstList")->setFocus();
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1, Qt::ControlModifier);
     TotalWith([](TfrmRstDlg* dialog) {
-        EXPECT_TRUE(dialog->pnlTraining->isVisible());
-        dialog->rdbTrnType2->click();
-        dialog->btnOK->click();
+        EXPECT_TRUE(Ctl<QWidget>(*dialog, "pnlTraining")->isVisible());
+        Ctl<QRadioButton>(*dialog, "rdbTrnType2")->click();
+        Ctl<QPushButton>(*dialog, "btnOK")->click();
     });
     EXPECT_TRUE(r->findChild<QWidget*>("pnlNumber")->isVisible());
     EXPECT_FALSE(r->findChild<QComboBox*>("cboSubDBItem")->isVisible()) << "no subject database";
@@ -268,8 +268,8 @@ protected:
         r->findChild<StringGrid*>("asgdRstList")->setFocus();
         ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 1);
         TotalWith([](TfrmRstDlg* dialog) {
-            dialog->rdbTrnType1->click();
-            dialog->btnOK->click();
+            Ctl<QRadioButton>(*dialog, "rdbTrnType1")->click();
+            Ctl<QPushButton>(*dialog, "btnOK")->click();
         });
         return {r->findChild<StringGrid*>("asgdTtlData")->Cell(1, 0),
                 r->findChild<StringGrid*>("asgdTtlData")->Cell(2, 0)};
@@ -357,7 +357,7 @@ TEST_F(ResultViewerTest, TextsFollowTheLanguage) {
     EXPECT_EQ(r->findChild<QAction*>("actTotalRst")->text(), QStringLiteral("結果集計(&T) ..."));
     EXPECT_EQ(r->findChild<TfrmRstDlg*>()->windowTitle(), QStringLiteral("集計オプション"));
     TextTable::Instance().setLanguage(TextTable::Language::English);
-    EXPECT_EQ(r->findChild<TfrmRstDlg*>()->rdbOrder->text(),
+    EXPECT_EQ(Ctl<QRadioButton>(*r->findChild<TfrmRstDlg*>(), "rdbOrder")->text(),
               QStringLiteral("The data where only order of trial agrees."));
 }
 
@@ -422,7 +422,7 @@ TEST_F(ResultViewerTest, TheEditMenuOpensOverTheListsAndDataGridsOnly) {
     EXPECT_EQ(rightClick(list), "popRstEdit");
     list->setFocus();
     ClickCell(list, 1, 1, Qt::ControlModifier);
-    TotalWith([](TfrmRstDlg* dialog) { dialog->btnOK->click(); });
+    TotalWith([](TfrmRstDlg* dialog) { Ctl<QPushButton>(*dialog, "btnOK")->click(); });
     ASSERT_TRUE(Ctl<QWidget>(*r, "pnlTotalData")->isVisible());
     EXPECT_EQ(rightClick(Ctl<StringGrid>(*r, "asgdTtlData")), "");
 }

@@ -62,8 +62,8 @@ protected:
         if (!x || !PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }))
             return nullptr;
         AnswerDialog(x, [](TfrmExecDlg& d) {
-            d.rdbRange->click();
-            d.edtRange->setText(QStringLiteral("1"));
+            Ctl<QRadioButton>(d, "rdbRange")->click();
+            Ctl<QLineEdit>(d, "edtRange")->setText(QStringLiteral("1"));
         });
         Ctl<QPushButton>(*x, "btnExecute")->click();
         EXPECT_TRUE(Answered(x));
@@ -89,8 +89,8 @@ TEST_F(ExecuteControlTest, ExecuteAnnouncesTheChosenTrials) {
     ASSERT_NE(x, nullptr);
     Ctl<QLineEdit>(*x, "edtDelay")->setText(QStringLiteral("250"));
     AnswerDialog(x, [](TfrmExecDlg& d) {
-        d.rdbRange->click();
-        d.edtRange->setText(QStringLiteral("5-2"));
+        Ctl<QRadioButton>(d, "rdbRange")->click();
+        Ctl<QLineEdit>(d, "edtRange")->setText(QStringLiteral("5-2"));
     });
     Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(Answered(x));
@@ -182,8 +182,8 @@ TEST_F(ExecuteControlTest, TheDialogOffersTheSelectedRows) {
     AnswerDialog(
         x,
         [&](TfrmExecDlg& d) {
-            offered = d.edtRange->text();
-            rangeChecked = d.rdbRange->isChecked();
+            offered = Ctl<QLineEdit>(d, "edtRange")->text();
+            rangeChecked = Ctl<QRadioButton>(d, "rdbRange")->isChecked();
         },
         false);
     Ctl<QPushButton>(*x, "btnExecute")->click();
@@ -197,7 +197,7 @@ TEST_F(ExecuteControlTest, TheDialogOffersTheSelectedRows) {
     QTest::keyClick(Answers(x), Qt::Key_Escape);
     bool allChecked = false;
     AnswerDialog(
-        x, [&](TfrmExecDlg& d) { allChecked = d.rdbAll->isChecked(); }, false);
+        x, [&](TfrmExecDlg& d) { allChecked = Ctl<QRadioButton>(d, "rdbAll")->isChecked(); }, false);
     Ctl<QPushButton>(*x, "btnExecute")->click();
     EXPECT_TRUE(allChecked);
 }
@@ -211,18 +211,18 @@ TEST_F(ExecuteControlTest, BadChoicesGiveTheFormMessage) {
     } cases[] = {
         {"range beyond the trials",
          [](TfrmExecDlg& d) {
-             d.rdbRange->click();
-             d.edtRange->setText(QStringLiteral("12"));
+             Ctl<QRadioButton>(d, "rdbRange")->click();
+             Ctl<QLineEdit>(d, "edtRange")->setText(QStringLiteral("12"));
          }},
         {"random count 0",
          [](TfrmExecDlg& d) {
-             d.rdbRandom->click();
-             d.edtRandomRange->setText(QStringLiteral("0"));
+             Ctl<QRadioButton>(d, "rdbRandom")->click();
+             Ctl<QLineEdit>(d, "edtRandomRange")->setText(QStringLiteral("0"));
          }},
         {"random count too large for a number",
          [](TfrmExecDlg& d) {
-             d.rdbRandom->click();
-             d.edtRandomRange->setText(QStringLiteral("99999999999999999999"));
+             Ctl<QRadioButton>(d, "rdbRandom")->click();
+             Ctl<QLineEdit>(d, "edtRandomRange")->setText(QStringLiteral("99999999999999999999"));
          }},
     };
     const std::vector<int> order = [&] {
@@ -241,14 +241,32 @@ TEST_F(ExecuteControlTest, BadChoicesGiveTheFormMessage) {
     }
 }
 
+// With results to lose the Execute dialog offers to clear the pass's answers, and they go
+// when the user ticks it.
+TEST_F(ExecuteControlTest, ExecuteClearsThePassesAnswersWhenTheUserTicksIt) {
+    TfrmExecute* x = WithUnsavedResults(2);
+    ASSERT_NE(x, nullptr);
+    bool offered = false;
+    AnswerDialog(x, [&](TfrmExecDlg& d) {
+        offered = Ctl<QCheckBox>(d, "chkClear")->isVisible();
+        Ctl<QRadioButton>(d, "rdbRange")->click();
+        Ctl<QLineEdit>(d, "edtRange")->setText(QStringLiteral("1"));
+        Ctl<QCheckBox>(d, "chkClear")->setChecked(true);
+    });
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(Answered(x));
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(Cell(x, 1, 2), "") << "trial 1's answer is cleared";
+}
+
 TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal) {
     TfrmExecute* x = WithUnsavedResults(4);
     ASSERT_NE(x, nullptr);
     // Keep the results? Cancel: nothing is shuffled or cleared.
     ui->answers = {UiServices::Answer::Cancel};
     AnswerDialog(x, [](TfrmExecDlg& d) {
-        d.rdbRandom->click();
-        d.edtRandomRange->setText(QStringLiteral("2"));
+        Ctl<QRadioButton>(d, "rdbRandom")->click();
+        Ctl<QLineEdit>(d, "edtRandomRange")->setText(QStringLiteral("2"));
     });
     Ctl<QPushButton>(*x, "btnExecute")->click();
     EXPECT_EQ(ShownTexts(), QStringList{"Is the experimental result kept?"});
@@ -261,8 +279,8 @@ TEST_F(ExecuteControlTest, RandomAsksToKeepResultsFirstAndRestoresAfterARefusal)
     ui->answers = {UiServices::Answer::No};
     service->SetReply("prepareTest", "API_RESULT=1,API_MESSAGE=E00031");
     AnswerDialog(x, [](TfrmExecDlg& d) {
-        d.rdbRandom->click();
-        d.edtRandomRange->setText(QStringLiteral("2"));
+        Ctl<QRadioButton>(d, "rdbRandom")->click();
+        Ctl<QLineEdit>(d, "edtRandomRange")->setText(QStringLiteral("2"));
     });
     Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(Answered(x));
@@ -554,7 +572,7 @@ TEST_F(ExecuteControlTest, CloseKeepsTheWindowWhenResultsAreNotSaved) {
 TEST_F(ExecuteControlTest, RangeEditTakesSeparatorsOnlyBetweenNumbers) {
     TfrmExecute* x = Ready(3);
     ASSERT_NE(x, nullptr);
-    QLineEdit* range = x->findChild<TfrmExecDlg*>()->edtRange;
+    QLineEdit* range = Ctl<QLineEdit>(*x->findChild<TfrmExecDlg*>(), "edtRange");
     const struct {
         const char* before;
         int caret;
@@ -590,8 +608,8 @@ TEST_F(ExecuteControlTest, RangeEditTakesTheEditKeysAndHoldsPastesToItsRule) {
         x,
         [&](TfrmExecDlg& d) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
-            d.rdbRange->click();
-            QLineEdit* range = d.edtRange;
+            Ctl<QRadioButton>(d, "rdbRange")->click();
+            QLineEdit* range = Ctl<QLineEdit>(d, "edtRange");
             range->setFocus();
             range->setText(QStringLiteral("1,3"));
             QTest::keyClick(range, Qt::Key_A, Qt::ControlModifier);
@@ -641,7 +659,8 @@ TEST_F(ExecuteControlTest, TextsFollowTheLanguage) {
     EXPECT_EQ(x->windowTitle(), QString::fromUtf8("実行"));
     EXPECT_EQ(x->findChild<QPushButton*>("btnEnd")->text(), QString::fromUtf8("閉じる"));
     EXPECT_EQ(x->findChild<QToolButton*>("sbtnStop")->text(), QString::fromUtf8("終了"));
-    EXPECT_EQ(x->findChild<TfrmExecDlg*>()->rdbRange->text(), QString::fromUtf8("試行指定"));
+    EXPECT_EQ(Ctl<QRadioButton>(*x->findChild<TfrmExecDlg*>(), "rdbRange")->text(),
+              QString::fromUtf8("試行指定"));
     EXPECT_EQ(x->StatusText(0), QString::fromUtf8("接続端末台数:1"));
     EXPECT_EQ(x->StatusText(1), "") << "an answerer has joined: no wait is shown, in either language";
     EXPECT_EQ(headings(), (QStringList{QString::fromUtf8("端末1"), QString::fromUtf8("被験者ID"),
@@ -668,8 +687,8 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     ASSERT_NE(x, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }));
     AnswerDialog(x, [](TfrmExecDlg& d) {
-        d.rdbRange->click();
-        d.edtRange->setText(QStringLiteral("1"));
+        Ctl<QRadioButton>(d, "rdbRange")->click();
+        Ctl<QLineEdit>(d, "edtRange")->setText(QStringLiteral("1"));
     });
     Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(Answered(x));
@@ -700,8 +719,8 @@ TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
         {"random pass",
          [this, x] {
              AnswerDialog(x, [](TfrmExecDlg& d) {
-                 d.rdbRandom->click();
-                 d.edtRandomRange->setText(QStringLiteral("1"));
+                 Ctl<QRadioButton>(d, "rdbRandom")->click();
+                 Ctl<QLineEdit>(d, "edtRandomRange")->setText(QStringLiteral("1"));
              });
              Ctl<QPushButton>(*x, "btnExecute")->click();
          }},

@@ -166,7 +166,7 @@ protected:
             TfrmExecDlg& d = *x->findChild<TfrmExecDlg*>();
             if (choose)
                 choose(d);
-            (ok ? d.btnOK : d.btnCancel)->click();
+            Ctl<QPushButton>(d, ok ? "btnOK" : "btnCancel")->click();
         });
     }
 

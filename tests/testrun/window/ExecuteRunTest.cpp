@@ -110,7 +110,7 @@ protected:
             return nullptr;
         x->installEventFilter(&windowStates);
         EXPECT_TRUE(PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S2"; }));
-        QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
+        QTimer::singleShot(0, x, [x] { Ctl<QPushButton>(*x->findChild<TfrmExecDlg*>(), "btnOK")->click(); });
         Ctl<QPushButton>(*x, "btnExecute")->click();
         EXPECT_TRUE(Answered(x));
         EXPECT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
@@ -173,7 +173,7 @@ protected:
         TfrmExecute* x = StartTestRun(*w);
         if (!x || !PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S1"; }))
             return nullptr;
-        QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
+        QTimer::singleShot(0, x, [x] { Ctl<QPushButton>(*x->findChild<TfrmExecDlg*>(), "btnOK")->click(); });
         Ctl<QPushButton>(*x, "btnExecute")->click();
         if (!Answered(x))
             return nullptr;
@@ -522,7 +522,7 @@ TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
     x->installEventFilter(&stops);
     x->installEventFilter(&windowStates);
     ASSERT_TRUE(PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S2"; }));
-    QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
+    QTimer::singleShot(0, x, [x] { Ctl<QPushButton>(*x->findChild<TfrmExecDlg*>(), "btnOK")->click(); });
     Ctl<QPushButton>(*x, "btnExecute")->click();
     ASSERT_TRUE(Answered(x));
     ASSERT_EQ(x->WindowState(), ExecWindowReady);
