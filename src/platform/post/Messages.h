@@ -13,6 +13,5 @@ constexpr uint32_t WM_ASIO_INPUT_TIME = 0x1600;
 constexpr uint32_t WM_ASIO_OUTPUT_EVENT = 0x1601;
 constexpr uint32_t WM_ASIO_REMAIN = 0x1602;
 constexpr uint32_t WM_CARD_EVENT = 0x2400;
-constexpr uint32_t WM_RESULTS_CHANGED = 0x2402;
 constexpr uint32_t WM_EXECUTE_EVENT = 0x2600;
 constexpr uint32_t WM_AUDIO_DEVICE_CHANGED = 0x2601;
