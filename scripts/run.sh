@@ -21,8 +21,9 @@ window_manager_runs() {
   [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
 }
 
-# Starts openbox on $DISPLAY and waits until it manages the screen, at most SECONDS. A window mapped while the manager is still starting may never be shown,
-# so the program starts only once the manager answers. Sets wm_pid; false, with a message,
+# Starts openbox on $DISPLAY and waits until it manages the screen, at most SECONDS. A
+# window mapped while the manager is still starting may never be shown, so the program
+# starts only once the manager answers. Sets wm_pid; false, with a message,
 # when the manager ends or does not answer in time.
 start_window_manager() {
   local seconds=$1 end
