@@ -73,6 +73,7 @@ TEST_F(HungService, PauseAndStopDoNotWaitForAHungService) {
     EXPECT_TRUE(exec->Stop());
     ASSERT_TRUE(observer.SkipTo(ExecScheduleEnded, tamvik_test::kHang));
     EXPECT_LT(SecondsSince(asked), Prompt) << "Stop waited on the hung pause report";
+    ASSERT_TRUE(service.WaitFor("endTest", 1, tamvik_test::kHang));
     EXPECT_EQ(service.Count("endTest"), 1u);
 }
 
@@ -102,6 +103,10 @@ TEST_F(HungService, AReportEndsAtItsTotalTimeOutAndTheRunGoesOn) {
     // reply's ten minutes.
     EXPECT_GE(took, total);
     EXPECT_LT(took, Prompt);
+    // After a report ran over, the later ones go out without waiting for their answers:
+    // they may reach the service just after the run has ended.
+    ASSERT_TRUE(service.WaitFor("enforcementTest", 3, tamvik_test::kHang));
+    ASSERT_TRUE(service.WaitFor("endTest", 1, tamvik_test::kHang));
     EXPECT_EQ(service.Count("enforcementTest"), 3u);
     EXPECT_EQ(service.Count("endTest"), 1u);
 }
