@@ -14,7 +14,6 @@
 #include "StringGrid.h"
 #include "UiServices.h"
 #include "UnplayableStimulus.h"
-#include "vantrel.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -331,21 +330,10 @@ void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {
 }
 
 void Audition::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
-    switch (VANTREL_MESSAGE_KIND(wParam)) {
-    case 0:
-        if (!StopSequencer())
-            ShowError();
-        LockUI();
-        break;
-    case VANTREL_OUTPUT_STOPPED:
-        // Only the end of the play started here lets the run go on; the stop of a play
-        // that Abort or Stop already ended does not.
-        if (playback.OnOutputEvent(wParam, lParam) && !run.suspending)
-            execTable->Proceed();
-        break;
-    default:
-        break;
-    }
+    // Only the end of the play started here lets the run go on; the stop of a play that
+    // Abort or Stop already ended does not.
+    if (playback.OnOutputEvent(wParam, lParam) && !run.suspending)
+        execTable->Proceed();
 }
 
 void Audition::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {

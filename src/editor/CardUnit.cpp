@@ -569,10 +569,6 @@ void TfrmCard::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
     if (!Playing())
         return;
     switch (VANTREL_MESSAGE_KIND(wParam)) {
-    case 0:
-        Post(0, -1);
-        SetProgress(0);
-        break;
     case VANTREL_OUTPUT_POSITION: {
         if (VANTREL_MESSAGE_CHANNEL(wParam) != 0)
             break;
