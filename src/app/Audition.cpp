@@ -95,16 +95,8 @@ void Audition::ShowError() {
     MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
 }
 
-namespace {
-// The sequencer's own thread ends a run at its pace: a run that ended between the window's
-// look at it and its Stop or Pause was not refused.
-bool RunOver(int state) {
-    return state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded;
-}
-} // namespace
-
 bool Audition::StopSequencer() {
-    return execTable->Stop() || RunOver(execTable->state());
+    return execTable->Stop() || NothingRuns(execTable->state());
 }
 
 void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
@@ -353,14 +345,14 @@ void Audition::actExecCtrlPlayExecute() {
 void Audition::Halt(HaltKind kind) {
     run.suspending = true;
     const int state = execTable->state();
-    if (RunOver(state)) {
+    if (NothingRuns(state)) {
         run.suspending = false;
         return;
     }
     if ((state == ExecListStimulus || state == ExecTrialStimulus) && !playback.Stop())
         ShowError();
     const bool done = kind == HaltKind::Pause ? execTable->Pause() : StopSequencer();
-    if (!done && !RunOver(execTable->state()))
+    if (!done && !NothingRuns(execTable->state()))
         ShowError();
     run.suspending = false;
 }

@@ -38,11 +38,6 @@ QChar DecimalSeparator() {
     return QLocale().decimalPoint().at(0);
 }
 
-// Idle, or a play or run just ended: nothing to pause, stop or silence.
-bool NothingRuns(int state) {
-    return state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded;
-}
-
 QChar ListSeparator() {
     return DecimalSeparator() == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
 }

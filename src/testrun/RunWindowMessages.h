@@ -97,6 +97,13 @@ inline RunPhase PhaseOf(int state) {
     }
 }
 
+// Idle, or a play or run just ended: nothing to pause, stop or silence. The sequencer's
+// own thread ends a run at its pace, so a window that finds the run over after its Stop or
+// Pause was refused was not refused.
+inline bool NothingRuns(int state) {
+    return PhaseOf(state) == RunPhase::Idle;
+}
+
 // Play goes on with a held run; Suspend and Stop need a run under way.
 struct PlayControlEnabling {
     bool play = false;
