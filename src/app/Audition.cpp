@@ -5,7 +5,6 @@
 #include "ActionLink.h"
 #include "Cexectable.h"
 #include "Cproject.h"
-#include "Csch.h"
 #include "Csound.h"
 #include "FormParts.h"
 #include "MainWindowTexts.h"
@@ -156,13 +155,7 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     case ExecTrialStimulus: {
         // The stimulus starts before the grids follow, which costs the listener no time.
         if (playing) {
-            const CSchedule* schedule = execTable->scheduleRequest();
-            int number = 0;
-            if (schedule && a >= 1 && a <= schedule->GetTrialCount()) {
-                const CTrial& trial = schedule->trials[size_t(a - 1)];
-                if (b >= 1 && size_t(b) <= trial.stimuli.size())
-                    number = trial.stimuli[size_t(b - 1)];
-            }
+            const int number = TrialStimulus(execTable->scheduleRequest(), a, b);
             if (!PlayStimulus(number))
                 failPlay(number);
         }
@@ -277,8 +270,7 @@ bool Audition::PlayStimulus(int number) {
     const QString path = StimulusPath(number);
     if (path.isEmpty())
         return false;
-    // The library may still wind down the play before: about a second.
-    playback.busyWaitTries = 101;
+    playback.busyWaitTries = StimulusPlayback::kRunBusyWaitTries;
     return playback.Play(path, host.handle());
 }
 
