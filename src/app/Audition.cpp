@@ -5,7 +5,6 @@
 #include "ActionLink.h"
 #include "Cexectable.h"
 #include "Cproject.h"
-#include "Csch.h"
 #include "Csound.h"
 #include "FormParts.h"
 #include "MainWindowTexts.h"
@@ -14,7 +13,6 @@
 #include "StringGrid.h"
 #include "UiServices.h"
 #include "UnplayableStimulus.h"
-#include "vantrel.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -96,16 +94,8 @@ void Audition::ShowError() {
     MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
 }
 
-namespace {
-// The sequencer's own thread ends a run at its pace: a run that ended between the window's
-// look at it and its Stop or Pause was not refused.
-bool RunOver(int state) {
-    return state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded;
-}
-} // namespace
-
 bool Audition::StopSequencer() {
-    return execTable->Stop() || RunOver(execTable->state());
+    return execTable->Stop() || NothingRuns(execTable->state());
 }
 
 void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
@@ -165,13 +155,7 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     case ExecTrialStimulus: {
         // The stimulus starts before the grids follow, which costs the listener no time.
         if (playing) {
-            const CSchedule* schedule = execTable->scheduleRequest();
-            int number = 0;
-            if (schedule && a >= 1 && a <= schedule->GetTrialCount()) {
-                const CTrial& trial = schedule->trials[size_t(a - 1)];
-                if (b >= 1 && size_t(b) <= trial.stimuli.size())
-                    number = trial.stimuli[size_t(b - 1)];
-            }
+            const int number = TrialStimulus(execTable->scheduleRequest(), a, b);
             if (!PlayStimulus(number))
                 failPlay(number);
         }
@@ -286,8 +270,7 @@ bool Audition::PlayStimulus(int number) {
     const QString path = StimulusPath(number);
     if (path.isEmpty())
         return false;
-    // The library may still wind down the play before: about a second.
-    playback.busyWaitTries = 101;
+    playback.busyWaitTries = StimulusPlayback::kRunBusyWaitTries;
     return playback.Play(path, host.handle());
 }
 
@@ -331,21 +314,10 @@ void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {
 }
 
 void Audition::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
-    switch (VANTREL_MESSAGE_KIND(wParam)) {
-    case 0:
-        if (!StopSequencer())
-            ShowError();
-        LockUI();
-        break;
-    case VANTREL_OUTPUT_STOPPED:
-        // Only the end of the play started here lets the run go on; the stop of a play
-        // that Abort or Stop already ended does not.
-        if (playback.OnOutputEvent(wParam, lParam) && !run.suspending)
-            execTable->Proceed();
-        break;
-    default:
-        break;
-    }
+    // Only the end of the play started here lets the run go on; the stop of a play that
+    // Abort or Stop already ended does not.
+    if (playback.OnOutputEvent(wParam, lParam) && !run.suspending)
+        execTable->Proceed();
 }
 
 void Audition::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
@@ -365,14 +337,14 @@ void Audition::actExecCtrlPlayExecute() {
 void Audition::Halt(HaltKind kind) {
     run.suspending = true;
     const int state = execTable->state();
-    if (RunOver(state)) {
+    if (NothingRuns(state)) {
         run.suspending = false;
         return;
     }
     if ((state == ExecListStimulus || state == ExecTrialStimulus) && !playback.Stop())
         ShowError();
     const bool done = kind == HaltKind::Pause ? execTable->Pause() : StopSequencer();
-    if (!done && !RunOver(execTable->state()))
+    if (!done && !NothingRuns(execTable->state()))
         ShowError();
     run.suspending = false;
 }

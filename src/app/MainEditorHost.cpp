@@ -3,9 +3,9 @@
 #include "MainUnit.h"
 
 #include "Audition.h"
-#include "Cexectable.h"
 #include "EditorShared.h"
 #include "ExecuteUnit.h"
+#include "RunWindowMessages.h"
 #include "StringGrid.h"
 
 #include <QMenu>
@@ -17,9 +17,7 @@ bool TfrmMain::DoubleClickEdits() const {
 bool TfrmMain::SchedulePlayShown() const {
     if (TestRunWindow() != nullptr)
         return true;
-    const int state = audition().SequencerState();
-    return !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded ||
-             audition().PlayedSchedule() == nullptr);
+    return !NothingRuns(audition().SequencerState()) && audition().PlayedSchedule() != nullptr;
 }
 
 bool TfrmMain::StimulusListActive() const {

@@ -10,6 +10,7 @@
 #include "Named.h"
 #include "PanelStatusBar.h"
 #include "QtMessageReceiver.h"
+#include "RunWindowMessages.h"
 #include "TextTable.h"
 #include "UiServices.h"
 #include "WindowTexts.h"
@@ -568,10 +569,6 @@ void TfrmCard::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
     if (!Playing())
         return;
     switch (VANTREL_MESSAGE_KIND(wParam)) {
-    case 0:
-        Post(0, -1);
-        SetProgress(0);
-        break;
     case VANTREL_OUTPUT_POSITION: {
         if (VANTREL_MESSAGE_CHANNEL(wParam) != 0)
             break;
@@ -603,19 +600,9 @@ void TfrmCard::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
 bool TfrmCard::event(QEvent* e) {
     if (e->type() == PostedMessageEvent::eventType()) {
         const auto* m = static_cast<PostedMessageEvent*>(e);
-        switch (m->msg()) {
-        case WM_SOUND_STATUS:
-            OnSoundMessage(m->wParam(), m->lParam());
-            return true;
-        case WM_ASIO_OUTPUT_EVENT:
-            OnAsioStatus(m->wParam(), m->lParam());
-            return true;
-        case WM_ASIO_REMAIN:
-            OnAsioBufferDone(m->wParam(), m->lParam());
-            return true;
-        default:
-            return true;
-        }
+        // The card wants no message but its players'.
+        DispatchRunMessage(*this, m->msg(), m->wParam(), m->lParam());
+        return true;
     }
     if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest) {
         const bool handled = QWidget::event(e);

@@ -42,6 +42,9 @@ public:
     // How long (in 10 ms) a play waits for the library to finish the one before; 0 fails
     // at once while it still works.
     int busyWaitTries = 0;
+    // The wait of a run's plays (the audition's, the test run's): the library may still
+    // wind down the play before, which takes about a second.
+    static constexpr int kRunBusyWaitTries = 101;
     // The longest wait for the reader's first fill; a reader that brings nothing by then
     // fails the play.
     int firstFillTimeoutMs = 3000;

@@ -24,6 +24,13 @@ QString Number(int n) {
 
 } // namespace
 
+int TrialStimulus(const CSchedule* schedule, int a, int b) {
+    if (!schedule || a < 1 || a > schedule->GetTrialCount())
+        return 0;
+    const CTrial& trial = schedule->trials[size_t(a - 1)];
+    return b >= 1 && size_t(b) <= trial.stimuli.size() ? trial.stimuli[size_t(b - 1)] : 0;
+}
+
 // The settings and client of the run in progress; owned by the sequencer thread.
 struct CExecTable::RunReports {
     ExecReportSettings settings;

@@ -66,6 +66,10 @@ constexpr int ExecTableB(intptr_t lParam) {
     return static_cast<int>((lParam >> 16) & 0xFFFF);
 }
 
+// The stimulus an ExecTrialStimulus report names: position b of trial a (both from 1) of
+// schedule; 0 when there is no schedule or either lies outside it.
+int TrialStimulus(const CSchedule* schedule, int a, int b);
+
 // Where the reports of one schedule run go. The run takes its own copy when it starts, so
 // a run never reports with settings that a window changed meanwhile, and a run started
 // without them reports nothing.

@@ -560,7 +560,7 @@ bool TfrmExecute::CanClose() {
     }
     if (windowState == ExecWindowReady)
         return false;
-    if (execTable && execTable->state() != ExecIdle && execTable->state() != ExecScheduleEnded)
+    if (execTable && !NothingRuns(execTable->state()))
         return false;
     if (resultsUnsaved) {
         switch (ShowMessage("IDS_46", UiServices::Kind::Confirmation, UiServices::Buttons::YesNoCancel)) {
@@ -760,10 +760,7 @@ bool TfrmExecute::Training() const {
 }
 
 bool TfrmExecute::RunGoing() const {
-    if (!execTable)
-        return false;
-    const int state = execTable->state();
-    return state != ExecIdle && state != ExecScheduleEnded;
+    return execTable && !NothingRuns(execTable->state());
 }
 
 CSchedule* TfrmExecute::ChosenSchedule() const {

@@ -38,11 +38,6 @@ QChar DecimalSeparator() {
     return QLocale().decimalPoint().at(0);
 }
 
-// Idle, or a play or run just ended: nothing to pause, stop or silence.
-bool NothingRuns(int state) {
-    return state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded;
-}
-
 QChar ListSeparator() {
     return DecimalSeparator() == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
 }
@@ -341,7 +336,7 @@ bool TfrmExecute::PlayStimulus(int number) {
     playback.output = output;
     playback.sound = sound;
     playback.waveRead = waveRead;
-    playback.busyWaitTries = 101;
+    playback.busyWaitTries = StimulusPlayback::kRunBusyWaitTries;
     return playback.Play(project->GetWorkFolder() + (*stimuli)[number - 1].fileName, handle());
 }
 
@@ -381,13 +376,7 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
             // Only a stimulus of this window's run, still waiting to be played; it starts
             // before the grid follows, which costs the listener no time.
             if (execTable->state() == ExecTrialStimulus && windowState == ExecWindowRunning) {
-                const CSchedule* schedule = ChosenSchedule();
-                int number = 0;
-                if (schedule && a >= 1 && a <= schedule->GetTrialCount()) {
-                    const CTrial& trial = schedule->trials[size_t(a - 1)];
-                    if (b >= 1 && size_t(b) <= trial.stimuli.size())
-                        number = trial.stimuli[size_t(b - 1)];
-                }
+                const int number = TrialStimulus(ChosenSchedule(), a, b);
                 if (!PlayStimulus(number)) {
                     // A stimulus file damaged since the start is named with its cause once
                     // this handler is done; any other failure is an internal one.

@@ -12,13 +12,18 @@
 // in their message handling and their Play command.
 
 // Routes a run's messages (sequencer, wave-out player, low-latency library) to the window's
-// handlers of those names; false for any other message.
+// handlers of those names; false for any other message. A window that plays no sequencer
+// run (the stimulus card) has no sequencer handler and takes only the players' messages.
 template <typename Window>
 bool DispatchRunMessage(Window& w, uint32_t msg, intptr_t wParam, intptr_t lParam) {
     switch (msg) {
     case WM_EXECTABLE:
-        w.OnExecTableMessage(wParam, lParam);
-        return true;
+        if constexpr (requires { w.OnExecTableMessage(wParam, lParam); }) {
+            w.OnExecTableMessage(wParam, lParam);
+            return true;
+        } else {
+            return false;
+        }
     case WM_SOUND_STATUS:
         w.OnSoundMessage(wParam, lParam);
         return true;
@@ -90,6 +95,13 @@ inline RunPhase PhaseOf(int state) {
     default:
         return RunPhase::Unchanged;
     }
+}
+
+// Idle, or a play or run just ended: nothing to pause, stop or silence. The sequencer's
+// own thread ends a run at its pace, so a window that finds the run over after its Stop or
+// Pause was refused was not refused.
+inline bool NothingRuns(int state) {
+    return PhaseOf(state) == RunPhase::Idle;
 }
 
 // Play goes on with a held run; Suspend and Stop need a run under way.
