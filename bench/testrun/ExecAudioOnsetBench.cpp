@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         QThread::msleep(50);
         mark.recorder = rig.recorder.get();
         mark.frames = -1;
-        QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
+        QTimer::singleShot(0, x, [x] { Ctl<QPushButton>(*x->findChild<TfrmExecDlg*>(), "btnOK")->click(); });
         Ctl<QPushButton>(*x, "btnExecute")->click();
         // The pass is announced to the service first; Play is there once it is ready.
         if (!BenchPumpUntil([&] { return x->WindowState() == ExecWindowReady; }, 20000)) {

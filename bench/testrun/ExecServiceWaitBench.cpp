@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     }
     int passes = 0;
     while (Clock::now() - begin < std::chrono::seconds(15)) {
-        QTimer::singleShot(0, x, [x] { x->findChild<TfrmExecDlg*>()->btnOK->click(); });
+        QTimer::singleShot(0, x, [x] { Ctl<QPushButton>(*x->findChild<TfrmExecDlg*>(), "btnOK")->click(); });
         Ctl<QPushButton>(*x, "btnExecute")->click();
         if (!BenchPumpUntil([&] { return x->WindowState() == ExecWindowReady; }, 20000)) {
             std::fprintf(stderr, "the pass was not announced\n");
