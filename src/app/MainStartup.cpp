@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -147,8 +148,11 @@ void TfrmMain::MakeDialogsOnDemand() {
 }
 
 void TfrmMain::FormShow() {
-    // The window has its size only now; the layouts inside it settle first.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The window has its size only now; its layouts give the parts inside theirs first,
+    // outermost first, so that the sizes below are read from the shown window.
+    layout()->activate();
+    for (QLayout* inner : centralWidget()->findChildren<QLayout*>())
+        inner->activate();
     ArrangeShownLayout();
     AuthenticateUser();
     if (rememberPanels) {

@@ -21,6 +21,7 @@ class QColor;
 class QFrame;
 class QMenu;
 class QWidget;
+class StimulusCopier;
 class StringGrid;
 class TfrmCard;
 class UpDown;
@@ -62,6 +63,8 @@ public:
         // Runs step once the user's rights are known (at once when no log-in is under way).
         virtual void AfterLogin(std::function<void()> step) = 0;
         virtual bool FullUser() const = 0;
+        // The window waits (busy cursor) and, with hold, holds the commands that must wait.
+        virtual void ShowWaiting(bool waiting, bool hold) = 0;
 
     protected:
         ~Host() = default;
@@ -116,6 +119,10 @@ public:
     // run state changes.
     void UpdateCommands();
     void actStmListListenExecute();
+    // A drop of WAV files is under way: its copies run while the window answers.
+    bool Dropping() const { return drop != nullptr; }
+    // Ends a running drop as its Cancel does; the copy under way leaves nothing behind.
+    void CancelDrop();
 
 private:
     void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
@@ -133,6 +140,9 @@ private:
     void ClearSelection();
     void SelectAll();
     void DropWaveFiles(int col, int row, const QStringList& paths);
+    void DropNextFile();
+    void DropFileCopied(bool copied);
+    void EndDrop(bool showCard);
     void CommitCard(int n, int next);
     int DataRows() const;
     int CurrentStimulus() const;
@@ -158,4 +168,7 @@ private:
     int popupState = 0; // the sequencer's state when the popup last opened
     class CopyProgressBox;
     std::shared_ptr<CopyProgressBox> copyProgress;
+    struct DropRun;
+    std::shared_ptr<DropRun> drop;
+    StimulusCopier* copier = nullptr;
 };

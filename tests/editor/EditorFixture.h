@@ -2,6 +2,7 @@
 
 #include "FindControl.h"
 #include "MainWindowFixture.h"
+#include "PumpUntil.h"
 
 #include "CountEditor.h"
 #include "StringGrid.h"
@@ -84,7 +85,8 @@ protected:
     // window: the widget under the pointer that takes drops gets an enter when the pointer
     // comes onto it (a leave goes to the one before) and a move at every point, a move
     // starts out with the answer the last one got, and the drop comes only when the last
-    // move was accepted. True when a drop was delivered and accepted.
+    // move was accepted. True when a drop was delivered and accepted; a drop of files on
+    // the stimulus list has then been taken.
     bool DragAlong(const QMimeData& data, const QList<QPoint>& path) {
         QPointer<QWidget> target;
         bool accepted = false;
@@ -126,6 +128,9 @@ protected:
         QDropEvent drop(QPointF(target->mapFrom(w.get(), path.last())), Qt::CopyAction, &data, Qt::LeftButton,
                         Qt::NoModifier);
         QCoreApplication::sendEvent(target, &drop);
+        // Files dropped on the stimulus list are copied on while the window answers; the
+        // drop is over once the list has taken them.
+        EXPECT_TRUE(PumpUntil([this] { return !w->Stimuli().Dropping(); }));
         return drop.isAccepted();
     }
 

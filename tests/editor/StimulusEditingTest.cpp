@@ -6,11 +6,13 @@
 
 #include "WavWriter.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -143,7 +145,7 @@ TEST_F(StimulusEditingTest, OtherFilesAreSkippedAndUnplayableOnesReported) {
     // The largest rate a header can hold is named as it stands there.
     ui->messages.clear();
     ASSERT_TRUE(Drop({Wav("huge.wav", 0xFFFFFFFFu)}, 1, 2));
-    EXPECT_EQ(ShownTexts().join(QString()).count(QStringLiteral(" 4294967295 Hz.")), 1)
+    EXPECT_EQ(ShownTexts().join(QString()).count(QStringLiteral(" 4294967295 Hz")), 1)
         << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(FileCell(2), QString());
 
@@ -301,27 +303,87 @@ TEST_F(StimulusEditingTest, CommentsAreTypedInPlaceAndEscapeKeepsTheOldText) {
     EXPECT_EQ(grid->indexWidget(grid->model()->index(4, 1)), nullptr) << "file names are not typed";
 }
 
+// The copies of a drop run while the window answers: a message posted as the drop begins
+// is handled by the window's loop once the drop's step has returned, while the copy goes
+// on, and the list takes each file as its copy is done.
+TEST_F(StimulusEditingTest, TheWindowAnswersWhileADropCopies) {
+    w->Stimuli().SetCopyProgressDelay(0); // every copy counts as long here
+    const QString big = files.file("big.wav");
+    ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
+    bool inDropStep = false;
+    bool handled = false;
+    bool handledInStep = false;
+    bool handledWhileCopying = false;
+    QString firstCell = QStringLiteral("unset");
+    QMetaObject::invokeMethod(
+        w.get(),
+        [&] {
+            handled = true;
+            handledInStep = inDropStep;
+            handledWhileCopying = w->Stimuli().Dropping();
+            firstCell = FileCell(1);
+        },
+        Qt::QueuedConnection);
+    const QString next = Wav("next.wav");
+    {
+        auto data = Files({big, next});
+        StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
+        const QPoint at = grid->visualRect(grid->model()->index(1, 1)).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        inDropStep = true;
+        QCoreApplication::sendEvent(grid->viewport(), &drop);
+        inDropStep = false;
+        ASSERT_TRUE(drop.isAccepted());
+    }
+    EXPECT_FALSE(handled) << "the drop's step ran the window's messages itself";
+    ASSERT_TRUE(PumpUntil([&] { return handled; }));
+    EXPECT_FALSE(handledInStep);
+    EXPECT_TRUE(handledWhileCopying) << "the message waited for the copy";
+    EXPECT_EQ(firstCell, QString()) << "a file is listed only once its copy is done";
+    ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Dropping(); }));
+    EXPECT_EQ(FileCell(1), QStringLiteral("big.wav"));
+    EXPECT_EQ(FileCell(2), QStringLiteral("next.wav"));
+    EXPECT_EQ(QFileInfo(w->Project().GetWorkFolder() + Stimulus(1).fileName).size(), QFileInfo(big).size());
+}
+
 TEST_F(StimulusEditingTest, ALongCopyShowsItsProgressAndCanBeCancelled) {
     w->Stimuli().SetCopyProgressDelay(0); // every copy counts as long here
     const QString big = files.file("big.wav");
     ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
+    // The user answers the box the moment it shows, with its Cancel button.
     QString title;
-    QTimer watcher;
-    watcher.setInterval(0);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* box = w->findChild<QProgressDialog*>(QStringLiteral("dlgCopyProgress"));
-        if (box && box->isVisible()) {
-            title = box->windowTitle();
-            box->cancel();
+    struct BoxAnswer : QObject {
+        std::function<void(QProgressDialog*)> shown;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("dlgCopyProgress"))
+                if (auto* box = qobject_cast<QProgressDialog*>(o))
+                    shown(box);
+            return false;
         }
-    });
-    watcher.start();
+    } answer;
+    answer.shown = [&](QProgressDialog* box) {
+        if (!title.isEmpty())
+            return;
+        title = box->windowTitle();
+        const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        buttons.front()->click();
+    };
+    qApp->installEventFilter(&answer);
     ASSERT_TRUE(Drop({big, Wav("next.wav")}, 1, 1));
-    watcher.stop();
+    qApp->removeEventFilter(&answer);
     EXPECT_EQ(title, QStringLiteral("Update stimulus file..."));
     EXPECT_EQ(FileCell(1), QString());
     EXPECT_EQ(Stimulus(1).fileName, QString()) << "a cancelled copy registers nothing";
     EXPECT_EQ(FileCell(2), QString()) << "and ends the drop";
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 10);
+    const QStringList left = QDir(w->Project().GetWorkFolder()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left)
+        EXPECT_FALSE(name.startsWith(QLatin1String("STM")) || name.contains(QLatin1String(".part")))
+            << "left in the work folder: " << name.toStdString();
+    EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled()) << "the window's commands come back";
 }
 
 TEST_F(StimulusEditingTest, ALineFeedNeverGoesIntoACommentAndAnEditEndsTheSwitch) {
