@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -148,11 +147,8 @@ void TfrmMain::MakeDialogsOnDemand() {
 }
 
 void TfrmMain::FormShow() {
-    // The window has its size only now; its layouts give the parts inside theirs first,
-    // outermost first, so that the sizes below are read from the shown window.
-    layout()->activate();
-    for (QLayout* inner : centralWidget()->findChildren<QLayout*>())
-        inner->activate();
+    // The window has its size only now. Each widget's layout was activated as the widget
+    // became visible, outermost first, so the parts inside already have their sizes.
     ArrangeShownLayout();
     AuthenticateUser();
     if (rememberPanels) {

@@ -99,7 +99,7 @@ void StimulusList::SetUp(int maxStimuli) {
 }
 
 void StimulusList::Reset(int count) {
-    CancelDrop(); // the drop's copies were meant for the project before
+    CancelCopy(); // the drop's copies were meant for the project before
     stimulusUndo.resize(1);
     asgdStimulus->ClearNormalCells();
     ResizeStimulusGrid(0, count);
@@ -109,7 +109,7 @@ void StimulusList::Reset(int count) {
 }
 
 void StimulusList::Load() {
-    CancelDrop(); // the drop's copies were meant for the project before
+    CancelCopy(); // the drop's copies were meant for the project before
     const int stimuli = host.Project().GetStimuli()->GetCount();
     stimulusUndo.resize(1);
     asgdStimulus->ClearNormalCells();
@@ -119,7 +119,7 @@ void StimulusList::Load() {
 }
 
 void StimulusList::Refresh() {
-    CancelDrop(); // the drop's copies were meant for the project before
+    CancelCopy(); // the drop's copies were meant for the project before
     const int count = host.Project().GetStimuli()->GetCount();
     ResizeStimulusGrid(updStmNumber->Position(), count);
     SetCountQuietly(updStmNumber, edtStmNumber, count);
@@ -255,7 +255,7 @@ void StimulusList::popStmMenuPopup() {
 }
 
 void StimulusList::UpdateCommands() {
-    const bool idle = popupState == 0 && host.EditorIdle() && !drop;
+    const bool idle = popupState == 0 && host.EditorIdle() && !copyRun;
     const bool active = idle && host.ControlActive(asgdStimulus);
     actStmListClear->setEnabled(active);
     actStmListSelectAll->setEnabled(active);

@@ -119,10 +119,10 @@ public:
     // run state changes.
     void UpdateCommands();
     void actStmListListenExecute();
-    // A drop of WAV files is under way: its copies run while the window answers.
-    bool Dropping() const { return drop != nullptr; }
-    // Ends a running drop as its Cancel does; the copy under way leaves nothing behind.
-    void CancelDrop();
+    // A drop of WAV files or the card's new file is being copied, while the window answers.
+    bool Copying() const { return copyRun != nullptr; }
+    // Ends a running copy as its Cancel does; the copy under way leaves nothing behind.
+    void CancelCopy();
 
 private:
     void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
@@ -140,10 +140,14 @@ private:
     void ClearSelection();
     void SelectAll();
     void DropWaveFiles(int col, int row, const QStringList& paths);
+    void BeginCopyRun();
+    bool CopyIntoRow(int row, const QString& path);
+    void CopyForCard(int n, const QString& path, std::function<void(bool taken)> done);
     void DropNextFile();
-    void DropFileCopied(bool copied);
-    void EndDrop(bool showCard);
+    void FileCopied(bool copied);
+    void EndCopyRun(bool showCard);
     void CommitCard(int n, int next);
+    void EndCommit(int n, int next, bool changed);
     int DataRows() const;
     int CurrentStimulus() const;
 
@@ -168,7 +172,7 @@ private:
     int popupState = 0; // the sequencer's state when the popup last opened
     class CopyProgressBox;
     std::shared_ptr<CopyProgressBox> copyProgress;
-    struct DropRun;
-    std::shared_ptr<DropRun> drop;
+    struct CopyRun;
+    std::shared_ptr<CopyRun> copyRun;
     StimulusCopier* copier = nullptr;
 };

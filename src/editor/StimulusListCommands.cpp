@@ -93,7 +93,7 @@ private:
 };
 
 // One drop of WAV files, from the drop until its last copy has been taken.
-struct StimulusList::DropRun {
+struct StimulusList::CopyRun {
     QStringList paths;
     int next = 0; // the index of the next file in paths
     int start = 0;
@@ -105,13 +105,17 @@ struct StimulusList::DropRun {
     // The files the output does not play are told together once the drop is done.
     QStringList unplayable;
     std::optional<StatusText> status;
+    // A copy for the card instead of a drop: told whether the file was taken, once the
+    // run has ended.
+    std::function<void(bool taken)> cardDone;
+    bool cardHeld = false;
 };
 
 StimulusList::~StimulusList() {
     // The worker stops before the project its copy goes into can go.
-    if (drop) {
+    if (copyRun) {
         copier->Stop();
-        host.Project().DiscardStimulusCopy(drop->copy);
+        host.Project().DiscardStimulusCopy(copyRun->copy);
     }
 }
 
@@ -122,28 +126,63 @@ StimulusList::~StimulusList() {
 // the project or the list wait until the drop is over.
 void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
     StringGrid* grid = asgdStimulus;
-    if (!grid->viewport()->acceptDrops() || drop)
+    if (!grid->viewport()->acceptDrops() || copyRun)
         return;
     SaveUndo();
     QWidget* window = host.Window();
     window->activateWindow();
     window->raise();
-    drop = std::make_shared<DropRun>();
-    drop->paths = paths;
-    drop->start = std::max(col >= 1 && row >= 1 ? row : grid->Row(), grid->FixedRows());
-    drop->status.emplace(host.StatusBar(), MainWindowTexts::Ids("IDS_276"));
-    drop->countEnabled = edtStmNumber->isEnabled();
+    BeginCopyRun();
+    copyRun->paths = paths;
+    copyRun->start = std::max(col >= 1 && row >= 1 ? row : grid->Row(), grid->FixedRows());
+    copyRun->status.emplace(host.StatusBar(), MainWindowTexts::Ids("IDS_276"));
+    DropNextFile();
+}
+
+// While a copy runs, the list's commands, its count, its comments, the card and the
+// window's commands that would change the project wait; the window shows that it waits.
+void StimulusList::BeginCopyRun() {
+    copyRun = std::make_shared<CopyRun>();
+    copyRun->countEnabled = edtStmNumber->isEnabled();
     SetCountEnabled(false);
+    copyRun->cardHeld = frmCard != nullptr && !host.Run().cardPlaying;
+    if (copyRun->cardHeld)
+        frmCard->SetOwnerBusy(true);
     host.ShowWaiting(true, true);
     UpdateCommands();
-    DropNextFile();
+}
+
+// The card's new file for row n: done hears whether it was taken, once the copy has ended.
+void StimulusList::CopyForCard(int n, const QString& path, std::function<void(bool taken)> done) {
+    BeginCopyRun();
+    copyRun->cardDone = std::move(done);
+    if (!CopyIntoRow(n, path))
+        FileCopied(false);
+}
+
+// Starts the copy of path for row (from 1); FileCopied follows. False when the project
+// cannot take the file there.
+bool StimulusList::CopyIntoRow(int row, const QString& path) {
+    CopyRun& run = *copyRun;
+    run.target = row;
+    run.copy = host.Project().PlanStimulusCopy(row - 1, path);
+    if (run.copy.target.isEmpty())
+        return false;
+    if (run.copy.inPlace) {
+        FileCopied(true);
+        return true;
+    }
+    copier->Start(
+        path, run.copy.target, [this](qint64 copied, qint64 total) { copyProgress->Report(copied, total); },
+        [this](bool copied) { FileCopied(copied); });
+    return true;
 }
 
 // Takes the drop's files from the next one on until one needs a copy, which then runs.
 void StimulusList::DropNextFile() {
     StringGrid* grid = asgdStimulus;
     CProject& project = host.Project();
-    DropRun& run = *drop;
+    CopyRun& run = *copyRun;
     const int count = static_cast<int>(run.paths.size());
     while (run.next < count) {
         const int i = ++run.next;
@@ -165,7 +204,7 @@ void StimulusList::DropNextFile() {
             if (!run.asked) {
                 if (MainWindowTexts::ShowMessage(host.Window(), "IDS_278", UiServices::Kind::Confirmation,
                                                  UiServices::Buttons::YesNo) != UiServices::Answer::Yes) {
-                    EndDrop(false); // the status text and cursor go back; the card is not refreshed
+                    EndCopyRun(false); // the status text and cursor go back; the card is not refreshed
                     return;
                 }
                 run.asked = true;
@@ -178,46 +217,43 @@ void StimulusList::DropNextFile() {
         stimulusUndoAvailable = true;
         run.status->Set(MainWindowTexts::Ids("IDS_279") + QString::number(i) + QLatin1Char('/') +
                         QString::number(count));
-        run.target = target;
-        run.copy = project.PlanStimulusCopy(target - 1, path);
-        if (run.copy.target.isEmpty())
-            continue;
-        if (run.copy.inPlace) {
-            DropFileCopied(true);
+        if (CopyIntoRow(target, path))
             return;
-        }
-        copier->Start(
-            path, run.copy.target,
-            [this](qint64 copied, qint64 total) { copyProgress->Report(copied, total); },
-            [this](bool copied) { DropFileCopied(copied); });
-        return;
     }
-    EndDrop(true);
+    EndCopyRun(true);
 }
 
-void StimulusList::DropFileCopied(bool copied) {
-    DropRun& run = *drop;
+void StimulusList::FileCopied(bool copied) {
+    CopyRun& run = *copyRun;
     CProject& project = host.Project();
     copyProgress->Close();
     // A cancel that came after the last byte still wins: the user saw the box and said stop.
-    if (!copied || run.cancelled || project.TakeStimulusCopy(run.target - 1, run.copy).isEmpty()) {
+    const bool taken =
+        copied && !run.cancelled && !project.TakeStimulusCopy(run.target - 1, run.copy).isEmpty();
+    if (!taken)
         project.DiscardStimulusCopy(run.copy);
-        run.copy = {};
-        if (run.cancelled) {
-            EndDrop(true); // a cancelled copy ends the drop
-            return;
-        }
-    } else {
-        run.copy = {};
-        asgdStimulus->SetCell(kFileCol, run.target, FileNamePart(run.paths.at(run.next - 1)));
+    const QString source = run.copy.source;
+    run.copy = {};
+    if (run.cardDone) {
+        const auto done = run.cardDone;
+        EndCopyRun(false);
+        done(taken);
+        return;
     }
-    DropNextFile();
+    if (taken)
+        asgdStimulus->SetCell(kFileCol, run.target, FileNamePart(source));
+    if (run.cancelled)
+        EndCopyRun(true); // a cancelled copy ends the drop
+    else
+        DropNextFile();
 }
 
-void StimulusList::EndDrop(bool showCard) {
-    const std::shared_ptr<DropRun> run = std::move(drop);
+void StimulusList::EndCopyRun(bool showCard) {
+    const std::shared_ptr<CopyRun> run = std::move(copyRun);
     run->status.reset();
     SetCountEnabled(run->countEnabled);
+    if (run->cardHeld && frmCard)
+        frmCard->SetOwnerBusy(false);
     host.ShowWaiting(false, true);
     if (!run->unplayable.isEmpty())
         host.ShowUnplayable(run->unplayable);
@@ -226,14 +262,17 @@ void StimulusList::EndDrop(bool showCard) {
         ShowCard(asgdStimulus->Row(), DataRows());
 }
 
-void StimulusList::CancelDrop() {
-    if (!drop)
+void StimulusList::CancelCopy() {
+    if (!copyRun)
         return;
     copier->Stop();
-    host.Project().DiscardStimulusCopy(drop->copy);
-    drop->copy = {};
+    host.Project().DiscardStimulusCopy(copyRun->copy);
+    copyRun->copy = {};
     copyProgress->Close();
-    EndDrop(false);
+    const auto cardDone = copyRun->cardDone;
+    EndCopyRun(false);
+    if (cardDone)
+        cardDone(false);
 }
 
 namespace {
@@ -341,7 +380,7 @@ private:
 void StimulusList::ConnectCommentEditing() {
     StringGrid* grid = asgdStimulus;
     grid->editStart = [this](int col, int row, StringGrid::EditStart& start) {
-        if (col != kCommentCol || !host.EditorIdle() || drop)
+        if (col != kCommentCol || !host.EditorIdle() || copyRun)
             return false;
         SaveUndo();
         SetCountEnabled(false);
@@ -482,15 +521,15 @@ void StimulusList::ConnectCommands() {
     StringGrid* grid = asgdStimulus;
     copier = new StimulusCopier(this);
     copyProgress = std::make_shared<CopyProgressBox>(host.Window(), [this] {
-        if (drop)
-            drop->cancelled = true;
+        if (copyRun)
+            copyRun->cancelled = true;
         copier->Cancel();
         copyProgress->Close();
     });
     // WAV files from the desktop go onto a data cell of the file column.
     grid->acceptsDrag = [](const QMimeData& data) { return data.hasUrls(); };
     grid->dragOver = [this, grid](int col, int row, const QMimeData&) {
-        return !drop && col == kFileCol && row >= grid->FixedRows();
+        return !copyRun && col == kFileCol && row >= grid->FixedRows();
     };
     grid->dragDrop = [this](int col, int row, const QMimeData& data) {
         QStringList paths;
@@ -500,10 +539,10 @@ void StimulusList::ConnectCommands() {
         DropWaveFiles(col, row, paths);
     };
     new StimulusGridEvents(this, grid);
-    new CloseWatch(this, host.Window(), [this] { CancelDrop(); });
+    new CloseWatch(this, host.Window(), [this] { CancelCopy(); });
     ConnectCommentEditing();
     // No comment edit starts while something plays.
-    grid->canEditCell = [this](int col, int) { return col == kCommentCol && host.EditorIdle() && !drop; };
+    grid->canEditCell = [this](int col, int) { return col == kCommentCol && host.EditorIdle() && !copyRun; };
     ConnectCount();
 
     QWidget* window = host.Window();

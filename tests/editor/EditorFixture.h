@@ -8,12 +8,36 @@
 #include "StringGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDropEvent>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+// Answers the stimulus copy's progress box with its Cancel button the moment it first
+// shows, as a user would, and keeps the box's title.
+class CancelCopyBox : public QObject {
+public:
+    CancelCopyBox() { qApp->installEventFilter(this); }
+    ~CancelCopyBox() override { qApp->removeEventFilter(this); }
+    QString title;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QProgressDialog*>(watched);
+        if (event->type() == QEvent::Show && box && title.isEmpty() &&
+            box->objectName() == QLatin1String("dlgCopyProgress")) {
+            title = box->windowTitle();
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                button->click();
+        }
+        return false;
+    }
+};
 
 // A shown, active main window with a new project of the method open, English texts and
 // '.' as the decimal point; helpers drive its controls as a user does.
@@ -130,7 +154,7 @@ protected:
         QCoreApplication::sendEvent(target, &drop);
         // Files dropped on the stimulus list are copied on while the window answers; the
         // drop is over once the list has taken them.
-        EXPECT_TRUE(PumpUntil([this] { return !w->Stimuli().Dropping(); }));
+        EXPECT_TRUE(PumpUntil([this] { return !w->Stimuli().Copying(); }));
         return drop.isAccepted();
     }
 

@@ -320,7 +320,7 @@ TEST_F(StimulusEditingTest, TheWindowAnswersWhileADropCopies) {
         [&] {
             handled = true;
             handledInStep = inDropStep;
-            handledWhileCopying = w->Stimuli().Dropping();
+            handledWhileCopying = w->Stimuli().Copying();
             firstCell = FileCell(1);
         },
         Qt::QueuedConnection);
@@ -342,7 +342,7 @@ TEST_F(StimulusEditingTest, TheWindowAnswersWhileADropCopies) {
     EXPECT_FALSE(handledInStep);
     EXPECT_TRUE(handledWhileCopying) << "the message waited for the copy";
     EXPECT_EQ(firstCell, QString()) << "a file is listed only once its copy is done";
-    ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Dropping(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Copying(); }));
     EXPECT_EQ(FileCell(1), QStringLiteral("big.wav"));
     EXPECT_EQ(FileCell(2), QStringLiteral("next.wav"));
     EXPECT_EQ(QFileInfo(w->Project().GetWorkFolder() + Stimulus(1).fileName).size(), QFileInfo(big).size());
@@ -352,29 +352,9 @@ TEST_F(StimulusEditingTest, ALongCopyShowsItsProgressAndCanBeCancelled) {
     w->Stimuli().SetCopyProgressDelay(0); // every copy counts as long here
     const QString big = files.file("big.wav");
     ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
-    // The user answers the box the moment it shows, with its Cancel button.
-    QString title;
-    struct BoxAnswer : QObject {
-        std::function<void(QProgressDialog*)> shown;
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("dlgCopyProgress"))
-                if (auto* box = qobject_cast<QProgressDialog*>(o))
-                    shown(box);
-            return false;
-        }
-    } answer;
-    answer.shown = [&](QProgressDialog* box) {
-        if (!title.isEmpty())
-            return;
-        title = box->windowTitle();
-        const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
-        ASSERT_EQ(buttons.size(), 1);
-        buttons.front()->click();
-    };
-    qApp->installEventFilter(&answer);
+    CancelCopyBox answer;
     ASSERT_TRUE(Drop({big, Wav("next.wav")}, 1, 1));
-    qApp->removeEventFilter(&answer);
-    EXPECT_EQ(title, QStringLiteral("Update stimulus file..."));
+    EXPECT_EQ(answer.title, QStringLiteral("Update stimulus file..."));
     EXPECT_EQ(FileCell(1), QString());
     EXPECT_EQ(Stimulus(1).fileName, QString()) << "a cancelled copy registers nothing";
     EXPECT_EQ(FileCell(2), QString()) << "and ends the drop";
