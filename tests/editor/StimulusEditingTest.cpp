@@ -56,6 +56,19 @@ protected:
         return data;
     }
 
+    // Delivers a drop of files on (1, row) and returns as the drop's step does, with its
+    // copies still running.
+    bool DropStep(const QStringList& paths, int row) {
+        auto data = Files(paths);
+        StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
+        const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &drop);
+        return drop.isAccepted();
+    }
+
     QString FileCell(int row) const { return Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, row); }
     const CStimulus& Stimulus(int number) const { return (*w->Project().GetStimuli())[number - 1]; }
 
@@ -325,18 +338,9 @@ TEST_F(StimulusEditingTest, TheWindowAnswersWhileADropCopies) {
         },
         Qt::QueuedConnection);
     const QString next = Wav("next.wav");
-    {
-        auto data = Files({big, next});
-        StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
-        const QPoint at = grid->visualRect(grid->model()->index(1, 1)).center();
-        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(grid->viewport(), &enter);
-        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        inDropStep = true;
-        QCoreApplication::sendEvent(grid->viewport(), &drop);
-        inDropStep = false;
-        ASSERT_TRUE(drop.isAccepted());
-    }
+    inDropStep = true;
+    ASSERT_TRUE(DropStep({big, next}, 1));
+    inDropStep = false;
     EXPECT_FALSE(handled) << "the drop's step ran the window's messages itself";
     ASSERT_TRUE(PumpUntil([&] { return handled; }));
     EXPECT_FALSE(handledInStep);
@@ -364,6 +368,22 @@ TEST_F(StimulusEditingTest, ALongCopyShowsItsProgressAndCanBeCancelled) {
         EXPECT_FALSE(name.startsWith(QLatin1String("STM")) || name.contains(QLatin1String(".part")))
             << "left in the work folder: " << name.toStdString();
     EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled()) << "the window's commands come back";
+}
+
+// The window closed while a drop copies: the copy stops first, so the project's work
+// folder goes whole and nothing is written after it.
+TEST_F(StimulusEditingTest, AWindowClosedWhileADropCopiesLeavesNoWorkFolderBehind) {
+    w->Stimuli().SetCopyProgressDelay(60 * 1000); // no box: the window itself is closed
+    const QString big = files.file("big.wav");
+    ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
+    const QString folder = w->Project().GetWorkFolder();
+    ASSERT_TRUE(DropStep({big, Wav("next.wav")}, 1));
+    ASSERT_TRUE(w->Stimuli().Copying());
+    ui->answers.push_back(UiServices::Answer::No); // the changes are not saved
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->Stimuli().Copying());
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the work folder stays with a copy in it";
+    ASSERT_TRUE(DrainPosted());
 }
 
 TEST_F(StimulusEditingTest, ALineFeedNeverGoesIntoACommentAndAnEditEndsTheSwitch) {
