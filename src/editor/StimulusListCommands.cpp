@@ -79,8 +79,10 @@ public:
     }
 
     void Close() {
-        if (m_dialog)
+        if (m_dialog) {
+            m_dialog->hide();
             m_dialog.release()->deleteLater(); // its Cancel may be the caller
+        }
         m_bar = nullptr;
     }
 
@@ -92,7 +94,8 @@ private:
     QProgressBar* m_bar = nullptr;
 };
 
-// One drop of WAV files, from the drop until its last copy has been taken.
+// One drop of WAV files, or the card's new file, from the start until the last copy has
+// been taken.
 struct StimulusList::CopyRun {
     QStringList paths;
     int next = 0; // the index of the next file in paths
