@@ -3,12 +3,15 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <thread>
 
+class QtMessageReceiver;
+
 // Copies one stimulus file at a time on a worker thread, so that the window keeps
 // answering while a long copy runs. Progress and the end come back as calls on the
-// window's thread, in the order the worker made them; a cancel is heard at the copy's
+// window's thread as posted messages, in the order the worker made them; a cancel is heard at the copy's
 // next chunk. The stimulus list owns it; Stop (and the destructor) waits for the worker,
 // so nothing writes into a work folder once the list has let go of the copy.
 class StimulusCopier : public QObject {
@@ -31,10 +34,13 @@ public:
     void Stop();
 
 private:
+    void OnReport(uint32_t msg, intptr_t wParam, intptr_t lParam);
+    // Lets go of this copy's receiver: nothing it still holds is delivered.
+    void Release();
+
     std::thread worker;
     std::atomic<bool> cancelled{false};
-    // Window thread only: calls queued by an earlier copy are dropped.
-    unsigned generation = 0;
+    QtMessageReceiver* reports = nullptr; // the running copy's
     Progress progress;
     Done done;
 };
