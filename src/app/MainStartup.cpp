@@ -147,8 +147,8 @@ void TfrmMain::MakeDialogsOnDemand() {
 }
 
 void TfrmMain::FormShow() {
-    // The window has its size only now; the layouts inside it settle first.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The window has its size only now. Each widget's layout was activated as the widget
+    // became visible, outermost first, so the parts inside already have their sizes.
     ArrangeShownLayout();
     AuthenticateUser();
     if (rememberPanels) {

@@ -43,8 +43,6 @@ StimulusList::StimulusList(Host& host, QFrame* panel) : QObject(host.Window()), 
     ConnectCommands();
 }
 
-StimulusList::~StimulusList() = default;
-
 void StimulusList::CreateControls(QFrame* panel) {
     // The count editor above the list.
     auto* pnlStmNumber = Named(new QWidget(panel), "pnlStmNumber");
@@ -101,6 +99,7 @@ void StimulusList::SetUp(int maxStimuli) {
 }
 
 void StimulusList::Reset(int count) {
+    CancelCopy(); // the drop's copies were meant for the project before
     stimulusUndo.resize(1);
     asgdStimulus->ClearNormalCells();
     ResizeStimulusGrid(0, count);
@@ -110,6 +109,7 @@ void StimulusList::Reset(int count) {
 }
 
 void StimulusList::Load() {
+    CancelCopy(); // the drop's copies were meant for the project before
     const int stimuli = host.Project().GetStimuli()->GetCount();
     stimulusUndo.resize(1);
     asgdStimulus->ClearNormalCells();
@@ -119,6 +119,7 @@ void StimulusList::Load() {
 }
 
 void StimulusList::Refresh() {
+    CancelCopy(); // the drop's copies were meant for the project before
     const int count = host.Project().GetStimuli()->GetCount();
     ResizeStimulusGrid(updStmNumber->Position(), count);
     SetCountQuietly(updStmNumber, edtStmNumber, count);
@@ -254,7 +255,7 @@ void StimulusList::popStmMenuPopup() {
 }
 
 void StimulusList::UpdateCommands() {
-    const bool idle = popupState == 0 && host.EditorIdle();
+    const bool idle = popupState == 0 && host.EditorIdle() && !copyRun;
     const bool active = idle && host.ControlActive(asgdStimulus);
     actStmListClear->setEnabled(active);
     actStmListSelectAll->setEnabled(active);

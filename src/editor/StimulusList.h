@@ -21,6 +21,7 @@ class QColor;
 class QFrame;
 class QMenu;
 class QWidget;
+class StimulusCopier;
 class StringGrid;
 class TfrmCard;
 class UpDown;
@@ -62,6 +63,8 @@ public:
         // Runs step once the user's rights are known (at once when no log-in is under way).
         virtual void AfterLogin(std::function<void()> step) = 0;
         virtual bool FullUser() const = 0;
+        // The window waits (busy cursor) and, with hold, holds the commands that must wait.
+        virtual void ShowWaiting(bool waiting, bool hold) = 0;
 
     protected:
         ~Host() = default;
@@ -116,6 +119,10 @@ public:
     // run state changes.
     void UpdateCommands();
     void actStmListListenExecute();
+    // A drop of WAV files or the card's new file is being copied, while the window answers.
+    bool Copying() const { return copyRun != nullptr; }
+    // Ends a running copy as its Cancel does; the copy under way leaves nothing behind.
+    void CancelCopy();
 
 private:
     void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
@@ -133,7 +140,14 @@ private:
     void ClearSelection();
     void SelectAll();
     void DropWaveFiles(int col, int row, const QStringList& paths);
+    void BeginCopyRun();
+    bool CopyIntoRow(int row, const QString& path);
+    void CopyForCard(int n, const QString& path, std::function<void(bool taken)> done);
+    void DropNextFile();
+    void FileCopied(bool copied);
+    void EndCopyRun(bool showCard);
     void CommitCard(int n, int next);
+    void EndCommit(int n, int next, bool changed);
     int DataRows() const;
     int CurrentStimulus() const;
 
@@ -158,4 +172,7 @@ private:
     int popupState = 0; // the sequencer's state when the popup last opened
     class CopyProgressBox;
     std::shared_ptr<CopyProgressBox> copyProgress;
+    struct CopyRun;
+    std::shared_ptr<CopyRun> copyRun;
+    StimulusCopier* copier = nullptr;
 };

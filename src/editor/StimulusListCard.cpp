@@ -21,37 +21,54 @@ const int kCommentCol = 2;
 
 } // namespace
 
-// Stimulus n (from 1) taken over from the card, then the card moves to next.
+// Stimulus n (from 1) taken over from the card, then the card moves to next. A new file
+// is copied while the window answers; the commit ends once its copy has been taken.
 void StimulusList::CommitCard(int n, int next) {
+    if (copyRun)
+        return; // the card is held while a copy runs; a commit sent before that is late
     TfrmCard& card = *frmCard;
     StringGrid* grid = asgdStimulus;
     CStimuli* stimuli = host.Project().GetStimuli();
-    const int rows = DataRows();
-    if (n >= 1 && n <= rows && n <= stimuli->GetCount()) {
+    bool changed = false;
+    if (n >= 1 && n <= DataRows() && n <= stimuli->GetCount()) {
         SaveUndo();
         CStimulus& stimulus = (*stimuli)[n - 1];
         const CardStimulus shown = card.Shown();
         const QString& path = shown.dataFile;
         const QString& comment = shown.comment;
-        bool changed = stimulus.comment != comment;
+        changed = stimulus.comment != comment;
         grid->SetCell(kCommentCol, n, comment);
         stimulus.comment = comment;
         if (path != stimulus.orgFileName) {
-            const WaitCursor wait;
-            card.ShowRegistering(true);
             // A path that names no file registers nothing. The card does not ask the device,
             // but a header that no output can play is refused with its cause, as at the
             // list's drop.
             const bool isFile = QFileInfo(path).isFile();
             const bool playable = !isFile || CheckWaveHeader(path) == WaveFileFit::Playable;
-            if (isFile && playable && !host.Project().SetStimulusFile(n - 1, path, true).isEmpty())
-                changed = true;
-            card.ShowRegistering(false);
+            if (isFile && playable) {
+                card.ShowRegistering(true);
+                CopyForCard(n, path, [this, n, next, changed](bool taken) {
+                    if (frmCard)
+                        frmCard->ShowRegistering(false);
+                    EndCommit(n, next, changed || taken);
+                });
+                return;
+            }
             if (!playable)
                 host.ShowUnplayable({path});
         }
+    }
+    EndCommit(n, next, changed);
+}
+
+void StimulusList::EndCommit(int n, int next, bool changed) {
+    StringGrid* grid = asgdStimulus;
+    const CStimuli* stimuli = host.Project().GetStimuli();
+    const int rows = DataRows();
+    if (n >= 1 && n <= rows && n <= stimuli->GetCount()) {
         // The row shows what the project holds now, whether or not the new file took; the
         // card follows below.
+        const CStimulus& stimulus = (*stimuli)[n - 1];
         const bool registered = !stimulus.fileName.isEmpty();
         grid->SetCell(kFileCol, n, registered ? FileNamePart(stimulus.orgFileName) : QString());
         if (changed) {

@@ -11,6 +11,7 @@
 #include "MainWindowTexts.h"
 #include "PanelStatusBar.h"
 #include "RunState.h"
+#include "StimulusCopier.h"
 #include "StringGrid.h"
 #include "UiServices.h"
 
@@ -26,9 +27,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -38,127 +41,241 @@ const int kCommentCol = 2;
 } // namespace
 
 // The progress box of a stimulus copy: shown only once a copy has taken longer than the
-// list's delay (400 ms unless set), so short copies flash nothing.
+// list's delay (400 ms unless set), so short copies flash nothing. It follows the copy's
+// reports as they reach the window; its Cancel button asks the copy to stop.
 class StimulusList::CopyProgressBox {
 public:
-    explicit CopyProgressBox(QWidget* window) : m_window(window) {}
+    CopyProgressBox(QWidget* window, std::function<void()> cancel)
+        : m_window(window), m_cancel(std::move(cancel)) {}
     qint64 delayMs = 400;
 
-    bool Report(qint64 copied, qint64 total) {
+    void Report(qint64 copied, qint64 total) {
         if (copied == 0) {
             m_timer.start();
-            m_dialog.reset();
-            return true;
+            Close();
+            return;
         }
-        if (!m_dialog && copied < total && m_timer.elapsed() >= delayMs) {
+        if (!m_dialog && copied < total && m_timer.isValid() && m_timer.elapsed() >= delayMs) {
             m_dialog = std::make_unique<QProgressDialog>(m_window);
             m_dialog->setObjectName(QStringLiteral("dlgCopyProgress"));
             m_dialog->setWindowTitle(CProject::CopyProgressTitle);
             m_dialog->setLabelText(CProject::CopyProgressTitle);
             m_dialog->setWindowModality(Qt::WindowModal);
-            m_dialog->setRange(0, 1000);
-            m_dialog->setMinimumDuration(0);
+            // The bar is set directly: the box's own setValue runs the event loop when modal.
+            m_bar = new QProgressBar(m_dialog.get());
+            m_bar->setRange(0, 1000);
+            m_dialog->setBar(m_bar);
             m_dialog->setAutoReset(false);
             m_dialog->setAutoClose(false);
+            QObject::connect(m_dialog.get(), &QProgressDialog::canceled, m_dialog.get(),
+                             [this] { m_cancel(); });
             m_dialog->show();
         }
         if (!m_dialog)
-            return true;
-        m_dialog->setValue(total > 0 ? static_cast<int>(copied * 1000 / total) : 1000);
-        QCoreApplication::processEvents();
-        if (m_dialog->wasCanceled()) {
-            m_dialog.reset();
-            cancelled = true;
-            return false;
-        }
+            return;
+        m_bar->setValue(total > 0 ? static_cast<int>(copied * 1000 / total) : 1000);
         if (copied >= total)
-            m_dialog.reset();
-        return true;
+            Close();
     }
 
-    bool cancelled = false;
+    void Close() {
+        if (m_dialog) {
+            m_dialog->hide();
+            m_dialog.release()->deleteLater(); // its Cancel may be the caller
+        }
+        m_bar = nullptr;
+    }
 
 private:
     QWidget* m_window;
+    std::function<void()> m_cancel;
     QElapsedTimer m_timer;
     std::unique_ptr<QProgressDialog> m_dialog;
+    QProgressBar* m_bar = nullptr;
 };
+
+// One drop of WAV files, or the card's new file, from the start until the last copy has
+// been taken.
+struct StimulusList::CopyRun {
+    QStringList paths;
+    int next = 0; // the index of the next file in paths
+    int start = 0;
+    int target = 0; // the row the running copy goes to
+    bool asked = false;
+    bool cancelled = false;
+    bool countEnabled = true;
+    CProject::StimulusCopy copy;
+    // The files the output does not play are told together once the drop is done.
+    QStringList unplayable;
+    std::optional<StatusText> status;
+    // A copy for the card instead of a drop: told whether the file was taken, once the
+    // run has ended.
+    std::function<void(bool taken)> cardDone;
+    bool cardHeld = false;
+};
+
+StimulusList::~StimulusList() {
+    // The worker stops before the project its copy goes into can go.
+    if (copyRun) {
+        copier->Stop();
+        host.Project().DiscardStimulusCopy(copyRun->copy);
+    }
+}
 
 // WAV files dropped on (col, row) of the list: each playable file goes into the first
 // row from the drop row on whose file cell is empty; the list grows, after one question,
-// up to the count editor's maximum.
+// up to the count editor's maximum. The copies run on a worker, one after the other; the
+// list takes each file as its copy finishes, and the window's commands that would change
+// the project or the list wait until the drop is over.
 void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
     StringGrid* grid = asgdStimulus;
-    if (!grid->viewport()->acceptDrops())
+    if (!grid->viewport()->acceptDrops() || copyRun)
         return;
     SaveUndo();
     QWidget* window = host.Window();
     window->activateWindow();
     window->raise();
-    CProject& project = host.Project();
-    int start = col >= 1 && row >= 1 ? row : grid->Row();
-    start = std::max(start, grid->FixedRows());
-    bool asked = false;
-    copyProgress->cancelled = false;
-    // The files the output does not play are told together once the drop is done.
-    QStringList unplayable;
-    const auto tellUnplayable = [this, &unplayable] {
-        if (!unplayable.isEmpty())
-            host.ShowUnplayable(unplayable);
-    };
-    {
-        StatusText status(host.StatusBar(), MainWindowTexts::Ids("IDS_276"));
-        // The list and the counter are drawn as the files go in, a few times a second: a
-        // repaint per file would cost a long drop of short files more than the copies.
-        QElapsedTimer sinceShown;
-        sinceShown.start();
-        const int count = static_cast<int>(paths.size());
-        for (int i = 1; i <= count; ++i) {
-            const QString& path = paths.at(i - 1);
-            if (QFileInfo(path).suffix().toLower() != QLatin1String("wav"))
-                continue;
-            if (!ProbeWaveFile(path, nullptr, nullptr, nullptr, nullptr)) {
-                unplayable << path;
-                continue;
-            }
-            const int rows = DataRows();
-            int target = start;
-            while (target <= rows && !grid->Cell(kFileCol, target).isEmpty())
-                ++target;
-            if (target > rows) {
-                const int max = updStmNumber->Max();
-                if (target > max)
-                    continue; // past the maximum: not registered, nothing said
-                if (!asked) {
-                    if (MainWindowTexts::ShowMessage(window, "IDS_278", UiServices::Kind::Confirmation,
-                                                     UiServices::Buttons::YesNo) != UiServices::Answer::Yes) {
-                        tellUnplayable();
-                        return; // the status text and cursor go back; the card is not refreshed
-                    }
-                    asked = true;
-                }
-                updStmNumber->SetPosition(target);
-                project.SetStimulusCount(target);
-                ResizeStimulusGrid(rows, target);
-            }
-            grid->SetCell(kFileCol, target, FileNamePart(path));
-            host.SetModified(true);
-            stimulusUndoAvailable = true;
-            status.Set(MainWindowTexts::Ids("IDS_279") + QString::number(i) + QLatin1Char('/') +
-                       QString::number(count));
-            if (project.SetStimulusFile(target - 1, path, true).isEmpty())
-                grid->SetCell(kFileCol, target, QString());
-            if (sinceShown.elapsed() >= 40) {
-                grid->viewport()->repaint();
-                host.StatusBar()->repaint();
-                sinceShown.restart();
-            }
-            if (copyProgress->cancelled)
-                break; // a cancelled copy ends the drop
-        }
+    BeginCopyRun();
+    copyRun->paths = paths;
+    copyRun->start = std::max(col >= 1 && row >= 1 ? row : grid->Row(), grid->FixedRows());
+    copyRun->status.emplace(host.StatusBar(), MainWindowTexts::Ids("IDS_276"));
+    DropNextFile();
+}
+
+// While a copy runs, the list's commands, its count, its comments, the card and the
+// window's commands that would change the project wait; the window shows that it waits.
+void StimulusList::BeginCopyRun() {
+    copyRun = std::make_shared<CopyRun>();
+    copyRun->countEnabled = edtStmNumber->isEnabled();
+    SetCountEnabled(false);
+    copyRun->cardHeld = frmCard != nullptr && !host.Run().cardPlaying;
+    if (copyRun->cardHeld)
+        frmCard->SetOwnerBusy(true);
+    host.ShowWaiting(true, true);
+    UpdateCommands();
+}
+
+// The card's new file for row n: done hears whether it was taken, once the copy has ended.
+void StimulusList::CopyForCard(int n, const QString& path, std::function<void(bool taken)> done) {
+    BeginCopyRun();
+    copyRun->cardDone = std::move(done);
+    if (!CopyIntoRow(n, path))
+        FileCopied(false);
+}
+
+// Starts the copy of path for row (from 1); FileCopied follows. False when the project
+// cannot take the file there.
+bool StimulusList::CopyIntoRow(int row, const QString& path) {
+    CopyRun& run = *copyRun;
+    run.target = row;
+    run.copy = host.Project().PlanStimulusCopy(row - 1, path);
+    if (run.copy.target.isEmpty())
+        return false;
+    if (run.copy.inPlace) {
+        FileCopied(true);
+        return true;
     }
-    tellUnplayable();
-    ShowCard(grid->Row(), DataRows());
+    copier->Start(
+        path, run.copy.target, [this](qint64 copied, qint64 total) { copyProgress->Report(copied, total); },
+        [this](bool copied) { FileCopied(copied); });
+    return true;
+}
+
+// Takes the drop's files from the next one on until one needs a copy, which then runs.
+void StimulusList::DropNextFile() {
+    StringGrid* grid = asgdStimulus;
+    CProject& project = host.Project();
+    CopyRun& run = *copyRun;
+    const int count = static_cast<int>(run.paths.size());
+    while (run.next < count) {
+        const int i = ++run.next;
+        const QString& path = run.paths.at(i - 1);
+        if (QFileInfo(path).suffix().toLower() != QLatin1String("wav"))
+            continue;
+        if (!ProbeWaveFile(path, nullptr, nullptr, nullptr, nullptr)) {
+            run.unplayable << path;
+            continue;
+        }
+        const int rows = DataRows();
+        int target = run.start;
+        while (target <= rows && !grid->Cell(kFileCol, target).isEmpty())
+            ++target;
+        if (target > rows) {
+            const int max = updStmNumber->Max();
+            if (target > max)
+                continue; // past the maximum: not registered, nothing said
+            if (!run.asked) {
+                if (MainWindowTexts::ShowMessage(host.Window(), "IDS_278", UiServices::Kind::Confirmation,
+                                                 UiServices::Buttons::YesNo) != UiServices::Answer::Yes) {
+                    EndCopyRun(false); // the status text and cursor go back; the card is not refreshed
+                    return;
+                }
+                run.asked = true;
+            }
+            updStmNumber->SetPosition(target);
+            project.SetStimulusCount(target);
+            ResizeStimulusGrid(rows, target);
+        }
+        host.SetModified(true);
+        stimulusUndoAvailable = true;
+        run.status->Set(MainWindowTexts::Ids("IDS_279") + QString::number(i) + QLatin1Char('/') +
+                        QString::number(count));
+        if (CopyIntoRow(target, path))
+            return;
+    }
+    EndCopyRun(true);
+}
+
+void StimulusList::FileCopied(bool copied) {
+    CopyRun& run = *copyRun;
+    CProject& project = host.Project();
+    copyProgress->Close();
+    // A cancel that came after the last byte still wins: the user saw the box and said stop.
+    const bool taken =
+        copied && !run.cancelled && !project.TakeStimulusCopy(run.target - 1, run.copy).isEmpty();
+    if (!taken)
+        project.DiscardStimulusCopy(run.copy);
+    const QString source = run.copy.source;
+    run.copy = {};
+    if (run.cardDone) {
+        const auto done = run.cardDone;
+        EndCopyRun(false);
+        done(taken);
+        return;
+    }
+    if (taken)
+        asgdStimulus->SetCell(kFileCol, run.target, FileNamePart(source));
+    if (run.cancelled)
+        EndCopyRun(true); // a cancelled copy ends the drop
+    else
+        DropNextFile();
+}
+
+void StimulusList::EndCopyRun(bool showCard) {
+    const std::shared_ptr<CopyRun> run = std::move(copyRun);
+    run->status.reset();
+    SetCountEnabled(run->countEnabled);
+    if (run->cardHeld && frmCard)
+        frmCard->SetOwnerBusy(false);
+    host.ShowWaiting(false, true);
+    if (!run->unplayable.isEmpty())
+        host.ShowUnplayable(run->unplayable);
+    UpdateCommands();
+    if (showCard)
+        ShowCard(asgdStimulus->Row(), DataRows());
+}
+
+void StimulusList::CancelCopy() {
+    if (!copyRun)
+        return;
+    copier->Stop();
+    host.Project().DiscardStimulusCopy(copyRun->copy);
+    copyRun->copy = {};
+    copyProgress->Close();
+    const auto cardDone = copyRun->cardDone;
+    EndCopyRun(false);
+    if (cardDone)
+        cardDone(false);
 }
 
 namespace {
@@ -213,6 +330,25 @@ private:
     QPoint m_pressedAt;
 };
 
+// The window asked to close: a drop under way ends first, as its Cancel ends it.
+class CloseWatch : public QObject {
+public:
+    CloseWatch(QObject* owner, QWidget* window, std::function<void()> closing)
+        : QObject(owner), m_closing(std::move(closing)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            m_closing();
+        return false;
+    }
+
+private:
+    std::function<void()> m_closing;
+};
+
 // A key on a comment cell turns the switch on, so the grid opens its editor with it; the
 // arrow keys only move.
 class CommentKeys : public QObject {
@@ -247,7 +383,7 @@ private:
 void StimulusList::ConnectCommentEditing() {
     StringGrid* grid = asgdStimulus;
     grid->editStart = [this](int col, int row, StringGrid::EditStart& start) {
-        if (col != kCommentCol || !host.EditorIdle())
+        if (col != kCommentCol || !host.EditorIdle() || copyRun)
             return false;
         SaveUndo();
         SetCountEnabled(false);
@@ -386,13 +522,17 @@ void StimulusList::ConnectCount() {
 
 void StimulusList::ConnectCommands() {
     StringGrid* grid = asgdStimulus;
-    copyProgress = std::make_shared<CopyProgressBox>(host.Window());
-    host.Project().SetCopyProgress(
-        [progress = copyProgress](qint64 copied, qint64 total) { return progress->Report(copied, total); });
+    copier = new StimulusCopier(this);
+    copyProgress = std::make_shared<CopyProgressBox>(host.Window(), [this] {
+        if (copyRun)
+            copyRun->cancelled = true;
+        copier->Cancel();
+        copyProgress->Close();
+    });
     // WAV files from the desktop go onto a data cell of the file column.
     grid->acceptsDrag = [](const QMimeData& data) { return data.hasUrls(); };
-    grid->dragOver = [grid](int col, int row, const QMimeData&) {
-        return col == kFileCol && row >= grid->FixedRows();
+    grid->dragOver = [this, grid](int col, int row, const QMimeData&) {
+        return !copyRun && col == kFileCol && row >= grid->FixedRows();
     };
     grid->dragDrop = [this](int col, int row, const QMimeData& data) {
         QStringList paths;
@@ -402,9 +542,10 @@ void StimulusList::ConnectCommands() {
         DropWaveFiles(col, row, paths);
     };
     new StimulusGridEvents(this, grid);
+    new CloseWatch(this, host.Window(), [this] { CancelCopy(); });
     ConnectCommentEditing();
     // No comment edit starts while something plays.
-    grid->canEditCell = [this](int col, int) { return col == kCommentCol && host.EditorIdle(); };
+    grid->canEditCell = [this](int col, int) { return col == kCommentCol && host.EditorIdle() && !copyRun; };
     ConnectCount();
 
     QWidget* window = host.Window();

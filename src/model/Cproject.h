@@ -119,6 +119,23 @@ public:
     // empties the slot (its copy deleted) for an empty path. "" when nothing was assigned;
     // a failed assignment leaves the slot and its copy as they were.
     QString SetStimulusFile(int index, const QString& path, bool withProgress);
+    // SetStimulusFile in halves, for a copy made on another thread: the plan names where
+    // slot index's copy of path goes (target "" when path cannot be taken); once the copy
+    // is complete there, TakeStimulusCopy registers it (as SetStimulusFile returns), or
+    // DiscardStimulusCopy removes a copy that will not be taken. The slot and the work
+    // folder stay as they were until the take; a plan made for another work folder (the
+    // project changed meanwhile) is never taken.
+    struct StimulusCopy {
+        QString source;
+        QString target;
+        bool inPlace = false; // source is already the target: nothing to copy
+        bool fresh = false;   // the target is a new name, not the slot's existing copy
+        double created = 0;
+        double modified = 0;
+    };
+    StimulusCopy PlanStimulusCopy(int index, const QString& path);
+    QString TakeStimulusCopy(int index, const StimulusCopy& copy);
+    void DiscardStimulusCopy(const StimulusCopy& copy);
     bool SetStimulusCount(int n);
     bool CopyStimuliFrom(CProject* other);
 

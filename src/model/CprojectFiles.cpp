@@ -281,35 +281,59 @@ bool CProject::CopyStimulusFile(int index, bool withProgress) {
 QString CProject::SetStimulusFile(int index, const QString& path, bool withProgress) {
     if (index < 0 || index >= stimuli.GetCount())
         return QString();
-    CStimulus& slot = stimuli[index];
     if (path.isEmpty()) {
+        CStimulus& slot = stimuli[index];
         if (const QString copy = StimulusCopyPath(slot); !copy.isEmpty())
             QFile::remove(copy);
         slot.Clear();
         return QString();
     }
-    if (!QFileInfo(path).isFile() || !IsWaveFile(path))
+    const StimulusCopy copy = PlanStimulusCopy(index, path);
+    if (copy.target.isEmpty())
         return QString();
+    if (!copy.inPlace && !CopyFileAtomically(copy.source, copy.target, withProgress))
+        return QString();
+    return TakeStimulusCopy(index, copy);
+}
 
+CProject::StimulusCopy CProject::PlanStimulusCopy(int index, const QString& path) {
+    StimulusCopy copy;
+    if (index < 0 || index >= stimuli.GetCount() || !QFileInfo(path).isFile() || !IsWaveFile(path))
+        return copy;
+    const CStimulus& slot = stimuli[index];
     const QString existing = StimulusCopyPath(slot);
-    const QString name =
-        !existing.isEmpty() && ExistsNoFollow(existing) ? slot.fileName : MakeStimulusFileName();
+    copy.fresh = existing.isEmpty() || !ExistsNoFollow(existing);
+    const QString name = copy.fresh ? MakeStimulusFileName() : slot.fileName;
     if (name.isEmpty())
-        return QString(); // no work folder, or no free name
-    double created = 0;
-    double modified = 0;
-    if (!ReadTimesOf(path, created, modified))
-        return QString();
+        return copy; // no work folder, or no free name
+    if (!ReadTimesOf(path, copy.created, copy.modified))
+        return copy;
+    copy.source = path;
+    copy.target = workFolder + name;
     // The slot's own copy registered again is already in place; the old copy is replaced
     // only once the new one is complete, so a failure leaves the slot as it was.
-    const QString dest = workFolder + name;
-    if (!SameFile(path, dest) && !CopyFileAtomically(path, dest, withProgress))
+    copy.inPlace = SameFile(path, copy.target);
+    return copy;
+}
+
+QString CProject::TakeStimulusCopy(int index, const StimulusCopy& copy) {
+    const QString name = copy.target.mid(workFolder.size());
+    if (index < 0 || index >= stimuli.GetCount() || workFolder.isEmpty() ||
+        !copy.target.startsWith(workFolder) || name.isEmpty() || name.contains(QLatin1Char('/')) ||
+        !ExistsNoFollow(copy.target))
         return QString();
+    CStimulus& slot = stimuli[index];
     slot.fileName = name;
-    slot.orgFileName = path;
-    slot.orgCreateDate = created;
-    slot.orgUpdateDate = modified;
+    slot.orgFileName = copy.source;
+    slot.orgCreateDate = copy.created;
+    slot.orgUpdateDate = copy.modified;
     return name;
+}
+
+void CProject::DiscardStimulusCopy(const StimulusCopy& copy) {
+    // Only a new name is ours to remove; a slot's own copy was replaced whole or not at all.
+    if (copy.fresh && !copy.inPlace && !copy.target.isEmpty())
+        QFile::remove(copy.target);
 }
 
 bool CProject::SetStimulusCount(int n) {

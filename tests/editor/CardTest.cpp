@@ -176,6 +176,27 @@ TEST_F(CardTest, NavigationCommitsTheStimulusShownAndMoves) {
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 }
 
+// The card's new file is copied while the window answers: a long copy shows the list's
+// progress box, whose Cancel leaves the stimulus, the list and the work folder as they were.
+TEST_F(CardTest, ALongCopyFromTheCardShowsTheBoxAndItsCancelRegistersNothing) {
+    const QString big = files.file(QStringLiteral("big.wav"));
+    ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
+    ProjectWithFiles({});
+    ShowCardAt(2);
+    w->outputDevice().AssumeFormats({{44100, 2}});
+    w->Stimuli().SetCopyProgressDelay(0); // every copy counts as long here
+    CancelCopyBox answer;
+    ui->fileNames.push_back(big);
+    Click(Ctl<QPushButton>(*card(), "btnRegist"));
+    ASSERT_TRUE(PumpUntil([&] { return !answer.title.isEmpty() && !w->Stimuli().Copying(); }));
+    EXPECT_EQ(answer.title, QStringLiteral("Update stimulus file..."));
+    EXPECT_TRUE((*w->Project().GetStimuli())[1].fileName.isEmpty()) << "a cancelled copy registers nothing";
+    EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 2), QString());
+    EXPECT_TRUE(
+        QDir(w->Project().GetWorkFolder()).entryList({QStringLiteral("STM*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnRegist")->isEnabled()) << "the card is the user's again";
+}
+
 TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
     const QString high = Wav("high.wav", 96000, 0.1);
     const QString good = Wav("good.wav", 44100, 0.1);

@@ -2,17 +2,42 @@
 
 #include "FindControl.h"
 #include "MainWindowFixture.h"
+#include "PumpUntil.h"
 
 #include "CountEditor.h"
 #include "StringGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDropEvent>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+// Answers the stimulus copy's progress box with its Cancel button the moment it first
+// shows, as a user would, and keeps the box's title.
+class CancelCopyBox : public QObject {
+public:
+    CancelCopyBox() { qApp->installEventFilter(this); }
+    ~CancelCopyBox() override { qApp->removeEventFilter(this); }
+    QString title;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QProgressDialog*>(watched);
+        if (event->type() == QEvent::Show && box && title.isEmpty() &&
+            box->objectName() == QLatin1String("dlgCopyProgress")) {
+            title = box->windowTitle();
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                button->click();
+        }
+        return false;
+    }
+};
 
 // A shown, active main window with a new project of the method open, English texts and
 // '.' as the decimal point; helpers drive its controls as a user does.
@@ -84,7 +109,8 @@ protected:
     // window: the widget under the pointer that takes drops gets an enter when the pointer
     // comes onto it (a leave goes to the one before) and a move at every point, a move
     // starts out with the answer the last one got, and the drop comes only when the last
-    // move was accepted. True when a drop was delivered and accepted.
+    // move was accepted. True when a drop was delivered and accepted; a drop of files on
+    // the stimulus list has then been taken.
     bool DragAlong(const QMimeData& data, const QList<QPoint>& path) {
         QPointer<QWidget> target;
         bool accepted = false;
@@ -126,6 +152,9 @@ protected:
         QDropEvent drop(QPointF(target->mapFrom(w.get(), path.last())), Qt::CopyAction, &data, Qt::LeftButton,
                         Qt::NoModifier);
         QCoreApplication::sendEvent(target, &drop);
+        // Files dropped on the stimulus list are copied on while the window answers; the
+        // drop is over once the list has taken them.
+        EXPECT_TRUE(PumpUntil([this] { return !w->Stimuli().Copying(); }));
         return drop.isAccepted();
     }
 

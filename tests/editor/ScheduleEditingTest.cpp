@@ -487,6 +487,7 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(list->viewport(), &drop);
     }
+    ASSERT_TRUE(PumpUntil([this] { return !w->Stimuli().Copying(); }));
     ASSERT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 3), QStringLiteral("tone.wav"));
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 3);
     QTest::keyClicks(nullptr, QStringLiteral("loud"));

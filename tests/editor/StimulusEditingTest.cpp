@@ -6,11 +6,13 @@
 
 #include "WavWriter.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -52,6 +54,19 @@ protected:
             urls << QUrl::fromLocalFile(p);
         data->setUrls(urls);
         return data;
+    }
+
+    // Delivers a drop of files on (1, row) and returns as the drop's step does, with its
+    // copies still running.
+    bool DropStep(const QStringList& paths, int row) {
+        auto data = Files(paths);
+        StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
+        const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &drop);
+        return drop.isAccepted();
     }
 
     QString FileCell(int row) const { return Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, row); }
@@ -302,27 +317,74 @@ TEST_F(StimulusEditingTest, CommentsAreTypedInPlaceAndEscapeKeepsTheOldText) {
     EXPECT_EQ(grid->indexWidget(grid->model()->index(4, 1)), nullptr) << "file names are not typed";
 }
 
+// The copies of a drop run while the window answers: a message posted as the drop begins
+// is handled by the window's loop once the drop's step has returned, while the copy goes
+// on, and the list takes each file as its copy is done.
+TEST_F(StimulusEditingTest, TheWindowAnswersWhileADropCopies) {
+    w->Stimuli().SetCopyProgressDelay(0); // every copy counts as long here
+    const QString big = files.file("big.wav");
+    ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
+    bool inDropStep = false;
+    bool handled = false;
+    bool handledInStep = false;
+    bool handledWhileCopying = false;
+    QString firstCell = QStringLiteral("unset");
+    QMetaObject::invokeMethod(
+        w.get(),
+        [&] {
+            handled = true;
+            handledInStep = inDropStep;
+            handledWhileCopying = w->Stimuli().Copying();
+            firstCell = FileCell(1);
+        },
+        Qt::QueuedConnection);
+    const QString next = Wav("next.wav");
+    inDropStep = true;
+    ASSERT_TRUE(DropStep({big, next}, 1));
+    inDropStep = false;
+    EXPECT_FALSE(handled) << "the drop's step ran the window's messages itself";
+    ASSERT_TRUE(PumpUntil([&] { return handled; }));
+    EXPECT_FALSE(handledInStep);
+    EXPECT_TRUE(handledWhileCopying) << "the message waited for the copy";
+    EXPECT_EQ(firstCell, QString()) << "a file is listed only once its copy is done";
+    ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Copying(); }));
+    EXPECT_EQ(FileCell(1), QStringLiteral("big.wav"));
+    EXPECT_EQ(FileCell(2), QStringLiteral("next.wav"));
+    EXPECT_EQ(QFileInfo(w->Project().GetWorkFolder() + Stimulus(1).fileName).size(), QFileInfo(big).size());
+}
+
 TEST_F(StimulusEditingTest, ALongCopyShowsItsProgressAndCanBeCancelled) {
     w->Stimuli().SetCopyProgressDelay(0); // every copy counts as long here
     const QString big = files.file("big.wav");
     ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
-    QString title;
-    QTimer watcher;
-    watcher.setInterval(0);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* box = w->findChild<QProgressDialog*>(QStringLiteral("dlgCopyProgress"));
-        if (box && box->isVisible()) {
-            title = box->windowTitle();
-            box->cancel();
-        }
-    });
-    watcher.start();
+    CancelCopyBox answer;
     ASSERT_TRUE(Drop({big, Wav("next.wav")}, 1, 1));
-    watcher.stop();
-    EXPECT_EQ(title, QStringLiteral("Update stimulus file..."));
+    EXPECT_EQ(answer.title, QStringLiteral("Update stimulus file..."));
     EXPECT_EQ(FileCell(1), QString());
     EXPECT_EQ(Stimulus(1).fileName, QString()) << "a cancelled copy registers nothing";
     EXPECT_EQ(FileCell(2), QString()) << "and ends the drop";
+    EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 10);
+    const QStringList left = QDir(w->Project().GetWorkFolder()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left)
+        EXPECT_FALSE(name.startsWith(QLatin1String("STM")) || name.contains(QLatin1String(".part")))
+            << "left in the work folder: " << name.toStdString();
+    EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled()) << "the window's commands come back";
+}
+
+// The window closed while a drop copies: the copy stops first, so the project's work
+// folder goes whole and nothing is written after it.
+TEST_F(StimulusEditingTest, AWindowClosedWhileADropCopiesLeavesNoWorkFolderBehind) {
+    w->Stimuli().SetCopyProgressDelay(60 * 1000); // no box: the window itself is closed
+    const QString big = files.file("big.wav");
+    ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
+    const QString folder = w->Project().GetWorkFolder();
+    ASSERT_TRUE(DropStep({big, Wav("next.wav")}, 1));
+    ASSERT_TRUE(w->Stimuli().Copying());
+    ui->answers.push_back(UiServices::Answer::No); // the changes are not saved
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->Stimuli().Copying());
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the work folder stays with a copy in it";
+    ASSERT_TRUE(DrainPosted());
 }
 
 TEST_F(StimulusEditingTest, ALineFeedNeverGoesIntoACommentAndAnEditEndsTheSwitch) {

@@ -271,6 +271,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
 
     ASSERT_TRUE(
         grid_input::DropFiles(Ctl<StringGrid>(*w, "asgdStimulus"), {Wav("low.wav"), Wav("high.wav")}, 1, 1));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Copying(); })); // the copies run on
     ASSERT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 2), QStringLiteral("high.wav"))
         << ShownTexts().join(" | ").toStdString();
     TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("2"));

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+class QtMessageReceiver;
+
+// Copies one stimulus file at a time on a worker thread, so that the window keeps
+// answering while a long copy runs. Progress and the end come back as calls on the
+// window's thread as posted messages, in the order the worker made them; a cancel is heard at the copy's
+// next chunk. The stimulus list owns it; Stop (and the destructor) waits for the worker,
+// so nothing writes into a work folder once the list has let go of the copy.
+class StimulusCopier : public QObject {
+public:
+    using Progress = std::function<void(qint64 copied, qint64 total)>;
+    // copied: every byte is at dest; false after a failure or a cancel.
+    using Done = std::function<void(bool copied)>;
+
+    explicit StimulusCopier(QObject* parent) : QObject(parent) {}
+    ~StimulusCopier() override;
+    StimulusCopier(const StimulusCopier&) = delete;
+    StimulusCopier& operator=(const StimulusCopier&) = delete;
+
+    // Copies source over dest through a temporary file beside it (nothing is left behind
+    // when the copy fails). One copy at a time: a running one is stopped first.
+    void Start(const QString& source, const QString& dest, Progress progress, Done done);
+    // Asks the running copy to stop; its Done still comes.
+    void Cancel() { cancelled = true; }
+    // Stops the running copy and waits for the worker; no Done or progress comes for it.
+    void Stop();
+
+private:
+    void OnReport(uint32_t msg, intptr_t wParam, intptr_t lParam);
+    // Lets go of this copy's receiver: nothing it still holds is delivered.
+    void Release();
+
+    std::thread worker;
+    std::atomic<bool> cancelled{false};
+    QtMessageReceiver* reports = nullptr; // the running copy's
+    Progress progress;
+    Done done;
+};
