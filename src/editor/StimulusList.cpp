@@ -12,6 +12,7 @@
 #include "MainWindowTexts.h"
 #include "Named.h"
 #include "RunState.h"
+#include "RunWindowMessages.h"
 #include "StimulusPlayback.h"
 #include "StringGrid.h"
 #include "TextTable.h"
@@ -219,8 +220,7 @@ bool StimulusList::StimulusRowHighlighted(int row) const {
     const int playRow = host.Run().playStimulusRow;
     if (playRow < 0 || row != playRow)
         return false;
-    const int state = host.SequencerState();
-    return host.TestRunOpen() || !(state == ExecIdle || state == ExecListEnded || state == ExecScheduleEnded);
+    return host.TestRunOpen() || !NothingRuns(host.SequencerState());
 }
 
 void StimulusList::asgdStimulusGetCellColor(int, int row, QColor& background, QColor& text) {
