@@ -8,11 +8,6 @@
 #include "PrjDownloadUnit.h"
 #include "PrjUploadUnit.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-
 void OnlineCommands::categoryManageClick() {
     frmCategory->SetRequestBound(host.RequestOptions().totalMs);
     frmCategory->exec();
@@ -29,7 +24,7 @@ void OnlineCommands::projectDownloadClick() {
     frmPrjDownload->SetRequestBound(host.RequestOptions().totalMs);
     frmPrjDownload->exec();
     // The dialog names a project only when the operator chose to open one.
-    const QString path = frmPrjDownload->openFileEdit->text();
+    const QString path = frmPrjDownload->ProjectToOpen();
     if (path.trimmed().isEmpty())
         return;
     // It replaces the open project: unsaved changes are asked about first, as File > Open
@@ -57,19 +52,15 @@ void OnlineCommands::projectUploadClick() {
     // The dialog of an earlier upload is not used again.
     frmPrjUpload.Reset();
     TfrmPrjUpload* dialog = frmPrjUpload.Get();
-    // What is sent stays the training buttons and their count, as the service expects them
-    // with every upload, whatever the method.
-    dialog->BtnCapComboBox->clear();
-    dialog->BtnCapComboBox->addItems(panel.trainingCaptions);
     if (host.IsModified())
         host.actFileSavePrjExecute();
     if (host.IsModified())
         return;
-    // Filled after the save, so the dialog shows the file the save wrote.
-    dialog->ProjectFileLbl->setText(project.GetFileName());
-    dialog->ProjectTitleLbl->setText(project.GetGeneral()->title);
-    dialog->InsEdit->setPlainText(panel.explanation);
-    dialog->ButtonNum->setText(panel.buttonCount);
+    // Filled after the save, so the dialog shows the file the save wrote. What is sent stays
+    // the training buttons and their count, as the service expects them with every upload,
+    // whatever the method.
+    dialog->SetProject({project.GetFileName(), project.GetGeneral()->title, panel.explanation,
+                        panel.buttonCount, panel.trainingCaptions});
     dialog->SetRequestBound(host.RequestOptions().totalMs);
     dialog->exec();
 }

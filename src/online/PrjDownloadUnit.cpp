@@ -132,8 +132,6 @@ TfrmPrjDownload::TfrmPrjDownload(QWidget* owner) : QDialog(owner), transfer(new 
     for (QAction* item : {popupDownload, popupOpen, popupDelete, popupCopy})
         addAction(item);
 
-    openFileEdit = Named(new QLineEdit(this), "openFileEdit");
-    openFileEdit->hide();
     auto* bottom = new QHBoxLayout;
     ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setRange(0, 100);
@@ -208,7 +206,7 @@ void TfrmPrjDownload::done(int result) {
     transfer->EndShowing();
     ShowProgress(false);
     if (!openRequested)
-        openFileEdit->clear();
+        projectToOpen.clear();
     cbScenario->clear();
     DropFocus(this);
     QDialog::done(result);
@@ -512,7 +510,7 @@ void TfrmPrjDownload::popupOpenClick() {
         LibraryFilePath(connection.projectFolder, category, ProjectListGrid->Cell(ColName, row));
     if (!path.isEmpty() && QFileInfo(LibraryCategoryFolder(connection.projectFolder, category)).isDir() &&
         ProjectListGrid->Cell(ColMark, row) == Mark()) {
-        openFileEdit->setText(path);
+        projectToOpen = path;
         openRequested = true;
         accept();
         return;

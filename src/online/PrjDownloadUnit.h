@@ -43,10 +43,7 @@ public:
     };
 
     // The project the operator chose to open, when the dialog has closed; else empty.
-    QLineEdit* openFileEdit = nullptr;
-    // Deletes a project from the library; offered with full rights only (the main
-    // window's rights switch shows or hides it).
-    QAction* popupDelete = nullptr;
+    QString ProjectToOpen() const { return projectToOpen; }
 
     // A request or the look-ups of the showing are under way.
     bool IsWaiting() const;
@@ -72,6 +69,9 @@ private:
     QAction* popupDownload = nullptr;
     QAction* popupOpen = nullptr;
     QAction* popupCopy = nullptr;
+    // Deletes a project from the library; offered with full rights only (the main
+    // window's rights switch shows or hides it by name).
+    QAction* popupDelete = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     // Stops the running download; shown with the progress bar.
     QPushButton* btnCancelTransfer = nullptr;
@@ -137,6 +137,7 @@ private:
     LibraryConnection connection;
     int requestBoundMs = tamvik::kWindowRequestBoundMs;
     bool openRequested = false;
+    QString projectToOpen;
 };
 
 Q_DECLARE_METATYPE(TfrmPrjDownload::_SCENARIO)

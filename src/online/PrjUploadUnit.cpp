@@ -93,6 +93,15 @@ TfrmPrjUpload::TfrmPrjUpload(QWidget* owner) : QDialog(owner), transfer(new Dial
 
 TfrmPrjUpload::~TfrmPrjUpload() = default;
 
+void TfrmPrjUpload::SetProject(const UploadProject& value) {
+    ProjectFileLbl->setText(value.fileName);
+    ProjectTitleLbl->setText(value.title);
+    InsEdit->setPlainText(value.explanation);
+    ButtonNum->setText(value.buttonCount);
+    BtnCapComboBox->clear();
+    BtnCapComboBox->addItems(value.buttonCaptions);
+}
+
 QString TfrmPrjUpload::ParameterFilePath() {
     const QString folder = SettingsFolderPath();
     return folder.isEmpty() ? QString() : folder + QStringLiteral("tempParameter.ini");

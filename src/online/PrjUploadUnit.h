@@ -4,6 +4,7 @@
 #include "ReplyRecord.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <memory>
 #include <vector>
@@ -16,6 +17,16 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+
+// The project an upload sends, as the Upload command fills it in after the save: its file,
+// title, description and the captions of its answer buttons with their count.
+struct UploadProject {
+    QString fileName;
+    QString title;
+    QString explanation;
+    QString buttonCount;
+    QStringList buttonCaptions;
+};
 
 // The upload dialog of the online library: shows the open project's file and title, takes
 // the category, the content tag, an earlier upload to overwrite and whether the stimulus
@@ -32,13 +43,9 @@ public:
     int RequestBoundMs() const { return requestBoundMs; }
     ~TfrmPrjUpload() override;
 
-    // What the Upload command fills in: the project's file, title, description and the
-    // captions of its answer buttons with their count (hidden).
-    QLabel* ProjectFileLbl = nullptr;
-    QLabel* ProjectTitleLbl = nullptr;
-    QComboBox* BtnCapComboBox = nullptr;
-    QLineEdit* ButtonNum = nullptr;
-    QPlainTextEdit* InsEdit = nullptr;
+    // The project to upload; the file and title are shown, the rest is sent unseen. What
+    // comes back is the dialog's result: accepted when the service took the project.
+    void SetProject(const UploadProject& value);
 
     // The parameter file of the upload, in the settings folder.
     static QString ParameterFilePath();
@@ -52,6 +59,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QLabel* ProjectFileLbl = nullptr;
+    QLabel* ProjectTitleLbl = nullptr;
+    // The project's answer buttons and description, hidden.
+    QComboBox* BtnCapComboBox = nullptr;
+    QLineEdit* ButtonNum = nullptr;
+    QPlainTextEdit* InsEdit = nullptr;
     QComboBox* CategoryComboBox = nullptr;
     QLabel* DifficultyLbl = nullptr;
     QComboBox* ContentComboBox = nullptr;

@@ -126,7 +126,6 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
         EXPECT_EQ(Control<QComboBox>("CategoryComboBox")->count(), 3);
 
         EXPECT_FALSE(Control<QComboBox>("CategoryIdComboBox")->isVisible());
-        EXPECT_FALSE(dialog()->openFileEdit->isVisible());
         EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isVisible());
         EXPECT_FALSE(Control<QPushButton>("btnCancelTransfer")->isVisible());
         EXPECT_GE(grid()->width(), 935);
@@ -169,7 +168,7 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
                   (QStringList{"Titile", "Difficult", "Category", "CategoryId", "Scenario", "Times"}));
         Close();
     });
-    EXPECT_TRUE(dialog()->openFileEdit->text().isEmpty()) << "closed without opening";
+    EXPECT_TRUE(dialog()->ProjectToOpen().isEmpty()) << "closed without opening";
 }
 
 // A name as long as the file system takes is downloaded: the file received beside it has

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -137,8 +138,8 @@ TEST_F(PrjUploadTest, OverwriteUploadWritesTheParameterFileAndPostsBothParts) {
     StderrCapture errors(root->file(QStringLiteral("stderr.txt")));
     Upload([&] {
         EXPECT_FALSE(QFile::exists(ParameterFile()));
-        EXPECT_EQ(dialog()->ProjectFileLbl->text(), projectPath);
-        EXPECT_EQ(dialog()->ProjectTitleLbl->text(), QStringLiteral("Pitch+Level=1"));
+        EXPECT_EQ(Control<QLabel>("ProjectFileLbl")->text(), projectPath);
+        EXPECT_EQ(Control<QLabel>("ProjectTitleLbl")->text(), QStringLiteral("Pitch+Level=1"));
         const auto titles = service->Last("getTmvTitleInfo");
         EXPECT_EQ(titles.FieldNames(),
                   (std::vector<std::string>{"USER_ID", "USER_PWD", "TMV_TITLE", "CTGR_LEVEL", "CATEGORY_SEQ",
@@ -157,8 +158,9 @@ TEST_F(PrjUploadTest, OverwriteUploadWritesTheParameterFileAndPostsBothParts) {
 
         for (QWidget* hidden : std::initializer_list<QWidget*>{
                  Control<QComboBox>("CategoryIdComboBox"), Control<QComboBox>("DiffiComboBox"),
-                 Control<QComboBox>("ContentIdComboBox"), dialog()->BtnCapComboBox, dialog()->ButtonNum,
-                 dialog()->InsEdit, Control<QProgressBar>("ProgressBar1")})
+                 Control<QComboBox>("ContentIdComboBox"), Control<QComboBox>("BtnCapComboBox"),
+                 Control<QLineEdit>("ButtonNum"), Control<QPlainTextEdit>("InsEdit"),
+                 Control<QProgressBar>("ProgressBar1")})
             EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
         // The bar follows each direction of the post: the announced size, then the bytes sent.
         QObject::connect(Control<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, [&](int value) {
@@ -296,7 +298,7 @@ TEST_F(PrjUploadTest, AnUnsavedProjectIsSavedFirstAndTheDialogShowsTheSavedFile)
     const QString saved = root->file(QStringLiteral("Saved.TMV"));
     ui->fileNames.push_back(saved);
     Upload([&] {
-        EXPECT_EQ(dialog()->ProjectFileLbl->text(), saved);
+        EXPECT_EQ(Control<QLabel>("ProjectFileLbl")->text(), saved);
         dialog()->reject();
     });
     EXPECT_TRUE(QFile::exists(saved));

@@ -274,7 +274,7 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
              {"mnuFileNewPrj", "mnuFileRefer", "mnuFileExport", "mnuSchedule", "popSdlList"})
             EXPECT_EQ(Find<QMenu>(menu)->menuAction()->isVisible(), full) << menu;
         EXPECT_EQ(Ctl<QLineEdit>(*w->InfoDialog(), "edtPrjTitle")->isEnabled(), full);
-        EXPECT_EQ(w->Online().DownloadDialog()->popupDelete->isVisible(), full);
+        EXPECT_EQ(Ctl<QAction>(*w->Online().DownloadDialog(), "popupDelete")->isVisible(), full);
         EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->ChangeAllowed(), full);
         EXPECT_EQ(
             Ctl<QPushButton>(*w->findChild<TfrmCard*>(QStringLiteral("frmCard")), "btnChange")->isHidden(),
