@@ -86,6 +86,8 @@ TEST_F(ExecuteTest, EveryToolBarCommandShowsAtTheFirstSizeOfItsWindow) {
         EXPECT_EQ(x->size(), QSize(640, 480));
         const QStringList cut = bars(x, {"tlbPlayCtrl"});
         EXPECT_TRUE(cut.isEmpty()) << "test-run window: " << cut.join(" | ").toStdString();
+        // The window holds Close while its start-up requests are under way, as a user sees.
+        ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnEnd")->isEnabled(); }));
         Ctl<QPushButton>(*x, "btnEnd")->click();
         ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
         ASSERT_TRUE(PumpUntil([&] { return Find<QAction>("mnuViewLanguageEnglish")->isEnabled(); }));

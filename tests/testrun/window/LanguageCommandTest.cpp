@@ -47,6 +47,9 @@ TEST_F(ExecuteTest, TheLanguageIsOfferedOnceTheTestRunAndResultWindowsAreClosed)
             break;
         }
         case Step::CloseRun:
+            // Close is held while the window's requests are under way.
+            ASSERT_TRUE(
+                PumpUntil([&] { return Ctl<QPushButton>(*w->TestRunWindow(), "btnEnd")->isEnabled(); }));
             QTest::mouseClick(Ctl<QPushButton>(*w->TestRunWindow(), "btnEnd"), Qt::LeftButton);
             ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); }));
             break;
