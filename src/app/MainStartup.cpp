@@ -148,7 +148,7 @@ void TfrmMain::MakeDialogsOnDemand() {
 
 void TfrmMain::FormShow() {
     // The window has its size only now. Each widget's layout was activated as the widget
-    // became visible, outermost first, so the parts inside already have their sizes.
+    // became visible, outermost first, so the widgets inside already have their sizes.
     ArrangeShownLayout();
     AuthenticateUser();
     if (rememberPanels) {

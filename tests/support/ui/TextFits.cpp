@@ -43,7 +43,7 @@ int WidestLine(const QFontMetrics& metrics, const QString& text) {
     return widest;
 }
 
-// The part of the widget that its ancestors let show: a control laid partly outside its
+// The area of the widget that its ancestors let show: a control laid partly outside its
 // panel is cut there.
 QSize ShownSize(const QWidget* widget) {
     QRect shown = widget->rect();
