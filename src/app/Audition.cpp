@@ -70,24 +70,16 @@ void Audition::CreateControls(QWidget* schedulePanel) {
     connect(commands->stop, &QAction::triggered, this, &Audition::actExecCtrlStopExecute);
     connect(cancelRepeat, &QAction::triggered, this, &Audition::actExecCtrlCancelRepeatExecute);
     // The repeat button shows the command's state but runs its own click handler.
-    connect(cancelRepeat, &QAction::changed, tbtnRepeat, [this, cancelRepeat] {
-        tbtnRepeat->setEnabled(cancelRepeat->isEnabled());
-        tbtnRepeat->setVisible(cancelRepeat->isVisible());
-        tbtnRepeat->setText(cancelRepeat->text());
-        tbtnRepeat->setToolTip(cancelRepeat->toolTip());
-    });
-    tbtnRepeat->setEnabled(cancelRepeat->isEnabled());
+    FollowAction(tbtnRepeat, cancelRepeat);
     connect(tbtnRepeat, &QToolButton::clicked, this, &Audition::tbtnRepeatClick);
-    connect(tbtnRepeat, &QToolButton::toggled, cancelRepeat, [cancelRepeat](bool pressed) {
-        const QSignalBlocker quiet(cancelRepeat);
-        cancelRepeat->setChecked(pressed);
-    });
     connect(actViewPlayCtrl, &QAction::triggered, this, &Audition::actViewPlayCtrlExecute);
 }
 
 void Audition::Relabel() {
     // The repeat command has a hint only: its button shows the hint as its caption.
     commands->cancelRepeat->setText(commands->cancelRepeat->toolTip());
+    if (tbtnRepeat)
+        tbtnRepeat->setToolTip(commands->cancelRepeat->toolTip());
 }
 
 void Audition::ShowError() {
@@ -183,8 +175,8 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     case ExecTrialEnd:
         run.playColumn = run.playRow = run.playStimulusRow = -1;
         repaintBoth();
-        tbtnRepeat->setChecked(false);
         execTable->setCancelRepeat(false);
+        ShowRepeat();
         break;
     case ExecScheduleEnded:
         repaintBoth();
@@ -358,13 +350,16 @@ void Audition::actExecCtrlStopExecute() {
 }
 
 void Audition::actExecCtrlCancelRepeatExecute() {
-    const bool cancel = !execTable->cancelRepeat();
-    tbtnRepeat->setChecked(cancel);
-    execTable->setCancelRepeat(cancel);
+    execTable->setCancelRepeat(!execTable->cancelRepeat());
+    ShowRepeat();
 }
 
 void Audition::tbtnRepeatClick() {
-    execTable->setCancelRepeat(tbtnRepeat->isChecked());
+    actExecCtrlCancelRepeatExecute();
+}
+
+void Audition::ShowRepeat() {
+    commands->cancelRepeat->setChecked(execTable->cancelRepeat());
 }
 
 void Audition::actViewPlayCtrlExecute() {

@@ -111,6 +111,8 @@ public:
     void actExecCtrlStopExecute();
     void actExecCtrlCancelRepeatExecute();
     void tbtnRepeatClick();
+    // The repeat command shows the sequencer's cancel flag.
+    void ShowRepeat();
     void actViewPlayCtrlExecute();
     void actViewPlayCtrlUpdate();
 

@@ -193,7 +193,7 @@ void TfrmExecute::CreateForm() {
     stbStatus->SetPanelWidth(1, 50);
     setStatusBar(stbStatus);
 
-    const PlayControlActions play(this, false);
+    const PlayControlActions play(this, true);
     actExecCtrlPlay = play.play;
     actExecCtrlSuspend = play.suspend;
     actExecCtrlStop = play.stop;
@@ -256,9 +256,8 @@ void TfrmExecute::ConnectActions() {
     connect(actExecCtrlStop, &QAction::triggered, this, &TfrmExecute::actExecCtrlStopExecute);
     connect(actExecCtrlCancelRepeat, &QAction::triggered, this, &TfrmExecute::actExecCtrlCancelRepeatExecute);
     connect(actExecCtrlSoundStop, &QAction::triggered, this, &TfrmExecute::actExecCtrlSoundStopExecute);
-    // The repeat button shows its command's enabled state but runs its own click handler.
-    connect(actExecCtrlCancelRepeat, &QAction::changed, tbtnRepeat,
-            [this] { tbtnRepeat->setEnabled(actExecCtrlCancelRepeat->isEnabled()); });
+    // The repeat button shows its command's state but runs its own click handler.
+    FollowAction(tbtnRepeat, actExecCtrlCancelRepeat);
     connect(tbtnRepeat, &QToolButton::clicked, this, &TfrmExecute::tbtnRepeatClick);
 
     connect(btnExecute, &QPushButton::clicked, this, &TfrmExecute::btnExecuteClick);
@@ -323,7 +322,6 @@ void TfrmExecute::Relabel() {
         a->setToolTip(hint);
         a->setText(hint);
     }
-    tbtnRepeat->setText(actExecCtrlCancelRepeat->text());
     tbtnRepeat->setToolTip(actExecCtrlCancelRepeat->toolTip());
     for (QAction* a : {popOptionCheck, popOptionWait, popOptionFeedBack, popOptionCloseMethod,
                        popOptionKillZappa, popOptionSortConnection, popOptionSortID, popOptionSortIP,
@@ -363,10 +361,7 @@ void TfrmExecute::Start() {
     questionnaireUnsaved = false;
     resultsSaved = 0;
     answers.SetPassTrials({});
-    for (QAction* a : {actExecCtrlPlay, actExecCtrlSuspend, actExecCtrlStop, actExecCtrlCancelRepeat,
-                       actExecCtrlSoundStop})
-        a->setEnabled(false);
-    btnSave->setEnabled(false);
+    UpdateControls();
     tmrAfter->stop();
     StartTest([this](const StepEnd& end) {
         if (end.failure) {
@@ -383,72 +378,73 @@ void TfrmExecute::Start() {
     });
 }
 
-void TfrmExecute::SetState(int state) {
+void TfrmExecute::SetState(ExecuteWindowState state) {
     windowState = state;
     const char* key = nullptr;
     switch (state) {
-    case 0:
+    case ExecWaitingAnswerers:
         // Once an answerer has joined, the window waits for nobody in particular.
         key = answers.GridShape().AnswererCount() > 0 ? nullptr : "IDS_48";
         break;
-    case 2:
-    case 6:
+    case ExecPreparingIds:
+    case ExecPreparingExperiment:
         key = "IDS_49";
         break;
-    case 3:
+    case ExecRegisteringIds:
         key = "IDS_50";
         break;
-    case 7:
+    case ExecWindowReady:
         key = "IDS_52";
         break;
-    case 8:
+    case ExecWindowEnding:
         key = "IDS_53";
         break;
-    case 9:
+    case ExecWindowRunning:
         key = "IDS_54";
         break;
-    default:
+    case ExecWindowIdle:
+    case ExecPreparingQuestionnaire:
+    case ExecReceivingQuestionnaire:
         break;
     }
     stbStatus->SetSimplePanel(false);
     stbStatus->SetPanelText(1, key ? Ids(key) : QString());
-    const bool show = state == 0 || state == 1 || state == 4 || state == 5 || state > 9;
+    // The pass's trials stay marked while it is prepared, announced, played or ended.
+    const bool show = state == ExecWaitingAnswerers || state == ExecWindowIdle ||
+                      state == ExecPreparingQuestionnaire || state == ExecReceivingQuestionnaire;
     answers.SetShowSelection(show);
+    UpdateControls();
 }
 
 void TfrmExecute::UpdateControls() {
-    if (!execTable)
-        return;
-    const int state = execTable->state();
-    // option: -1 leaves the option button as it is.
-    const auto set = [&](bool play, bool abort, bool stop, bool rest, int option) {
-        actExecCtrlPlay->setEnabled(play);
-        actExecCtrlSuspend->setEnabled(abort);
-        actExecCtrlStop->setEnabled(stop);
-        actExecCtrlCancelRepeat->setEnabled(stop);
-        actExecCtrlSoundStop->setEnabled(stop);
-        btnSave->setEnabled(rest && resultsUnsaved);
-        for (QWidget* w : std::initializer_list<QWidget*>{edtDelay, btnExecute, cboSchedule, btnEnd})
-            w->setEnabled(rest);
-        if (option >= 0)
-            sbtnOption->setEnabled(option == 1 && fullUser);
-    };
-    const RunPhase phase = PhaseOf(state);
-    const PlayControlEnabling on = EnablingOf(phase);
-    switch (phase) {
-    case RunPhase::Idle:
-        set(on.play, on.suspend, on.stop, true, 1);
-        break;
-    case RunPhase::Begin:
-        set(on.play, on.suspend, on.stop, false, 0);
-        break;
-    case RunPhase::Playing:
-    case RunPhase::Halted:
-        set(on.play, on.suspend, on.stop, false, -1);
-        break;
-    case RunPhase::Unchanged:
-        break;
-    }
+    RunWindowFacts facts;
+    facts.sequencerState = runState;
+    facts.windowState = windowState;
+    facts.answerers = answers.GridShape().AnswererCount() > 0;
+    facts.announcing = announcing;
+    facts.starting = runStarting;
+    facts.stopping = stopping;
+    facts.waiting = exchange.IsWaiting();
+    // A questionnaire run would offer its own results; both runs show the answer grid.
+    facts.resultsUnsaved = answers.ShowsAnswers() ? resultsUnsaved : questionnaireUnsaved;
+    facts.fullUser = fullUser;
+    const RunWindowCommands on = DeriveRunWindowCommands(facts);
+    actExecCtrlPlay->setEnabled(on.play);
+    actExecCtrlSuspend->setEnabled(on.suspend);
+    actExecCtrlStop->setEnabled(on.stop);
+    actExecCtrlCancelRepeat->setEnabled(on.cancelRepeat);
+    actExecCtrlSoundStop->setEnabled(on.soundStop);
+    btnSave->setEnabled(on.save);
+    edtDelay->setEnabled(on.delay);
+    btnExecute->setEnabled(on.execute);
+    cboSchedule->setEnabled(on.schedule);
+    btnEnd->setEnabled(on.close);
+    sbtnOption->setEnabled(on.option);
+    ShowRepeat();
+}
+
+void TfrmExecute::ShowRepeat() {
+    actExecCtrlCancelRepeat->setChecked(execTable && execTable->cancelRepeat());
 }
 
 void TfrmExecute::Prepare(const TestRunSetup& setup) {
@@ -465,7 +461,6 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
                      : popOptionSortConnection)
         ->setChecked(true);
     popOptionFeedBack->setEnabled(setup.training && fullUser);
-    btnExecute->setEnabled(false);
     setDelayTimes = setup.setDelayTimes;
     randomizeTrials = setup.randomizeTrials;
     const std::vector<int>& indexes = setup.scheduleIndexes;
@@ -497,6 +492,7 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
     testRunStimList = setup.lists.testRunStimList;
     stimulusDurations = setup.stimulusDurations;
     requestBoundMs = setup.requestBoundMs;
+    UpdateControls();
 }
 
 void TfrmExecute::SetFullUser(bool full) {
@@ -506,7 +502,6 @@ void TfrmExecute::SetFullUser(bool full) {
         a->setEnabled(full);
     }
     sbtnOption->setVisible(full);
-    sbtnOption->setEnabled(full);
     popOptionSort->menuAction()->setVisible(full);
     popOptionSort->setEnabled(full);
     for (QAction* a :
@@ -514,6 +509,7 @@ void TfrmExecute::SetFullUser(bool full) {
         a->setVisible(full);
         a->setEnabled(full);
     }
+    UpdateControls();
 }
 
 void TfrmExecute::SetPlayers(CSound* soundPlayer, CWaveRead* waveReader) {
@@ -656,7 +652,7 @@ void TfrmExecute::cboScheduleClick() {
         break;
     case UiServices::Answer::No:
         resultsUnsaved = false;
-        btnSave->setEnabled(false);
+        UpdateControls();
         break;
     default:
         scheduleChangeCancelled = true;
@@ -669,7 +665,7 @@ void TfrmExecute::popOptionPopup() {
         popOptionCheck->setChecked(execTable->checkRepetition());
         popOptionWait->setChecked(execTable->waitResponses());
     }
-    popOptionKillZappa->setEnabled(windowState != 0 && !terminals.empty() && fullUser);
+    popOptionKillZappa->setEnabled(windowState != ExecWaitingAnswerers && !terminals.empty() && fullUser);
 }
 
 void TfrmExecute::popOptionCheckClick() {
@@ -733,8 +729,7 @@ void TfrmExecute::tmrAfterTimer() {
 }
 
 void TfrmExecute::tbtnRepeatClick() {
-    if (execTable)
-        execTable->setCancelRepeat(tbtnRepeat->isChecked());
+    actExecCtrlCancelRepeatExecute();
 }
 
 bool TfrmExecute::PollsAnswerers() const {
@@ -742,13 +737,11 @@ bool TfrmExecute::PollsAnswerers() const {
 }
 
 void TfrmExecute::ShowWaiting(bool waiting) {
-    // Execute, the schedule, Save and Close would start another step before this one is
-    // done; the panel gives each its own enabled state back afterwards.
     if (waiting)
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
-    Panel1->setEnabled(!waiting);
+    UpdateControls();
 }
 
 void TfrmExecute::ReplayRunMessage(intptr_t wParam, intptr_t lParam) {

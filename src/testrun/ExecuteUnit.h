@@ -4,6 +4,7 @@
 #include "ExecuteServiceExchange.h"
 #include "OutputSelection.h"
 #include "Post.h"
+#include "RunWindowCommands.h"
 #include "ServiceClient.h"
 #include "StimulusPlayback.h"
 #include "UiServices.h"
@@ -35,16 +36,6 @@ class QtMessageReceiver;
 class StringGrid;
 class TfrmExecDlg;
 struct TestRunSetup;
-
-// What the window is doing (windowState); 2 to 6 and 8 belong to answer terminals, which
-// nothing here creates.
-enum ExecuteWindowState : int32_t {
-    ExecWaitingAnswerers = 0,
-    ExecWindowIdle = 1,
-    ExecWindowReady = 7,
-    ExecWindowEnding = 8,
-    ExecWindowRunning = 9,
-};
 
 // A terminal of the answer-terminal features; the list stays empty in this system.
 struct TERMDATA {
@@ -93,7 +84,7 @@ public:
     void answerRequest();
 
     // --- what the window shows ---------------------------------------------------------------
-    int WindowState() const { return windowState; }
+    ExecuteWindowState WindowState() const { return windowState; }
     // The trials of the pass; those of a finished pass that still lack answers.
     const QStringList& SelectedTrials() const { return answers.PassTrials(); }
     // A run's answers that the service has not been asked to keep.
@@ -159,8 +150,11 @@ private:
     void ShowMessageLater(const char* key, const QString& detail = QString());
 
     // --- set-up, states, options, close ----------------------------------------------------
-    void SetState(int state);
+    void SetState(ExecuteWindowState state);
+    // Offers each command as the window's state says: the one place that enables them.
     void UpdateControls();
+    // The repeat command shows the sequencer's cancel flag.
+    void ShowRepeat();
     void btnSaveClick();
     void cboScheduleClick();
     void popOptionPopup();
@@ -217,7 +211,6 @@ private:
     bool PlayStimulus(int number);
     void StopSound(bool* stoppedForGood = nullptr);
     void EndOfRun();
-    void RestoreIdleControls();
     // The schedule chosen in cboSchedule, or null.
     CSchedule* ChosenSchedule() const;
 
@@ -252,7 +245,11 @@ private:
     bool resultsUnsaved = false;
     bool questionnaireUnsaved = false;
     int32_t resultsSaved = 0;
-    int32_t windowState = ExecWindowIdle;
+    ExecuteWindowState windowState = ExecWindowIdle;
+    // The sequencer's last state handled here that decides the commands.
+    int runState = 0;
+    bool announcing = false;  // the pass's prepareTest waits for its reply
+    bool runStarting = false; // Play gave the pass to the sequencer, which has not begun it
     std::vector<TERMDATA> terminals;
     bool suspending = false;
     // Plays the stimuli the sequencer names; holds the per-play channel flags.

@@ -44,18 +44,6 @@ QChar ListSeparator() {
 
 } // namespace
 
-void TfrmExecute::RestoreIdleControls() {
-    SetState(ExecWindowIdle);
-    edtDelay->setEnabled(true);
-    btnExecute->setEnabled(true);
-    btnSave->setEnabled(answers.ShowsAnswers() ? resultsUnsaved : questionnaireUnsaved);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnEnd, cboSchedule})
-        w->setEnabled(true);
-    sbtnOption->setEnabled(fullUser);
-    actExecCtrlPlay->setEnabled(false);
-    actExecCtrlStop->setEnabled(false);
-}
-
 void TfrmExecute::btnExecuteClick() {
     userSearchTimer->stop();
     if (!answers.ShowsAnswers())
@@ -124,27 +112,24 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
         answers.ClearPassAnswers();
     for (TERMDATA& t : terminals)
         t.prepared = false;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{edtDelay, btnExecute, btnSave, btnEnd, cboSchedule, sbtnOption})
-        w->setEnabled(false);
-    actExecCtrlStop->setEnabled(true);
-
+    // Without a registered run there is nothing to announce, and the window stays as it is.
     if (ExecTestRunSeq.isEmpty())
         return;
     stbStatus->SetPanelText(1, Ids("IDS_52"));
     answers.SetShowSelection(false);
+    announcing = true;
+    UpdateControls();
     exchange.PrepareTest(edtDelay->text(), answers.SelectedRows(), [this](const StepEnd& end) {
+        announcing = false;
         if (end.failure) {
             ShowFailure(end);
             // The pass was not announced: the window is idle again.
-            RestoreIdleControls();
+            SetState(ExecWindowIdle);
             return;
         }
-        // A Stop pressed meanwhile holds Play and itself until its answer.
-        actExecCtrlPlay->setEnabled(!stopping);
-        actExecCtrlSuspend->setEnabled(false);
-        actExecCtrlStop->setEnabled(!stopping);
+        // Its status text came with the announcement; a Stop pressed meanwhile has its own.
         windowState = ExecWindowReady;
+        UpdateControls();
     });
 }
 
@@ -172,8 +157,9 @@ void TfrmExecute::actExecCtrlPlayExecute() {
         execTable->TakeReportTrouble();
         if (schedule &&
             execTable->StartSchedule(schedule, answers.PassTrials().join(QLatin1Char(',')), reports)) {
+            // Nothing more of the pass is offered until the sequencer begins it.
+            runStarting = true;
             SetState(ExecWindowRunning);
-            actExecCtrlStop->setEnabled(false);
         } else {
             stbStatus->SetPanelText(1, Ids("IDS_17"));
         }
@@ -214,19 +200,14 @@ void TfrmExecute::actExecCtrlStopExecute() {
         return;
     stbStatus->SetPanelText(1, Ids("IDS_53"));
     answers.SetShowSelection(false);
-    stopping = true;
     // Play would start or resume the pass that Stop is ending, and a second Stop would ask
     // nothing more: both wait for the service's answer, which gives them back when the
     // service refuses and the run goes on.
-    const bool playOffered = actExecCtrlPlay->isEnabled();
-    actExecCtrlPlay->setEnabled(false);
-    actExecCtrlStop->setEnabled(false);
-    exchange.EndTest(QStringLiteral("9"), [this, playOffered](const StepEnd& end, bool refused) {
+    stopping = true;
+    UpdateControls();
+    exchange.EndTest(QStringLiteral("9"), [this](const StepEnd& end, bool refused) {
         stopping = false;
-        if (refused) {
-            actExecCtrlPlay->setEnabled(playOffered || windowState == ExecWindowReady);
-            actExecCtrlStop->setEnabled(true);
-        }
+        UpdateControls();
         StopAfterEndTest(end, refused);
     });
 }
@@ -240,13 +221,11 @@ void TfrmExecute::StopAfterEndTest(const StepEnd& end, bool refused) {
         if (refused)
             return;
     } else {
-        edtDelay->setEnabled(true);
-        btnExecute->setEnabled(true);
-        actExecCtrlPlay->setEnabled(false);
         userSearchTimer->start();
     }
-    if (windowState == 6 || windowState == ExecWindowReady) {
-        RestoreIdleControls();
+    // Nothing plays yet: the pass is dropped and the window is idle again.
+    if (windowState == ExecPreparingExperiment || windowState == ExecWindowReady) {
+        SetState(ExecWindowIdle);
         return;
     }
     if (NothingRuns(execTable->state()))
@@ -264,9 +243,8 @@ void TfrmExecute::actExecCtrlCancelRepeatExecute() {
     // Offered only while a run goes on, which has its table.
     if (!execTable)
         return;
-    const bool cancel = !execTable->cancelRepeat();
-    tbtnRepeat->setChecked(cancel);
-    execTable->setCancelRepeat(cancel);
+    execTable->setCancelRepeat(!execTable->cancelRepeat());
+    ShowRepeat();
 }
 
 void TfrmExecute::actExecCtrlSoundStopExecute() {
@@ -343,10 +321,7 @@ bool TfrmExecute::PlayStimulus(int number) {
 void TfrmExecute::EndOfRun() {
     tmrAfter->start();
     completeTimer->stop();
-    if (execTable->cancelRepeat()) {
-        tbtnRepeat->setChecked(false);
-        execTable->setCancelRepeat(false);
-    }
+    execTable->setCancelRepeat(false);
     if (Training())
         answers.WriteMeanPercent();
     answers.RepaintAll();
@@ -365,6 +340,11 @@ void TfrmExecute::EndOfRun() {
 
 void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     const int state = static_cast<int>(wParam);
+    // The pass has begun, or its start ended at once; the states between those that decide
+    // the commands keep what the one before decided.
+    runStarting = false;
+    if (PhaseOf(state) != RunPhase::Unchanged)
+        runState = state;
     const int a = ExecTableA(lParam);
     const int b = ExecTableB(lParam);
     if (execTable) {
@@ -405,10 +385,9 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
             answers.RepaintAll();
             break;
         case ExecRepetitionWait:
-            if (!execTable->cancelRepeat() && answers.IsTrialComplete(answers.CurrentTrial())) {
-                tbtnRepeat->setChecked(true);
+            // Every answerer has answered: the trial is not repeated.
+            if (!execTable->cancelRepeat() && answers.IsTrialComplete(answers.CurrentTrial()))
                 execTable->setCancelRepeat(true);
-            }
             // The sequencer looks at the repeat flag again after this wait.
             if (!execTable->Proceed())
                 stbStatus->SetPanelText(1, Ids("IDS_17"));
@@ -431,7 +410,6 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
             answers.RepaintAll();
             if (Training())
                 answers.TrainingPercentages();
-            tbtnRepeat->setChecked(false);
             execTable->setCancelRepeat(false);
             break;
         case ExecScheduleEnded:

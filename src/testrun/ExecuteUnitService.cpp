@@ -88,10 +88,6 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
         if (column < 0) {
             InsertAnswererColumn(answerer);
             column = 1;
-            if (kind == FetchKind::Poll) {
-                edtDelay->setEnabled(true);
-                btnExecute->setEnabled(true);
-            }
         }
         if (kind != FetchKind::Fetch)
             continue;
@@ -172,7 +168,7 @@ void TfrmExecute::SaveTestResult(Outcome done) {
         } else {
             resultsUnsaved = false;
             resultsSaved = 1;
-            btnSave->setEnabled(false);
+            UpdateControls();
         }
         if (done)
             done(end);
@@ -235,6 +231,9 @@ void TfrmExecute::InsertAnswererColumn(const QString& answererId) {
     answers.InsertAnswererColumn(answererId, ExecAnswererCount);
     stbStatus->SetPanelText(0, Ids("IDS_19") + QString::number(ExecAnswererCount));
     ++ExecAnswererCount;
+    // The first answerer: the status no longer waits for one, and a pass can be chosen.
     if (windowState == ExecWaitingAnswerers)
         SetState(windowState);
+    else
+        UpdateControls();
 }

@@ -95,6 +95,13 @@ void LinkButton(QAbstractButton* button, QAction* action, bool triggers) {
     QObject::connect(action, &QAction::changed, button,
                      [button, action, shown] { Sync<QAbstractButton>(button, action, *shown, false); });
     button->installEventFilter(new ButtonMirror(button, action));
+    // A click toggles a checkable button by itself: that is put back, and the command's
+    // handler decides what its action, and so the button, shows.
+    QObject::connect(button, &QAbstractButton::toggled, button,
+                     [button, command = QPointer<QAction>(action)] {
+                         if (command && button->isChecked() != command->isChecked())
+                             button->setChecked(command->isChecked());
+                     });
     if (!action->toolTip().isEmpty() && action->toolTip() != action->text())
         button->setToolTip(action->toolTip());
     if (triggers)

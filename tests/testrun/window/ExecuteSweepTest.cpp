@@ -240,9 +240,6 @@ TEST_P(ExecuteSweepStateTest, EveryOfferedCommandDoesSomethingTheUserSees) {
 const QString kMarkedSort = QStringLiteral("popOption/popOptionSort/popOptionSortConnection");
 // - the close method: a mark for answer terminals, which this system has none of;
 const QString kCloseMethod = QStringLiteral("popOption/popOptionCloseMethod");
-// - Cancel Repeat: its down state is what it sets; the sequencer skips the remaining
-//   repetitions of the trial when it next looks.
-const QString kRepeat = QStringLiteral("tbtnRepeat");
 
 std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
     return info.param.name;
@@ -254,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"Registered", PassState::Registered, {kMarkedSort, kCloseMethod}},
                       SweepCase{"Joined", PassState::Joined, {kMarkedSort, kCloseMethod}},
                       SweepCase{"Ready", PassState::Ready, {}},
-                      SweepCase{"DuringPass", PassState::DuringPass, {kRepeat}},
-                      SweepCase{"OperatorWait", PassState::OperatorWait, {kRepeat}},
-                      SweepCase{"Paused", PassState::Paused, {kRepeat}},
+                      SweepCase{"DuringPass", PassState::DuringPass, {}},
+                      SweepCase{"OperatorWait", PassState::OperatorWait, {}},
+                      SweepCase{"Paused", PassState::Paused, {}},
                       SweepCase{"AfterPass", PassState::AfterPass, {kMarkedSort, kCloseMethod}},
                       SweepCase{"AfterStop", PassState::AfterStop, {kMarkedSort, kCloseMethod}},
                       SweepCase{"Questionnaire", PassState::Questionnaire, {kMarkedSort, kCloseMethod}}),
