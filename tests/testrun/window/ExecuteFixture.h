@@ -133,7 +133,8 @@ protected:
         Ctl<QRadioButton>(*w, "rdbCorrectON")->setChecked(true);
         Ctl<QRadioButton>(*w, "rdbYellowOFF")->setChecked(true);
         // The shortest feedback the options offer.
-        SetSequencerOptionsByDialog({.checkRepetition = false, .feedbackTenths = 1});
+        SetSequencerOptionsByDialog(
+            {.checkRepetition = false, .pauseEachStimulus = std::nullopt, .feedbackTenths = 1});
     }
 
     // Short runs: every wait of the schedule in seconds.

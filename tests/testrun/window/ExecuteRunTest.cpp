@@ -99,7 +99,8 @@ protected:
         }
         p.SetFileName(root->file("run.tmv"));
         ReopenProject();
-        SetSequencerOptionsByDialog({.checkRepetition = false, .feedbackTenths = 2});
+        SetSequencerOptionsByDialog(
+            {.checkRepetition = false, .pauseEachStimulus = std::nullopt, .feedbackTenths = 2});
     }
 
     // Starts, waits for both subjects and chooses every trial: the window is ready to play.
