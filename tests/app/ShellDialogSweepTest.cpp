@@ -14,6 +14,9 @@
 #include <QTest>
 #include <iostream>
 
+// The tables of cases below name only the fields that differ from their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using command_sweep::Command;
 using command_sweep::Finding;
 

@@ -28,6 +28,9 @@
 #include <iostream>
 #include <map>
 
+// The tables of cases below name only the fields that differ from their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using SweepCommand = command_sweep::Command;
 using command_sweep::Finding;
 
@@ -661,8 +664,9 @@ TEST_P(DialogInFlightTest, AStopDuringARequestClosesAtOnceAndTheLateReplyChanges
     // for it ends after it went out, which the order of events shows.
     lateMs = 2 * tamvik_test::kHangMs;
     heldOperation = c.operation;
-    if (c.dialog == Dialog::Upload)
+    if (c.dialog == Dialog::Upload) {
         ASSERT_TRUE(w->LoadProject(upload));
+    }
     const bool atShowing = QByteArray(c.command).isEmpty();
     // The service's counts when the state is reached: the showing may have asked the same.
     size_t before = service->Count(c.operation);
@@ -744,8 +748,9 @@ TEST_P(DialogInFlightTest, AStopDuringARequestClosesAtOnceAndTheLateReplyChanges
     WhileShown(c.dialog, [&](QDialog* dialog) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_FALSE(Serve([&] { return !dialog->isVisible(); }, 300)) << "the next showing closed";
-        if (auto* grid = dialog->findChild<StringGrid*>())
+        if (auto* grid = dialog->findChild<StringGrid*>()) {
             EXPECT_EQ(grid->RowCount(), 3);
+        }
         dialog->reject();
     });
     EXPECT_EQ(ShownTexts().join(" | ").toStdString(), "");

@@ -55,7 +55,8 @@ protected:
                 << ShownTexts().join(" | ").toStdString();
         }
         // The answers are fetched in the feedback wait after the trial.
-        SetSequencerOptionsByDialog({.feedbackTenths = 2});
+        SetSequencerOptionsByDialog(
+            {.checkRepetition = std::nullopt, .pauseEachStimulus = std::nullopt, .feedbackTenths = 2});
         service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2");
         TfrmExecute* x = Start();
         EXPECT_NE(x, nullptr);
@@ -677,7 +678,9 @@ TEST_F(ExecuteControlTest, TextsFollowTheLanguage) {
 TEST_F(ExecuteControlTest, AnswersTheServiceDidNotKeepStayWithTheirRun) {
     MakeProject(2, {2, 3});
     SetWaits(0.0, 0.0, 0.1);
-    SetSequencerOptionsByDialog({.feedbackTenths = 2}); // the answers are fetched at the feedback
+    SetSequencerOptionsByDialog({.checkRepetition = std::nullopt,
+                                 .pauseEachStimulus = std::nullopt,
+                                 .feedbackTenths = 2}); // the answers are fetched at the feedback
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actSdlCopyNew")->isEnabled(); }));
     Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
     ASSERT_EQ(w->Project().GetScheduleCount(), 2);

@@ -419,7 +419,8 @@ TEST_F(ExecuteRunTest, RepetitionWaitNeverHangs) {
     for (CTrial& t : w->Project().GetSchedule(0)->trials)
         t.repeatCount = 3;
     ReopenProject();
-    SetSequencerOptionsByDialog({.checkRepetition = true});
+    SetSequencerOptionsByDialog(
+        {.checkRepetition = true, .pauseEachStimulus = std::nullopt, .feedbackTenths = std::nullopt});
     std::unique_ptr<PressRepeatAtTheWait> press;
     QTimer watch;
     watch.setInterval(1);

@@ -62,7 +62,8 @@ protected:
         SetWaits(s == PassState::OperatorWait ? -1.0 : longWait ? 60.0 : 0.1, 0.1, 0.1);
         if (s == PassState::Refused)
             service->SetReply("startTest", "API_RESULT=1,API_MESSAGE=E00031");
-        SetSequencerOptionsByDialog({.feedbackTenths = 2});
+        SetSequencerOptionsByDialog(
+            {.checkRepetition = std::nullopt, .pauseEachStimulus = std::nullopt, .feedbackTenths = 2});
         service->SetReply("returnTestResult", s == PassState::Registered || s == PassState::Refused
                                                   ? std::string("ANSWERER_ID=0,QUESTION_NUM=0,ANSWER=")
                                                   : std::string("ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2"));
