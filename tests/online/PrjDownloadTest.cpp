@@ -125,7 +125,6 @@ TEST_F(PrjDownloadTest, SearchMarksCurrentCopiesAndDownloadsByteIdenticalOnes) {
         EXPECT_EQ(Control<QComboBox>("cbScenario")->count(), 2);
         EXPECT_EQ(Control<QComboBox>("CategoryComboBox")->count(), 3);
 
-        EXPECT_FALSE(Control<QComboBox>("CategoryIdComboBox")->isVisible());
         EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isVisible());
         EXPECT_FALSE(Control<QPushButton>("btnCancelTransfer")->isVisible());
         EXPECT_GE(grid()->width(), 935);

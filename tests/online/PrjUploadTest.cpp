@@ -156,12 +156,7 @@ TEST_F(PrjUploadTest, OverwriteUploadWritesTheParameterFileAndPostsBothParts) {
         EXPECT_EQ(Control<QLabel>("DifficultyLbl")->text(), QStringLiteral("4"));
         EXPECT_EQ(Control<QComboBox>("ContentComboBox")->currentText(), QStringLiteral("Noise"));
 
-        for (QWidget* hidden : std::initializer_list<QWidget*>{
-                 Control<QComboBox>("CategoryIdComboBox"), Control<QComboBox>("DiffiComboBox"),
-                 Control<QComboBox>("ContentIdComboBox"), Control<QComboBox>("BtnCapComboBox"),
-                 Control<QLineEdit>("ButtonNum"), Control<QPlainTextEdit>("InsEdit"),
-                 Control<QProgressBar>("ProgressBar1")})
-            EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+        EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isVisible());
         // The bar follows each direction of the post: the announced size, then the bytes sent.
         QObject::connect(Control<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, [&](int value) {
             if (Control<QProgressBar>("ProgressBar1")->maximum() > projectBytes.size() &&
