@@ -387,6 +387,24 @@ TEST_F(StimulusEditingTest, AWindowClosedWhileADropCopiesLeavesNoWorkFolderBehin
     ASSERT_TRUE(DrainPosted());
 }
 
+// A close the user takes back (Cancel to saving the changes) leaves the drop copying: it
+// goes on and takes its file.
+TEST_F(StimulusEditingTest, ACloseTakenBackLeavesTheDropCopying) {
+    w->Stimuli().SetCopyProgressDelay(60 * 1000);
+    const QString big = files.file("big.wav");
+    ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
+    ASSERT_TRUE(DropStep({big, Wav("next.wav")}, 1));
+    ASSERT_TRUE(w->Stimuli().Copying());
+    ui->answers.push_back(UiServices::Answer::Cancel);
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("Project is changed.")))
+        << "the save question";
+    ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Copying(); }));
+    EXPECT_EQ(FileCell(1), QStringLiteral("big.wav"));
+    EXPECT_EQ(FileCell(2), QStringLiteral("next.wav"));
+}
+
 TEST_F(StimulusEditingTest, ALineFeedNeverGoesIntoACommentAndAnEditEndsTheSwitch) {
     StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
     ClickCell(grid, 2, 2);
