@@ -93,10 +93,22 @@ FakeReply SimulatedSubjects::PrepareTest(const FakeRequest& request) {
 FakeReply SimulatedSubjects::EnforcementTest(const FakeRequest& request) {
     std::lock_guard lock(m_mutex);
     Run* run = FindRun(request);
-    if (!run || run->closed || request.Field("QUESTION_STATUS") != "2")
+    if (!run || run->closed)
+        return FakeReply::Text(kOk);
+    const int number = Number(request.Field("QUESTION_NUM"));
+    const std::string status = request.Field("QUESTION_STATUS");
+    if (status == "9" && m_timing.afterAnswerTime) {
+        // The trial's answer time is over: now its slow subjects answer.
+        const Clock::time_point over = Clock::now();
+        for (auto& [subject, answers] : run->answers)
+            if (const auto given = answers.find(number);
+                given != answers.end() && given->second.at == Clock::time_point::max())
+                given->second.at = over + m_timing.answer * subject;
+        return FakeReply::Text(kOk);
+    }
+    if (status != "2")
         return FakeReply::Text(kOk);
     // The first report of a trial of the pass: every subject present answers it.
-    const int number = Number(request.Field("QUESTION_NUM"));
     const auto pending = std::find(run->pending.begin(), run->pending.end(), number);
     const auto trial = std::find_if(run->trials.begin(), run->trials.end(),
                                     [number](const RunTrial& t) { return t.number == number; });
@@ -107,7 +119,8 @@ FakeReply SimulatedSubjects::EnforcementTest(const FakeRequest& request) {
     for (const auto& [subject, joined] : run->joins)
         if (joined <= now)
             run->answers[subject][number] = {SubjectAnswer(run->style, subject, *trial),
-                                             now + m_timing.answer * subject};
+                                             m_timing.afterAnswerTime ? Clock::time_point::max()
+                                                                      : now + m_timing.answer * subject};
     return FakeReply::Text(kOk);
 }
 

@@ -30,6 +30,9 @@ public:
     struct Timing {
         std::chrono::milliseconds join{300};   // first subject after the registration, then each
         std::chrono::milliseconds answer{150}; // first subject after the trial began, then each
+        // Slow subjects: `answer` counts from the end of the trial's answer time (its
+        // QUESTION_STATUS 9 report), so their answers come after the trial has ended.
+        bool afterAnswerTime = false;
     };
     // How the subjects answer the project a run registered with PROJECT_SEQ.
     using StyleOf = std::function<AnswerStyle(int projectSeq)>;

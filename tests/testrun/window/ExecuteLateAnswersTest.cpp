@@ -44,9 +44,11 @@ protected:
         subjects.reset();
     }
 
-    // Subjects of the stand-in who answer each trial `late` after it began, the second
-    // twice as late; they answer the correct button but when (trial + subject) % 4 is 0.
-    void Subjects(int count, std::chrono::milliseconds late) {
+    // Subjects of the stand-in who answer each trial `late` after its answer time is over,
+    // the second twice as late: after the trial's own fetch of its answers, which follows
+    // a second's pause. They answer the correct button but when (trial + subject) % 4 is 0.
+    // `slow` false: `late` after the trial began.
+    void Subjects(int count, std::chrono::milliseconds late, bool slow = true) {
         subjects = std::make_unique<fake::SimulatedSubjects>(
             *service, count,
             [](int) {
@@ -56,7 +58,7 @@ protected:
                 std::lock_guard lock(keptMutex);
                 kept.push_back(run.runSeq);
             },
-            fake::SimulatedSubjects::Timing{std::chrono::milliseconds(50), late});
+            fake::SimulatedSubjects::Timing{std::chrono::milliseconds(50), late, slow});
     }
 
     // A started window of the main window with both subjects joined, the pass of every
@@ -151,7 +153,7 @@ protected:
 // Answers that come in after their trial's end (with a later trial's fetch) change the
 // trial's Correct %, and the answerers' values with it, as they change its cells.
 TEST_F(LateAnswersTest, ATrialsCorrectPercentFollowsItsLateAnswers) {
-    Subjects(2, std::chrono::milliseconds(600));
+    Subjects(2, std::chrono::milliseconds(1500));
     MakeProject(3);
     SetWaits(0.0, 0.0, 0.1);
     // The later trials start when the operator says so: the run waits before them.
@@ -188,7 +190,7 @@ TEST_F(LateAnswersTest, ATrialsCorrectPercentFollowsItsLateAnswers) {
 // saying so and offering nothing that would end the pass, then shows the final figures
 // from them and no trial as incomplete, as the stored result has it.
 TEST_F(LateAnswersTest, AnswersAfterTheLastTrialAreAwaitedAndCounted) {
-    Subjects(2, std::chrono::milliseconds(1000));
+    Subjects(2, std::chrono::milliseconds(1500));
     MakeProject(2);
     SetWaits(0.0, 0.0, 0.1);
     TfrmExecute* x = ReadyToPlay(*w);
@@ -240,7 +242,7 @@ TEST_F(LateAnswersTest, TheWaitForLateAnswersIsBounded) {
 // Two test-run windows on one account and one stand-in, one run each: each Save keeps the
 // run of its own window, whichever ran last.
 TEST_F(LateAnswersTest, EachWindowSavesItsOwnRun) {
-    Subjects(2, std::chrono::milliseconds(200));
+    Subjects(2, std::chrono::milliseconds(1500));
     MakeProject(2);
     SetWaits(0.0, 0.0, 0.1);
     const QString path = w->Project().GetFileName();
@@ -346,7 +348,7 @@ TEST_F(LateAnswersTest, PreparationIsShownCompleteOnlyOnceAccepted) {
 TEST_F(LateAnswersTest, ThePlayingTrialsRowIsBoldOnTheTooltipColours) {
     MakeProject(2);
     SetWaits(0.0, 0.0, 0.1);
-    Subjects(2, std::chrono::milliseconds(100));
+    Subjects(2, std::chrono::milliseconds(100), false);
     TfrmExecute* x = ReadyToPlay(*w);
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     const auto state = [&] { return w->audition().Sequencer().state(); };
