@@ -152,7 +152,7 @@ TEST_F(ExecuteControlTest, TheWindowServesTheOperatorWhileTheServiceTakesItsTime
     Ctl<QPushButton>(*x, "btnExecute")->click();
     EXPECT_TRUE(x->IsWaiting());
     EXPECT_EQ(x->cursor().shape(), Qt::BusyCursor);
-    EXPECT_EQ(x->StatusText(1), "Completion of experiment preparation. It starts with \"Play\".");
+    EXPECT_EQ(x->StatusText(1), "Preparing the experiment...") << "ready only once the service accepts";
     EXPECT_FALSE(x->findChild<QPushButton*>("btnEnd")->isEnabled());
     EXPECT_FALSE(x->findChild<QPushButton*>("btnSave")->isEnabled());
     ASSERT_TRUE(x->findChild<QToolButton*>("sbtnStop")->isEnabled());
