@@ -46,13 +46,6 @@ QAction* MakeAction(QObject* parent, const char* name, bool checkable = false) {
     return action;
 }
 
-QLineEdit* HiddenEdit(QWidget* parent, QLayout* layout, const char* name) {
-    auto* edit = Named(new QLineEdit(parent), name);
-    edit->setVisible(false);
-    layout->addWidget(edit);
-    return edit;
-}
-
 } // namespace
 
 TfrmExecute::TfrmExecute(QWidget* owner) : QMainWindow(owner, Qt::Window) {
@@ -133,13 +126,6 @@ void TfrmExecute::CreateForm() {
     row1->addStretch();
     row1->addWidget(btnSave);
     row1->addWidget(btnEnd);
-    ProjectTitle = HiddenEdit(Panel1, row1, "ProjectTitle");
-    ProjectFileName = HiddenEdit(Panel1, row1, "ProjectFileName");
-    rdbPlay = HiddenEdit(Panel1, row1, "rdbPlay");
-    rdbCorrect = HiddenEdit(Panel1, row1, "rdbCorrect");
-    rdbJudge = HiddenEdit(Panel1, row1, "rdbJudge");
-    rdbYellow = HiddenEdit(Panel1, row1, "rdbYellow");
-    chkCheck = HiddenEdit(Panel1, row1, "chkCheck");
     column->addWidget(Panel1);
 
     Panel2 = Named(new QWidget(central), "Panel2");
@@ -228,8 +214,6 @@ void TfrmExecute::CreateForm() {
     popTermCtrlSleepOn = MakeAction(this, "popTermCtrlSleepOn");
     popTermCtrlSleepOff = MakeAction(this, "popTermCtrlSleepOff");
     popTermCtrlSetSubID = MakeAction(this, "popTermCtrlSetSubID");
-    popTermCtrlSleepOn->setVisible(false);
-    popTermCtrlSleepOff->setVisible(false);
     popTermCtrl->addActions({popTermCtrlSleepOn, popTermCtrlSleepOff, popTermCtrlSetSubID});
     medtSetSubID = Named(new QLineEdit(this), "medtSetSubID");
     medtSetSubID->setMaxLength(8);
@@ -282,7 +266,7 @@ void TfrmExecute::ConnectActions() {
     connect(tmrAfter, &QTimer::timeout, this, &TfrmExecute::tmrAfterTimer);
     connect(userSearchTimer, &QTimer::timeout, this, &TfrmExecute::userSearchTimerTimer);
     connect(completeTimer, &QTimer::timeout, this, [this] {
-        if (awaitingAnswers) {
+        if (facts.phase == PassPhase::AwaitingAnswers) {
             FetchLateAnswers();
             return;
         }
@@ -335,7 +319,7 @@ void TfrmExecute::Relabel() {
     imgCheck->setToolTip(Ids("IDS_0"));
     imgWait->setToolTip(Ids("IDS_1"));
     answers.RelabelAnswerGrid();
-    SetState(windowState);
+    SetState(facts.windowState);
     // The answerer count, once shown, in the new language.
     if (!StatusText(0).isEmpty())
         stbStatus->SetPanelText(0, Ids("IDS_19") + QString::number(answers.GridShape().AnswererCount()));
@@ -361,11 +345,10 @@ void TfrmExecute::Start() {
     // Every request of the window is bounded.
     exchange.Configure(requestBoundMs);
     ExecAnswererCount = 0;
-    resultsUnsaved = false;
     questionnaireUnsaved = false;
     resultsSaved = 0;
     answers.SetPassTrials({});
-    UpdateControls();
+    ChangeFacts([](RunWindowFacts& f) { f.resultsUnsaved = false; });
     tmrAfter->stop();
     StartTest([this](const StepEnd& end) {
         if (end.failure) {
@@ -383,7 +366,6 @@ void TfrmExecute::Start() {
 }
 
 void TfrmExecute::SetState(ExecuteWindowState state) {
-    windowState = state;
     const char* key = nullptr;
     switch (state) {
     case ExecWaitingAnswerers:
@@ -417,22 +399,15 @@ void TfrmExecute::SetState(ExecuteWindowState state) {
     const bool show = state == ExecWaitingAnswerers || state == ExecWindowIdle ||
                       state == ExecPreparingQuestionnaire || state == ExecReceivingQuestionnaire;
     answers.SetShowSelection(show);
+    ChangeFacts([state](RunWindowFacts& f) { f.windowState = state; });
+}
+
+void TfrmExecute::ChangeFacts(const std::function<void(RunWindowFacts&)>& change) {
+    change(facts);
     UpdateControls();
 }
 
 void TfrmExecute::UpdateControls() {
-    RunWindowFacts facts;
-    facts.sequencerState = runState;
-    facts.windowState = windowState;
-    facts.answerers = answers.GridShape().AnswererCount() > 0;
-    facts.announcing = announcing;
-    facts.starting = runStarting;
-    facts.stopping = stopping;
-    facts.waiting = exchange.IsWaiting();
-    facts.awaitingAnswers = awaitingAnswers;
-    // A questionnaire run would offer its own results; both runs show the answer grid.
-    facts.resultsUnsaved = answers.ShowsAnswers() ? resultsUnsaved : questionnaireUnsaved;
-    facts.fullUser = fullUser;
     const RunWindowCommands on = DeriveRunWindowCommands(facts);
     actExecCtrlPlay->setEnabled(on.play);
     actExecCtrlSuspend->setEnabled(on.suspend);
@@ -444,7 +419,20 @@ void TfrmExecute::UpdateControls() {
     btnExecute->setEnabled(on.execute);
     cboSchedule->setEnabled(on.schedule);
     btnEnd->setEnabled(on.close);
+    sbtnOption->setVisible(on.optionsShown);
     sbtnOption->setEnabled(on.option);
+    popOptionSort->menuAction()->setVisible(on.optionsShown);
+    popOptionSort->setEnabled(on.optionSort);
+    const std::pair<QAction*, bool> options[] = {
+        {popOptionCheck, on.optionCheck},           {popOptionWait, on.optionWait},
+        {popOptionFeedBack, on.optionFeedBack},     {popOptionCloseMethod, on.optionCloseMethod},
+        {popOptionKillZappa, on.optionKillZappa},   {popTermCtrlSleepOn, on.terminalCommands},
+        {popTermCtrlSleepOff, on.terminalCommands}, {popTermCtrlSetSubID, on.terminalCommands},
+    };
+    for (const auto& [item, enabled] : options) {
+        item->setVisible(on.optionsShown);
+        item->setEnabled(enabled);
+    }
     ShowRepeat();
 }
 
@@ -465,14 +453,10 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
      : sortMode == 2 ? popOptionSortIP
                      : popOptionSortConnection)
         ->setChecked(true);
-    popOptionFeedBack->setEnabled(setup.training && fullUser);
     setDelayTimes = setup.setDelayTimes;
     randomizeTrials = setup.randomizeTrials;
     const std::vector<int>& indexes = setup.scheduleIndexes;
-    if (indexes.empty()) {
-        for (QAction* a : {popOptionCheck, popOptionWait, popOptionFeedBack})
-            a->setEnabled(false);
-    } else {
+    if (!indexes.empty()) {
         for (size_t i = 0; i < indexes.size(); ++i)
             cboSchedule->addItem(setup.scheduleNames.at(qsizetype(i)), indexes[i]);
         cboSchedule->setCurrentIndex(setup.chosen);
@@ -485,36 +469,25 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
         sbtnExecClick();
     else
         sbtnQuestionClick();
-    ProjectTitle->setText(setup.title);
-    ProjectFileName->setText(setup.fileName);
-    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    rdbPlay->setText(flag(setup.indicators.play));
-    rdbCorrect->setText(flag(setup.indicators.correct));
-    rdbJudge->setText(flag(setup.indicators.judge));
-    rdbYellow->setText(flag(setup.indicators.yellow));
-    chkCheck->setText(flag(setup.checkRepetition));
+    ProjectTitle = setup.title;
+    ProjectFileName = setup.fileName;
+    rdbPlay = setup.indicators.play;
+    rdbCorrect = setup.indicators.correct;
+    rdbJudge = setup.indicators.judge;
+    rdbYellow = setup.indicators.yellow;
+    chkCheck = setup.checkRepetition;
     testRunList = setup.lists.testRunList;
     testRunStimList = setup.lists.testRunStimList;
     stimulusDurations = setup.stimulusDurations;
     requestBoundMs = setup.requestBoundMs;
-    UpdateControls();
+    ChangeFacts([&setup](RunWindowFacts& f) {
+        f.schedules = !setup.scheduleIndexes.empty();
+        f.training = setup.training;
+    });
 }
 
 void TfrmExecute::SetFullUser(bool full) {
-    fullUser = full;
-    for (QAction* a : {popTermCtrlSleepOn, popTermCtrlSleepOff, popTermCtrlSetSubID}) {
-        a->setVisible(full);
-        a->setEnabled(full);
-    }
-    sbtnOption->setVisible(full);
-    popOptionSort->menuAction()->setVisible(full);
-    popOptionSort->setEnabled(full);
-    for (QAction* a :
-         {popOptionCheck, popOptionWait, popOptionFeedBack, popOptionCloseMethod, popOptionKillZappa}) {
-        a->setVisible(full);
-        a->setEnabled(full);
-    }
-    UpdateControls();
+    ChangeFacts([full](RunWindowFacts& f) { f.fullUser = full; });
 }
 
 void TfrmExecute::SetPlayers(CSound* soundPlayer, CWaveRead* waveReader) {
@@ -559,16 +532,16 @@ bool TfrmExecute::CanClose() {
         }
         return false;
     }
-    if (windowState == ExecWindowReady)
+    if (facts.windowState == ExecWindowReady)
         return false;
     // The pass's late answers are awaited, for a bounded time: the close follows.
-    if (awaitingAnswers) {
+    if (facts.phase == PassPhase::AwaitingAnswers) {
         closeAfterAnswers = true;
         return false;
     }
     if (execTable && !NothingRuns(execTable->state()))
         return false;
-    if (resultsUnsaved) {
+    if (facts.resultsUnsaved) {
         switch (ShowMessage("IDS_46", UiServices::Kind::Confirmation, UiServices::Buttons::YesNoCancel)) {
         case UiServices::Answer::Yes:
             closing = true;
@@ -580,7 +553,7 @@ bool TfrmExecute::CanClose() {
             });
             return false;
         case UiServices::Answer::No:
-            resultsUnsaved = false;
+            ChangeFacts([](RunWindowFacts& f) { f.resultsUnsaved = false; });
             break;
         default:
             return false;
@@ -616,7 +589,10 @@ void TfrmExecute::FinishClose() {
     }
     userSearchTimer->stop();
     completeTimer->stop();
-    awaitingAnswers = false;
+    ChangeFacts([](RunWindowFacts& f) {
+        if (f.phase == PassPhase::AwaitingAnswers)
+            f.phase = PassPhase::None;
+    });
     // Nothing under way or planned for the window has anything to add once it closes.
     exchange.Abandon();
     const int saved = resultsSaved;
@@ -650,20 +626,19 @@ void TfrmExecute::btnSaveClick() {
 
 void TfrmExecute::cboScheduleClick() {
     scheduleChangeCancelled = false;
-    if (!resultsUnsaved)
+    if (!facts.resultsUnsaved)
         return;
     switch (ShowMessage("IDS_46", UiServices::Kind::Confirmation, UiServices::Buttons::YesNoCancel)) {
     case UiServices::Answer::Yes:
         btnSave->click();
         // Results the service did not keep stay in the window, and so does their run.
         exchange.AfterWaits([this] {
-            if (resultsUnsaved)
+            if (facts.resultsUnsaved)
                 scheduleChangeCancelled = true;
         });
         break;
     case UiServices::Answer::No:
-        resultsUnsaved = false;
-        UpdateControls();
+        ChangeFacts([](RunWindowFacts& f) { f.resultsUnsaved = false; });
         break;
     default:
         scheduleChangeCancelled = true;
@@ -676,7 +651,6 @@ void TfrmExecute::popOptionPopup() {
         popOptionCheck->setChecked(execTable->checkRepetition());
         popOptionWait->setChecked(execTable->waitResponses());
     }
-    popOptionKillZappa->setEnabled(windowState != ExecWaitingAnswerers && !terminals.empty() && fullUser);
 }
 
 void TfrmExecute::popOptionCheckClick() {
@@ -724,6 +698,7 @@ void TfrmExecute::popOptionKillZappaClick() {
     }
     for (size_t i = 0; i < terminals.size(); ++i)
         terminals[i].number = static_cast<int32_t>(i);
+    ChangeFacts([this](RunWindowFacts& f) { f.terminals = !terminals.empty(); });
 }
 
 void TfrmExecute::SortChange(QAction* item) {
@@ -752,7 +727,7 @@ void TfrmExecute::ShowWaiting(bool waiting) {
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
-    UpdateControls();
+    ChangeFacts([waiting](RunWindowFacts& f) { f.waiting = waiting; });
 }
 
 void TfrmExecute::ReplayRunMessage(intptr_t wParam, intptr_t lParam) {

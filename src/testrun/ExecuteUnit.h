@@ -85,11 +85,11 @@ public:
     void answerRequest();
 
     // --- what the window shows ---------------------------------------------------------------
-    ExecuteWindowState WindowState() const { return windowState; }
+    ExecuteWindowState WindowState() const { return facts.windowState; }
     // The trials of the pass; those of a finished pass that still lack answers.
     const QStringList& SelectedTrials() const { return answers.PassTrials(); }
     // A run's answers that the service has not been asked to keep.
-    bool ResultsUnsaved() const { return resultsUnsaved; }
+    bool ResultsUnsaved() const { return facts.resultsUnsaved; }
     // The window asks the service every second for answerers joining.
     bool PollsAnswerers() const;
     // A stimulus plays.
@@ -152,7 +152,10 @@ private:
 
     // --- set-up, states, options, close ----------------------------------------------------
     void SetState(ExecuteWindowState state);
-    // Offers each command as the window's state says: the one place that enables them.
+    // The one way the window's facts change: each change offers the commands and options
+    // they give at once.
+    void ChangeFacts(const std::function<void(RunWindowFacts&)>& change);
+    // Offers each command and option as the facts say: the one place that enables them.
     void UpdateControls();
     // The repeat command shows the sequencer's cancel flag.
     void ShowRepeat();
@@ -242,6 +245,15 @@ private:
     QString testRunList;
     QString testRunStimList;
     QString projectSeq;
+    // The project's title and archive path, which the registration looks up, and the
+    // indicator choices and repetition check it registers.
+    QString ProjectTitle;
+    QString ProjectFileName;
+    bool rdbPlay = false;
+    bool rdbCorrect = false;
+    bool rdbJudge = false;
+    bool rdbYellow = false;
+    bool chkCheck = false;
     std::vector<QString> stimulusDurations;
     int requestBoundMs = tamvik::kWindowRequestBoundMs; // of every request of the window
     // The main window's side: its delay setting after a close, and the shuffle of the
@@ -250,16 +262,12 @@ private:
     std::function<void()> randomizeTrials;
 
     // ===== state ============================================================================
-    bool resultsUnsaved = false;
+    // The window's state, windowState and resultsUnsaved among it, and the pass's phase:
+    // written through ChangeFacts only.
+    RunWindowFacts facts;
     bool questionnaireUnsaved = false;
     int32_t resultsSaved = 0;
-    ExecuteWindowState windowState = ExecWindowIdle;
-    // The sequencer's last state handled here that decides the commands.
-    int runState = 0;
-    bool announcing = false;        // the pass's prepareTest waits for its reply
-    bool runStarting = false;       // Play gave the pass to the sequencer, which has not begun it
-    bool awaitingAnswers = false;   // the pass has ended and its late answers are fetched
-    QDeadlineTimer answersDeadline; // until then
+    QDeadlineTimer answersDeadline; // of the late answers awaited after the pass
     bool closeAfterAnswers = false; // a close asked for meanwhile
     std::vector<TERMDATA> terminals;
     bool suspending = false;
@@ -270,14 +278,11 @@ private:
     bool stoppedByStop = false;  // the run was ended by Stop
     bool soundStopAsked = false; // the sound-stop command ended the stimulus
     bool scheduleChangeCancelled = false;
-    bool changingSchedule = false;
     bool closing = false;       // the close protocol waits for the service
     bool closePending = false;  // a close asked for while the window waited
     bool closeAccepted = false; // the service has answered the close: the window goes
-    bool fullUser = true;       // the rights offer the option button and its menu
     bool clearOffered = false;  // the run dialog offered to clear the answers of the pass
     int sortMode = 0;           // the order of the answerers: connection 0, ID 1, IP 2
-    bool stopping = false;      // Stop waits for its endTest
     bool serviceOutage = false;
     QString outageText;       // shown in status panel 1 during the outage
     QString textBeforeOutage; // status panel 1 when the outage began
@@ -295,13 +300,6 @@ private:
     QWidget* Panel1 = nullptr;
     QPushButton* btnExecute = nullptr;
     QComboBox* cboSchedule = nullptr;
-    QLineEdit* ProjectTitle = nullptr;
-    QLineEdit* ProjectFileName = nullptr;
-    QLineEdit* rdbPlay = nullptr;
-    QLineEdit* rdbCorrect = nullptr;
-    QLineEdit* rdbJudge = nullptr;
-    QLineEdit* rdbYellow = nullptr;
-    QLineEdit* chkCheck = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnEnd = nullptr;
     QWidget* Panel2 = nullptr;

@@ -57,7 +57,7 @@ void TfrmExecute::btnExecuteClick() {
     }
     SetState(ExecWindowIdle);
     // Shown with the dialog only when there are results to lose.
-    clearOffered = resultsUnsaved;
+    clearOffered = facts.resultsUnsaved;
     const QStringList offered = answers.SelectedRows();
     execDlg->SetOffer({CompressTrialRange(offered.join(QLatin1Char(',')), ListSeparator()), clearOffered});
     if (execDlg->exec() != QDialog::Accepted)
@@ -120,21 +120,24 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
     // Ready only once the service has accepted the pass.
     stbStatus->SetPanelText(1, Ids("PreparingExperiment"));
     answers.SetShowSelection(false);
-    announcing = true;
-    UpdateControls();
+    ChangeFacts([](RunWindowFacts& f) { f.phase = PassPhase::Announcing; });
     exchange.PrepareTest(edtDelay->text(), answers.SelectedRows(), [this](const StepEnd& end) {
-        announcing = false;
+        // A Stop pressed meanwhile keeps the pass stopping, and its own status text.
+        const bool stopping = facts.phase == PassPhase::Stopping;
+        ChangeFacts([&end](RunWindowFacts& f) {
+            if (f.phase == PassPhase::Announcing)
+                f.phase = PassPhase::None;
+            if (!end.failure)
+                f.windowState = ExecWindowReady;
+        });
         if (end.failure) {
             ShowFailure(end);
             // The pass was not announced: the window is idle again.
             SetState(ExecWindowIdle);
             return;
         }
-        windowState = ExecWindowReady;
-        // A Stop pressed meanwhile keeps its own status text.
         if (!stopping)
             stbStatus->SetPanelText(1, Ids("IDS_52"));
-        UpdateControls();
     });
 }
 
@@ -143,7 +146,7 @@ void TfrmExecute::actExecCtrlPlayExecute() {
         return;
     stbStatus->SetPanelText(1, Ids("IDS_54"));
     answers.SetShowSelection(false);
-    if (windowState == ExecWindowReady) {
+    if (facts.windowState == ExecWindowReady) {
         CSchedule* schedule = ChosenSchedule();
         ExecReportSettings reports;
         reports.userId = ExecUserId;
@@ -165,7 +168,7 @@ void TfrmExecute::actExecCtrlPlayExecute() {
         if (schedule &&
             execTable->StartSchedule(schedule, answers.PassTrials().join(QLatin1Char(',')), reports)) {
             // Nothing more of the pass is offered until the sequencer begins it.
-            runStarting = true;
+            ChangeFacts([](RunWindowFacts& f) { f.phase = PassPhase::Starting; });
             SetState(ExecWindowRunning);
         } else {
             stbStatus->SetPanelText(1, Ids("IDS_17"));
@@ -203,18 +206,19 @@ void TfrmExecute::actExecCtrlStopExecute() {
     if (ExecTestRunSeq.isEmpty() || !execTable)
         return;
     // A Stop that waits for the service already: a second press asks nothing more.
-    if (stopping)
+    if (facts.phase == PassPhase::Stopping)
         return;
     stbStatus->SetPanelText(1, Ids("IDS_53"));
     answers.SetShowSelection(false);
     // Play would start or resume the pass that Stop is ending, and a second Stop would ask
     // nothing more: both wait for the service's answer, which gives them back when the
     // service refuses and the run goes on.
-    stopping = true;
-    UpdateControls();
+    ChangeFacts([](RunWindowFacts& f) { f.phase = PassPhase::Stopping; });
     exchange.EndTest(QStringLiteral("9"), [this](const StepEnd& end, bool refused) {
-        stopping = false;
-        UpdateControls();
+        ChangeFacts([](RunWindowFacts& f) {
+            if (f.phase == PassPhase::Stopping)
+                f.phase = PassPhase::None;
+        });
         StopAfterEndTest(end, refused);
     });
 }
@@ -231,7 +235,7 @@ void TfrmExecute::StopAfterEndTest(const StepEnd& end, bool refused) {
         userSearchTimer->start();
     }
     // Nothing plays yet: the pass is dropped and the window is idle again.
-    if (windowState == ExecPreparingExperiment || windowState == ExecWindowReady) {
+    if (facts.windowState == ExecPreparingExperiment || facts.windowState == ExecWindowReady) {
         SetState(ExecWindowIdle);
         return;
     }
@@ -281,8 +285,7 @@ void TfrmExecute::OnSoundMessage(intptr_t wParam, intptr_t) {
         }
         break;
     case SoundRefused: // device or format refused
-        if (!execTable->Stop())
-            UpdateControls();
+        execTable->Stop();
         stbStatus->SetPanelText(1, Ids("IDS_17"));
         break;
     default:
@@ -332,7 +335,7 @@ void TfrmExecute::EndOfRun() {
     // Answers still on their way for the last trials are fetched for as long as a trial's
     // answers may take; the pass's figures and its incomplete trials come from what arrived.
     if (!stoppedByStop && !answers.IsPassComplete()) {
-        awaitingAnswers = true;
+        ChangeFacts([](RunWindowFacts& f) { f.phase = PassPhase::AwaitingAnswers; });
         answersDeadline.setRemainingTime(LateAnswersBoundMs());
         stbStatus->SetPanelText(1, Ids("WaitingForLateAnswers"));
         completeTimer->start();
@@ -366,7 +369,7 @@ void TfrmExecute::FetchLateAnswers() {
         return;
     }
     FetchAnswers(FetchKind::Fetch, [this](FetchOutcome outcome) {
-        if (!awaitingAnswers)
+        if (facts.phase != PassPhase::AwaitingAnswers)
             return;
         // A refusal stays a refusal: one box, and no more asking.
         if (outcome == FetchOutcome::Refused || answers.IsPassComplete() || answersDeadline.hasExpired())
@@ -375,7 +378,10 @@ void TfrmExecute::FetchLateAnswers() {
 }
 
 void TfrmExecute::FinishPass() {
-    awaitingAnswers = false;
+    ChangeFacts([](RunWindowFacts& f) {
+        if (f.phase == PassPhase::AwaitingAnswers)
+            f.phase = PassPhase::None;
+    });
     completeTimer->stop();
     tmrAfter->start();
     if (Training())
@@ -394,30 +400,32 @@ void TfrmExecute::FinishPass() {
         stoppedByStop = false;
     }
     TellPassOutage(answersMissing);
-    UpdateControls();
     // A close asked for while the answers were awaited follows the pass's messages.
     if (std::exchange(closeAfterAnswers, false))
         QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
-    const int state = static_cast<int>(wParam);
+    const auto state = static_cast<ExecTableState>(wParam);
     // The pass has begun, or its start ended at once; the states between those that decide
     // the commands keep what the one before decided.
-    runStarting = false;
-    if (PhaseOf(state) != RunPhase::Unchanged)
-        runState = state;
+    ChangeFacts([state](RunWindowFacts& f) {
+        if (f.phase == PassPhase::Starting)
+            f.phase = PassPhase::None;
+        if (PhaseOf(state) != RunPhase::Unchanged)
+            f.sequencerState = state;
+    });
     const int a = ExecTableA(lParam);
     const int b = ExecTableB(lParam);
     if (execTable) {
         switch (state) {
         case ExecScheduleBegin:
-            resultsUnsaved = true;
+            ChangeFacts([](RunWindowFacts& f) { f.resultsUnsaved = true; });
             break;
         case ExecTrialStimulus: {
             // Only a stimulus of this window's run, still waiting to be played; it starts
             // before the grid follows, which costs the listener no time.
-            if (execTable->state() == ExecTrialStimulus && windowState == ExecWindowRunning) {
+            if (execTable->state() == ExecTrialStimulus && facts.windowState == ExecWindowRunning) {
                 const int number = TrialStimulus(ChosenSchedule(), a, b);
                 if (!PlayStimulus(number)) {
                     // A stimulus file damaged since the start is named with its cause once
@@ -483,5 +491,6 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     }
     if (mainWindow)
         PostMessage(mainWindow, WM_EXECTABLE, wParam, lParam);
-    UpdateControls();
+    // The repeat command shows the sequencer's cancel flag, which its states reset.
+    ShowRepeat();
 }

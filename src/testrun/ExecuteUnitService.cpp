@@ -26,11 +26,11 @@
 void TfrmExecute::StartTest(Outcome done) {
     QStringList lines;
     lines << QStringLiteral("OP_KBN=1") << FormLine(QStringLiteral("PROJECT_SEQ"), projectSeq)
-          << QStringLiteral("TEST_RUN_STATUS=0") << FormLine(QStringLiteral("SHOW_LAMP"), rdbPlay->text())
-          << FormLine(QStringLiteral("JUDGMENT_LAMP"), rdbJudge->text())
-          << FormLine(QStringLiteral("CORRECT_LAMP"), rdbCorrect->text())
-          << FormLine(QStringLiteral("NEAR_MISS_LAMP"), rdbYellow->text())
-          << FormLine(QStringLiteral("AUTOMATIC_REPEAT"), chkCheck->text()) << testRunList << testRunStimList;
+          << QStringLiteral("TEST_RUN_STATUS=0") << FormLine(QStringLiteral("SHOW_LAMP"), int(rdbPlay))
+          << FormLine(QStringLiteral("JUDGMENT_LAMP"), int(rdbJudge))
+          << FormLine(QStringLiteral("CORRECT_LAMP"), int(rdbCorrect))
+          << FormLine(QStringLiteral("NEAR_MISS_LAMP"), int(rdbYellow))
+          << FormLine(QStringLiteral("AUTOMATIC_REPEAT"), int(chkCheck)) << testRunList << testRunStimList;
     exchange.StartTest(lines, std::move(done));
 }
 
@@ -181,9 +181,8 @@ void TfrmExecute::SaveTestResult(Outcome done) {
         if (end.failure) {
             ShowFailure(end);
         } else {
-            resultsUnsaved = false;
             resultsSaved = 1;
-            UpdateControls();
+            ChangeFacts([](RunWindowFacts& f) { f.resultsUnsaved = false; });
         }
         if (done)
             done(end);
@@ -232,9 +231,9 @@ void TfrmExecute::BuildTestRunLists(Outcome done) {
     testRunList = lists.testRunList;
     testRunStimList = lists.testRunStimList;
     LoadOptionSettings(ExecProjectFolder, ExecServiceUrl, ExecUserId, ExecUserPassword, false);
-    if (ProjectTitle->text().trimmed().isEmpty())
+    if (ProjectTitle.trimmed().isEmpty())
         return done(failed);
-    exchange.LookUpProject(ProjectFileName->text(), [this, done](const StepEnd& end, const QString& seq) {
+    exchange.LookUpProject(ProjectFileName, [this, done](const StepEnd& end, const QString& seq) {
         if (end.failure)
             return done(end);
         projectSeq = seq;
@@ -246,9 +245,8 @@ void TfrmExecute::InsertAnswererColumn(const QString& answererId) {
     answers.InsertAnswererColumn(answererId, ExecAnswererCount);
     stbStatus->SetPanelText(0, Ids("IDS_19") + QString::number(ExecAnswererCount));
     ++ExecAnswererCount;
-    // The first answerer: the status no longer waits for one, and a pass can be chosen.
-    if (windowState == ExecWaitingAnswerers)
-        SetState(windowState);
-    else
-        UpdateControls();
+    ChangeFacts([](RunWindowFacts& f) { f.answerers = true; });
+    // The first answerer: the status no longer waits for one.
+    if (facts.windowState == ExecWaitingAnswerers)
+        SetState(facts.windowState);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Cexectable.h"
+
 #include <cstdint>
 
 // What the test-run window is doing (windowState). 2 to 6 and 8 belong to answer terminals,
@@ -17,23 +19,36 @@ enum ExecuteWindowState : int32_t {
     ExecWindowRunning = 9,
 };
 
-// Everything the test-run window's commands depend on.
+// What the window awaits of its pass outside the sequencer's own states. One at a time: an
+// announcement ends before Play is offered, the sequencer begins a pass before Stop is, and
+// the sequencer's messages wait while Stop waits for the service, so a pass never ends
+// under a Stop. Stop may follow an announcement still awaited: the pass is then stopping,
+// which the announcement's reply leaves as it is.
+enum class PassPhase {
+    None,
+    Announcing,      // the pass's announcement waits for the service
+    Starting,        // Play gave the pass to the sequencer, which has not begun it
+    Stopping,        // Stop waits for the service's end of the run
+    AwaitingAnswers, // after the pass's last trial, its late answers are fetched
+};
+
+// Everything the test-run window's commands and options depend on.
 struct RunWindowFacts {
     // The sequencer's last state the window has handled that decides the commands (states
     // between them, such as the waits after a trial, keep what the one before decided).
-    int sequencerState = 0;
+    ExecTableState sequencerState = ExecIdle;
     ExecuteWindowState windowState = ExecWindowIdle;
-    bool answerers = false;       // an answerer has joined: a pass can be chosen
-    bool announcing = false;      // the pass's announcement waits for the service
-    bool starting = false;        // Play gave the pass to the sequencer, which has not begun it
-    bool stopping = false;        // Stop waits for the service's end of the run
-    bool waiting = false;         // a reply that decides what follows is awaited
-    bool awaitingAnswers = false; // after the pass's last trial, its late answers are fetched
-    bool resultsUnsaved = false;  // results the service has not been asked to keep
-    bool fullUser = true;         // the rights offer the options
+    PassPhase phase = PassPhase::None;
+    bool answerers = false;      // an answerer has joined: a pass can be chosen
+    bool waiting = false;        // a reply that decides what follows is awaited
+    bool resultsUnsaved = false; // results the service has not been asked to keep
+    bool fullUser = true;        // the rights offer the options
+    bool schedules = false;      // a schedule can run: its sequencer options are offered
+    bool training = false;       // the project is trained: the feedback time is offered
+    bool terminals = false;      // answer terminals are listed
 };
 
-// The enabled state of each command of the window.
+// The enabled state of each command of the window, and what its option button offers.
 struct RunWindowCommands {
     bool play = false;
     bool suspend = false;
@@ -46,9 +61,18 @@ struct RunWindowCommands {
     bool schedule = false;
     bool close = false;
     bool option = false;
+    // The option button, the option menu's items and the terminal commands are shown.
+    bool optionsShown = false;
+    bool optionSort = false;
+    bool optionCheck = false;
+    bool optionWait = false;
+    bool optionFeedBack = false;
+    bool optionCloseMethod = false;
+    bool optionKillZappa = false;
+    bool terminalCommands = false;
 
     bool operator==(const RunWindowCommands&) const = default;
 };
 
-// The one rule by which the test-run window offers its commands.
+// The one rule by which the test-run window offers its commands and options.
 RunWindowCommands DeriveRunWindowCommands(const RunWindowFacts& facts);
