@@ -56,10 +56,10 @@ void TfrmExecute::btnExecuteClick() {
         return;
     }
     SetState(ExecWindowIdle);
-    // Shown with the dialog only when there are results to lose.
-    clearOffered = facts.resultsUnsaved;
+    // The clearing is offered with the dialog only when there are results to lose.
     const QStringList offered = answers.SelectedRows();
-    execDlg->SetOffer({CompressTrialRange(offered.join(QLatin1Char(',')), ListSeparator()), clearOffered});
+    execDlg->SetOffer(
+        {CompressTrialRange(offered.join(QLatin1Char(',')), ListSeparator()), facts.resultsUnsaved});
     if (execDlg->exec() != QDialog::Accepted)
         return;
     const TrialChoice choice = execDlg->Choice();
