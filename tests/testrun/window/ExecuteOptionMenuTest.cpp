@@ -1,6 +1,7 @@
 // The test-run window's option button and its menu as the operator opens them: the rights
 // and the preparation decide them together, whichever reaches the window first.
 #include "FindControl.h"
+#include "MainWindowFixture.h"
 #include "PumpUntil.h"
 
 #include "Cproject.h"
@@ -42,7 +43,10 @@ std::string Differences(const TfrmExecute& x, bool shown, const std::vector<Item
 
 } // namespace
 
-TEST(ExecuteOptionMenuTest, ItemsFollowTheRightsAndThePreparationInEitherOrder) {
+// A world of its own for the window: its temporary folders and English texts.
+using ExecuteOptionMenuTest = MainWindowTest;
+
+TEST_F(ExecuteOptionMenuTest, ItemsFollowTheRightsAndThePreparationInEitherOrder) {
     const struct {
         const char* what;
         bool full;
