@@ -281,6 +281,7 @@ private:
     bool closing = false;       // the close protocol waits for the service
     bool closePending = false;  // a close asked for while the window waited
     bool closeAccepted = false; // the service has answered the close: the window goes
+    bool clearOffered = false;  // the run dialog offered to clear the answers of the pass
     int sortMode = 0;           // the order of the answerers: connection 0, ID 1, IP 2
     bool serviceOutage = false;
     QString outageText;       // shown in status panel 1 during the outage

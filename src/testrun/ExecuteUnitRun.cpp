@@ -56,10 +56,10 @@ void TfrmExecute::btnExecuteClick() {
         return;
     }
     SetState(ExecWindowIdle);
-    // The clearing is offered with the dialog only when there are results to lose.
+    // Shown with the dialog only when there are results to lose.
+    clearOffered = facts.resultsUnsaved;
     const QStringList offered = answers.SelectedRows();
-    execDlg->SetOffer(
-        {CompressTrialRange(offered.join(QLatin1Char(',')), ListSeparator()), facts.resultsUnsaved});
+    execDlg->SetOffer({CompressTrialRange(offered.join(QLatin1Char(',')), ListSeparator()), clearOffered});
     if (execDlg->exec() != QDialog::Accepted)
         return;
     const TrialChoice choice = execDlg->Choice();
