@@ -54,7 +54,7 @@ void TfrmMain::NewProject(int method) {
     questionnaire->SetQuestionCount(0);
     questionnaire->Load();
 
-    SetMethodUI(method);
+    parameterPanel->SetMethod(method);
     scheduleEditor->ShowSchedule(scheduleEditor->ShownTab());
 
     CProjectGeneral* general = project.GetGeneral();
@@ -87,8 +87,4 @@ void TfrmMain::SetProjectOpen(bool open) {
 void TfrmMain::ResetProjectUI() {
     SetProjectOpen(true);
     scheduleEditor->ResetColumns(project.GetMethod() == 0);
-}
-
-void TfrmMain::SetMethodUI(int method) {
-    parameterPanel->SetMethod(method);
 }

@@ -150,7 +150,7 @@ void TfrmMain::FormShow() {
     // The window has its size only now. Each widget's layout was activated as the widget
     // became visible, outermost first, so the widgets inside already have their sizes.
     ArrangeShownLayout();
-    AuthenticateUser();
+    online->AuthenticateUser();
     if (rememberPanels) {
         // The settings say what was shown last; until here every panel is shown.
         const bool stimulus = std::exchange(showStimulusPanel, true);

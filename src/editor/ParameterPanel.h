@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Indicators.h"
+#include "OperatorLogin.h"
+#include "OwnerContext.h"
+#include "UploadTexts.h"
 
 #include <QList>
 #include <QObject>
@@ -27,17 +30,11 @@ class UpDown;
 // (training captions, SD word pairs, the pair's and the categories' captions) with their
 // count editors, the indicator options, the File > New commands that choose the method,
 // and the text report of the parameters.
-class ParameterPanel : public QObject {
+class ParameterPanel : public QObject, public IndicatorSource, public UploadTextSource {
 public:
     struct Host {
-        virtual CProject& Project() = 0;
-        virtual void SetModified(bool modified) = 0;
-        virtual QWidget* Window() = 0;
-        virtual bool EditorIdle() const = 0;
         // Asks about unsaved changes and makes a new project of the method.
         virtual void NewCommand(int method) = 0;
-        // The user works in the restricted mode (without the open command).
-        virtual bool RestrictedUser() const = 0;
         // What the project commands' save dialog held last, shared with the reports.
         virtual QString SaveDialogPath() const = 0;
         virtual void SetSaveDialogPath(const QString& path) = 0;
@@ -47,7 +44,7 @@ public:
     };
 
     // Builds the panel's pages into panel (below its title).
-    ParameterPanel(Host& host, QFrame* panel);
+    ParameterPanel(OwnerContext& context, Host& host, const OperatorLogin& login, QFrame* panel);
 
     QMenu* Menu() const { return popPrmMenu; }
     QTabWidget* Pages() const { return pgeParameter; }
@@ -78,8 +75,10 @@ public:
     QStringList TrainingCaptionRows() const;
     QString TrainingButtonCountText() const;
     QString InstructionText() const;
+    // The four as one value, for the upload.
+    UploadTexts TextsForUpload(int method) const override;
     // The indicator options a test run starts with.
-    Indicators IndicatorChoices() const;
+    Indicators IndicatorChoices() const override;
 
     QString BuildParameterText();
     void actFileExportPrmExecute();
@@ -107,7 +106,9 @@ private:
     QList<QWidget*> CountControls() const;
     int SetStoredCount(UpDown* upDown, CountEdit* edit, int stored, bool entries);
 
+    OwnerContext& context;
     Host& host;
+    const OperatorLogin& login;
     QAction* actPrjTrn = nullptr;
     QAction* actPrjSdm = nullptr;
     QAction* actPrjPar = nullptr;
