@@ -149,6 +149,9 @@ int main(int argc, char** argv) {
             QCoreApplication::sendEvent(list->viewport(), &enter);
             QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(list->viewport(), &drop);
+            // The files are copied off the window's thread: the drop is done when the last is in.
+            while (w.Stimuli().Copying())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             return !list->Cell(1, Files).isEmpty();
         },
         [&] {
