@@ -25,7 +25,8 @@ while IFS= read -r program; do
   name=$(basename "$program")
   # A world of its own for each: settings, runtime folder, temporary files and home.
   home="$scratch/$name"
-  mkdir -p -m 0700 "$home/config" "$home/runtime" "$home/tmp"
+  mkdir "$home"
+  mkdir -m 0700 "$home/config" "$home/runtime" "$home/tmp"
   started=$SECONDS
   status=0
   (cd "$home" && HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime TMPDIR=$home/tmp \
