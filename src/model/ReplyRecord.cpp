@@ -8,30 +8,39 @@ namespace {
 const QString kApiResult = QStringLiteral("API_RESULT");
 const QString kApiMessage = QStringLiteral("API_MESSAGE");
 
-// Fields split at ','; in each field leading '=' are skipped, the key runs to the next
-// '=', the value to the '=' after that. A later duplicate key wins.
-void ParseFields(const QString& text, ReplyRecord& out) {
-    ReplyRecord result;
+// One field: leading '=' are skipped, the key runs to the next '=', the value to the '='
+// after that (empty when there is none). False for a field made only of '='.
+bool SplitField(QStringView field, QStringView& key, QStringView& value) {
     const QChar eq = QLatin1Char('=');
-    for (const QStringView field : QStringView(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        qsizetype start = 0;
-        while (start < field.size() && field[start] == eq)
-            ++start;
-        if (start == field.size())
-            continue;
-        qsizetype keyEnd = field.indexOf(eq, start);
-        if (keyEnd < 0) {
-            result[field.mid(start).toString()] = QString();
-            continue;
-        }
-        qsizetype valueStart = keyEnd;
-        while (valueStart < field.size() && field[valueStart] == eq)
-            ++valueStart;
-        qsizetype valueEnd = field.indexOf(eq, valueStart);
-        if (valueEnd < 0)
-            valueEnd = field.size();
-        result[field.mid(start, keyEnd - start).toString()] =
-            field.mid(valueStart, valueEnd - valueStart).toString();
+    qsizetype start = 0;
+    while (start < field.size() && field[start] == eq)
+        ++start;
+    if (start == field.size())
+        return false;
+    const qsizetype keyEnd = field.indexOf(eq, start);
+    if (keyEnd < 0) {
+        key = field.mid(start);
+        value = QStringView();
+        return true;
+    }
+    qsizetype valueStart = keyEnd;
+    while (valueStart < field.size() && field[valueStart] == eq)
+        ++valueStart;
+    qsizetype valueEnd = field.indexOf(eq, valueStart);
+    if (valueEnd < 0)
+        valueEnd = field.size();
+    key = field.mid(start, keyEnd - start);
+    value = field.mid(valueStart, valueEnd - valueStart);
+    return true;
+}
+
+// Fields split at ','; a later duplicate key wins.
+void ParseFields(QStringView text, ReplyRecord& out) {
+    ReplyRecord result;
+    for (const QStringView field : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QStringView key, value;
+        if (SplitField(field, key, value))
+            result[key.toString()] = value.toString();
     }
     out = std::move(result);
 }
@@ -85,7 +94,7 @@ void ParseRecordListText(const QString& text, ReplyRecordList& out) {
     ReplyRecordList result;
     std::int32_t n = 0;
     for (const QStringView line : ReplyLines(text))
-        ParseFields(line.toString(), result[n++]);
+        ParseFields(line, result[n++]);
     out = std::move(result);
 }
 
@@ -169,9 +178,9 @@ bool FieldsWithinLimit(const ReplyRecord& record, QString& cause) {
 QStringList ResultCodes(QStringView line) {
     QStringList codes;
     for (const QStringView field : line.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const ReplyRecord one = ParseRecordText(field.toString());
-        if (const auto it = one.find(kApiResult); it != one.end())
-            codes << it->second;
+        QStringView key, value;
+        if (SplitField(field, key, value) && key == kApiResult)
+            codes << value.toString();
     }
     return codes;
 }
@@ -239,7 +248,8 @@ bool ReplyIsAnswer(const QString& replyText, QString& cause) {
 bool ReplyListIsAnswer(const QString& replyText, const QString& key, QString& cause, ListKey kind) {
     std::int32_t index = 0;
     for (const QStringView line : ReplyLines(replyText)) {
-        const ReplyRecord record = ParseRecordText(line.toString());
+        ReplyRecord record;
+        ParseFields(line, record);
         if (record.find(key) == record.end() && record.find(kApiResult) == record.end()) {
             cause = WhatCameBack(replyText);
             return false;
