@@ -289,10 +289,16 @@ void TfrmPrjUpload::OkBtnClick() {
                             }
                             OkBtn->setEnabled(true);
                         };
-                        if (ReplyTestC2(stored) && candidate > 0)
+                        if (ReplyTestC2(stored) && candidate > 0) {
+                            // The overwrite names the stored project by the number the look-up
+                            // gave: without one it would land nowhere.
+                            QString noNumber;
+                            if (!ReplyGivesNumber(reply.text, QStringLiteral("TMV_SEQ"), noNumber))
+                                return failed(connection.serviceUrl + QStringLiteral("getTmvInfo: ") +
+                                              noNumber);
                             ProjectFileUpolad(QStringLiteral("2"),
                                               ReplyValue(stored, QStringLiteral("TMV_SEQ")), uploaded);
-                        else
+                        } else
                             ProjectFileUpolad(QStringLiteral("1"), QStringLiteral("0"), uploaded);
                     });
 }
