@@ -144,7 +144,7 @@ TEST(Stimuli, ListsWithoutEscapedNamesReadPathsAsStored) {
                                             .arg(paths[0], paths[1], paths[2], paths[3], paths[4]));
     ASSERT_EQ(list.GetCount(), 5);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(list[i].orgFileName, paths[i]) << i;
+        EXPECT_EQ(list[i].orgFileName.toStdString(), paths[i].toStdString()) << i;
 
     const QString path = dir.file(QStringLiteral("STIMULI.INI"));
     list.Save(path, true);
