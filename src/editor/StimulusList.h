@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceFormatMap.h"
+#include "OutputSelection.h"
 #include "Post.h"
 
 #include <QList>
@@ -50,7 +50,7 @@ public:
         virtual bool ControlActive(const QWidget* control) const = 0;
         virtual int SequencerState() const = 0;
         virtual bool TestRunOpen() const = 0;
-        virtual const DeviceFormatMap& DeviceFormats() const = 0;
+        virtual const OutputSelection& Output() const = 0;
         // The selected output plays stimulus number, else the user is told.
         virtual bool CheckPlayable(int number) = 0;
         // Tells the user, once per cause, why the output does not play these files.
