@@ -51,12 +51,19 @@ protected:
     }
 
     // The names of the withheld controls that a user could use now.
-    QStringList Usable() {
+    std::string Usable() {
         QStringList usable;
         for (QWidget* control : Withheld())
             if (control->isEnabled() && !control->isHidden())
                 usable << control->objectName();
-        return usable;
+        return usable.join(QLatin1Char(' ')).toStdString();
+    }
+
+    std::string All() {
+        QStringList all;
+        for (QWidget* control : Withheld())
+            all << control->objectName();
+        return all.join(QLatin1Char(' ')).toStdString();
     }
 
     // A log-in as the user asks for one: the Options dialog's OK, answered at once.
@@ -84,11 +91,10 @@ TEST_F(RightsAfterRunsTest, RestrictedEditorsStayOffWhileTheLogInAfterARunWaits)
     grid->SetSelection(QRect(QPoint(1, 3), QPoint(2, 3)));
     Ctl<QAction>(*w, "actStmListShowCard")->trigger();
     ASSERT_TRUE(PumpUntil([&] { return w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->isVisible(); }));
-    ASSERT_EQ(Usable().size(), Withheld().size())
-        << "a user with full rights: " << Usable().join(' ').toStdString();
+    ASSERT_EQ(Usable(), All()) << "a user with full rights";
 
     LogInByOptions(false);
-    ASSERT_EQ(Usable(), QStringList{}) << "restricted";
+    ASSERT_EQ(Usable(), "") << "restricted";
 
     // An audition of the list's stimulus 3; the log-in at its end waits for the service.
     answerLogIns = false;
@@ -99,29 +105,29 @@ TEST_F(RightsAfterRunsTest, RestrictedEditorsStayOffWhileTheLogInAfterARunWaits)
     size_t logIns = service->Count("userAuth");
     Ctl<QAction>(*w, "actStmListListen")->trigger();
     ASSERT_TRUE(LogInHeld(logIns)) << "the audition ended and logged in";
-    EXPECT_EQ(Usable(), QStringList{}) << "while the log-in after the audition waits";
+    EXPECT_EQ(Usable(), "") << "while the log-in after the audition waits";
     answerLogIns = true;
     ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
-    EXPECT_EQ(Usable(), QStringList{}) << "after the log-in";
+    EXPECT_EQ(Usable(), "") << "after the log-in";
 
     // A test-run window opened and closed; the log-in at its close waits for the service.
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
-    EXPECT_EQ(Usable(), QStringList{}) << "while the test-run window is open";
+    EXPECT_EQ(Usable(), "") << "while the test-run window is open";
     answerLogIns = false;
     logIns = service->Count("userAuth");
     ASSERT_TRUE(PumpUntil([&] { return x->findChild<QPushButton*>("btnEnd")->isEnabled(); }));
     x->findChild<QPushButton*>("btnEnd")->click();
     ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
     ASSERT_TRUE(LogInHeld(logIns)) << "the close logged in";
-    EXPECT_EQ(Usable(), QStringList{}) << "while the log-in after the test run waits";
+    EXPECT_EQ(Usable(), "") << "while the log-in after the test run waits";
     answerLogIns = true;
     ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
-    EXPECT_EQ(Usable(), QStringList{}) << "after the log-in";
+    EXPECT_EQ(Usable(), "") << "after the log-in";
 
     // Full rights give every one of them back.
     LogInByOptions(true);
-    EXPECT_EQ(Usable().size(), Withheld().size()) << Usable().join(' ').toStdString();
+    EXPECT_EQ(Usable(), All()) << "full rights again";
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
 
