@@ -106,9 +106,6 @@ void TfrmResult::BuildLayout() {
     };
     for (const auto& [action, name] : commands)
         makeAction(*action, name);
-    // Enabled by their update handlers once the window shows something.
-    for (QAction* action : {actDelRstList, actDelRstSub})
-        action->setEnabled(false);
 
     tbtnOtherListVisible = Named(new QToolButton(tlbToolBar), "tbtnOtherListVisible");
     tbtnOtherListVisible->setToolButtonStyle(Qt::ToolButtonTextOnly);
