@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Indicators.h"
+#include "RightsHolder.h"
 
 #include <QList>
 #include <QObject>
@@ -26,8 +27,10 @@ class UpDown;
 // The parameter panel of the main window: the instruction, the method's answer buttons
 // (training captions, SD word pairs, the pair's and the categories' captions) with their
 // count editors, the indicator options, the File > New commands that choose the method,
-// and the text report of the parameters.
-class ParameterPanel : public QObject {
+// and the text report of the parameters. Its editors are enabled in one function from its
+// facts: a run holds them, an open grid editor holds the counts, and the rights hold what
+// the rights table names (memExplain and the training buttons).
+class ParameterPanel : public QObject, public RightsHolder {
 public:
     struct Host {
         virtual CProject& Project() = 0;
@@ -58,6 +61,9 @@ public:
     QList<QWidget*> EditBoxes() const;
     // The instruction, the counts and the options, which an audition and a test run hold.
     void SetEditorsEnabled(bool enabled);
+    // The rights, as the rights table decides them for the panel's controls.
+    const QWidget* RightsScope() const override;
+    void SetRights(const ControlRights& granted) override;
 
     // The maximum of SD word pairs from the settings; headers, ranges and widths before any
     // project.
@@ -106,6 +112,8 @@ private:
     void ConnectCounts();
     QList<QWidget*> CountControls() const;
     int SetStoredCount(UpDown* upDown, CountEdit* edit, int stored, bool entries);
+    // The one place that enables the editors, from the facts below.
+    void UpdateEditors();
 
     Host& host;
     QAction* actPrjTrn = nullptr;
@@ -154,4 +162,8 @@ private:
     QRadioButton* rdbBtnHr = nullptr;
     QRadioButton* rdbBtnVr = nullptr;
     QMenu* popPrmMenu = nullptr;
+
+    bool editorsHeld = false; // an audition or a test run holds the editors
+    bool gridEditing = false; // a grid's in-place editor is open: a resize would lose its row
+    ControlRights rights;
 };

@@ -76,6 +76,12 @@ void StimulusList::CreateControls(QFrame* panel) {
 }
 
 void StimulusList::SetCountEnabled(bool enabled) {
+    countHeld = !enabled;
+    UpdateCount();
+}
+
+void StimulusList::UpdateCount() {
+    const bool enabled = !countHeld && !commentEditing && !copyRun;
     edtStmNumber->setEnabled(enabled);
     updStmNumber->setEnabled(enabled);
 }

@@ -300,10 +300,13 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
             EXPECT_EQ(Find<QMenu>(menu)->menuAction()->isVisible(), full) << menu;
         EXPECT_EQ(Ctl<QLineEdit>(*w->InfoDialog(), "edtPrjTitle")->isEnabled(), full);
         EXPECT_EQ(Ctl<QAction>(*w->Online().DownloadDialog(), "popupDelete")->isVisible(), full);
-        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->ChangeAllowed(), full);
-        EXPECT_EQ(
-            Ctl<QPushButton>(*w->findChild<TfrmCard*>(QStringLiteral("frmCard")), "btnChange")->isHidden(),
-            !full);
+        auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
+        EXPECT_EQ(card->ChangeAllowed(), full);
+        // Change is offered for a stimulus with a file only, and the new project's have none.
+        EXPECT_TRUE(Ctl<QPushButton>(*card, "btnChange")->isHidden());
+        EXPECT_FALSE(Ctl<QPushButton>(*card, "btnRegist")->isHidden());
+        EXPECT_EQ(Ctl<QLineEdit>(*card, "edtDataFile")->isHidden(), !full);
+        EXPECT_EQ(Ctl<QLineEdit>(*card, "edtComment")->isEnabled(), full);
         EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->isEnabled(), full);
         EXPECT_EQ(Ctl<StringGrid>(*w, "asgdTrnBtn")->isEnabled(), full);
         EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Editing(), full);
