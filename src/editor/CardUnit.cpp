@@ -134,8 +134,6 @@ TfrmCard::TfrmCard(QWidget* owner)
     playRow->addWidget(sbtnUnFixWin);
     layout->addLayout(playRow);
 
-    lblPrjFileName = Named(new QLabel(this), "lblPrjFileName");
-    lblPrjFileName->hide();
     stbNowStatus = Named(new PanelStatusBar(1, this), "stbNowStatus");
     stbNowStatus->setSizeGripEnabled(false);
     layout->addWidget(stbNowStatus);
@@ -201,7 +199,6 @@ void TfrmCard::ShowStimulus(const CardStimulus& stimulus) {
         setWindowTitle(TableText(kTable, QStringLiteral("Caption")));
         edtDataFile->clear();
         edtComment->clear();
-        lblPrjFileName->clear();
         ClearInformation();
         SetRowCount(0, 0);
         return;
@@ -210,7 +207,6 @@ void TfrmCard::ShowStimulus(const CardStimulus& stimulus) {
                    QString::number(stimulus.count));
     edtDataFile->setText(stimulus.dataFile);
     edtComment->setText(stimulus.comment);
-    lblPrjFileName->setText(stimulus.workFile);
     if (!stimulus.registered) {
         ClearInformation();
     } else {
@@ -464,7 +460,8 @@ bool TfrmCard::eventFilter(QObject* watched, QEvent* e) {
 void TfrmCard::btnListenClick() {
     if (output.useMME ? sound == nullptr : waveRead == nullptr)
         return;
-    const QString file = lblPrjFileName->text();
+    // The stimulus's copy in the work folder; none while no stimulus is shown.
+    const QString file = shown.number == 0 ? QString() : shown.workFile;
     playback.output = output;
     playback.sound = sound;
     playback.waveRead = waveRead;

@@ -159,7 +159,6 @@ private:
     QToolButton* sbtnUnFixWin = nullptr;    // seen while it does not
     PanelStatusBar* stbNowStatus = nullptr; // panel 0: the output device
     QProgressBar* pgsCheck = nullptr;
-    QLabel* lblPrjFileName = nullptr; // hidden: the stimulus's copy in the work folder
 
     int currentNumber = 0;         // the stimulus shown, from 1
     int lastNumber = 0;            // number of stimuli
