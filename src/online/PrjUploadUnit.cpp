@@ -5,6 +5,7 @@
 #include "DialogTransfer.h"
 #include "FormParts.h"
 #include "OptionIni.h"
+#include "PathLabel.h"
 #include "ServiceForm.h"
 #include "UiServices.h"
 #include "WindowTexts.h"
@@ -47,7 +48,7 @@ TfrmPrjUpload::TfrmPrjUpload(QWidget* owner) : QDialog(owner), transfer(new Dial
     resize(560, 320);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    ProjectFileLbl = Named(new QLabel(this), "ProjectFileLbl");
+    ProjectFileLbl = Named(new PathLabel(this), "ProjectFileLbl");
     ProjectTitleLbl = Named(new QLabel(this), "ProjectTitleLbl");
     CategoryComboBox = MakeList(this, "CategoryComboBox");
     DifficultyLbl = Named(new QLabel(this), "DifficultyLbl");
@@ -94,7 +95,7 @@ TfrmPrjUpload::TfrmPrjUpload(QWidget* owner) : QDialog(owner), transfer(new Dial
 TfrmPrjUpload::~TfrmPrjUpload() = default;
 
 void TfrmPrjUpload::SetProject(const UploadProject& value) {
-    ProjectFileLbl->setText(value.fileName);
+    ProjectFileLbl->SetPath(value.fileName);
     ProjectTitleLbl->setText(value.title);
     InsEdit->setPlainText(value.explanation);
     ButtonNum->setText(value.buttonCount);
@@ -187,7 +188,7 @@ void TfrmPrjUpload::SetUp() {
                            << FormLine(QStringLiteral("CATEGORY_SEQ"), QString())
                            << FormLine(QStringLiteral("TAG1_ID"), QString())
                            << FormLine(QStringLiteral("TMV_NAME"),
-                                       ReplacePlusForService(ProjectFileLbl->text()));
+                                       ReplacePlusForService(ProjectFileLbl->Path()));
                 Post(
                     QStringLiteral("getTmvTitleInfo"), titleLines,
                     [this](const QString& titles) { SetUpFromTitles(titles); }, failed);
@@ -215,7 +216,7 @@ void TfrmPrjUpload::SetUpFromMaster(const QString& reply) {
 
 void TfrmPrjUpload::SetUpFromTitles(const QString& reply) {
     ParseRecordListText(reply, titleInfoList);
-    const QString fileName = QFileInfo(ProjectFileLbl->text()).fileName();
+    const QString fileName = QFileInfo(ProjectFileLbl->Path()).fileName();
     for (const auto& [index, record] : titleInfoList) {
         if (!ReplyTestC(record))
             continue;
@@ -299,7 +300,7 @@ void TfrmPrjUpload::OkBtnClick() {
                       CategoryIdComboBox->itemText(CategoryComboBox->currentIndex()))
           << FormLine(QStringLiteral("TMV_NAME"),
                       ReplacePlusForService(candidate > 0 ? uwagakiComboBox->currentText()
-                                                          : ProjectFileLbl->text()));
+                                                          : ProjectFileLbl->Path()));
     // The look-up may take as long as the post (its time-out is the same): Cancel and
     // Escape stop it, and a stopped look-up uploads nothing.
     PostLibraryForm(*transfer, connection, QStringLiteral("getTmvInfo"), lines, {CancelBtn},
@@ -340,7 +341,7 @@ bool TfrmPrjUpload::WriteParameterFile(const QString& opKind, const QString& tmv
         {"PROJECT_TITLE", EscapeEquals(ProjectTitleLbl->text())},
         {"CATEGORY_SEQ", CategoryIdComboBox->itemText(CategoryComboBox->currentIndex())},
         {"CATEGORY_NAME", CategoryComboBox->currentText()},
-        {"PROJECT_NAME", EscapeEquals(ProjectFileLbl->text())},
+        {"PROJECT_NAME", EscapeEquals(ProjectFileLbl->Path())},
         {"TEACHING_TEXT", EscapeEquals(InsEdit->toPlainText())},
         {"BUTTON_NUM", ButtonNum->text()},
         {"TMV_SIZE", QString::number(projectSize)},
@@ -363,7 +364,7 @@ bool TfrmPrjUpload::WriteParameterFile(const QString& opKind, const QString& tmv
 
 void TfrmPrjUpload::ProjectFileUpolad(const QString& opKind, const QString& tmvSeq,
                                       const std::function<void(int, const QString&)>& then) {
-    const QString projectPath = ProjectFileLbl->text();
+    const QString projectPath = ProjectFileLbl->Path();
     QFile project(projectPath);
     if (projectPath.isEmpty() || !project.open(QIODevice::ReadOnly))
         return then(-1, projectPath + QStringLiteral(": ") + project.errorString());

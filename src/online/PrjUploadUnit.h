@@ -10,6 +10,7 @@
 #include <vector>
 
 class DialogTransfer;
+class PathLabel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -59,7 +60,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* ProjectFileLbl = nullptr;
+    PathLabel* ProjectFileLbl = nullptr;
     QLabel* ProjectTitleLbl = nullptr;
     // The project's answer buttons and description, hidden.
     QComboBox* BtnCapComboBox = nullptr;

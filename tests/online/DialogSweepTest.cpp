@@ -6,6 +6,7 @@
 #include "CommandSweep.h"
 #include "FindControl.h"
 #include "LibraryFixture.h"
+#include "OnScreen.h"
 
 #include "CategoryUnit.h"
 #include "DialogParts.h"
@@ -19,7 +20,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -479,6 +482,39 @@ TEST_P(DialogSweepTest, EveryOfferedCommandDoesSomethingTheUserSees) {
     const DialogState& s = GetParam();
     const auto findings = SweepState(s);
     command_sweep::ExpectEveryCommandActs(findings, s.name, s.silent, kHeldMs);
+}
+
+// A project and a library folder deep in a tree (paths of 251 characters): each library
+// dialog opens inside the screen at its first size, OK and Cancel on it, and the upload
+// shows the project's path shortened in the middle, whole in its tooltip.
+class DialogLongPathTest : public DialogSweepBase {};
+
+TEST_F(DialogLongPathTest, EveryDialogOpensInsideTheScreenWhateverThePath) {
+    const QString longProject =
+        on_screen::LongPath(root->file(QStringLiteral("deep")), 251, QStringLiteral("mine.TMV"));
+    ASSERT_EQ(longProject.size(), 251);
+    MakeProjectFile(longProject, QStringLiteral("Mine"));
+    library =
+        QFileInfo(on_screen::LongPath(root->file(QStringLiteral("lib")), 251, QStringLiteral("x"))).path() +
+        QLatin1Char('/');
+    StoreOptions(Service::Fine);
+    ASSERT_TRUE(w->LoadProject(longProject));
+    ASSERT_TRUE(Serve([&] { return !w->IsWaiting(); }));
+    for (Dialog d : {Dialog::Option, Dialog::Category, Dialog::Download, Dialog::Upload}) {
+        SCOPED_TRACE(CommandOf(d));
+        WhileShown(d, [&](QDialog* dialog) {
+            ASSERT_NE(dialog, nullptr) << "no dialog shown";
+            const QString outside = on_screen::OutsideWithButtons(dialog);
+            EXPECT_TRUE(outside.isEmpty()) << outside.toStdString();
+            if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("ProjectFileLbl"))) {
+                EXPECT_TRUE(label->text().contains(QChar(0x2026)))
+                    << "shown whole: " << label->text().toStdString();
+                EXPECT_TRUE(label->text().endsWith(QStringLiteral("mine.TMV")))
+                    << label->text().toStdString();
+                EXPECT_EQ(label->toolTip(), longProject);
+            }
+        });
+    }
 }
 
 std::string StateName(const ::testing::TestParamInfo<DialogState>& info) {

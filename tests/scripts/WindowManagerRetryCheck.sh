@@ -6,25 +6,12 @@
 # Xvfb or openbox. Argument: run.sh.
 set -euo pipefail
 run_sh=$1
-for tool in Xvfb openbox xprop xwininfo; do
-  command -v "$tool" >/dev/null || {
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # shellcheck source=tests/scripts/CheckSteps.sh
 source "$(dirname "${BASH_SOURCE[0]}")/CheckSteps.sh"
+require_tools Xvfb openbox xprop xwininfo
+work=$(mktemp -d)
+pids=()
+trap 'end_started; rm -rf "$work"' EXIT
 
 # The stand-in: the first FAILURES starts end as openbox ends without its display.
 real_openbox=$(command -v openbox)

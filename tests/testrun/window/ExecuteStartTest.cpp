@@ -299,8 +299,9 @@ TEST_F(ExecuteTest, RestrictedUserLosesTheOptions) {
         EXPECT_FALSE(Ctl<QAction>(*x, "popOptionCheck")->isEnabled());
         EXPECT_FALSE(Ctl<QAction>(*x, "popOptionFeedBack")->isVisible());
         EXPECT_EQ(ShownHeadlines(), c.headlines);
-        EXPECT_EQ(ShownTexts().join("").contains(QString::fromStdString(service->OperationUrl("userAuth") + ": ")),
-                  !c.headlines.isEmpty())
+        EXPECT_EQ(
+            ShownTexts().join("").contains(QString::fromStdString(service->OperationUrl("userAuth") + ": ")),
+            !c.headlines.isEmpty())
             << "what came back, below the connection message";
     }
 }
@@ -451,9 +452,11 @@ TEST_F(ExecuteTest, TheAnswerPollRefusesRepliesThatAreNoAnswers) {
          "the reply"},
         {"an answer of 2000 characters", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=" + std::string(2000, '2'),
          "the reply's field ANSWER holds 2000 characters"},
-        {"an answerer ID of 100 characters", "ANSWERER_ID=" + std::string(100, 'S') + ",QUESTION_NUM=1,ANSWER=2",
+        {"an answerer ID of 100 characters",
+         "ANSWERER_ID=" + std::string(100, 'S') + ",QUESTION_NUM=1,ANSWER=2",
          "the reply's field ANSWERER_ID holds 100 characters"},
-        {"an HTML page", "<html><body>Service Unavailable</body></html>", "the reply is no answer of the service"},
+        {"an HTML page", "<html><body>Service Unavailable</body></html>",
+         "the reply is no answer of the service"},
     };
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr);
@@ -754,5 +757,38 @@ TEST_F(ExecuteTest, TheMainWindowServesTheUserWhileTheServiceHoldsItsReply) {
         EXPECT_EQ(service->Count(c.operation), size_t(c.skip) + 1) << "one start, one request";
         EXPECT_TRUE(w->findChildren<TfrmExecute*>().empty() ||
                     !w->findChildren<TfrmExecute*>().front()->isVisible());
+    }
+}
+
+// A start refused because nothing can run says which schedule and trial and why, on a line
+// of its own below the message.
+TEST_F(ExecuteTest, ARefusedStartNamesTheScheduleTrialAndCause) {
+    struct Case {
+        const char* what;
+        std::function<void(CProject&)> arrange;
+        QString cause; // %1: the schedule's name
+    };
+    const Case cases[] = {
+        {"blank title", [](CProject& p) { p.GetGeneral()->title = QStringLiteral(" "); },
+         QStringLiteral("the project has no title (File > Project Information)")},
+        {"stimulus beyond the list",
+         [](CProject& p) {
+             p.GetSchedule(0)->trials[1].stimuli = {3, 9};
+         },
+         QStringLiteral("%1: trial 2: stimulus 9 of 5")},
+        {"correct button beyond the buttons",
+         [](CProject& p) { p.GetSchedule(0)->trials[2].correctAnswer = 7; },
+         QStringLiteral("%1: trial 3: correct button 7 of 3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeProject(3);
+        c.arrange(w->Project());
+        ReopenProject();
+        ShowWindow();
+        ui->messages.clear();
+        EXPECT_EQ(Start(), nullptr);
+        EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("There is no project which it can execute.\n") +
+                                            c.cause.arg(w->Project().GetSchedule(0)->name)});
     }
 }
