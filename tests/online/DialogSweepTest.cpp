@@ -485,11 +485,35 @@ TEST_P(DialogSweepTest, EveryOfferedCommandDoesSomethingTheUserSees) {
 }
 
 // A project and a library folder deep in a tree (paths of 251 characters): each library
-// dialog opens inside the screen at its first size, OK and Cancel on it, and the upload
-// shows the project's path shortened in the middle, whole in its tooltip.
-class DialogLongPathTest : public DialogSweepBase {};
+// dialog opens at the size it has with usual paths, so it fits the screen as it does then,
+// OK and Cancel on it; the upload shows the project's path shortened in the middle, whole
+// in its tooltip.
+class DialogLongPathTest : public DialogSweepBase {
+protected:
+    // The first size of each dialog, the project at projectPath opened.
+    std::map<Dialog, QSize> FirstSizes(const QString& projectPath) {
+        std::map<Dialog, QSize> sizes;
+        StoreOptions(Service::Fine);
+        EXPECT_TRUE(w->LoadProject(projectPath));
+        EXPECT_TRUE(Serve([&] { return !w->IsWaiting(); }));
+        for (Dialog d : {Dialog::Option, Dialog::Category, Dialog::Download, Dialog::Upload})
+            WhileShown(d, [&](QDialog* dialog) {
+                if (dialog)
+                    sizes[d] = dialog->frameGeometry().size();
+                if (auto* label =
+                        dialog ? dialog->findChild<QLabel*>(QStringLiteral("ProjectFileLbl")) : nullptr)
+                    shownPath = {label->text(), label->toolTip()};
+            });
+        return sizes;
+    }
+    std::pair<QString, QString> shownPath; // the upload's path label: its text and tooltip
+};
 
-TEST_F(DialogLongPathTest, EveryDialogOpensInsideTheScreenWhateverThePath) {
+TEST_F(DialogLongPathTest, EveryDialogOpensAtItsUsualSizeWhateverThePath) {
+    const std::map<Dialog, QSize> usual = FirstSizes(upload);
+    ASSERT_EQ(usual.size(), 4u) << "a command showed no dialog";
+    EXPECT_EQ(shownPath, std::make_pair(upload, QString())) << "a usual path shows whole";
+
     const QString longProject =
         on_screen::LongPath(root->file(QStringLiteral("deep")), 251, QStringLiteral("mine.TMV"));
     ASSERT_EQ(longProject.size(), 251);
@@ -497,24 +521,17 @@ TEST_F(DialogLongPathTest, EveryDialogOpensInsideTheScreenWhateverThePath) {
     library =
         QFileInfo(on_screen::LongPath(root->file(QStringLiteral("lib")), 251, QStringLiteral("x"))).path() +
         QLatin1Char('/');
-    StoreOptions(Service::Fine);
-    ASSERT_TRUE(w->LoadProject(longProject));
-    ASSERT_TRUE(Serve([&] { return !w->IsWaiting(); }));
-    for (Dialog d : {Dialog::Option, Dialog::Category, Dialog::Download, Dialog::Upload}) {
-        SCOPED_TRACE(CommandOf(d));
-        WhileShown(d, [&](QDialog* dialog) {
-            ASSERT_NE(dialog, nullptr) << "no dialog shown";
-            const QString outside = on_screen::OutsideWithButtons(dialog);
-            EXPECT_TRUE(outside.isEmpty()) << outside.toStdString();
-            if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("ProjectFileLbl"))) {
-                EXPECT_TRUE(label->text().contains(QChar(0x2026)))
-                    << "shown whole: " << label->text().toStdString();
-                EXPECT_TRUE(label->text().endsWith(QStringLiteral("mine.TMV")))
-                    << label->text().toStdString();
-                EXPECT_EQ(label->toolTip(), longProject);
-            }
-        });
+    const std::map<Dialog, QSize> deep = FirstSizes(longProject);
+    for (const auto& [dialog, size] : usual) {
+        SCOPED_TRACE(CommandOf(dialog));
+        const QSize shown = deep.count(dialog) ? deep.at(dialog) : QSize();
+        EXPECT_EQ(shown, size) << shown.width() << "x" << shown.height() << " instead of " << size.width()
+                               << "x" << size.height();
     }
+    EXPECT_TRUE(shownPath.first.contains(QChar(0x2026)) &&
+                shownPath.first.endsWith(QStringLiteral("mine.TMV")))
+        << "not shortened in the middle: " << shownPath.first.toStdString();
+    EXPECT_EQ(shownPath.second, longProject) << "the tooltip shows the path whole";
 }
 
 std::string StateName(const ::testing::TestParamInfo<DialogState>& info) {
