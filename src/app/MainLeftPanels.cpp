@@ -23,8 +23,8 @@ int TfrmMain::SequencerState() const {
     return auditionOwner->SequencerState();
 }
 
-const DeviceFormatMap& TfrmMain::DeviceFormats() const {
-    return outputOwner->Selection().deviceFormats;
+const OutputSelection& TfrmMain::Output() const {
+    return outputOwner->Selection();
 }
 
 bool TfrmMain::CheckPlayable(int number) {

@@ -195,11 +195,11 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
     if (!SaveSettings())
         ShowMessage("IDS_439", UiServices::Kind::Error);
     // A restricted user cannot save: nothing to ask.
-    if (online->Restricted()) {
-        canClose = true;
-        return;
-    }
-    canClose = ConfirmSaveChanges();
+    canClose = online->Restricted() || ConfirmSaveChanges();
+    // A drop or an export still copying ends once the close is decided: a refused close
+    // leaves it running.
+    if (canClose)
+        stimulusList->CancelCopy();
 }
 
 void TfrmMain::FormDestroy() {

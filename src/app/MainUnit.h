@@ -426,7 +426,7 @@ private:
     bool EditorIdle() const override;
     bool ControlActive(const QWidget* control) const override;
     int SequencerState() const override;
-    const DeviceFormatMap& DeviceFormats() const override;
+    const OutputSelection& Output() const override;
     bool CheckPlayable(int number) override;
     void ShowUnplayable(const QStringList& paths) override;
     bool StartStimulusAudition(CStimuli* stimuli, const QString& range) override;

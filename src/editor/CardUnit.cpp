@@ -306,7 +306,7 @@ void TfrmCard::UpdateNavButtons(int number) {
 
 bool TfrmCard::CheckWaveFile(const QString& path, int* channels, int* bits, int* rate,
                              uint32_t* frames) const {
-    return CheckWaveFileForDevice(output.deviceFormats, path, channels, bits, rate, frames);
+    return CheckWaveFileForDevice(output, path, channels, bits, rate, frames);
 }
 
 void TfrmCard::SetOwnerBusy(bool busy) {

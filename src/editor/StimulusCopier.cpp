@@ -9,7 +9,7 @@
 namespace {
 
 // Only a copy's own receiver gets these: wParam and lParam are the bytes copied and the
-// file's size, or, at the end, whether every byte is there.
+// file's size, or, at the end, whether every byte is there and the failure's errno.
 constexpr uint32_t CopyProgressed = 1;
 constexpr uint32_t CopyEnded = 2;
 
@@ -19,7 +19,8 @@ StimulusCopier::~StimulusCopier() {
     Stop();
 }
 
-void StimulusCopier::Start(const QString& source, const QString& dest, Progress onProgress, Done onDone) {
+void StimulusCopier::Start(const QString& source, const QString& dest, Target target, Progress onProgress,
+                           Done onDone) {
     Stop();
     cancelled = false;
     progress = std::move(onProgress);
@@ -30,13 +31,17 @@ void StimulusCopier::Start(const QString& source, const QString& dest, Progress 
     connect(reports, &QtMessageReceiver::messageReceived, this,
             [this](uint32_t msg, intptr_t wParam, intptr_t lParam) { OnReport(msg, wParam, lParam); });
     const WindowHandle to = reports->handle();
-    worker = std::thread([this, to, source, dest] {
-        const bool ok =
-            CProject::CopyFileSafely(source, dest, true, false, [this, to](qint64 n, qint64 total) {
+    const bool out = target == Target::UserFolder;
+    worker = std::thread([this, to, source, dest, out] {
+        int error = 0;
+        const bool ok = CProject::CopyFileSafely(
+            source, dest, !out, out,
+            [this, to](qint64 n, qint64 total) {
                 PostMessage(to, CopyProgressed, static_cast<intptr_t>(n), static_cast<intptr_t>(total));
                 return !cancelled.load();
-            });
-        PostMessage(to, CopyEnded, ok ? 1 : 0, 0);
+            },
+            &error);
+        PostMessage(to, CopyEnded, ok ? 1 : 0, ok ? 0 : error);
     });
 }
 
@@ -52,7 +57,7 @@ void StimulusCopier::OnReport(uint32_t msg, intptr_t wParam, intptr_t lParam) {
     Release();
     progress = nullptr;
     if (Done finished = std::exchange(done, nullptr))
-        finished(wParam != 0);
+        finished(wParam != 0, static_cast<int>(lParam));
 }
 
 void StimulusCopier::Stop() {

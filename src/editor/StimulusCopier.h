@@ -10,24 +10,29 @@
 class QtMessageReceiver;
 
 // Copies one stimulus file at a time on a worker thread, so that the window keeps
-// answering while a long copy runs. Progress and the end come back as calls on the
-// window's thread as posted messages, in the order the worker made them; a cancel is heard at the copy's
-// next chunk. The stimulus list owns it; Stop (and the destructor) waits for the worker,
-// so nothing writes into a work folder once the list has let go of the copy.
+// answering while a long copy runs: into the work folder, or out to a folder the user keeps. Progress and the
+// end come back as calls on the window's thread as posted messages, in the order the worker made them; a
+// cancel is heard at the copy's next chunk. The stimulus list owns it; Stop (and the destructor) waits for
+// the worker, so nothing writes into a work folder once the list has let go of the copy.
 class StimulusCopier : public QObject {
 public:
     using Progress = std::function<void(qint64 copied, qint64 total)>;
-    // copied: every byte is at dest; false after a failure or a cancel.
-    using Done = std::function<void(bool copied)>;
+    // copied: every byte is at dest; false after a failure or a cancel. error: the failure's
+    // errno (ECANCELED after a cancel), 0 when copied.
+    using Done = std::function<void(bool copied, int error)>;
+    // A copy into the work folder replaces a stale file of the name and needs no fsync (the
+    // folder is scratch); one out to the user's folder never replaces a file and is on the
+    // disk before it appears.
+    enum class Target { WorkFolder, UserFolder };
 
     explicit StimulusCopier(QObject* parent) : QObject(parent) {}
     ~StimulusCopier() override;
     StimulusCopier(const StimulusCopier&) = delete;
     StimulusCopier& operator=(const StimulusCopier&) = delete;
 
-    // Copies source over dest through a temporary file beside it (nothing is left behind
+    // Copies source to dest through a temporary file beside it (nothing is left behind
     // when the copy fails). One copy at a time: a running one is stopped first.
-    void Start(const QString& source, const QString& dest, Progress progress, Done done);
+    void Start(const QString& source, const QString& dest, Target target, Progress progress, Done done);
     // Asks the running copy to stop; its Done still comes.
     void Cancel() { cancelled = true; }
     // Stops the running copy and waits for the worker; no Done or progress comes for it.

@@ -159,7 +159,7 @@ int StimulusList::CurrentStimulus() const {
 
 bool StimulusList::ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
                                  uint32_t* frames) {
-    return CheckWaveFileForDevice(host.DeviceFormats(), path, channels, bitsPerSample, sampleRate, frames);
+    return CheckWaveFileForDevice(host.Output(), path, channels, bitsPerSample, sampleRate, frames);
 }
 
 bool StimulusList::StoreStimulusComments() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceFormatMap.h"
+#include "OutputSelection.h"
 #include "Post.h"
 
 #include <QList>
@@ -50,7 +50,7 @@ public:
         virtual bool ControlActive(const QWidget* control) const = 0;
         virtual int SequencerState() const = 0;
         virtual bool TestRunOpen() const = 0;
-        virtual const DeviceFormatMap& DeviceFormats() const = 0;
+        virtual const OutputSelection& Output() const = 0;
         // The selected output plays stimulus number, else the user is told.
         virtual bool CheckPlayable(int number) = 0;
         // Tells the user, once per cause, why the output does not play these files.
@@ -113,13 +113,14 @@ public:
     // WM_CARD_EVENT of the stimulus card.
     void OnCardMessage(intptr_t wParam, intptr_t lParam);
     // Copies the WAV files of stimuli first..last (1-based) into a folder the user picks,
-    // never over an existing file.
+    // never over an existing file, on the worker; the list waits as for a drop.
     void ExportWavFiles(int first, int last);
     // The commands' enabled state from what they depend on; the window calls it when the
     // run state changes.
     void UpdateCommands();
     void actStmListListenExecute();
-    // A drop of WAV files or the card's new file is being copied, while the window answers.
+    // A drop of WAV files, the card's new file or an export is being copied, while the
+    // window answers.
     bool Copying() const { return copyRun != nullptr; }
     // Ends a running copy as its Cancel does; the copy under way leaves nothing behind.
     void CancelCopy();
@@ -144,7 +145,9 @@ private:
     bool CopyIntoRow(int row, const QString& path);
     void CopyForCard(int n, const QString& path, std::function<void(bool taken)> done);
     void DropNextFile();
-    void FileCopied(bool copied);
+    void FileCopied(bool copied, int error);
+    void ExportNextFile();
+    void ShowExportFailure(const QString& target, int error);
     void EndCopyRun(bool showCard);
     void CommitCard(int n, int next);
     void EndCommit(int n, int next, bool changed);

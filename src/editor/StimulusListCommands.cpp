@@ -30,6 +30,8 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -112,6 +114,12 @@ struct StimulusList::CopyRun {
     // run has ended.
     std::function<void(bool taken)> cardDone;
     bool cardHeld = false;
+    // A WAV export instead: stimuli exportNext..exportLast (from 1) go out to exportFolder,
+    // the running one to exportTarget.
+    QString exportFolder;
+    int exportNext = 0;
+    int exportLast = 0;
+    QString exportTarget;
 };
 
 StimulusList::~StimulusList() {
@@ -160,7 +168,7 @@ void StimulusList::CopyForCard(int n, const QString& path, std::function<void(bo
     BeginCopyRun();
     copyRun->cardDone = std::move(done);
     if (!CopyIntoRow(n, path))
-        FileCopied(false);
+        FileCopied(false, 0);
 }
 
 // Starts the copy of path for row (from 1); FileCopied follows. False when the project
@@ -172,12 +180,13 @@ bool StimulusList::CopyIntoRow(int row, const QString& path) {
     if (run.copy.target.isEmpty())
         return false;
     if (run.copy.inPlace) {
-        FileCopied(true);
+        FileCopied(true, 0);
         return true;
     }
     copier->Start(
-        path, run.copy.target, [this](qint64 copied, qint64 total) { copyProgress->Report(copied, total); },
-        [this](bool copied) { FileCopied(copied); });
+        path, run.copy.target, StimulusCopier::Target::WorkFolder,
+        [this](qint64 copied, qint64 total) { copyProgress->Report(copied, total); },
+        [this](bool copied, int error) { FileCopied(copied, error); });
     return true;
 }
 
@@ -226,10 +235,20 @@ void StimulusList::DropNextFile() {
     EndCopyRun(true);
 }
 
-void StimulusList::FileCopied(bool copied) {
+void StimulusList::FileCopied(bool copied, int error) {
     CopyRun& run = *copyRun;
     CProject& project = host.Project();
     copyProgress->Close();
+    if (!run.exportFolder.isEmpty()) {
+        // A cancel is the user's own choice: nothing to tell, and the export ends. One that
+        // came after the last byte still wins: the file the export just made goes again.
+        if (copied && run.cancelled)
+            QFile::remove(run.exportTarget);
+        else if (!copied && !run.cancelled && error != ECANCELED)
+            ShowExportFailure(run.exportTarget, error);
+        ExportNextFile();
+        return;
+    }
     // A cancel that came after the last byte still wins: the user saw the box and said stop.
     const bool taken =
         copied && !run.cancelled && !project.TakeStimulusCopy(run.target - 1, run.copy).isEmpty();
@@ -328,25 +347,6 @@ private:
     StringGrid* m_grid;
     int m_dragRow = -1;
     QPoint m_pressedAt;
-};
-
-// The window asked to close: a drop under way ends first, as its Cancel ends it.
-class CloseWatch : public QObject {
-public:
-    CloseWatch(QObject* owner, QWidget* window, std::function<void()> closing)
-        : QObject(owner), m_closing(std::move(closing)) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Close)
-            m_closing();
-        return false;
-    }
-
-private:
-    std::function<void()> m_closing;
 };
 
 // A key on a comment cell turns the switch on, so the grid opens its editor with it; the
@@ -542,7 +542,6 @@ void StimulusList::ConnectCommands() {
         DropWaveFiles(col, row, paths);
     };
     new StimulusGridEvents(this, grid);
-    new CloseWatch(this, host.Window(), [this] { CancelCopy(); });
     ConnectCommentEditing();
     // No comment edit starts while something plays.
     grid->canEditCell = [this](int col, int) { return col == kCommentCol && host.EditorIdle() && !copyRun; };
@@ -587,35 +586,60 @@ void StimulusList::ConnectCommands() {
 }
 
 void StimulusList::ExportWavFiles(int first, int last) {
-    QWidget* window = host.Window();
+    if (copyRun)
+        return;
     const QString folder =
-        UiServices::Get().FolderName(window, MainWindowTexts::Ids("IDS_301"), QDir::currentPath());
+        UiServices::Get().FolderName(host.Window(), MainWindowTexts::Ids("IDS_301"), QDir::currentPath());
     if (folder.isEmpty())
         return;
+    // The copies run on the worker as a drop's do, with the same progress box and Cancel.
+    BeginCopyRun();
+    copyRun->exportFolder = folder;
+    copyRun->exportNext = std::max(first, 1);
+    copyRun->exportLast = last;
+    ExportNextFile();
+}
+
+// Starts the copy of the next stimulus of the export that has a file; the export ends after
+// the last one or a cancel.
+void StimulusList::ExportNextFile() {
+    CopyRun& run = *copyRun;
     CProject& project = host.Project();
     CStimuli* stimuli = project.GetStimuli();
-    for (int n = std::max(first, 1); n <= last && n <= stimuli->GetCount(); ++n) {
-        const CStimulus& stimulus = (*stimuli)[n - 1];
+    while (!run.cancelled && run.exportNext <= run.exportLast && run.exportNext <= stimuli->GetCount()) {
+        const CStimulus& stimulus = (*stimuli)[run.exportNext - 1];
+        ++run.exportNext;
         if (stimulus.fileName.isEmpty())
             continue;
         const QString name = FileNamePart(stimulus.orgFileName);
-        const QString target = QDir(folder).filePath(name);
+        run.exportTarget = QDir(run.exportFolder).filePath(name);
         // A name from another system's archive never reaches outside the work folder.
         const bool plainNames = FileNamePart(stimulus.fileName) == stimulus.fileName &&
                                 stimulus.fileName != QLatin1String("..") && !name.isEmpty() &&
                                 name != QLatin1String("..") && name != QLatin1String(".");
-        bool copied = false;
-        {
-            const WaitCursor wait;
-            copied = plainNames && CProject::CopyFileSafely(project.GetWorkFolder() + stimulus.fileName,
-                                                            target, false, true);
+        if (!plainNames) {
+            ShowExportFailure(run.exportTarget, EINVAL);
+            continue;
         }
-        if (!copied)
-            UiServices::Get().MessageText(
-                window,
-                MainWindowTexts::Ids("IDS_302") + QStringLiteral("\n") + QDir::toNativeSeparators(target),
-                QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
+        // The copy would end on the existing file anyway: say so before copying it all.
+        if (QFileInfo(run.exportTarget).exists() || QFileInfo(run.exportTarget).isSymLink()) {
+            ShowExportFailure(run.exportTarget, EEXIST);
+            continue;
+        }
+        copier->Start(
+            project.GetWorkFolder() + stimulus.fileName, run.exportTarget, StimulusCopier::Target::UserFolder,
+            [this](qint64 copied, qint64 total) { copyProgress->Report(copied, total); },
+            [this](bool copied, int error) { FileCopied(copied, error); });
+        return;
     }
+    EndCopyRun(false);
+}
+
+void StimulusList::ShowExportFailure(const QString& target, int error) {
+    MainWindowTexts::ShowMessage(host.Window(), "IDS_302",
+                                 QDir::toNativeSeparators(target) + QStringLiteral(": ") +
+                                     QString::fromLocal8Bit(std::strerror(error)),
+                                 UiServices::Kind::Error);
 }
 
 void StimulusList::actStmListExportWavExecute() {

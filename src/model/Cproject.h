@@ -146,9 +146,10 @@ public:
     // byte is there, so a failed or cancelled copy leaves dest as it was and nothing beside
     // it. The kernel copies where it can; user space between file systems. replace false
     // never touches an existing dest (the copy fails instead); durable puts the copy on the
-    // disk before it appears, for files the user keeps.
+    // disk before it appears, for files the user keeps. error, when given, receives the
+    // failure's errno (ECANCELED when progress said stop).
     static bool CopyFileSafely(const QString& source, const QString& dest, bool replace, bool durable,
-                               const CopyProgress& progress = {});
+                               const CopyProgress& progress = {}, int* error = nullptr);
     // Tests make the drawn names reproducible.
     void SeedRandom(unsigned seed) { random.seed(seed); }
 

@@ -125,6 +125,8 @@ bool CopyDescriptor(int in, int out, qint64 total, const std::function<bool(qint
             const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
+            if (w == 0)
+                errno = EIO; // no progress and no error: nothing more will go
             if (w <= 0)
                 return false;
             done += w;
@@ -160,29 +162,48 @@ bool SyncFolderOf(const QByteArray& path) {
 } // namespace
 
 bool CProject::CopyFileSafely(const QString& source, const QString& dest, bool replace, bool durable,
-                              const CopyProgress& progress) {
-    const auto report = [&](qint64 copied, qint64 total) { return !progress || progress(copied, total); };
+                              const CopyProgress& progress, int* error) {
+    // errno at the failing step is the cause the user is told; the clean-up must not change it.
+    const auto fail = [error](int cause) {
+        if (error)
+            *error = cause;
+        return false;
+    };
+    const auto report = [&](qint64 copied, qint64 total) {
+        if (!progress || progress(copied, total))
+            return true;
+        errno = ECANCELED;
+        return false;
+    };
     Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     const qint64 total = st.st_size;
     const QByteArray target = QFile::encodeName(dest);
     QString temporaryPath;
     Fd out(tamvik::CreateFileBeside(dest, QStringLiteral(".part"), temporaryPath));
     if (out.fd < 0)
-        return false;
+        return fail(errno);
     const QByteArray temporary = QFile::encodeName(temporaryPath);
     struct stat written {};
-    const bool ok = report(0, total) && CopyDescriptor(in.fd, out.fd, total, report) &&
-                    ::fstat(out.fd, &written) == 0 && written.st_size == total &&
-                    (!durable || ::fsync(out.fd) == 0) && out.Close() &&
-                    PutInPlace(temporary, target, replace);
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return false;
+    bool ok =
+        report(0, total) && CopyDescriptor(in.fd, out.fd, total, report) && ::fstat(out.fd, &written) == 0;
+    if (ok && written.st_size != total) {
+        errno = EIO; // the source changed under the copy
+        ok = false;
     }
-    return !durable || SyncFolderOf(target);
+    ok = ok && (!durable || ::fsync(out.fd) == 0) && out.Close() && PutInPlace(temporary, target, replace);
+    if (!ok) {
+        const int cause = errno;
+        ::unlink(temporary.constData());
+        return fail(cause);
+    }
+    if (durable && !SyncFolderOf(target))
+        return fail(errno);
+    return true;
 }
 
 bool CProject::CreateWorkFolder() {

@@ -88,8 +88,6 @@ TfrmPrjDownload::TfrmPrjDownload(QWidget* owner) : QDialog(owner), transfer(new 
     DifficultyComboBox->lineEdit()->setMaxLength(100);
     DifficultyComboBox->setCurrentIndex(-1);
     CategoryComboBox = MakeList(this, "CategoryComboBox");
-    CategoryIdComboBox = MakeList(this, "CategoryIdComboBox");
-    CategoryIdComboBox->hide();
     cbScenario = MakeList(this, "cbScenario");
     cbTimes = MakeList(this, "cbTimes");
     searchBtn = Named(new QPushButton(this), "searchBtn");
@@ -279,15 +277,14 @@ void TfrmPrjDownload::SetUp() {
 void TfrmPrjDownload::SetUpFromCategories(const QString& reply, const std::function<void()>& failed) {
     ReplyRecordList records;
     ParseRecordListText(reply, records);
-    ResetWithEmptyItem(CategoryIdComboBox);
     ResetWithEmptyItem(CategoryComboBox);
     for (const auto& [index, record] : records) {
         if (ReplyTestA(record)) {
             Message("IDS_12", static_cast<int>(UiServices::Kind::Error));
             return failed();
         }
-        CategoryIdComboBox->addItem(ReplyValue(record, QStringLiteral("CATEGORY_SEQ")));
-        CategoryComboBox->addItem(ReplyValue(record, QStringLiteral("CATEGORY_NAME")));
+        CategoryComboBox->addItem(ReplyValue(record, QStringLiteral("CATEGORY_NAME")),
+                                  ReplyValue(record, QStringLiteral("CATEGORY_SEQ")));
     }
 
     ProjectListGrid->SetColCount(ColCount);
@@ -313,8 +310,7 @@ void TfrmPrjDownload::ProjectListGridSet() {
 }
 
 QString TfrmPrjDownload::ChosenCategoryId() const {
-    const int index = CategoryComboBox->currentIndex();
-    return index >= 0 ? CategoryIdComboBox->itemText(index) : QString();
+    return CategoryComboBox->currentData().toString();
 }
 
 bool TfrmPrjDownload::FillProjectRows(const QString& reply, bool sizeRule) {
@@ -420,10 +416,8 @@ void TfrmPrjDownload::DownloadOne(const QString& projectSeq, const QString& cate
     const QString url = connection.serviceUrl + QStringLiteral("getProjectInfo");
     // The file is written on the transfer's worker as it arrives; the outcome comes back as
     // the request's status, with what failed as its error.
-    tamvik::ServiceRequestOptions options = connection.transferOptions;
-    options.replyLimit = tamvik::kProjectArchiveLimit;
     transfer->Send(
-        options,
+        connection.transferOptions,
         [url, lines, target](tamvik::ServiceClient& client) {
             tamvik::ServiceResult outcome;
             switch (DownloadProjectFile(client, url, lines, target, &outcome.error)) {
@@ -606,7 +600,6 @@ void TfrmPrjDownload::LoadSearchHistory() {
     TitleEdit->setText(ini.ReadString(section, QStringLiteral("Titile"), QString()));
     DifficultyComboBox->setEditText(ini.ReadString(section, QStringLiteral("Difficult"), QString()));
     ChooseText(CategoryComboBox, ini.ReadString(section, QStringLiteral("Category"), QString()));
-    ChooseText(CategoryIdComboBox, ini.ReadString(section, QStringLiteral("CategoryId"), QString()));
     ChooseText(cbScenario, ini.ReadString(section, QStringLiteral("Scenario"), QString()));
     FillSessionNumbers();
     ChooseText(cbTimes, ini.ReadString(section, QStringLiteral("Times"), QString()));

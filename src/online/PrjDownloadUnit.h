@@ -57,8 +57,8 @@ protected:
 private:
     QLineEdit* TitleEdit = nullptr;
     QComboBox* DifficultyComboBox = nullptr;
+    // Each item carries its category's number as its data (the empty first item none).
     QComboBox* CategoryComboBox = nullptr;
-    QComboBox* CategoryIdComboBox = nullptr;
     QComboBox* cbScenario = nullptr;
     QComboBox* cbTimes = nullptr;
     QPushButton* searchBtn = nullptr;

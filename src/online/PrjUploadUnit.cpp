@@ -17,8 +17,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryFile>
@@ -67,16 +65,6 @@ TfrmPrjUpload::TfrmPrjUpload(QWidget* owner) : QDialog(owner), transfer(new Dial
     ProgressBar1->hide();
     layout->addWidget(ProgressBar1);
 
-    CategoryIdComboBox = MakeList(this, "CategoryIdComboBox");
-    DiffiComboBox = MakeList(this, "DiffiComboBox");
-    ContentIdComboBox = MakeList(this, "ContentIdComboBox");
-    BtnCapComboBox = MakeList(this, "BtnCapComboBox");
-    ButtonNum = Named(new QLineEdit(this), "ButtonNum");
-    InsEdit = Named(new QPlainTextEdit(this), "InsEdit");
-    for (QWidget* hidden : std::initializer_list<QWidget*>{
-             CategoryIdComboBox, DiffiComboBox, ContentIdComboBox, BtnCapComboBox, ButtonNum, InsEdit})
-        hidden->hide();
-
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
     layout->addLayout(MakeOkCancelRow(this, QString(), QString(), ok, cancel));
@@ -86,7 +74,6 @@ TfrmPrjUpload::TfrmPrjUpload(QWidget* owner) : QDialog(owner), transfer(new Dial
     connect(OkBtn, &QPushButton::clicked, this, &TfrmPrjUpload::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TfrmPrjUpload::reject);
     connect(CategoryComboBox, &QComboBox::activated, this, &TfrmPrjUpload::CategoryComboBoxChange);
-    connect(ContentComboBox, &QComboBox::activated, this, &TfrmPrjUpload::ContentComboBoxChange);
     connect(uwagakiComboBox, &QComboBox::activated, this, &TfrmPrjUpload::uwagakiComboBoxChange);
 
     KeepRelabelled(this, [this] { RelabelChildren(this, kWindow); });
@@ -95,12 +82,9 @@ TfrmPrjUpload::TfrmPrjUpload(QWidget* owner) : QDialog(owner), transfer(new Dial
 TfrmPrjUpload::~TfrmPrjUpload() = default;
 
 void TfrmPrjUpload::SetProject(const UploadProject& value) {
+    project = value;
     ProjectFileLbl->SetPath(value.fileName);
     ProjectTitleLbl->setText(value.title);
-    InsEdit->setPlainText(value.explanation);
-    ButtonNum->setText(value.buttonCount);
-    BtnCapComboBox->clear();
-    BtnCapComboBox->addItems(value.buttonCaptions);
 }
 
 QString TfrmPrjUpload::ParameterFilePath() {
@@ -162,8 +146,7 @@ void TfrmPrjUpload::SetUp() {
     lines << FormLine(QStringLiteral("CATEGORY_NAME"), QString())
           << FormLine(QStringLiteral("CTGR_LEVEL"), QString());
     Post(QStringLiteral("searchCategoryList"), lines, [this](const QString& reply) {
-        for (QComboBox* box : {CategoryComboBox, DiffiComboBox, CategoryIdComboBox})
-            box->clear();
+        CategoryComboBox->clear();
         ReplyRecordList records;
         ParseRecordListText(reply, records);
         for (const auto& [index, record] : records) {
@@ -172,9 +155,11 @@ void TfrmPrjUpload::SetUp() {
                 OkBtn->setEnabled(false);
                 return;
             }
-            CategoryIdComboBox->addItem(ReplyValue(record, QStringLiteral("CATEGORY_SEQ")));
             CategoryComboBox->addItem(ReplyValue(record, QStringLiteral("CATEGORY_NAME")));
-            DiffiComboBox->addItem(ReplyValue(record, QStringLiteral("CTGR_LEVEL")));
+            const int item = CategoryComboBox->count() - 1;
+            CategoryComboBox->setItemData(item, ReplyValue(record, QStringLiteral("CATEGORY_SEQ")),
+                                          CategoryId);
+            CategoryComboBox->setItemData(item, ReplyValue(record, QStringLiteral("CTGR_LEVEL")), Difficulty);
         }
         const auto failed = [this] { QDialog::reject(); };
         Post(
@@ -182,13 +167,11 @@ void TfrmPrjUpload::SetUp() {
             [this, failed](const QString& master) {
                 SetUpFromMaster(master);
                 QStringList titleLines = connection.CredentialLines();
-                titleLines << FormLine(QStringLiteral("TMV_TITLE"),
-                                       ReplacePlusForService(ProjectTitleLbl->text()))
+                titleLines << FormLine(QStringLiteral("TMV_TITLE"), ReplacePlusForService(project.title))
                            << FormLine(QStringLiteral("CTGR_LEVEL"), QString())
                            << FormLine(QStringLiteral("CATEGORY_SEQ"), QString())
                            << FormLine(QStringLiteral("TAG1_ID"), QString())
-                           << FormLine(QStringLiteral("TMV_NAME"),
-                                       ReplacePlusForService(ProjectFileLbl->Path()));
+                           << FormLine(QStringLiteral("TMV_NAME"), ReplacePlusForService(project.fileName));
                 Post(
                     QStringLiteral("getTmvTitleInfo"), titleLines,
                     [this](const QString& titles) { SetUpFromTitles(titles); }, failed);
@@ -199,13 +182,11 @@ void TfrmPrjUpload::SetUp() {
 
 void TfrmPrjUpload::SetUpFromMaster(const QString& reply) {
     ReplyRecordList records;
-    ContentIdComboBox->clear();
     ContentComboBox->clear();
     ParseRecordListText(reply, records);
-    for (const auto& [index, record] : records) {
-        ContentIdComboBox->addItem(ReplyValue(record, QStringLiteral("TAG_DETAIL_ID")));
-        ContentComboBox->addItem(ReplyValue(record, QStringLiteral("TAG_NAME_JP")));
-    }
+    for (const auto& [index, record] : records)
+        ContentComboBox->addItem(ReplyValue(record, QStringLiteral("TAG_NAME_JP")),
+                                 ReplyValue(record, QStringLiteral("TAG_DETAIL_ID")));
 
     uwagakiComboBox->clear();
     uwagakiComboBox->setEnabled(true);
@@ -216,7 +197,7 @@ void TfrmPrjUpload::SetUpFromMaster(const QString& reply) {
 
 void TfrmPrjUpload::SetUpFromTitles(const QString& reply) {
     ParseRecordListText(reply, titleInfoList);
-    const QString fileName = QFileInfo(ProjectFileLbl->Path()).fileName();
+    const QString fileName = QFileInfo(project.fileName).fileName();
     for (const auto& [index, record] : titleInfoList) {
         if (!ReplyTestC(record))
             continue;
@@ -240,36 +221,26 @@ void TfrmPrjUpload::uwagakiComboBoxChange() {
         const auto found = titleInfoList.find(uwagakiRecords[static_cast<size_t>(item - 1)]);
         if (found != titleInfoList.end() && !found->second.empty()) {
             const ReplyRecord& record = found->second;
-            const int category = CategoryIdComboBox->findText(
-                ReplyValue(record, QStringLiteral("CATEGORY_SEQ")), Qt::MatchExactly);
-            CategoryIdComboBox->setCurrentIndex(category);
-            CategoryComboBox->setCurrentIndex(category);
-            const int content =
-                ContentIdComboBox->findText(ReplyValue(record, QStringLiteral("TAG1_ID")), Qt::MatchExactly);
-            ContentIdComboBox->setCurrentIndex(content);
-            ContentComboBox->setCurrentIndex(content);
+            CategoryComboBox->setCurrentIndex(
+                CategoryComboBox->findData(ReplyValue(record, QStringLiteral("CATEGORY_SEQ")), CategoryId));
+            ContentComboBox->setCurrentIndex(
+                ContentComboBox->findData(ReplyValue(record, QStringLiteral("TAG1_ID")), ContentId));
             CategoryComboBoxChange();
         }
         return;
     }
-    for (QComboBox* box : {CategoryComboBox, CategoryIdComboBox, ContentComboBox, ContentIdComboBox})
+    for (QComboBox* box : {CategoryComboBox, ContentComboBox})
         box->setCurrentIndex(-1);
     DifficultyLbl->clear();
 }
 
 void TfrmPrjUpload::CategoryComboBoxChange() {
-    const int index = CategoryComboBox->currentIndex();
-    DifficultyLbl->setText(index >= 0 ? DiffiComboBox->itemText(index) : QString());
-    CategoryIdComboBox->setCurrentIndex(index);
-}
-
-void TfrmPrjUpload::ContentComboBoxChange() {
-    ContentIdComboBox->setCurrentIndex(ContentComboBox->currentIndex());
+    DifficultyLbl->setText(CategoryComboBox->currentData(Difficulty).toString());
 }
 
 void TfrmPrjUpload::OkBtnClick() {
     const auto warn = [this](const char* key) { Message(key, static_cast<int>(UiServices::Kind::Warning)); };
-    const QString title = ProjectTitleLbl->text();
+    const QString title = project.title;
     if (title.isEmpty())
         return warn("IDS_2");
     if (CategoryComboBox->currentIndex() < 0)
@@ -278,10 +249,10 @@ void TfrmPrjUpload::OkBtnClick() {
         return warn("IDS_4");
     if (title.size() > 100)
         return warn("IDS_5");
-    if (InsEdit->toPlainText().size() > 500)
+    if (project.explanation.size() > 500)
         return warn("IDS_6");
-    for (int i = 0; i < BtnCapComboBox->count(); ++i)
-        if (BtnCapComboBox->itemText(i).size() > 100)
+    for (const QString& caption : project.buttonCaptions)
+        if (caption.size() > 100)
             return warn("IDS_7");
     if (UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_8"), UiServices::Kind::Confirmation,
                                   UiServices::Buttons::OkCancel) != UiServices::Answer::Ok)
@@ -296,11 +267,10 @@ void TfrmPrjUpload::OkBtnClick() {
     const int candidate = uwagakiComboBox->currentIndex();
     QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("TMV_TITLE"), title) << FormLine(QStringLiteral("TMV_SEQ"), QString())
-          << FormLine(QStringLiteral("CATEGORY_SEQ"),
-                      CategoryIdComboBox->itemText(CategoryComboBox->currentIndex()))
-          << FormLine(QStringLiteral("TMV_NAME"),
-                      ReplacePlusForService(candidate > 0 ? uwagakiComboBox->currentText()
-                                                          : ProjectFileLbl->Path()));
+          << FormLine(QStringLiteral("CATEGORY_SEQ"), CategoryComboBox->currentData(CategoryId).toString())
+          << FormLine(
+                 QStringLiteral("TMV_NAME"),
+                 ReplacePlusForService(candidate > 0 ? uwagakiComboBox->currentText() : project.fileName));
     // The look-up may take as long as the post (its time-out is the same): Cancel and
     // Escape stop it, and a stopped look-up uploads nothing.
     PostLibraryForm(*transfer, connection, QStringLiteral("getTmvInfo"), lines, {CancelBtn},
@@ -320,33 +290,39 @@ void TfrmPrjUpload::OkBtnClick() {
                             }
                             OkBtn->setEnabled(true);
                         };
-                        if (ReplyTestC2(stored) && candidate > 0)
+                        if (ReplyTestC2(stored) && candidate > 0) {
+                            // The overwrite names the stored project by the number the look-up
+                            // gave: without one it would land nowhere.
+                            QString noNumber;
+                            if (!ReplyGivesNumber(reply.text, QStringLiteral("TMV_SEQ"), noNumber))
+                                return failed(connection.serviceUrl + QStringLiteral("getTmvInfo: ") +
+                                              noNumber);
                             ProjectFileUpolad(QStringLiteral("2"),
                                               ReplyValue(stored, QStringLiteral("TMV_SEQ")), uploaded);
-                        else
+                        } else
                             ProjectFileUpolad(QStringLiteral("1"), QStringLiteral("0"), uploaded);
                     });
 }
 
 bool TfrmPrjUpload::WriteParameterFile(const QString& opKind, const QString& tmvSeq, qint64 projectSize) {
     QString captions;
-    for (int i = 0; i < BtnCapComboBox->count(); ++i)
-        captions += QStringLiteral("BTN_ID:%1,BTN_CAP_NAME:").arg(i + 1) + BtnCapComboBox->itemText(i) +
+    for (int i = 0; i < project.buttonCaptions.size(); ++i)
+        captions += QStringLiteral("BTN_ID:%1,BTN_CAP_NAME:").arg(i + 1) + project.buttonCaptions.at(i) +
                     QLatin1Char(';');
     const std::pair<const char*, QString> keys[] = {
         {"USER_ID", connection.userId},
         {"USER_PWD", connection.userPassword},
         {"OP_KBN", opKind},
         {"TMV_SEQ", tmvSeq},
-        {"PROJECT_TITLE", EscapeEquals(ProjectTitleLbl->text())},
-        {"CATEGORY_SEQ", CategoryIdComboBox->itemText(CategoryComboBox->currentIndex())},
+        {"PROJECT_TITLE", EscapeEquals(project.title)},
+        {"CATEGORY_SEQ", CategoryComboBox->currentData(CategoryId).toString()},
         {"CATEGORY_NAME", CategoryComboBox->currentText()},
-        {"PROJECT_NAME", EscapeEquals(ProjectFileLbl->Path())},
-        {"TEACHING_TEXT", EscapeEquals(InsEdit->toPlainText())},
-        {"BUTTON_NUM", ButtonNum->text()},
+        {"PROJECT_NAME", EscapeEquals(project.fileName)},
+        {"TEACHING_TEXT", EscapeEquals(project.explanation)},
+        {"BUTTON_NUM", project.buttonCount},
         {"TMV_SIZE", QString::number(projectSize)},
         {"BUTTON_CAP_LIST", captions},
-        {"TAG1_ID", ContentIdComboBox->currentText()},
+        {"TAG1_ID", ContentComboBox->currentData(ContentId).toString()},
         {"STIMFILE_FORCE_UPDATE_FLG",
          chkForceUpdate->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
     };
@@ -364,7 +340,7 @@ bool TfrmPrjUpload::WriteParameterFile(const QString& opKind, const QString& tmv
 
 void TfrmPrjUpload::ProjectFileUpolad(const QString& opKind, const QString& tmvSeq,
                                       const std::function<void(int, const QString&)>& then) {
-    const QString projectPath = ProjectFileLbl->Path();
+    const QString projectPath = project.fileName;
     QFile project(projectPath);
     if (projectPath.isEmpty() || !project.open(QIODevice::ReadOnly))
         return then(-1, projectPath + QStringLiteral(": ") + project.errorString());

@@ -14,8 +14,6 @@ class PathLabel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -62,27 +60,25 @@ protected:
 private:
     PathLabel* ProjectFileLbl = nullptr;
     QLabel* ProjectTitleLbl = nullptr;
-    // The project's answer buttons and description, hidden.
-    QComboBox* BtnCapComboBox = nullptr;
-    QLineEdit* ButtonNum = nullptr;
-    QPlainTextEdit* InsEdit = nullptr;
+    // Each item carries its category's number (CategoryId) and difficulty (Difficulty).
     QComboBox* CategoryComboBox = nullptr;
     QLabel* DifficultyLbl = nullptr;
+    // Each item carries its content tag's id (ContentId).
     QComboBox* ContentComboBox = nullptr;
     QComboBox* uwagakiComboBox = nullptr;
     QCheckBox* chkForceUpdate = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
-    // Hidden lists that run parallel to the visible ones.
-    QComboBox* CategoryIdComboBox = nullptr;
-    QComboBox* DiffiComboBox = nullptr;
-    QComboBox* ContentIdComboBox = nullptr;
+    static constexpr int CategoryId = Qt::UserRole;
+    static constexpr int Difficulty = Qt::UserRole + 1;
+    static constexpr int ContentId = Qt::UserRole;
+    // What SetProject gave: the file and title are shown, the rest is sent unseen.
+    UploadProject project;
 
     void FormShow();
     void OkBtnClick();
     void CategoryComboBoxChange();
-    void ContentComboBoxChange();
     void uwagakiComboBoxChange();
     // Progress of the upload client: a transfer direction starts with its announced size,
     // then reports the bytes moved so far.

@@ -97,6 +97,7 @@ ExecuteAnswerGrid::ExecuteAnswerGrid(Host& host, QWidget* pages) : host(host), p
     asgdResponse->getCellColor = [this](int col, int row, QColor& background, QColor& text) {
         GridCellColor(col, row, background, text);
     };
+    asgdResponse->isBoldCell = [this](int, int row) { return IsCurrentTrialRow(row); };
     // Columns are sized by the window: the operator resizes them only for terminals,
     // which nothing here creates.
     asgdResponse->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -176,6 +177,9 @@ void ExecuteAnswerGrid::BuildForSchedule(const CSchedule& schedule, bool trainin
 void ExecuteAnswerGrid::RebuildTrialRows(const CSchedule& schedule) {
     StringGrid* grid = asgdResponse;
     const bool training = host.Training();
+    // No share of the old rows is counted again.
+    playedTrials.clear();
+    meanShown = false;
     grid->setUpdatesEnabled(false);
     const int trials = schedule.GetTrialCount();
     const int rows = trials + 2 + (training ? 1 : 0);
@@ -334,17 +338,15 @@ void ExecuteAnswerGrid::TrainingPercentages() {
     const StringGrid* grid = asgdResponse;
     const AnswerCellReader cell = [grid](int col, int row) { return grid->Cell(col, row); };
     const AnswerGridShape shape = GridShape();
-    const QChar d = DecimalSeparator();
     SetCellIfChanged(shape.PercentCol(), AnswerGridShape::TrialRow(currentTrial),
-                     TrialPercentText(shape, cell, currentTrial, d));
-    std::vector<int> played;
+                     TrialPercentText(shape, cell, currentTrial, DecimalSeparator()));
+    playedTrials.clear();
     for (const QString& trial : selectedTrials) {
-        played.push_back(trial.toInt());
-        if (played.back() == currentTrial)
+        playedTrials.push_back(trial.toInt());
+        if (playedTrials.back() == currentTrial)
             break;
     }
-    for (int col = 1; col < shape.PlaceholderCol(); ++col)
-        SetCellIfChanged(col, shape.PercentRow(), AnswererPercentText(shape, cell, col, played, d));
+    RecountPercentages();
 }
 
 void ExecuteAnswerGrid::WriteMeanPercent() {
@@ -352,8 +354,65 @@ void ExecuteAnswerGrid::WriteMeanPercent() {
     const AnswerGridShape shape = GridShape();
     const QString mean = MeanPercentText(
         shape, [grid](int col, int row) { return grid->Cell(col, row); }, DecimalSeparator());
+    meanShown = true;
     if (!mean.isEmpty())
         SetCellIfChanged(shape.PercentCol(), shape.PercentRow(), mean);
+}
+
+void ExecuteAnswerGrid::RecountPercentages() {
+    if (!host.Training())
+        return;
+    const StringGrid* grid = asgdResponse;
+    const AnswerCellReader cell = [grid](int col, int row) { return grid->Cell(col, row); };
+    const AnswerGridShape shape = GridShape();
+    const QChar d = DecimalSeparator();
+    // A trial's share is shown from the end of the trial on; answers that come later
+    // change it as they change its cells.
+    for (int trial = 1; trial <= shape.TrialCount(); ++trial) {
+        const int row = AnswerGridShape::TrialRow(trial);
+        if (!grid->Cell(shape.PercentCol(), row).isEmpty())
+            SetCellIfChanged(shape.PercentCol(), row, TrialPercentText(shape, cell, trial, d));
+    }
+    if (!playedTrials.empty()) {
+        for (int col = 1; col < shape.PlaceholderCol(); ++col)
+            SetCellIfChanged(col, shape.PercentRow(), AnswererPercentText(shape, cell, col, playedTrials, d));
+    }
+    if (meanShown)
+        WriteMeanPercent();
+}
+
+bool ExecuteAnswerGrid::IsPassComplete() const {
+    return std::all_of(selectedTrials.begin(), selectedTrials.end(),
+                       [this](const QString& trial) { return IsTrialComplete(trial.toInt()); });
+}
+
+void ExecuteAnswerGrid::BeginPassAnswers() {
+    passFetched = false;
+    playedTrials.clear();
+    meanShown = false;
+}
+
+void ExecuteAnswerGrid::PassFetchFailed() {
+    if (!passFetched)
+        ClearPassCells({});
+}
+
+void ExecuteAnswerGrid::PassFetched(const std::vector<std::pair<int, int>>& given) {
+    passFetched = true;
+    std::vector<std::pair<int, int>> keep = given;
+    std::sort(keep.begin(), keep.end());
+    ClearPassCells(keep);
+}
+
+void ExecuteAnswerGrid::ClearPassCells(const std::vector<std::pair<int, int>>& keep) {
+    const AnswerGridShape shape = GridShape();
+    for (const QString& trial : selectedTrials) {
+        const int row = AnswerGridShape::TrialRow(trial.toInt());
+        for (int col = 1; col < shape.PlaceholderCol(); ++col) {
+            if (!std::binary_search(keep.begin(), keep.end(), std::make_pair(col, row)))
+                SetCellIfChanged(col, row, QString());
+        }
+    }
 }
 
 void ExecuteAnswerGrid::RepaintAll() {
@@ -368,10 +427,14 @@ void ExecuteAnswerGrid::GridCellColor(int col, int row, QColor& background, QCol
         background = palette.color(QPalette::Highlight);
         text = palette.color(QPalette::HighlightedText);
     }
-    if (currentTrial > 0 && row == currentTrial + 1 && host.RunGoing()) {
+    if (IsCurrentTrialRow(row)) {
         background = palette.color(QPalette::ToolTipBase);
         text = palette.color(QPalette::ToolTipText);
     }
+}
+
+bool ExecuteAnswerGrid::IsCurrentTrialRow(int row) const {
+    return currentTrial > 0 && row == AnswerGridShape::TrialRow(currentTrial) && host.RunGoing();
 }
 
 bool ExecuteAnswerGrid::RebuildDisplayOrder(int mode, const std::vector<TERMDATA>& terminals) {

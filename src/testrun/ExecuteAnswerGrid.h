@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CSchedule;
@@ -80,6 +81,21 @@ public:
     void TrainingPercentages();
     // Training: the mean of the answerers' shares at the end of a run.
     void WriteMeanPercent();
+    // Training: answers reached the grid, so every share shown (the trials' rows, the
+    // answerers' values over the pass played so far, the pass's mean) follows its cells.
+    void RecountPercentages();
+    // True when every trial of the pass has all its answers.
+    bool IsPassComplete() const;
+
+    // --- the answers of a pass ---------------------------------------------------------------
+    // A pass begins: its trials show only the answers that a fetch of this pass brings.
+    void BeginPassAnswers();
+    // A fetch of the pass failed: before any fetch of it came back, the pass's trials hold
+    // answers of earlier passes only, which are not shown as this pass's.
+    void PassFetchFailed();
+    // A fetch of the pass brought these cells (column, row): the pass's other answer cells
+    // hold nothing the service still gives, so they are emptied.
+    void PassFetched(const std::vector<std::pair<int, int>>& given);
     void RepaintAll();
 
     // --- the display order of terminal columns ---------------------------------------------
@@ -94,6 +110,10 @@ protected:
 
 private:
     void GridCellColor(int col, int row, QColor& background, QColor& text) const;
+    // Empties the answer cells of the pass's trials but those in `keep` (sorted).
+    void ClearPassCells(const std::vector<std::pair<int, int>>& keep);
+    // The playing trial's row, marked in bold on the tooltip colours while a run goes on.
+    bool IsCurrentTrialRow(int row) const;
 
     Host& host;
     QWidget* pages = nullptr;
@@ -105,5 +125,8 @@ private:
     bool showSelection = true;
     int32_t currentTrial = 0;
     QStringList selectedTrials;
+    std::vector<int> playedTrials; // the trials of the pass played so far (training)
+    bool meanShown = false;        // the pass's mean is shown
+    bool passFetched = false;      // a fetch of the pass has come back
     std::vector<int32_t> displayOrder;
 };

@@ -282,6 +282,10 @@ void TfrmExecute::ConnectActions() {
     connect(tmrAfter, &QTimer::timeout, this, &TfrmExecute::tmrAfterTimer);
     connect(userSearchTimer, &QTimer::timeout, this, &TfrmExecute::userSearchTimerTimer);
     connect(completeTimer, &QTimer::timeout, this, [this] {
+        if (awaitingAnswers) {
+            FetchLateAnswers();
+            return;
+        }
         // The trial's answers may still come in while the sequencer waits after it.
         if (!execTable || execTable->state() != ExecAfterTrialWait) {
             completeTimer->stop();
@@ -425,6 +429,7 @@ void TfrmExecute::UpdateControls() {
     facts.starting = runStarting;
     facts.stopping = stopping;
     facts.waiting = exchange.IsWaiting();
+    facts.awaitingAnswers = awaitingAnswers;
     // A questionnaire run would offer its own results; both runs show the answer grid.
     facts.resultsUnsaved = answers.ShowsAnswers() ? resultsUnsaved : questionnaireUnsaved;
     facts.fullUser = fullUser;
@@ -556,6 +561,11 @@ bool TfrmExecute::CanClose() {
     }
     if (windowState == ExecWindowReady)
         return false;
+    // The pass's late answers are awaited, for a bounded time: the close follows.
+    if (awaitingAnswers) {
+        closeAfterAnswers = true;
+        return false;
+    }
     if (execTable && !NothingRuns(execTable->state()))
         return false;
     if (resultsUnsaved) {
@@ -606,6 +616,7 @@ void TfrmExecute::FinishClose() {
     }
     userSearchTimer->stop();
     completeTimer->stop();
+    awaitingAnswers = false;
     // Nothing under way or planned for the window has anything to add once it closes.
     exchange.Abandon();
     const int saved = resultsSaved;

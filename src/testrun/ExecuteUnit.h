@@ -9,6 +9,7 @@
 #include "StimulusPlayback.h"
 #include "UiServices.h"
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -210,7 +211,14 @@ private:
     void OnAsioBufferDone(intptr_t wParam, intptr_t lParam);
     bool PlayStimulus(int number);
     void StopSound(bool* stoppedForGood = nullptr);
+    // The sequencer ended the pass: its figures follow once the answers still on their way
+    // have come, or their time is up.
     void EndOfRun();
+    // How long the answers of the pass's last trials are awaited after its end.
+    int LateAnswersBoundMs() const;
+    void FetchLateAnswers();
+    // The pass's final figures and its incomplete trials.
+    void FinishPass();
     // The schedule chosen in cboSchedule, or null.
     CSchedule* ChosenSchedule() const;
 
@@ -248,8 +256,11 @@ private:
     ExecuteWindowState windowState = ExecWindowIdle;
     // The sequencer's last state handled here that decides the commands.
     int runState = 0;
-    bool announcing = false;  // the pass's prepareTest waits for its reply
-    bool runStarting = false; // Play gave the pass to the sequencer, which has not begun it
+    bool announcing = false;        // the pass's prepareTest waits for its reply
+    bool runStarting = false;       // Play gave the pass to the sequencer, which has not begun it
+    bool awaitingAnswers = false;   // the pass has ended and its late answers are fetched
+    QDeadlineTimer answersDeadline; // until then
+    bool closeAfterAnswers = false; // a close asked for meanwhile
     std::vector<TERMDATA> terminals;
     bool suspending = false;
     // Plays the stimuli the sequencer names; holds the per-play channel flags.
@@ -330,5 +341,7 @@ private:
     QLineEdit* medtSetSubID = nullptr;
     QTimer* tmrAfter = nullptr;
     QTimer* userSearchTimer = nullptr;
-    QTimer* completeTimer = nullptr; // fetches at state 16 until the trial is complete
+    // Fetches the answers awaited: at state 16 until the trial is complete, and after the
+    // pass's end until the pass is complete or its time is up.
+    QTimer* completeTimer = nullptr;
 };

@@ -31,6 +31,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -115,7 +117,8 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
     // Without a registered run there is nothing to announce, and the window stays as it is.
     if (ExecTestRunSeq.isEmpty())
         return;
-    stbStatus->SetPanelText(1, Ids("IDS_52"));
+    // Ready only once the service has accepted the pass.
+    stbStatus->SetPanelText(1, Ids("PreparingExperiment"));
     answers.SetShowSelection(false);
     announcing = true;
     UpdateControls();
@@ -127,8 +130,10 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
             SetState(ExecWindowIdle);
             return;
         }
-        // Its status text came with the announcement; a Stop pressed meanwhile has its own.
         windowState = ExecWindowReady;
+        // A Stop pressed meanwhile keeps its own status text.
+        if (!stopping)
+            stbStatus->SetPanelText(1, Ids("IDS_52"));
         UpdateControls();
     });
 }
@@ -152,8 +157,10 @@ void TfrmExecute::actExecCtrlPlayExecute() {
         ApplyProxySettings(*IdHTTP2); // a proxy without a usable port: none
         reports.webClient = IdHTTP2;
         execTable->setNotifyWindow(handle());
-        // A new pass: only its own failures count at its end.
+        // A new pass: only its own failures count at its end, and only its own fetches
+        // give its trials' answers.
         passOutage.clear();
+        answers.BeginPassAnswers();
         execTable->TakeReportTrouble();
         if (schedule &&
             execTable->StartSchedule(schedule, answers.PassTrials().join(QLatin1Char(',')), reports)) {
@@ -319,9 +326,58 @@ bool TfrmExecute::PlayStimulus(int number) {
 }
 
 void TfrmExecute::EndOfRun() {
-    tmrAfter->start();
     completeTimer->stop();
     execTable->setCancelRepeat(false);
+    answers.RepaintAll();
+    // Answers still on their way for the last trials are fetched for as long as a trial's
+    // answers may take; the pass's figures and its incomplete trials come from what arrived.
+    if (!stoppedByStop && !answers.IsPassComplete()) {
+        awaitingAnswers = true;
+        answersDeadline.setRemainingTime(LateAnswersBoundMs());
+        stbStatus->SetPanelText(1, Ids("WaitingForLateAnswers"));
+        completeTimer->start();
+        return;
+    }
+    FinishPass();
+}
+
+int TfrmExecute::LateAnswersBoundMs() const {
+    // The longest time the pass's trials give for an answer, within bounds that leave
+    // room for the service's own delay and never keep the operator long.
+    constexpr int floorMs = 3000;
+    constexpr int ceilingMs = 60000;
+    double longest = 0.0;
+    if (const CSchedule* schedule = ChosenSchedule()) {
+        for (const QString& trial : answers.PassTrials()) {
+            const int n = trial.toInt();
+            if (n >= 1 && n <= schedule->GetTrialCount())
+                longest = std::max(longest, schedule->trials[size_t(n - 1)].responseWait);
+        }
+    }
+    return std::clamp(static_cast<int>(std::min(longest * 1000.0, double(ceilingMs))), floorMs, ceilingMs);
+}
+
+void TfrmExecute::FetchLateAnswers() {
+    // One fetch at a time: a tick while one is under way asks nothing, and once the time
+    // is up the pass ends without it.
+    if (exchange.Pending() > 0) {
+        if (answersDeadline.hasExpired())
+            FinishPass();
+        return;
+    }
+    FetchAnswers(FetchKind::Fetch, [this](FetchOutcome outcome) {
+        if (!awaitingAnswers)
+            return;
+        // A refusal stays a refusal: one box, and no more asking.
+        if (outcome == FetchOutcome::Refused || answers.IsPassComplete() || answersDeadline.hasExpired())
+            FinishPass();
+    });
+}
+
+void TfrmExecute::FinishPass() {
+    awaitingAnswers = false;
+    completeTimer->stop();
+    tmrAfter->start();
     if (Training())
         answers.WriteMeanPercent();
     answers.RepaintAll();
@@ -331,11 +387,17 @@ void TfrmExecute::EndOfRun() {
         answersMissing = !answers.PassTrials().isEmpty();
         if (answersMissing)
             stbStatus->SetPanelText(1, Ids("IDS_25"));
+        else if (StatusText(1) == Ids("WaitingForLateAnswers"))
+            stbStatus->SetPanelText(1, QString());
     } else {
         stbStatus->SetPanelText(1, Ids("IDS_26"));
         stoppedByStop = false;
     }
     TellPassOutage(answersMissing);
+    UpdateControls();
+    // A close asked for while the answers were awaited follows the pass's messages.
+    if (std::exchange(closeAfterAnswers, false))
+        QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {

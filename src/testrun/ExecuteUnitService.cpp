@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <utility>
+#include <vector>
 
 void TfrmExecute::StartTest(Outcome done) {
     QStringList lines;
@@ -56,8 +57,12 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
         // No answerer can connect and no answer comes in while the service is away: the
         // poll keeps asking, the run goes on, and the operator sees why nothing arrives.
         ShowServiceOutage(error);
-        if (kind == FetchKind::Fetch)
+        if (kind == FetchKind::Fetch) {
             passOutage = ExecuteServiceExchange::AnswersAddress() + QStringLiteral(": ") + error;
+            // Answers an earlier pass left in the pass's trials are no answers of this one.
+            answers.PassFetchFailed();
+            answers.RecountPercentages();
+        }
         return FetchOutcome::Failed;
     }
     EndServiceOutage();
@@ -69,6 +74,7 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
     if (ExecAnswererCount == 0)
         ExecAnswererCount = 1;
     const int trials = answers.GridShape().TrialCount();
+    std::vector<std::pair<QString, int>> given; // the answerers and trial rows the reply fills
     for (const auto& [index, record] : records) {
         const QString answerer = ReplyValue(record, QStringLiteral("ANSWERER_ID"));
         if (answerer == QStringLiteral("0"))
@@ -99,6 +105,15 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
             continue;
         answers.SetCellIfChanged(column, AnswerGridShape::TrialRow(n),
                                  ReplyValue(record, QStringLiteral("ANSWER")));
+        given.emplace_back(answerer, AnswerGridShape::TrialRow(n));
+    }
+    if (kind == FetchKind::Fetch) {
+        // Columns move as answerers join: they are looked up once every answerer has one.
+        std::vector<std::pair<int, int>> cells;
+        for (const auto& [answerer, row] : given)
+            cells.emplace_back(answers.AnswererColumn(answerer), row);
+        answers.PassFetched(cells);
+        answers.RecountPercentages();
     }
     return FetchOutcome::Done;
 }

@@ -24,11 +24,12 @@ RunWindowCommands DeriveRunWindowCommands(const RunWindowFacts& facts) {
         return on;
     }
     // Nothing runs. Execute, the schedule, Save and Close would start another step of the
-    // service before the one awaited is done.
+    // service before the one awaited is done, or end the pass before its last answers are in.
+    const bool held = facts.waiting || facts.awaitingAnswers;
     on.delay = true;
     on.option = facts.fullUser;
-    on.schedule = on.close = !facts.waiting;
-    on.execute = facts.answerers && !facts.waiting;
-    on.save = facts.resultsUnsaved && !facts.waiting;
+    on.schedule = on.close = !held;
+    on.execute = facts.answerers && !held;
+    on.save = facts.resultsUnsaved && !held;
     return on;
 }

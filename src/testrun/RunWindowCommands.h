@@ -23,13 +23,14 @@ struct RunWindowFacts {
     // between them, such as the waits after a trial, keep what the one before decided).
     int sequencerState = 0;
     ExecuteWindowState windowState = ExecWindowIdle;
-    bool answerers = false;      // an answerer has joined: a pass can be chosen
-    bool announcing = false;     // the pass's announcement waits for the service
-    bool starting = false;       // Play gave the pass to the sequencer, which has not begun it
-    bool stopping = false;       // Stop waits for the service's end of the run
-    bool waiting = false;        // a reply that decides what follows is awaited
-    bool resultsUnsaved = false; // results the service has not been asked to keep
-    bool fullUser = true;        // the rights offer the options
+    bool answerers = false;       // an answerer has joined: a pass can be chosen
+    bool announcing = false;      // the pass's announcement waits for the service
+    bool starting = false;        // Play gave the pass to the sequencer, which has not begun it
+    bool stopping = false;        // Stop waits for the service's end of the run
+    bool waiting = false;         // a reply that decides what follows is awaited
+    bool awaitingAnswers = false; // after the pass's last trial, its late answers are fetched
+    bool resultsUnsaved = false;  // results the service has not been asked to keep
+    bool fullUser = true;         // the rights offer the options
 };
 
 // The enabled state of each command of the window.

@@ -124,9 +124,20 @@ void TestRunLauncher::actExecShowExecute() {
                             EndStart();
                             return TellUnreachable(address, result.error);
                         }
-                        if (!ReplyTestC(ParseKeyValueText(ServiceReplyText(result.body)))) {
+                        const QString reply = ServiceReplyText(result.body);
+                        if (!ReplyTestC(ParseKeyValueText(reply))) {
                             EndStart();
                             return ShowWarning(host.Window(), "IDS_311");
+                        }
+                        // Known, but under no number: a run registered so would never reach
+                        // the project.
+                        QString noNumber;
+                        if (!ReplyGivesNumber(reply, QStringLiteral("TMV_SEQ"), noNumber)) {
+                            EndStart();
+                            MainWindowTexts::ShowMessage(host.Window(), "IDS_311",
+                                                         address + QStringLiteral(": ") + noNumber,
+                                                         UiServices::Kind::Warning);
+                            return;
                         }
                         StartExecution(0, [this](StartEnd end) {
                             if (end == StartEnd::Refused)
@@ -307,14 +318,20 @@ void TestRunLauncher::FinishStart(const Start& start, const QString& archive) {
                         if (sentIn != generation)
                             return;
                         RequireServiceReply(result, address);
-                        const ReplyRecord record =
-                            ParseKeyValueText(result.ok() ? ServiceReplyText(result.body) : QString());
+                        const QString reply = result.ok() ? ServiceReplyText(result.body) : QString();
+                        const ReplyRecord record = ParseKeyValueText(reply);
                         // The project's number goes with the registration: never one longer
                         // than a number can be.
                         if (result.ok() &&
                             !ReplyFieldFits(record, QStringLiteral("TMV_SEQ"), kRunNumberLimit, result.error))
                             result.status = tamvik::ServiceResult::Status::Failed;
-                        if (!result.ok() || !ReplyTestC(record)) {
+                        // A project known under no number is refused as an unknown one, saying
+                        // what came back: the run's results would never reach it.
+                        QString noNumber;
+                        if (result.ok() && ReplyTestC(record) &&
+                            !ReplyGivesNumber(reply, QStringLiteral("TMV_SEQ"), noNumber))
+                            refusedBecause = address + QStringLiteral(": ") + noNumber;
+                        if (!result.ok() || !ReplyTestC(record) || !noNumber.isEmpty()) {
                             // A half-made start is undone as a close would: nothing stays locked.
                             OnExecuteMessage(-1, 0);
                             EndStart();

@@ -1,6 +1,7 @@
 // The lists leave the program: printed (to PDF here), exported as comma-separated text or
 // as a spreadsheet, and the stimuli's WAV copies written to a folder.
 #include "EditorFixture.h"
+#include "FileSizeLimit.h"
 #include "FindControl.h"
 
 #include "CardUnit.h"
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -68,6 +71,13 @@ protected:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                           grid->visualRect(grid->model()->index(row2, col2)).center());
         ASSERT_EQ(grid->Selection(), QRect(QPoint(col1, row1), QPoint(col2, row2)));
+    }
+
+    // The list's WAV export, as the user starts it, through to its end: the copies run on
+    // the worker while the window answers.
+    void ExportWav() {
+        Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
+        ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Copying(); }));
     }
 
     TestDir files;
@@ -189,7 +199,7 @@ TEST_F(ListExportTest, AWavWithANameAsLongAsTheFileSystemTakesIsCopiedOut) {
     ReopenProject();
     Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 3, 1, 3);
     ui->fileNames = {out};
-    Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
+    ExportWav();
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
     EXPECT_EQ(Entries(out), QStringList{name});
     EXPECT_EQ(Bytes(out + QLatin1Char('/') + name), Bytes(Copy(3)));
@@ -283,7 +293,7 @@ TEST_F(ListExportTest, WavCopiesNeverOverwrite) {
     // Stimuli 1 and 2 through the list's command.
     Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
     ui->fileNames = {out};
-    Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
+    ExportWav();
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
     EXPECT_EQ(Entries(out), (QStringList{"tone1.wav", "tone2.wav"}));
     EXPECT_EQ(Bytes(out + QStringLiteral("/tone2.wav")), Bytes(Copy(2)));
@@ -298,11 +308,12 @@ TEST_F(ListExportTest, WavCopiesNeverOverwrite) {
     Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
     ui->fileNames = {second};
     EXPECT_TRUE(Find<QAction>("popStmListExportWav")->isVisible());
-    Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
+    ExportWav();
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
-    EXPECT_TRUE(ui->messages[0].text.startsWith(QStringLiteral("It failed in the removal of the WAV file.")));
-    EXPECT_TRUE(ui->messages[0].text.contains(second + QStringLiteral("/tone2.wav")));
+    EXPECT_EQ(ui->messages[0].text,
+              QStringLiteral("It failed in the removal of the WAV file.\n%1/tone2.wav: %2")
+                  .arg(second, QString::fromLocal8Bit(std::strerror(EEXIST))));
     EXPECT_EQ(Bytes(second + QStringLiteral("/tone2.wav")), QByteArray("mine"));
     EXPECT_EQ(Entries(second), (QStringList{"tone1.wav", "tone2.wav"})) << "nothing half-written beside";
 
@@ -310,6 +321,7 @@ TEST_F(ListExportTest, WavCopiesNeverOverwrite) {
     ui->messages.clear();
     ui->fileNames.clear();
     Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
+    EXPECT_FALSE(w->Stimuli().Copying());
     EXPECT_TRUE(ui->messages.empty());
     EXPECT_EQ(Entries(second), (QStringList{"tone1.wav", "tone2.wav"}));
 }
@@ -328,4 +340,51 @@ TEST_F(ListExportTest, TheCardsExportButtonWritesItsStimulus) {
     EXPECT_EQ(Entries(out), QStringList{"tone4.wav"});
     EXPECT_EQ(ui->fileDialogCaptions, QStringList{"Select the folder to save to"});
     EXPECT_TRUE(ui->messages.empty());
+}
+
+// The export onto a disk that takes no more: the message names the file and why, nothing
+// half-written is left, the file the user had stays, and the next stimulus still goes out.
+TEST_F(ListExportTest, AnExportThatRunsOutOfSpaceSaysWhyAndLeavesNothingHalfWritten) {
+    const QString big = files.file(QStringLiteral("big.wav"));
+    ASSERT_TRUE(WriteWav(big, WavLayout::pcm(1, 8000, 16), PatternBytes(256 * 1024, 7)));
+    ASSERT_FALSE(w->Project().SetStimulusFile(0, big, false).isEmpty());
+    ReopenProject();
+    Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
+    ui->fileNames = {out};
+
+    {
+        // A file size limit stops the copy part of the way, as a full disk does.
+        const FileSizeLimit full(64 * 1024);
+        ASSERT_TRUE(full.Set());
+        ExportWav();
+    }
+
+    ASSERT_EQ(ui->messages.size(), 1u) << ShownTexts().join('|').toStdString();
+    EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
+    EXPECT_EQ(ui->messages[0].text,
+              QStringLiteral("It failed in the removal of the WAV file.\n%1/big.wav: %2")
+                  .arg(out, QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_EQ(Entries(out), QStringList{"tone2.wav"}) << "nothing half-written; the next one still goes out";
+    EXPECT_EQ(Bytes(out + QStringLiteral("/tone2.wav")), Bytes(Copy(2)));
+}
+
+// A long export shows the copy's progress box; its Cancel ends the export and leaves
+// nothing of it behind, and the window's commands come back.
+TEST_F(ListExportTest, ALongExportShowsItsProgressAndCanBeCancelled) {
+    w->Stimuli().SetCopyProgressDelay(0); // every copy counts as long here
+    const QString big = files.file(QStringLiteral("big.wav"));
+    ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024, 7)));
+    ASSERT_FALSE(w->Project().SetStimulusFile(0, big, false).isEmpty());
+    ReopenProject();
+    Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
+    ui->fileNames = {out};
+    CancelCopyBox answer;
+    Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
+    EXPECT_TRUE(w->Stimuli().Copying()) << "the copy runs on the worker";
+    EXPECT_FALSE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled()) << "the window waits for the export";
+    ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Copying(); }));
+    EXPECT_EQ(answer.title, QStringLiteral("Update stimulus file..."));
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+    EXPECT_EQ(Entries(out), QStringList{}) << "a cancelled export leaves nothing, and ends";
+    EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled()) << "the window's commands come back";
 }

@@ -1,11 +1,10 @@
+#include "FileSizeLimit.h"
 #include "ProjectTestSupport.h"
 #include "WavWriter.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,15 +208,12 @@ TEST_F(ProjectFilesTest, AReplacementThatRunsOutOfSpaceKeepsTheOldCopy) {
     ASSERT_TRUE(WriteWav(big, WavLayout::pcm(1, 8000, 16), PatternBytes(64 * 1024, 3)));
 
     // A file size limit stops the copy half-way, as a full disk would.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tight = old;
-    tight.rlim_cur = 16 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const QString result = p.SetStimulusFile(0, big, false);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    QString result;
+    {
+        const FileSizeLimit full(16 * 1024);
+        ASSERT_TRUE(full.Set());
+        result = p.SetStimulusFile(0, big, false);
+    }
 
     EXPECT_EQ(result, QString());
     EXPECT_EQ((*p.GetStimuli())[0], before);

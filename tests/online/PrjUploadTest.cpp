@@ -156,12 +156,7 @@ TEST_F(PrjUploadTest, OverwriteUploadWritesTheParameterFileAndPostsBothParts) {
         EXPECT_EQ(Control<QLabel>("DifficultyLbl")->text(), QStringLiteral("4"));
         EXPECT_EQ(Control<QComboBox>("ContentComboBox")->currentText(), QStringLiteral("Noise"));
 
-        for (QWidget* hidden : std::initializer_list<QWidget*>{
-                 Control<QComboBox>("CategoryIdComboBox"), Control<QComboBox>("DiffiComboBox"),
-                 Control<QComboBox>("ContentIdComboBox"), Control<QComboBox>("BtnCapComboBox"),
-                 Control<QLineEdit>("ButtonNum"), Control<QPlainTextEdit>("InsEdit"),
-                 Control<QProgressBar>("ProgressBar1")})
-            EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+        EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isVisible());
         // The bar follows each direction of the post: the announced size, then the bytes sent.
         QObject::connect(Control<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged, [&](int value) {
             if (Control<QProgressBar>("ProgressBar1")->maximum() > projectBytes.size() &&
@@ -538,4 +533,26 @@ TEST_F(PrjUploadTest, AReplyThatIsNoAnswerIsAFailedUpload) {
         EXPECT_FALSE(dialog()->isVisible());
     });
     EXPECT_EQ(service->Count("setProjectInfo"), std::size(cases) + 1);
+}
+
+// The look-up before an overwrite names the stored project under no number: nothing is
+// uploaded, as the overwrite would name no project, and the message says what came back.
+TEST_F(PrjUploadTest, AnOverwriteWhoseLookUpGivesNoNumberUploadsNothing) {
+    OpenProject();
+    service->SetReply("getTmvTitleInfo",
+                      "TMV_NAME=Tone+set.TMV,CATEGORY_SEQ=2,TAG1_ID=T2,API_RESULT=1,API_MESSAGE=E00030\r\n");
+    service->SetReply("getTmvInfo", "API_RESULT=1,API_MESSAGE=E00030");
+    Upload([&] {
+        ASSERT_EQ(Control<QComboBox>("uwagakiComboBox")->currentText(), QStringLiteral("Tone+set.TMV"));
+        ClickOk();
+        EXPECT_EQ(
+            ShownTexts().join(QStringLiteral(" | ")).toStdString(),
+            "Is it OK to upload the project file? | Fail to upload the project file. Please double check "
+            "the settings.\n" +
+                service->OperationUrl("getTmvInfo") +
+                ": the reply gives no TMV_SEQ (31 characters): \"API_RESULT=1,API_MESSAGE=E00030\"");
+        EXPECT_TRUE(Control<QPushButton>("OkBtn")->isEnabled());
+        dialog()->reject();
+    });
+    EXPECT_EQ(service->Count("setProjectInfo"), 0u);
 }

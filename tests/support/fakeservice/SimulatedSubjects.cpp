@@ -67,11 +67,20 @@ FakeReply SimulatedSubjects::StartTest(const FakeRequest& request) {
     run.style = m_styleOf ? m_styleOf(run.projectSeq) : AnswerStyle{};
     std::lock_guard lock(m_mutex);
     run.seq = m_nextSeq++;
+    // A client keeps its session across its registrations; a new client gets one.
+    const auto cookie = request.cookies.find(kSessionCookie);
+    const bool known = cookie != request.cookies.end() &&
+                       std::any_of(m_runs.begin(), m_runs.end(),
+                                   [&cookie](const Run& r) { return r.session == cookie->second; });
+    run.session = known ? cookie->second : "S" + std::to_string(m_nextSession++);
     const Clock::time_point now = Clock::now();
     for (int subject = 1; subject <= m_count; ++subject)
         run.joins[subject] = now + m_timing.join * subject;
     m_runs.push_back(std::move(run));
-    return FakeReply::Text(std::string(kOk) + ",EXEC_SEQ=" + std::to_string(m_runs.back().seq));
+    FakeReply reply = FakeReply::Text(std::string(kOk) + ",EXEC_SEQ=" + std::to_string(m_runs.back().seq));
+    if (!known)
+        reply.setCookies.push_back(std::string(kSessionCookie) + "=" + m_runs.back().session + "; Path=/");
+    return reply;
 }
 
 FakeReply SimulatedSubjects::PrepareTest(const FakeRequest& request) {
@@ -84,10 +93,22 @@ FakeReply SimulatedSubjects::PrepareTest(const FakeRequest& request) {
 FakeReply SimulatedSubjects::EnforcementTest(const FakeRequest& request) {
     std::lock_guard lock(m_mutex);
     Run* run = FindRun(request);
-    if (!run || run->closed || request.Field("QUESTION_STATUS") != "2")
+    if (!run || run->closed)
+        return FakeReply::Text(kOk);
+    const int number = Number(request.Field("QUESTION_NUM"));
+    const std::string status = request.Field("QUESTION_STATUS");
+    if (status == "9" && m_timing.afterAnswerTime) {
+        // The trial's answer time is over: now its slow subjects answer.
+        const Clock::time_point over = Clock::now();
+        for (auto& [subject, answers] : run->answers)
+            if (const auto given = answers.find(number);
+                given != answers.end() && given->second.at == Clock::time_point::max())
+                given->second.at = over + m_timing.answer * subject;
+        return FakeReply::Text(kOk);
+    }
+    if (status != "2")
         return FakeReply::Text(kOk);
     // The first report of a trial of the pass: every subject present answers it.
-    const int number = Number(request.Field("QUESTION_NUM"));
     const auto pending = std::find(run->pending.begin(), run->pending.end(), number);
     const auto trial = std::find_if(run->trials.begin(), run->trials.end(),
                                     [number](const RunTrial& t) { return t.number == number; });
@@ -98,7 +119,8 @@ FakeReply SimulatedSubjects::EnforcementTest(const FakeRequest& request) {
     for (const auto& [subject, joined] : run->joins)
         if (joined <= now)
             run->answers[subject][number] = {SubjectAnswer(run->style, subject, *trial),
-                                             now + m_timing.answer * subject};
+                                             m_timing.afterAnswerTime ? Clock::time_point::max()
+                                                                      : now + m_timing.answer * subject};
     return FakeReply::Text(kOk);
 }
 
@@ -144,12 +166,15 @@ FakeReply SimulatedSubjects::SaveTestResult(const FakeRequest& request) {
     SavedRun saved;
     {
         std::lock_guard lock(m_mutex);
-        // The request names no run: it is the operator's latest run that holds answers.
+        // The request names no run: it is the latest run of the asking session (and
+        // account) that holds answers. Without a session there is no run to keep.
         const std::string user = request.Field("USER_ID");
+        const auto cookie = request.cookies.find(kSessionCookie);
+        const std::string session = cookie == request.cookies.end() ? std::string() : cookie->second;
         const Clock::time_point now = Clock::now();
         const Run* chosen = nullptr;
-        for (auto it = m_runs.rbegin(); it != m_runs.rend() && !chosen; ++it) {
-            if (it->user != user)
+        for (auto it = m_runs.rbegin(); it != m_runs.rend() && !chosen && !session.empty(); ++it) {
+            if (it->user != user || it->session != session)
                 continue;
             for (const auto& [subject, answers] : it->answers)
                 for (const auto& [number, answer] : answers)

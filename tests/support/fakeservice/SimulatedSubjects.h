@@ -15,16 +15,24 @@ namespace fake {
 // Subjects who answer on the stand-in service: each joins every registered run a moment
 // after its registration, and answers each trial of an announced pass (prepareTest) once
 // the run reports the trial under way (enforcementTest), after a short delay of its own.
-// The window sees them through returnTestResult; saveTestResult keeps the latest run of
-// the operator with its answers and hands it to the library.
+// The window sees them through returnTestResult. The registration hands the client a
+// session (a cookie) unless it has one; saveTestResult, which names no run, keeps the
+// latest run of the asking session that holds answers and hands it to the library, so
+// that two windows on one account each keep their own run.
 //
 // Installs the handlers of startTest, prepareTest, enforcementTest, returnTestResult,
 // endTest and saveTestResult on the service it is given, which must outlive it.
 class SimulatedSubjects {
 public:
+    // The cookie that names a client's session.
+    static constexpr const char* kSessionCookie = "TAMVIK_SESSION";
+
     struct Timing {
         std::chrono::milliseconds join{300};   // first subject after the registration, then each
         std::chrono::milliseconds answer{150}; // first subject after the trial began, then each
+        // Slow subjects: `answer` counts from the end of the trial's answer time (its
+        // QUESTION_STATUS 9 report), so their answers come after the trial has ended.
+        bool afterAnswerTime = false;
     };
     // How the subjects answer the project a run registered with PROJECT_SEQ.
     using StyleOf = std::function<AnswerStyle(int projectSeq)>;
@@ -48,6 +56,7 @@ private:
     struct Run {
         int seq = 0;
         std::string user;
+        std::string session; // of the client that registered it
         int projectSeq = 0;
         std::vector<RunTrial> trials;
         AnswerStyle style;
@@ -72,6 +81,7 @@ private:
     mutable std::mutex m_mutex;
     int m_count = 0;
     int m_nextSeq = 1;
+    int m_nextSession = 1;
     std::vector<Run> m_runs;
 };
 

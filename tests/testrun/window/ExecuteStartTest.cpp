@@ -124,7 +124,10 @@ TEST_F(ExecuteTest, ARegistrationWithoutRunNumberFails) {
         std::string reply;
         std::string cause; // how the line below the message goes on
     } replies[] = {
-        {"no run number", "API_RESULT=2,EXEC_SEQ=5", "the service answered \"API_RESULT=2,EXEC_SEQ=5\""},
+        {"no run number", "API_RESULT=0,API_MESSAGE=", "the service answered \"API_RESULT=0,API_MESSAGE=\""},
+        {"a code the service does not define", "API_RESULT=2,EXEC_SEQ=5",
+         "the reply's API_RESULT \"2\" is no code of the service (23 characters): "
+         "\"API_RESULT=2,EXEC_SEQ=5\""},
         {"an empty run number", "API_RESULT=0,EXEC_SEQ=", "the service answered \"API_RESULT=0,EXEC_SEQ=\""},
         {"an empty reply", "", "the reply is empty"},
         {"an HTML page", "<html><body>Service Unavailable</body></html>",
@@ -196,6 +199,47 @@ TEST_F(ExecuteTest, StartsThatCannotRunLeaveTheMainWindowUnlocked) {
         EXPECT_EQ(w->TestRunWindow(), nullptr) << c.what;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w->findChildren<TfrmExecute*>().empty()) << c.what;
+    }
+}
+
+// The service knows the project but gives no number for it (TMV_SEQ missing, empty or
+// blank), at the first look-up or at the last: no run is registered, which would keep its
+// results from the project, and the start is refused as for an unknown project, with what
+// came back on a line of its own. The main window is the user's again.
+TEST_F(ExecuteTest, ALookUpThatNamesNoProjectRegistersNoRun) {
+    const std::string address = service->OperationUrl("getTmvInfo") + ": ";
+    const struct {
+        const char* what;
+        bool last; // the last look-up answers so, the first as the service does
+        std::string reply;
+        std::string cause;
+    } cases[] = {
+        {"known, no number", false, "API_RESULT=1",
+         "the reply gives no TMV_SEQ (12 characters): \"API_RESULT=1\""},
+        {"known by its message, an empty number", false,
+         "API_RESULT=0,API_MESSAGE=E00030,TMV_SEQ=", "the reply gives no TMV_SEQ"},
+        {"the last look-up, no number", true, "API_RESULT=1,API_MESSAGE=",
+         "the reply gives no TMV_SEQ (25 characters): \"API_RESULT=1,API_MESSAGE=\""},
+        {"the last look-up, a blank number", true, "API_RESULT=1,TMV_SEQ= ", "the reply gives no TMV_SEQ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeProject(1);
+        service->ClearRequests();
+        ui->messages.clear();
+        if (c.last) {
+            bool known = false;
+            service->QueueReply("getTmvInfo", fake::FakeService::DefaultReply("getTmvInfo", known));
+        }
+        service->QueueReply("getTmvInfo", FakeReply::Text(c.reply));
+        EXPECT_EQ(Start(), nullptr);
+        EXPECT_EQ(service->Count("startTest"), 0u) << "a run registered under no project";
+        EXPECT_EQ(ShownHeadlines(), QStringList{"There is no project which it can execute."});
+        const QString detail = ShownTexts().join("").section(QLatin1Char('\n'), 1);
+        EXPECT_TRUE(detail.startsWith(QString::fromStdString(address + c.cause))) << detail.toStdString();
+        EXPECT_EQ(w->TestRunWindow(), nullptr);
+        EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
+        EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
     }
 }
 

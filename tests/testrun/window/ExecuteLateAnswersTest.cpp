@@ -1,0 +1,375 @@
+// Answers that arrive after their trial has ended, from the stand-in's simulated subjects:
+// the figures follow them, the window waits for those of the last trials, and each window
+// saves its own run. With them, what a pass shows of its own answers, how its announcement
+// is shown, and the mark of the playing trial.
+#include "ExecuteFixture.h"
+#include "FindControl.h"
+
+#include "PanelStatusBar.h"
+#include "ReplyRecord.h"
+#include "RunRecord.h"
+#include "ServiceClient.h"
+#include "ServiceForm.h"
+#include "SimulatedSubjects.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QToolButton>
+#include <mutex>
+
+using fake::FakeReply;
+
+namespace {
+
+const QString kWaiting = QStringLiteral("Waiting for the answers still on their way...");
+
+} // namespace
+
+class LateAnswersTest : public ExecuteTest {
+protected:
+    void SetUp() override {
+        ExecuteTest::SetUp();
+        // Short stimuli: a trial takes a fraction of the time its subjects take to answer.
+        stimulusFrames[0] = stimulusFrames[1] = 2205;
+    }
+
+    void TearDown() override {
+        if (w2) {
+            CloseTestRunWindow(*w2);
+            w2.reset();
+        }
+        // The service stops before the subjects whose handlers it runs go.
+        ExecuteTest::TearDown();
+        subjects.reset();
+    }
+
+    // Subjects of the stand-in who answer each trial `late` after its answer time is over,
+    // the second twice as late: after the trial's own fetch of its answers, which follows
+    // a second's pause. They answer the correct button but when (trial + subject) % 4 is 0.
+    // `slow` false: `late` after the trial began.
+    void Subjects(int count, std::chrono::milliseconds late, bool slow = true) {
+        subjects = std::make_unique<fake::SimulatedSubjects>(
+            *service, count,
+            [](int) {
+                return fake::AnswerStyle{0, 3, 1, 3};
+            },
+            [this](fake::SavedRun run) {
+                std::lock_guard lock(keptMutex);
+                kept.push_back(run.runSeq);
+            },
+            fake::SimulatedSubjects::Timing{std::chrono::milliseconds(50), late, slow});
+    }
+
+    // A started window of the main window with both subjects joined, the pass of every
+    // trial announced.
+    TfrmExecute* ReadyToPlay(TfrmMain& main) {
+        TfrmExecute* x = StartTestRun(main);
+        EXPECT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+        if (!x || !PumpUntil([&] { return Cell(x, 1, 1) == "S02" && Cell(x, 2, 1) == "S01"; }))
+            return nullptr;
+        AnswerDialog(x, nullptr);
+        Ctl<QPushButton>(*x, "btnExecute")->click();
+        EXPECT_TRUE(Answered(x));
+        return x->WindowState() == ExecWindowReady ? x : nullptr;
+    }
+
+    // The pass is over and the window idle again.
+    static bool PassOver(TfrmMain& main, TfrmExecute* x) {
+        const int state = main.audition().Sequencer().state();
+        return x->WindowState() == ExecWindowIdle && (state == ExecIdle || state == ExecScheduleEnded);
+    }
+
+    // Play, then until the pass is over.
+    bool PlayThrough(TfrmMain& main, TfrmExecute* x) {
+        x->findChild<QToolButton*>("sbtnPlay")->click();
+        return PumpUntil([&] { return PassOver(main, x); });
+    }
+
+    // Every share the grid shows against what its cells give ("##0.00"): each trial row's
+    // shown share, each answerer's over `played` trials, and the mean when it is shown.
+    // Empty when all agree, else what differs.
+    std::string FiguresAgainstCells(TfrmExecute* x, const std::vector<int>& played) const {
+        StringGrid* g = Answers(x);
+        const int percentCol = g->ColCount() - 2;
+        const int correctCol = g->ColCount() - 1;
+        const int percentRow = g->RowCount() - 1;
+        const int answerers = g->ColCount() - 4;
+        const auto share = [](int right, int of) { return QString::number(100.0 * right / of, 'f', 2); };
+        std::string out;
+        const auto expect = [&](int col, int row, const QString& want) {
+            if (g->Cell(col, row) != want)
+                out += "cell (" + std::to_string(col) + "," + std::to_string(row) + ") shows \"" +
+                       g->Cell(col, row).toStdString() + "\" for \"" + want.toStdString() + "\"; ";
+        };
+        for (int row = 2; row < percentRow; ++row) {
+            if (g->Cell(percentCol, row).isEmpty())
+                continue;
+            int right = 0;
+            for (int col = 1; col <= answerers; ++col)
+                right += g->Cell(col, row) == g->Cell(correctCol, row);
+            expect(percentCol, row, share(right, answerers));
+        }
+        double sum = 0.0;
+        for (int col = 1; col <= answerers && !played.empty(); ++col) {
+            int right = 0;
+            for (int trial : played)
+                right += g->Cell(col, trial + 1) == g->Cell(correctCol, trial + 1);
+            expect(col, percentRow, share(right, int(played.size())));
+            sum += 100.0 * right / double(played.size());
+        }
+        if (!g->Cell(percentCol, percentRow).isEmpty())
+            expect(percentCol, percentRow, QString::number(sum / answerers, 'f', 2));
+        return out;
+    }
+
+    // The answers the stand-in gives now for run `seq` and trial `trial`.
+    int AnswersGiven(const std::string& seq, int trial) const {
+        tamvik::ServiceClient client;
+        QString reply;
+        if (!PostServiceForm(client, QString::fromStdString(service->OperationUrl("returnTestResult")),
+                             {QStringLiteral("TEST_RUN_SEQ=") + QString::fromStdString(seq)}, reply)
+                 .ok())
+            return -1;
+        ReplyRecordList records;
+        ParseRecordListText(reply, records);
+        int given = 0;
+        for (const auto& [n, record] : records)
+            given += ReplyValue(record, QStringLiteral("QUESTION_NUM")) == QString::number(trial);
+        return given;
+    }
+
+    std::vector<int> Kept() {
+        std::lock_guard lock(keptMutex);
+        return kept;
+    }
+
+    std::unique_ptr<fake::SimulatedSubjects> subjects;
+    std::unique_ptr<TfrmMain> w2;
+    std::mutex keptMutex;
+    std::vector<int> kept; // the runs the stand-in saved, in order
+};
+
+// Answers that come in after their trial's end (with a later trial's fetch) change the
+// trial's Correct %, and the answerers' values with it, as they change its cells.
+TEST_F(LateAnswersTest, ATrialsCorrectPercentFollowsItsLateAnswers) {
+    Subjects(2, std::chrono::milliseconds(1500));
+    MakeProject(3);
+    SetWaits(0.0, 0.0, 0.1);
+    // The later trials start when the operator says so: the run waits before them.
+    CSchedule* s = w->Project().GetSchedule(0);
+    s->trials[1].startWait = -1;
+    s->trials[2].startWait = -1;
+    ReopenProject();
+    TfrmExecute* x = ReadyToPlay(*w);
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    const std::string seq = service->Last("prepareTest").Field("TEST_RUN_SEQ");
+    const auto state = [&] { return w->audition().Sequencer().state(); };
+    QToolButton* play = x->findChild<QToolButton*>("sbtnPlay");
+    // The run waits for the operator, and the window offers Play.
+    const auto held = [&] { return state() == ExecOperatorWait && play->isEnabled(); };
+    play->click();
+    ASSERT_TRUE(PumpUntil(held));
+    // Trial 1 has ended; both its answers come after that.
+    ASSERT_TRUE(PumpUntil([&] { return AnswersGiven(seq, 1) == 2; }));
+    play->click();
+    ASSERT_TRUE(PumpUntil([&] { return held() && Cell(x, 4, 3) != ""; })) << "trial 2 ends with its share";
+    EXPECT_EQ(Cell(x, 1, 2), "2");
+    EXPECT_EQ(Cell(x, 2, 2), "2");
+    EXPECT_EQ(Cell(x, 4, 2), "100.00") << "trial 1's share, both answers right";
+    EXPECT_EQ(FiguresAgainstCells(x, {1, 2}), "");
+
+    play->click();
+    ASSERT_TRUE(PumpUntil([&] { return PassOver(*w, x); }));
+    EXPECT_EQ(FiguresAgainstCells(x, {1, 2, 3}), "");
+    EXPECT_EQ(Cell(x, 4, 3), "50.00");
+    EXPECT_EQ(Cell(x, 4, 4), "50.00");
+}
+
+// Answers still on their way when the last trial ends: the window goes on fetching them,
+// saying so and offering nothing that would end the pass, then shows the final figures
+// from them and no trial as incomplete, as the stored result has it.
+TEST_F(LateAnswersTest, AnswersAfterTheLastTrialAreAwaitedAndCounted) {
+    Subjects(2, std::chrono::milliseconds(1500));
+    MakeProject(2);
+    SetWaits(0.0, 0.0, 0.1);
+    TfrmExecute* x = ReadyToPlay(*w);
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(
+        PumpUntil([&] { return x->StatusText(1) == kWaiting || x->WindowState() == ExecWindowIdle; }));
+    if (x->StatusText(1) == kWaiting) {
+        EXPECT_FALSE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
+        EXPECT_FALSE(Ctl<QPushButton>(*x, "btnEnd")->isEnabled());
+        EXPECT_FALSE(Ctl<QPushButton>(*x, "btnSave")->isEnabled());
+        EXPECT_FALSE(Ctl<QComboBox>(*x, "cboSchedule")->isEnabled());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return PassOver(*w, x); }));
+    // S02 in column 1 answers trial 2 wrong.
+    EXPECT_EQ(Cell(x, 1, 2), "2");
+    EXPECT_EQ(Cell(x, 1, 3), "1");
+    EXPECT_EQ(Cell(x, 2, 2), "2");
+    EXPECT_EQ(Cell(x, 2, 3), "2");
+    EXPECT_EQ(Cell(x, 4, 2), "100.00");
+    EXPECT_EQ(Cell(x, 4, 3), "50.00");
+    EXPECT_EQ(Cell(x, 1, 4), "50.00");
+    EXPECT_EQ(Cell(x, 2, 4), "100.00");
+    EXPECT_EQ(Cell(x, 4, 4), "75.00");
+    EXPECT_TRUE(x->SelectedTrials().isEmpty()) << x->SelectedTrials().join(",").toStdString();
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
+    EXPECT_TRUE(Ctl<QPushButton>(*x, "btnSave")->isEnabled());
+}
+
+// Answers that never come: the wait ends on its own and the trials are offered as
+// incomplete, with the status saying so.
+TEST_F(LateAnswersTest, TheWaitForLateAnswersIsBounded) {
+    Subjects(2, std::chrono::minutes(10));
+    MakeProject(2);
+    SetWaits(0.0, 0.0, 0.1);
+    TfrmExecute* x = ReadyToPlay(*w);
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return x->StatusText(1) == kWaiting; }));
+    ASSERT_TRUE(PumpUntil([&] { return x->StatusText(1) != kWaiting; }));
+    EXPECT_EQ(x->StatusText(1), "There is a place where response has not been even.");
+    ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle; }));
+    EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"}));
+    EXPECT_EQ(FiguresAgainstCells(x, {1, 2}), "");
+    EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
+}
+
+// Two test-run windows on one account and one stand-in, one run each: each Save keeps the
+// run of its own window, whichever ran last.
+TEST_F(LateAnswersTest, EachWindowSavesItsOwnRun) {
+    Subjects(2, std::chrono::milliseconds(1500));
+    MakeProject(2);
+    SetWaits(0.0, 0.0, 0.1);
+    const QString path = w->Project().GetFileName();
+    TfrmExecute* first = ReadyToPlay(*w);
+    ASSERT_NE(first, nullptr) << ShownTexts().join(" | ").toStdString();
+    const std::string firstRun = service->Last("prepareTest").Field("TEST_RUN_SEQ");
+    ASSERT_TRUE(PlayThrough(*w, first));
+
+    // The second operator's program, with the same project.
+    w2 = std::make_unique<TfrmMain>();
+    w2->PrepareOutput();
+    ASSERT_TRUE(PumpUntil([&] { return !w2->IsWaiting(); }));
+    ASSERT_TRUE(w2->LoadProject(path));
+    ASSERT_TRUE(PumpUntil([&] { return !w2->IsWaiting(); }));
+    TfrmExecute* second = ReadyToPlay(*w2);
+    ASSERT_NE(second, nullptr) << ShownTexts().join(" | ").toStdString();
+    const std::string secondRun = service->Last("prepareTest").Field("TEST_RUN_SEQ");
+    ASSERT_NE(firstRun, secondRun);
+    ASSERT_TRUE(PlayThrough(*w2, second));
+
+    ui->answers = {UiServices::Answer::Yes};
+    Ctl<QPushButton>(*first, "btnSave")->click();
+    ASSERT_TRUE(Answered(first));
+    ui->answers = {UiServices::Answer::Yes};
+    Ctl<QPushButton>(*second, "btnSave")->click();
+    ASSERT_TRUE(Answered(second));
+    EXPECT_EQ(Kept(), (std::vector<int>{std::stoi(firstRun), std::stoi(secondRun)}));
+    EXPECT_FALSE(Ctl<QPushButton>(*first, "btnSave")->isEnabled());
+    EXPECT_FALSE(Ctl<QPushButton>(*second, "btnSave")->isEnabled());
+}
+
+// A second pass over the same trials without clearing, whose every answer fetch fails
+// (a reply far beyond any list of answers): the operator is told at its end as after a
+// first pass, and the pass's trials show no answers and shares that it did not fetch.
+TEST_F(LateAnswersTest, FailedFetchesOfALaterPassAreToldAndShowNoEarlierAnswers) {
+    MakeProject(2);
+    SetWaits(0.0, 0.0, 0.1);
+    service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2\n"
+                                          "ANSWERER_ID=S1,QUESTION_NUM=2,ANSWER=2");
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }));
+    AnswerDialog(x, nullptr);
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(Answered(x));
+    ASSERT_TRUE(PlayThrough(*w, x));
+    // One answerer: the "Correct %" column is column 3.
+    ASSERT_EQ(Cell(x, 1, 2), "2");
+    ASSERT_EQ(Cell(x, 3, 2), "100.00");
+    ASSERT_EQ(Cell(x, 1, 4), "100.00");
+    ASSERT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+
+    service->SetReply("returnTestResult", FakeReply::Text(std::string(3 * 1024 * 1024, 'A')));
+    AnswerDialog(x, [](TfrmExecDlg& d) {
+        Ctl<QRadioButton>(d, "rdbRange")->click();
+        Ctl<QLineEdit>(d, "edtRange")->setText(QStringLiteral("1-2"));
+        ASSERT_FALSE(Ctl<QCheckBox>(d, "chkClear")->isChecked());
+    });
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(Answered(x));
+    ASSERT_EQ(x->WindowState(), ExecWindowReady);
+    ASSERT_TRUE(PlayThrough(*w, x));
+    ASSERT_TRUE(PumpUntil([&] { return !ShownTexts().isEmpty(); }));
+    ASSERT_TRUE(DrainPosted());
+    ASSERT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
+    const QStringList lines = ShownTexts().front().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3) << ShownTexts().front().toStdString();
+    EXPECT_EQ(lines[0], "There is a place where response has not been even.");
+    EXPECT_EQ(lines[1], "Unable to connect the server, please double check the URL.");
+    EXPECT_TRUE(lines[2].startsWith(QString::fromStdString(service->OperationUrl("returnTestResult") + ": ")))
+        << lines[2].toStdString();
+    EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"}));
+    EXPECT_EQ(Cell(x, 1, 2), "");
+    EXPECT_EQ(Cell(x, 1, 3), "");
+    EXPECT_EQ(Cell(x, 3, 2), "0.00");
+    EXPECT_EQ(Cell(x, 3, 3), "0.00");
+    EXPECT_EQ(Cell(x, 1, 4), "0.00");
+}
+
+// The announcement of a pass is shown as under way until the service has accepted it;
+// only then is the experiment ready for Play.
+TEST_F(LateAnswersTest, PreparationIsShownCompleteOnlyOnceAccepted) {
+    MakeProject(2);
+    service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=");
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*x, "btnExecute")->isEnabled(); }));
+    service->SetReply("prepareTest",
+                      FakeReply::Delayed(std::chrono::minutes(10), "API_RESULT=0,API_MESSAGE="));
+    AnswerDialog(x, nullptr);
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(PumpUntil([&] { return service->Count("prepareTest") == 1; }));
+    EXPECT_EQ(x->StatusText(1), "Preparing the experiment...");
+    EXPECT_FALSE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
+    service->ReleaseHeld();
+    ASSERT_TRUE(Answered(x));
+    EXPECT_EQ(x->WindowState(), ExecWindowReady);
+    EXPECT_EQ(x->StatusText(1), "Completion of experiment preparation. It starts with \"Play\".");
+    EXPECT_TRUE(x->findChild<QToolButton*>("sbtnPlay")->isEnabled());
+}
+
+// The playing trial's row is drawn in bold on the tooltip colours, and no other row.
+TEST_F(LateAnswersTest, ThePlayingTrialsRowIsBoldOnTheTooltipColours) {
+    MakeProject(2);
+    SetWaits(0.0, 0.0, 0.1);
+    Subjects(2, std::chrono::milliseconds(100), false);
+    TfrmExecute* x = ReadyToPlay(*w);
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    const auto state = [&] { return w->audition().Sequencer().state(); };
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return state() == ExecTrialStimulus; }));
+    x->findChild<QToolButton*>("sbtnSuspend")->click();
+    ASSERT_TRUE(PumpUntil([&] { return state() == ExecTrialPaused; }));
+    ASSERT_TRUE(DrainPosted());
+    StringGrid* g = Answers(x);
+    const QPalette palette = QApplication::palette();
+    const auto bold = [g](int col, int row) {
+        return g->model()->index(row, col).data(Qt::FontRole).value<QFont>().bold();
+    };
+    for (int col = 0; col < g->ColCount(); ++col) {
+        EXPECT_TRUE(bold(col, 2)) << "column " << col << " of the paused trial 1";
+        EXPECT_EQ(g->model()->index(2, col).data(Qt::BackgroundRole).value<QColor>(),
+                  palette.color(QPalette::ToolTipBase))
+            << "column " << col;
+        EXPECT_FALSE(bold(col, 3)) << "column " << col << " of trial 2";
+    }
+    x->findChild<QToolButton*>("sbtnStop")->click();
+    ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle && state() != ExecTrialPaused; }));
+    EXPECT_FALSE(bold(1, 2)) << "no mark once the run is over";
+}
