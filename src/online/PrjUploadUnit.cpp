@@ -5,6 +5,7 @@
 #include "DialogTransfer.h"
 #include "FormParts.h"
 #include "OptionIni.h"
+#include "PathLabel.h"
 #include "ServiceForm.h"
 #include "UiServices.h"
 #include "WindowTexts.h"
@@ -45,7 +46,7 @@ TfrmPrjUpload::TfrmPrjUpload(QWidget* owner) : QDialog(owner), transfer(new Dial
     resize(560, 320);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    ProjectFileLbl = Named(new QLabel(this), "ProjectFileLbl");
+    ProjectFileLbl = Named(new PathLabel(this), "ProjectFileLbl");
     ProjectTitleLbl = Named(new QLabel(this), "ProjectTitleLbl");
     CategoryComboBox = MakeList(this, "CategoryComboBox");
     DifficultyLbl = Named(new QLabel(this), "DifficultyLbl");
@@ -82,7 +83,7 @@ TfrmPrjUpload::~TfrmPrjUpload() = default;
 
 void TfrmPrjUpload::SetProject(const UploadProject& value) {
     project = value;
-    ProjectFileLbl->setText(value.fileName);
+    ProjectFileLbl->SetPath(value.fileName);
     ProjectTitleLbl->setText(value.title);
 }
 

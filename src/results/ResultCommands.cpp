@@ -4,6 +4,7 @@
 #include "Cproject.h"
 #include "MainSettings.h"
 #include "Named.h"
+#include "OwnedWindow.h"
 #include "ResultUnit.h"
 
 #include <QAction>
@@ -11,7 +12,7 @@
 ResultCommands::ResultCommands(Host& host)
     : host(host), actExecResult(Named(new QAction(host.Window()), "actExecResult")) {
     frmResult.SetMaker([this, &host] {
-        auto* window = new TfrmResult(host.Window());
+        auto* window = OwnedWindow(new TfrmResult(host.Window()));
         // Taken in as the window closes, so the project it concerns has it before anything
         // goes on.
         QObject::connect(window, &TfrmResult::resultsReported, host.Window(),

@@ -13,7 +13,9 @@
 #include "Named.h"
 #include "OptionIni.h"
 #include "OutputSelection.h"
+#include "OwnedWindow.h"
 #include "ReplyRecord.h"
+#include "ScheduleFault.h"
 #include "ServiceForm.h"
 #include "TestRunLists.h"
 #include "TestRunSetup.h"
@@ -100,7 +102,9 @@ void TestRunLauncher::actExecShowExecute() {
         return;
     CProject& project = host.Project();
     if (project.GetGeneral()->title.trimmed().isEmpty()) {
-        ShowWarning(host.Window(), "IDS_311");
+        MainWindowTexts::ShowMessage(host.Window(), "IDS_311",
+                                     QStringLiteral("the project has no title (File > Project Information)"),
+                                     UiServices::Kind::Warning);
         return;
     }
     // A schedule cell that does not read is named before anything starts.
@@ -184,8 +188,16 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
         start.indexes.push_back(index);
     }
     const std::vector<int>& indexes = start.indexes;
-    if ((mode == 0 && indexes.empty()) || (mode == 1 && project.GetQuestionnaire()->GetTermCount() == 0) ||
-        (mode != 0 && mode != 1))
+    if (mode == 0 && indexes.empty()) {
+        // Which schedule cannot run, and why: each one's first fault on a line of its own.
+        QStringList faults;
+        for (int i = 0; i < project.GetScheduleCount(); ++i)
+            faults << project.GetSchedule(i)->name + QStringLiteral(": ") + ScheduleFault(project, i);
+        refusedBecause =
+            faults.isEmpty() ? QStringLiteral("the project has no schedule") : faults.join(QLatin1Char('\n'));
+        return fail();
+    }
+    if ((mode == 1 && project.GetQuestionnaire()->GetTermCount() == 0) || (mode != 0 && mode != 1))
         return fail();
 
     // The run and the main window show one schedule: when the selected tab cannot run,
@@ -239,7 +251,7 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
         }
     }
 
-    HoldWindow(new TfrmExecute(host.Window()));
+    HoldWindow(OwnedWindow(new TfrmExecute(host.Window())));
     const uint64_t sentIn = generation;
     AuthenticateExecUser([this, sentIn, start] {
         if (sentIn == generation)

@@ -803,3 +803,36 @@ TEST_F(ExecuteTest, TheMainWindowServesTheUserWhileTheServiceHoldsItsReply) {
                     !w->findChildren<TfrmExecute*>().front()->isVisible());
     }
 }
+
+// A start refused because nothing can run says which schedule and trial and why, on a line
+// of its own below the message.
+TEST_F(ExecuteTest, ARefusedStartNamesTheScheduleTrialAndCause) {
+    struct Case {
+        const char* what;
+        std::function<void(CProject&)> arrange;
+        QString cause; // %1: the schedule's name
+    };
+    const Case cases[] = {
+        {"blank title", [](CProject& p) { p.GetGeneral()->title = QStringLiteral(" "); },
+         QStringLiteral("the project has no title (File > Project Information)")},
+        {"stimulus beyond the list",
+         [](CProject& p) {
+             p.GetSchedule(0)->trials[1].stimuli = {3, 9};
+         },
+         QStringLiteral("%1: trial 2: stimulus 9 of 5")},
+        {"correct button beyond the buttons",
+         [](CProject& p) { p.GetSchedule(0)->trials[2].correctAnswer = 7; },
+         QStringLiteral("%1: trial 3: correct button 7 of 3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeProject(3);
+        c.arrange(w->Project());
+        ReopenProject();
+        ShowWindow();
+        ui->messages.clear();
+        EXPECT_EQ(Start(), nullptr);
+        EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("There is no project which it can execute.\n") +
+                                            c.cause.arg(w->Project().GetSchedule(0)->name)});
+    }
+}
