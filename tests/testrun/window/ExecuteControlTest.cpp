@@ -600,11 +600,31 @@ TEST_F(ExecuteControlTest, RangeEditTakesSeparatorsOnlyBetweenNumbers) {
         Type(range, QString::fromLatin1(c.typed));
         EXPECT_EQ(range->text(), QString::fromLatin1(c.after)) << c.before << " + " << c.typed;
     }
-    range->setText(QStringLiteral("1-"));
+    // Backspace and Delete always work, also where they leave a separator first or two
+    // side by side; the rule holds for what is typed next.
+    const struct {
+        const char* before;
+        int caret;
+        Qt::Key key;
+        const char* after;
+    } deletions[] = {
+        {"1-", 2, Qt::Key_Backspace, "1"},       {"1-3", 1, Qt::Key_Backspace, "-3"},
+        {"1,2-3", 3, Qt::Key_Backspace, "1,-3"}, {"1-3", 0, Qt::Key_Delete, "-3"},
+        {"1,2-3", 2, Qt::Key_Delete, "1,-3"},
+    };
+    for (const auto& d : deletions) {
+        range->setText(QString::fromLatin1(d.before));
+        range->setCursorPosition(d.caret);
+        QKeyEvent press(QEvent::KeyPress, d.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(range, &press);
+        EXPECT_EQ(range->text(), QString::fromLatin1(d.after)) << d.before << " at " << d.caret;
+    }
+    range->setCursorPosition(1);
+    Type(range, QStringLiteral(","));
+    EXPECT_EQ(range->text(), "1,-3") << "a comma typed next to the dash";
     range->setCursorPosition(2);
-    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QCoreApplication::sendEvent(range, &backspace);
-    EXPECT_EQ(range->text(), "1") << "backspace takes the separator off";
+    Type(range, QStringLiteral("2"));
+    EXPECT_EQ(range->text(), "1,2-3");
 }
 
 // In the Execute dialog the range box answers the standard edit keys itself, and a paste
