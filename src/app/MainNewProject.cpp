@@ -36,7 +36,7 @@ void TfrmMain::tbtnFileNewPrjClick() {
 void TfrmMain::NewProject(int method) {
     if (!project.New()) {
         // No work folder could be made: the open project stays as it is.
-        ShowMessage("IDS_319", UiServices::Kind::Error);
+        ShowMessage("IDS_319", project.ErrorText(), UiServices::Kind::Error);
         return;
     }
     if (selfTraining)

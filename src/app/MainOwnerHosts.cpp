@@ -49,7 +49,7 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
 }
 
 QList<QObject*> TfrmMain::RightsWindows() {
-    return {static_cast<QObject*>(this), frmPrjInfo, stimulusList->Card()};
+    return {static_cast<QObject*>(this), frmPrjInfo, stimulusList->Card(), parameterPanel.get()};
 }
 
 void TfrmMain::ShowStatusMessage(const QString& text, int timeoutMs) {

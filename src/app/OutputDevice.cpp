@@ -328,7 +328,7 @@ void OutputDevice::SetMono2Stereo(bool on) {
 }
 
 bool OutputDevice::CheckWaveFile(const QString& path, int* rate) const {
-    return CheckWaveFileForDevice(output.deviceFormats, path, nullptr, nullptr, rate, nullptr);
+    return CheckWaveFileForDevice(output, path, nullptr, nullptr, rate, nullptr);
 }
 
 void OutputDevice::OnDeviceChange(intptr_t, intptr_t) {

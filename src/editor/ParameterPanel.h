@@ -3,6 +3,7 @@
 #include "Indicators.h"
 #include "OperatorLogin.h"
 #include "OwnerContext.h"
+#include "RightsHolder.h"
 #include "UploadTexts.h"
 
 #include <QList>
@@ -29,8 +30,10 @@ class UpDown;
 // The parameter panel of the main window: the instruction, the method's answer buttons
 // (training captions, SD word pairs, the pair's and the categories' captions) with their
 // count editors, the indicator options, the File > New commands that choose the method,
-// and the text report of the parameters.
-class ParameterPanel : public QObject, public IndicatorSource, public UploadTextSource {
+// and the text report of the parameters. Its editors are enabled in one function from its
+// facts: a run holds them, an open grid editor holds the counts, and the rights hold what
+// the rights table names (memExplain and the training buttons).
+class ParameterPanel : public QObject, public IndicatorSource, public UploadTextSource, public RightsHolder {
 public:
     struct Host {
         // Asks about unsaved changes and makes a new project of the method.
@@ -55,6 +58,9 @@ public:
     QList<QWidget*> EditBoxes() const;
     // The instruction, the counts and the options, which an audition and a test run hold.
     void SetEditorsEnabled(bool enabled);
+    // The rights, as the rights table decides them for the panel's controls.
+    const QWidget* RightsScope() const override;
+    void SetRights(const ControlRights& granted) override;
 
     // The maximum of SD word pairs from the settings; headers, ranges and widths before any
     // project.
@@ -105,6 +111,8 @@ private:
     void ConnectCounts();
     QList<QWidget*> CountControls() const;
     int SetStoredCount(UpDown* upDown, CountEdit* edit, int stored, bool entries);
+    // The one place that enables the editors, from the facts below.
+    void UpdateEditors();
 
     OwnerContext& context;
     Host& host;
@@ -155,4 +163,8 @@ private:
     QRadioButton* rdbBtnHr = nullptr;
     QRadioButton* rdbBtnVr = nullptr;
     QMenu* popPrmMenu = nullptr;
+
+    bool editorsHeld = false; // an audition or a test run holds the editors
+    bool gridEditing = false; // a grid's in-place editor is open: a resize would lose its row
+    ControlRights rights;
 };

@@ -143,10 +143,29 @@ QList<QWidget*> ParameterPanel::CountControls() const {
 }
 
 void ParameterPanel::SetEditorsEnabled(bool enabled) {
-    memExplain->setEnabled(enabled);
+    editorsHeld = !enabled;
+    UpdateEditors();
+}
+
+const QWidget* ParameterPanel::RightsScope() const {
+    return pgeParameter;
+}
+
+void ParameterPanel::SetRights(const ControlRights& granted) {
+    rights = granted;
+    UpdateEditors();
+}
+
+void ParameterPanel::UpdateEditors() {
+    const auto enable = [this](QWidget* control, bool on) {
+        control->setEnabled(on && rights.Enables(control));
+    };
+    enable(memExplain, !editorsHeld);
     for (QWidget* control : CountControls())
-        control->setEnabled(enabled);
-    sbxOption->setEnabled(enabled);
+        enable(control, !editorsHeld && !gridEditing);
+    enable(sbxOption, !editorsHeld);
+    for (StringGrid* grid : Grids())
+        enable(grid, true);
 }
 
 void ParameterPanel::SetUp(int maxSdWordPairs) {

@@ -56,19 +56,16 @@ void ParameterPanel::ConnectParameterGrid(StringGrid* grid) {
         return IsDataCell(grid, col, row) && context.EditorIdle();
     };
     new EnterStops(this, grid);
-    // A parameter-grid edit holds the count editors off (a resize under an open editor
-    // would commit into a row that is gone) through the box that holds each pair: the
-    // rights and the panel's own hold switch the controls themselves and stay as they are.
-    const auto holdCounts = [this](bool held) {
-        for (QWidget* control : CountControls())
-            control->parentWidget()->setEnabled(!held);
-    };
-    grid->editStart = [holdCounts](int, int, StringGrid::EditStart&) {
-        holdCounts(true);
+    // A parameter-grid edit holds the count editors off: a resize under an open editor
+    // would commit into a row that is gone.
+    grid->editStart = [this](int, int, StringGrid::EditStart&) {
+        gridEditing = true;
+        UpdateEditors();
         return true;
     };
-    grid->editEnd = [this, grid, holdCounts](int, int row, bool committed) {
-        holdCounts(false);
+    grid->editEnd = [this, grid](int, int row, bool committed) {
+        gridEditing = false;
+        UpdateEditors();
         if (committed)
             context.SetModified(true);
         if (row >= grid->FixedRows() && row < grid->RowCount())

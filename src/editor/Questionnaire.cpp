@@ -89,12 +89,18 @@ QWidget* Questionnaire::CountBox() const {
 }
 
 void Questionnaire::SetCountEnabled(bool enabled) {
-    edtQstNum->setEnabled(enabled);
-    updQstNum->setEnabled(enabled);
+    countHeld = !enabled;
+    UpdateCount();
 }
 
 void Questionnaire::SetCountArrowsEnabled(bool enabled) {
-    updQstNum->setEnabled(enabled);
+    arrowsHeld = !enabled;
+    UpdateCount();
+}
+
+void Questionnaire::UpdateCount() {
+    edtQstNum->setEnabled(!countHeld);
+    updQstNum->setEnabled(!countHeld && !arrowsHeld);
 }
 
 void Questionnaire::SetUp(int maxQuestions) {

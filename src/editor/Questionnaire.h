@@ -65,6 +65,8 @@ signals:
     void QuestionnaireChanged(int count);
 
 private:
+    // The one place that enables the count editor.
+    void UpdateCount();
     int CurrentItem() const;
     void ShowQuestionCount(int count);
 
@@ -74,6 +76,8 @@ private:
     StringGrid* asgdQuestion = nullptr;
     CountEdit* edtQstNum = nullptr;
     UpDown* updQstNum = nullptr;
+    bool countHeld = false;  // the count is held as a whole
+    bool arrowsHeld = false; // an audition holds the up-down alone
     QMenu* popQstMenu = nullptr;
     QAction* actQstInsRow = nullptr;
     QAction* actQstDelRow = nullptr;

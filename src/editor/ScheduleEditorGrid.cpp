@@ -13,6 +13,7 @@
 #include "RunWindowMessages.h"
 #include "ScheduleCellRules.h"
 #include "ScheduleEditor.h"
+#include "ScheduleFault.h"
 #include "ScheduleOrder.h"
 #include "StimulusList.h"
 #include "StringGrid.h"
@@ -77,10 +78,6 @@ QString MiddleHeader(int index) {
         return MainWindowTexts::Ids("IDS_6") + QString::number(index / 2 + 1) + QStringLiteral("\r\n[ID]");
     return MainWindowTexts::Ids("IDS_422") + QString::number((index + 1) / 2) +
            MainWindowTexts::Ids("IDS_423");
-}
-
-bool IsWaitForOperatorOrAtLeast(double value, double least) {
-    return value == -1.0 || value >= least;
 }
 
 } // namespace
@@ -389,37 +386,7 @@ void ScheduleEditor::HideAnswerColumns() {
 }
 
 bool ScheduleEditor::ValidateScheduleRange(int schedule, int firstTrial, int lastTrial) {
-    if (schedule < 0 || schedule >= context.Project().GetScheduleCount())
-        return false;
-    const CSchedule* s = context.Project().GetSchedule(schedule);
-    if (firstTrial < 0 || lastTrial < 0 || firstTrial > lastTrial || lastTrial > s->GetTrialCount() - 1)
-        return false;
-    CStimuli* stimuli = context.Project().GetStimuli();
-    const bool training = context.Project().GetMethod() == 0;
-    const CExpTraining* parameters = context.Project().GetExperimentParameter()->GetTraining();
-    const int buttons = parameters ? static_cast<int>(parameters->buttonLabels.size()) : 0;
-    const int n = s->GetStimulusCount();
-    for (int t = firstTrial; t <= lastTrial; ++t) {
-        const CTrial& trial = s->trials[static_cast<size_t>(t)];
-        if (trial.repeatCount < 1 && trial.repeatCount != -1)
-            return false;
-        if (!IsWaitForOperatorOrAtLeast(trial.startWait, 0.0))
-            return false;
-        for (int k = 0; k < n; ++k) {
-            const int number = trial.stimuli[static_cast<size_t>(k)];
-            if (number < 1 || number > stimuli->GetCount() || (*stimuli)[number - 1].fileName.isEmpty())
-                return false;
-        }
-        for (int k = 0; k + 1 < n; ++k) {
-            if (!IsWaitForOperatorOrAtLeast(trial.intervals[static_cast<size_t>(k)], 0.0))
-                return false;
-        }
-        if (!IsWaitForOperatorOrAtLeast(trial.responseWait, 0.0))
-            return false;
-        if (training && (trial.correctAnswer < 1 || trial.correctAnswer > buttons))
-            return false;
-    }
-    return true;
+    return ScheduleRangeFault(context.Project(), schedule, firstTrial, lastTrial).isEmpty();
 }
 
 void ScheduleEditor::RandomizeTrials() {

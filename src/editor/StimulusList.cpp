@@ -79,6 +79,12 @@ void StimulusList::CreateControls(QFrame* panel) {
 }
 
 void StimulusList::SetCountEnabled(bool enabled) {
+    countHeld = !enabled;
+    UpdateCount();
+}
+
+void StimulusList::UpdateCount() {
+    const bool enabled = !countHeld && !commentEditing && !copyRun;
     edtStmNumber->setEnabled(enabled);
     updStmNumber->setEnabled(enabled);
 }
@@ -162,7 +168,7 @@ int StimulusList::CurrentStimulus() const {
 
 bool StimulusList::ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
                                  uint32_t* frames) {
-    return CheckWaveFileForDevice(output.deviceFormats, path, channels, bitsPerSample, sampleRate, frames);
+    return CheckWaveFileForDevice(output, path, channels, bitsPerSample, sampleRate, frames);
 }
 
 bool StimulusList::StoreStimulusComments() {

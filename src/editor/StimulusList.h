@@ -107,6 +107,8 @@ public:
     void CancelCopy();
 
 private:
+    // The one place that enables the count: held by a run, an open comment editor or a copy.
+    void UpdateCount();
     void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
     void CreateControls(QFrame* panel);
     void ConnectCommands();
@@ -152,8 +154,10 @@ private:
     QAction* actStmListShowCard = nullptr;
     QAction* actStmListExportWav = nullptr;
     TfrmCard* frmCard = nullptr;
-    bool cardPlaced = false; // the card was centred on the window once
-    bool cardShown = false;  // the card is on the screen (minimised counts as shown)
+    bool cardPlaced = false;     // the card was centred on the window once
+    bool cardShown = false;      // the card is on the screen (minimised counts as shown)
+    bool countHeld = false;      // an audition or a test run holds the count
+    bool commentEditing = false; // a comment's editor is open: the rows stay put
 
     std::vector<QString> stimulusUndo;
     bool stimulusUndoAvailable = false;

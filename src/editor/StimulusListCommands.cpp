@@ -105,7 +105,6 @@ struct StimulusList::CopyRun {
     int target = 0; // the row the running copy goes to
     bool asked = false;
     bool cancelled = false;
-    bool countEnabled = true;
     CProject::StimulusCopy copy;
     // The files the output does not play are told together once the drop is done.
     QStringList unplayable;
@@ -154,8 +153,7 @@ void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
 // window's commands that would change the project wait; the window shows that it waits.
 void StimulusList::BeginCopyRun() {
     copyRun = std::make_shared<CopyRun>();
-    copyRun->countEnabled = edtStmNumber->isEnabled();
-    SetCountEnabled(false);
+    UpdateCount();
     copyRun->cardHeld = frmCard != nullptr && !audition.Run().cardPlaying;
     if (copyRun->cardHeld)
         frmCard->SetOwnerBusy(true);
@@ -273,7 +271,7 @@ void StimulusList::FileCopied(bool copied, int error) {
 void StimulusList::EndCopyRun(bool showCard) {
     const std::shared_ptr<CopyRun> run = std::move(copyRun);
     run->status.reset();
-    SetCountEnabled(run->countEnabled);
+    UpdateCount();
     if (run->cardHeld && frmCard)
         frmCard->SetOwnerBusy(false);
     host.ShowWaiting(false, true);
@@ -386,7 +384,8 @@ void StimulusList::ConnectCommentEditing() {
         if (col != kCommentCol || !context.EditorIdle() || copyRun)
             return false;
         SaveUndo();
-        SetCountEnabled(false);
+        commentEditing = true;
+        UpdateCount();
         start.keyFilter = [this, row](QLineEdit& editor, QKeyEvent& key) {
             const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
             if (enter && (key.modifiers() & Qt::ControlModifier))
@@ -403,7 +402,8 @@ void StimulusList::ConnectCommentEditing() {
     };
     grid->editEnd = [this](int, int, bool) {
         asgdStimulus->SetEditing(false);
-        SetCountEnabled(true);
+        commentEditing = false;
+        UpdateCount();
     };
     new CommentKeys(this, grid, [this] { return context.EditorIdle(); });
     // A double click on a comment asks the service who the user is; the rights it brings

@@ -41,8 +41,8 @@ public:
         // is not to go on.
         virtual bool ConfirmSaveChanges() = 0;
         virtual bool LoadProject(const QString& path) = 0;
-        // The window and the dialogs it has made that take the main rights (the download
-        // dialog is this owner's own).
+        // The window, the dialogs it has made and the owners that take the main rights (the
+        // download dialog is this owner's own).
         virtual QList<QObject*> RightsWindows() = 0;
         virtual void ShowStatusMessage(const QString& text, int timeoutMs) = 0;
         // The window waits for a reply of its own (busy cursor; held commands when `hold`).

@@ -4,6 +4,7 @@
 #include "Cproject.h"
 #include "MainSettings.h"
 #include "Named.h"
+#include "OwnedWindow.h"
 #include "ResultUnit.h"
 
 #include <QAction>
@@ -12,7 +13,7 @@ ResultCommands::ResultCommands(OwnerContext& context, Host& host, const Operator
     : context(context), host(host), login(login),
       actExecResult(Named(new QAction(context.Window()), "actExecResult")) {
     frmResult.SetMaker([this] {
-        auto* window = new TfrmResult(this->context.Window());
+        auto* window = OwnedWindow(new TfrmResult(this->context.Window()));
         // Taken in as the window closes, so the project it concerns has it before anything
         // goes on.
         QObject::connect(window, &TfrmResult::resultsReported, this->context.Window(),

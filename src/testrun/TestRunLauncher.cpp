@@ -13,7 +13,9 @@
 #include "Named.h"
 #include "OptionIni.h"
 #include "OutputSelection.h"
+#include "OwnedWindow.h"
 #include "ReplyRecord.h"
+#include "ScheduleFault.h"
 #include "ServiceForm.h"
 #include "StimulusPlayback.h"
 #include "TestRunLists.h"
@@ -115,7 +117,9 @@ void TestRunLauncher::actExecShowExecute() {
         return;
     CProject& project = context.Project();
     if (project.GetGeneral()->title.trimmed().isEmpty()) {
-        ShowWarning(context.Window(), "IDS_311");
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_311",
+                                     QStringLiteral("the project has no title (File > Project Information)"),
+                                     UiServices::Kind::Warning);
         return;
     }
     // A schedule cell that does not read is named before anything starts.
@@ -135,9 +139,20 @@ void TestRunLauncher::actExecShowExecute() {
                             EndStart();
                             return TellUnreachable(address, result.error);
                         }
-                        if (!ReplyTestC(ParseKeyValueText(ServiceReplyText(result.body)))) {
+                        const QString reply = ServiceReplyText(result.body);
+                        if (!ReplyTestC(ParseKeyValueText(reply))) {
                             EndStart();
                             return ShowWarning(context.Window(), "IDS_311");
+                        }
+                        // Known, but under no number: a run registered so would never reach
+                        // the project.
+                        QString noNumber;
+                        if (!ReplyGivesNumber(reply, QStringLiteral("TMV_SEQ"), noNumber)) {
+                            EndStart();
+                            MainWindowTexts::ShowMessage(context.Window(), "IDS_311",
+                                                         address + QStringLiteral(": ") + noNumber,
+                                                         UiServices::Kind::Warning);
+                            return;
                         }
                         StartExecution(0, [this](StartEnd end) {
                             if (end == StartEnd::Refused)
@@ -188,8 +203,16 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
         start.indexes.push_back(index);
     }
     const std::vector<int>& indexes = start.indexes;
-    if ((mode == 0 && indexes.empty()) || (mode == 1 && project.GetQuestionnaire()->GetTermCount() == 0) ||
-        (mode != 0 && mode != 1))
+    if (mode == 0 && indexes.empty()) {
+        // Which schedule cannot run, and why: each one's first fault on a line of its own.
+        QStringList faults;
+        for (int i = 0; i < project.GetScheduleCount(); ++i)
+            faults << project.GetSchedule(i)->name + QStringLiteral(": ") + ScheduleFault(project, i);
+        refusedBecause =
+            faults.isEmpty() ? QStringLiteral("the project has no schedule") : faults.join(QLatin1Char('\n'));
+        return fail();
+    }
+    if ((mode == 1 && project.GetQuestionnaire()->GetTermCount() == 0) || (mode != 0 && mode != 1))
         return fail();
 
     // The run and the main window show one schedule: when the selected tab cannot run,
@@ -244,7 +267,7 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
         }
     }
 
-    HoldWindow(new TfrmExecute(context.Window()));
+    HoldWindow(OwnedWindow(new TfrmExecute(context.Window())));
     const uint64_t sentIn = generation;
     AuthenticateExecUser([this, sentIn, start] {
         if (sentIn == generation)
@@ -311,14 +334,20 @@ void TestRunLauncher::FinishStart(const Start& start, const QString& archive) {
                         if (sentIn != generation)
                             return;
                         RequireServiceReply(result, address);
-                        const ReplyRecord record =
-                            ParseKeyValueText(result.ok() ? ServiceReplyText(result.body) : QString());
+                        const QString reply = result.ok() ? ServiceReplyText(result.body) : QString();
+                        const ReplyRecord record = ParseKeyValueText(reply);
                         // The project's number goes with the registration: never one longer
                         // than a number can be.
                         if (result.ok() &&
                             !ReplyFieldFits(record, QStringLiteral("TMV_SEQ"), kRunNumberLimit, result.error))
                             result.status = tamvik::ServiceResult::Status::Failed;
-                        if (!result.ok() || !ReplyTestC(record)) {
+                        // A project known under no number is refused as an unknown one, saying
+                        // what came back: the run's results would never reach it.
+                        QString noNumber;
+                        if (result.ok() && ReplyTestC(record) &&
+                            !ReplyGivesNumber(reply, QStringLiteral("TMV_SEQ"), noNumber))
+                            refusedBecause = address + QStringLiteral(": ") + noNumber;
+                        if (!result.ok() || !ReplyTestC(record) || !noNumber.isEmpty()) {
                             // A half-made start is undone as a close would: nothing stays locked.
                             OnExecuteMessage(-1, 0);
                             EndStart();
