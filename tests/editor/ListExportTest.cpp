@@ -239,8 +239,9 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     EXPECT_FALSE(QFileInfo::exists(pdf)) << "cancelled";
     // A print to a file offers the project's name and what is printed, beside the project.
     const QFileInfo project(w->Project().GetFileName());
-    EXPECT_EQ(ui->printOfferedFile,
-              project.absolutePath() + "/" + project.completeBaseName() + " - Stimulus list.pdf");
+    EXPECT_EQ(
+        ui->printOfferedFile.toStdString(),
+        (project.absolutePath() + "/" + project.completeBaseName() + " - Stimulus list.pdf").toStdString());
 
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 2);
     ui->printAccepted = true;
@@ -260,7 +261,8 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     ui->printChoosesSelection = true;
     ui->printFileNames = {pdf};
     Trigger(Ctl<QAction>(*w, "actFilePrintStm"));
-    EXPECT_EQ(ui->printOfferedFile, out + "/" + project.completeBaseName() + " - Stimulus list.pdf")
+    EXPECT_EQ(ui->printOfferedFile.toStdString(),
+              (out + "/" + project.completeBaseName() + " - Stimulus list.pdf").toStdString())
         << "in the folder of the last print to a file";
     EXPECT_TRUE(ui->printOfferedSelection);
     const QString part = PdfText(pdf);
@@ -271,7 +273,8 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     const QString blocked = out + QStringLiteral("/list.pdf/inside.pdf");
     ui->printFileNames = {blocked};
     Trigger(Ctl<QAction>(*w, "actFilePrintStm"));
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Printing failed: %1\nNot a directory").arg(blocked)});
+    EXPECT_EQ(ShownTexts().join('|').toStdString(),
+              QStringLiteral("Printing failed: %1\n%2").arg(blocked, std::strerror(ENOTDIR)).toStdString());
     ui->messages.clear();
 
     // The page settings go through the same printer.
@@ -285,7 +288,8 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     ui->printChoosesSelection = false;
     ui->printFileNames = {pdf};
     Trigger(Ctl<QAction>(*w, "actFilePrintSdl"));
-    EXPECT_EQ(ui->printOfferedFile, out + "/list.pdf/" + project.completeBaseName() + " - Schedule.pdf")
+    EXPECT_EQ(ui->printOfferedFile.toStdString(),
+              (out + "/list.pdf/" + project.completeBaseName() + " - Schedule.pdf").toStdString())
         << "in the folder of the last file named";
     const QString schedule = PdfText(pdf);
     EXPECT_TRUE(schedule.contains(QStringLiteral("- Schedule"))) << schedule.toStdString();
@@ -308,11 +312,14 @@ TEST_F(ListExportTest, APrintOntoAFullDiskSaysWhyKeepsThePdfThereAndSpoilsNoLate
         SCOPED_TRACE(command);
         ui->printFileNames = {pdf}; // over the PDF there, as Yes to replacing it does
         Trigger(Ctl<QAction>(*w, command));
-        EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Printing failed: %1\n%2")
-                                                .arg(pdf, QString::fromLocal8Bit(std::strerror(ENOSPC)))});
+        EXPECT_EQ(ShownTexts().join('|').toStdString(),
+                  QStringLiteral("Printing failed: %1\n%2")
+                      .arg(pdf, QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                      .toStdString());
         ui->messages.clear();
-        EXPECT_EQ(Bytes(pdf), kept);
-        EXPECT_EQ(Entries(disk.path()), (QStringList{"filler", "list.pdf"}));
+        EXPECT_EQ(Bytes(pdf).toStdString(), kept.toStdString()) << "the PDF there is kept";
+        EXPECT_EQ(Entries(disk.path()).join(' ').toStdString(), "filler list.pdf")
+            << "nothing left beside it";
 
         const QString again = out + QStringLiteral("/%1.pdf").arg(QString::fromLatin1(command));
         ui->printFileNames = {again};

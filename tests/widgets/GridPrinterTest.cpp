@@ -194,11 +194,12 @@ TEST(GridPrinter, APrintOntoAFullFileSystemSaysWhyKeepsTheOldFileAndSpoilsNothin
         GridPrinter printer(data, 1, 1);
         QString cause;
         EXPECT_FALSE(printer.Print(device, &cause));
-        EXPECT_EQ(cause, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        EXPECT_EQ(cause.toStdString(), std::strerror(ENOSPC));
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-        EXPECT_EQ(old.readAll(), good) << "the file printed before is kept whole";
-        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
-                  (QStringList{"filler", "list.pdf"}));
+        EXPECT_TRUE(old.readAll() == good) << "the file printed before is kept whole";
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+                  "filler list.pdf")
+            << "nothing left beside it";
 
         TestDir elsewhere;
         device.setOutputFileName(elsewhere.file("again.pdf"));

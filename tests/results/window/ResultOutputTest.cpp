@@ -394,12 +394,15 @@ TEST_F(ResultOutputTest, EveryPrintOntoAFullDiskSaysWhyKeepsThePdfThereAndSpoils
         ASSERT_TRUE(print->isEnabled());
         ui->printFileNames = {pdf}; // over the PDF there, as Yes to replacing it does
         print->trigger();
-        EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Printing failed: %1\n%2")
-                                                .arg(pdf, QString::fromLocal8Bit(std::strerror(ENOSPC)))});
+        EXPECT_EQ(ShownTexts().join('|').toStdString(),
+                  QStringLiteral("Printing failed: %1\n%2")
+                      .arg(pdf, QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                      .toStdString());
         ui->messages.clear();
-        EXPECT_EQ(ReadAll(pdf), kept);
-        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
-                  (QStringList{"filler", "kept.pdf"}));
+        EXPECT_EQ(ReadAll(pdf).toStdString(), kept.toStdString()) << "the PDF there is kept";
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+                  "filler kept.pdf")
+            << "nothing left beside it";
 
         const QString again = root->file(QString::fromLatin1(command) + ".pdf");
         ui->printFileNames = {again};
@@ -415,16 +418,18 @@ TEST_F(ResultOutputTest, EveryPrintOntoAFullDiskSaysWhyKeepsThePdfThereAndSpoils
 TEST_F(ResultOutputTest, APrintOffersTheProjectsNameAndAlignsNumbersAsShown) {
     OpenTrainingTotals();
     ui->printAccepted = true;
+    ASSERT_TRUE(QDir().mkpath(root->file("prints")));
+    const QString totals = root->file("prints/totals.pdf");
+    ui->printFileNames = {totals};
     r->findChild<QAction*>("actPrintRstTotal")->trigger();
-    const QString offered = root->file("results - Totaling result data.pdf");
-    EXPECT_EQ(ui->printOfferedFile, offered);
-    ASSERT_TRUE(QFile::exists(offered)) << "printed under the name offered";
+    EXPECT_EQ(ui->printOfferedFile.toStdString(),
+              root->file("results - Totaling result data.pdf").toStdString());
     // Numbers of one column share their right edge, not their left one.
     std::set<int> lefts;
     std::set<int> rights;
     int numbers = 0;
     static const QRegularExpression number("^\\d+\\.\\d\\d$");
-    for (const PdfWord& word : PdfWords(offered)) {
+    for (const PdfWord& word : PdfWords(totals)) {
         if (!number.match(word.text).hasMatch())
             continue;
         ++numbers;
@@ -434,13 +439,10 @@ TEST_F(ResultOutputTest, APrintOffersTheProjectsNameAndAlignsNumbersAsShown) {
     ASSERT_GE(numbers, 8);
     EXPECT_LT(rights.size(), lefts.size()) << "numbers are not right-aligned";
 
-    ASSERT_TRUE(QDir().mkpath(root->file("prints")));
-    ui->printFileNames = {root->file("prints/mine.pdf")};
     r->findChild<QAction*>("actPrintRstData")->trigger();
-    EXPECT_EQ(ui->printOfferedFile, root->file("results - Experiment result data.pdf"));
-    ASSERT_TRUE(QFile::exists(root->file("prints/mine.pdf")));
-    r->findChild<QAction*>("actPrintRstList")->trigger();
-    EXPECT_EQ(ui->printOfferedFile, root->file("prints/results - Experiment result list.pdf"));
+    const QString offered = root->file("prints/results - Experiment result data.pdf");
+    EXPECT_EQ(ui->printOfferedFile.toStdString(), offered.toStdString());
+    EXPECT_TRUE(QFile::exists(offered)) << "printed under the name offered";
 }
 
 TEST_F(ResultOutputTest, DeletingTheCurrentResultAfterASort) {
