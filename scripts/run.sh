@@ -23,21 +23,51 @@ window_manager_runs() {
 
 # Starts openbox on $DISPLAY and waits until it manages the screen, at most SECONDS. A
 # window mapped while the manager is still starting may never be shown, so the program
-# starts only once the manager answers. Sets wm_pid; false, with a message,
-# when the manager ends or does not answer in time.
+# starts only once the manager answers. A manager can end while starting: a virtual
+# screen (Xvfb, xvfb-run) resets whenever its last client leaves, as the check below does
+# between two looks, and a reset drops a manager that is still connecting ("Failed to open
+# the display"). Such a manager is started once more. Sets wm_pid; false, with a message
+# that quotes the manager's own output, when it ends twice or does not answer in time.
 start_window_manager() {
-  local seconds=$1 end
-  openbox >/dev/null 2>&1 &
+  local seconds=$1 attempt log
+  log=$(mktemp "${TMPDIR:-/tmp}/tamvik-openbox.XXXXXX")
+  for attempt in 1 2; do
+    if wait_for_window_manager "$seconds" "$log"; then
+      rm -f "$log"
+      return 0
+    fi
+    [ "$wm_status" = ended ] || break
+    if [ "$attempt" -eq 1 ]; then
+      echo "run.sh: the window manager (openbox) ended while starting on $DISPLAY;" \
+        "starting it once more. It said: $(cat "$log")" >&2
+    else
+      echo "run.sh: the window manager (openbox) ended while starting on $DISPLAY, twice;" \
+        "nothing was started. It said: $(cat "$log")" >&2
+    fi
+  done
+  if [ "$wm_status" = silent ]; then
+    echo "run.sh: the window manager (openbox) did not answer on $DISPLAY within $seconds s," \
+      "so the program's window might never show; nothing was started. It said: $(cat "$log")" >&2
+  fi
+  rm -f "$log"
+  return 1
+}
+
+# One start of openbox, its output in LOG: true once it answers; else false with wm_status
+# "ended" (it ended) or "silent" (no answer within SECONDS).
+wait_for_window_manager() {
+  local seconds=$1 log=$2 end
+  openbox >"$log" 2>&1 &
   wm_pid=$!
   end=$((SECONDS + seconds))
   until window_manager_runs; do
     if ! kill -0 "$wm_pid" 2>/dev/null; then
-      echo "run.sh: the window manager (openbox) ended while starting on $DISPLAY" >&2
+      wait "$wm_pid" 2>/dev/null || true
+      wm_status=ended
       return 1
     fi
     if [ "$SECONDS" -ge "$end" ]; then
-      echo "run.sh: the window manager (openbox) did not answer on $DISPLAY within $seconds s," \
-        "so the program's window might never show; nothing was started" >&2
+      wm_status=silent
       return 1
     fi
     sleep 0.1

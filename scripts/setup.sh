@@ -17,7 +17,7 @@ packages=(
   libxlsxwriter4 libqt6network6
   libgtest-dev libgmock-dev libcpp-httplib-dev
   xvfb xauth poppler-utils unzip
-  openbox x11-utils
+  openbox x11-utils xdotool
   fonts-noto-cjk
   libbenchmark-dev
 )

@@ -17,8 +17,9 @@ export QT_QPA_PLATFORM=offscreen
 # That tree is built while the ordinary tests run, which mostly wait on their event loops
 # and paced audio; it is built with -O1 and line tables only: the sanitizer's reports need
 # no more, and full debug information costs much of the compile and link time.
-# The benchmark programs are built in that tree too, and not run: a change that breaks one
-# fails the script, and no test waits for their build (in build/ every test would).
+# The benchmark programs are built in that tree too (no test waits for their build, as in
+# build/ every test would), and each runs once at a small size after its tests: one that
+# does not build or does not run to its end fails the script; its figures are not judged.
 threaded=(sound vantrel testrun audition threads)
 tsan_log=$(mktemp)
 trap 'rm -f "$tsan_log"' EXIT
@@ -39,4 +40,5 @@ fi
 labels=$(IFS='|'; echo "^(${threaded[*]})\$")
 (cd build-tsan && ctest --output-on-failure --timeout 300 -j "$(nproc)" -L "$labels" \
   -E '^(SampleConversion\.EveryInt32ToFloat64IsTheQuotient|States/ExecuteSweepStateTest\..*|CardAuditionTest\.ClosingTheCardLeavesTheMainWindowsAuditionAlone)$') || status=1
+./scripts/run-benchmarks.sh build-tsan || status=1
 exit $status

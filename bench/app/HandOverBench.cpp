@@ -1,6 +1,7 @@
 // A later start's hand-over: from starting the program with a project on its command line
 // until the running program has that project open, against opening the same project in
 // the running program directly. Prints the medians and what the hand-over adds.
+#include "BenchSize.h"
 #include "Cproject.h"
 #include "MainUnit.h"
 #include "ScratchHome.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int Rounds = 15;
+const int Rounds = bench::Sized(15, 1);
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -1,5 +1,6 @@
 // Open of a 200-stimulus project into the main window's grids, against the model's own
 // open of the same archive (the reference): what the window adds is the difference.
+#include "BenchSize.h"
 #include "Cproject.h"
 #include "MainUnit.h"
 #include "ScratchHome.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
-constexpr int StimulusCount = 200;
-constexpr int TrialCount = 200;
-constexpr int Rounds = 7;
+const int StimulusCount = bench::Sized(200, 3);
+const int TrialCount = bench::Sized(200, 3);
+const int Rounds = bench::Sized(7, 1);
 
 // A short 16-bit stereo file (0.1 s at 44.1 kHz).
 double Median(std::vector<double> v) {

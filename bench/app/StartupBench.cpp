@@ -2,6 +2,7 @@
 // parent notes the time, starts a child that builds the window as main() does and prints
 // the time its window was first exposed. Reference: a separate minimal Qt Widgets program
 // that shows an empty QMainWindow, which is what any Qt program pays. A-B-B-A rounds.
+#include "BenchSize.h"
 #include "MainUnit.h"
 #include "PairedRatios.h"
 #include "ScratchHome.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int Rounds = 8; // of A-B-B-A: 16 pairs
+const int Rounds = bench::Sized(8, 1); // of A-B-B-A: 16 pairs
 // The main window's size when nothing is stored yet.
 constexpr int WindowWidth = 1024;
 constexpr int WindowHeight = 720;

@@ -4,6 +4,7 @@
 // is cat followed by "sync -f" of the output; unpack's is cat alone. Prints min / median /
 // max of the per-pair time ratios (archive / cat; 1 means as fast as cat) and the peak
 // memory of the process, which must stay flat whatever the data size.
+#include "BenchSize.h"
 #include "Ctmvfile.h"
 #include "PairedRatios.h"
 
@@ -24,9 +25,9 @@ extern char** environ;
 
 namespace {
 
-constexpr int FileCount = 100;
-constexpr std::int64_t TotalBytes = 500'000'000;
-constexpr int Rounds = 3;
+const int FileCount = bench::Sized(100, 3);
+const std::int64_t TotalBytes = bench::Sized<std::int64_t>(500'000'000, 3'000'000);
+const int Rounds = bench::Sized(3, 1);
 
 struct Fixture {
     QString root;

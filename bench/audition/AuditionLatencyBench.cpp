@@ -10,6 +10,7 @@
 // per-pair ratios, and in milliseconds how long after the command (or connect) each side
 // was ready to sound, which is what the code decides.
 
+#include "BenchSize.h"
 #include "Cexectable.h"
 #include "FindControl.h"
 #include "JackOnset.h"
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
     };
 
     // Twenty phases spread evenly over the period, in a shuffled order.
-    constexpr int pairs = 20;
+    const int pairs = bench::Sized(20, 2);
     std::vector<double> phases;
     for (int k = 0; k < pairs; ++k)
         phases.push_back((k + 0.5) / pairs);

@@ -2,6 +2,7 @@
 //  - a schedule of 200 trials x 99 presentations shown in and stored from the grid (ms);
 //  - time per keystroke in a cell with 200 trials against 10 trials (ratio, flat is 1);
 //  - 200 WAV files of 2.5 MB registered by a drop against cp of the same files (paired ratio).
+#include "BenchSize.h"
 #include "CountEditor.h"
 #include "FindControl.h"
 #include "MainUnit.h"
@@ -51,7 +52,7 @@ double KeystrokeMs(TfrmMain& w, int trials) {
     QWidget* editor = grid->indexWidget(cell);
     if (!editor)
         return -1;
-    constexpr int Keys = 400;
+    const int Keys = bench::Sized(400, 4);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < Keys; ++i) {
@@ -85,10 +86,10 @@ int main(int argc, char** argv) {
     w.Online().SetFullUser(true);
 
     // A large schedule shown and stored.
-    TypeCount(Ctl<CountEdit>(w, "edtTrlNumber"), 200);
-    TypeCount(Ctl<CountEdit>(w, "edtPrsNumber"), 99);
+    TypeCount(Ctl<CountEdit>(w, "edtTrlNumber"), bench::Sized(200, 3));
+    TypeCount(Ctl<CountEdit>(w, "edtPrsNumber"), bench::Sized(99, 2));
     std::vector<double> show, store;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < bench::Sized(7, 1); ++round) {
         QElapsedTimer t;
         t.start();
         if (!w.Schedule().ShowSchedule(0))
@@ -106,15 +107,15 @@ int main(int argc, char** argv) {
     // A keystroke costs the same whatever the schedule's size.
     TypeCount(Ctl<CountEdit>(w, "edtPrsNumber"), 2);
     std::vector<double> small, large;
-    for (int round = 0; round < 5; ++round) {
-        small.push_back(KeystrokeMs(w, 10));
-        large.push_back(KeystrokeMs(w, 200));
+    for (int round = 0; round < bench::Sized(5, 1); ++round) {
+        small.push_back(KeystrokeMs(w, bench::Sized(10, 2)));
+        large.push_back(KeystrokeMs(w, bench::Sized(200, 3)));
     }
     std::printf("keystroke: %.3f ms at 10 trials, %.3f ms at 200 trials, ratio %.2f (goal about 1)\n",
                 Median(small), Median(large), Median(large) / Median(small));
 
     // 200 WAV files of 2.5 MB dropped on the list, against cp of the same files.
-    constexpr int Files = 200;
+    const int Files = bench::Sized(200, 2);
     const QString sources = root + QStringLiteral("wav/");
     QDir().mkpath(sources);
     QList<QUrl> urls;
@@ -148,6 +149,9 @@ int main(int argc, char** argv) {
             QCoreApplication::sendEvent(list->viewport(), &enter);
             QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(list->viewport(), &drop);
+            // The files are copied off the window's thread: the drop is done when the last is in.
+            while (w.Stimuli().Copying())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             return !list->Cell(1, Files).isEmpty();
         },
         [&] {

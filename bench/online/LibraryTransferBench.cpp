@@ -6,7 +6,8 @@
 // on a disk the client's download also waits for its file to reach the disk (fsync),
 // which curl does not do.
 //
-//   bench_library_transfer [megabytes]     (default 200)
+//   bench_library_transfer [megabytes]     (default 200; 3 in a small run)
+#include "BenchSize.h"
 #include "PairedRatios.h"
 
 #include "Ctmvfile.h"
@@ -142,7 +143,8 @@ bool Run(const std::vector<std::string>& args, Child& out, bool peakFromOutput) 
 int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "--client") == 0)
         return RunClient(argc, argv);
-    const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 200;
+    // A small run still moves more than a reply of the service's records may hold.
+    const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : bench::Sized(200, 3);
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("project.TMV"));
     const QString info = dir.filePath(QStringLiteral("tempParameter.ini"));
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
         };
     };
     const auto nothing = [] {};
-    const int rounds = 3;
+    const int rounds = bench::Sized(3, 1);
     const std::vector<std::string> ourDownload{self, "--client", "download", download, target};
     const std::vector<std::string> curlDownload{
         "curl",    "-s",       "-f",

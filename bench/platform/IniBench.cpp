@@ -2,6 +2,7 @@
 // splitting and indexing it), paired A-B-B-A in the same run. The file holds 100 sections of
 // 1500 keys, about as a project's largest entries are shaped. Prints min / median / max of
 // the per-pair ratios (read by name / load).
+#include "BenchSize.h"
 #include "IniFile.h"
 #include "PairedRatios.h"
 
@@ -13,9 +14,9 @@
 
 namespace {
 
-constexpr int Sections = 100;
-constexpr int KeysPerSection = 1500;
-constexpr int Rounds = 7;
+const int Sections = bench::Sized(100, 3);
+const int KeysPerSection = bench::Sized(1500, 20);
+const int Rounds = bench::Sized(7, 1);
 
 } // namespace
 

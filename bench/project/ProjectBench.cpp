@@ -3,6 +3,7 @@
 // "tar -cf" followed by "sync -f" of the tar file (both end with the data on the disk), Open
 // against "tar -xf". Prints min / median / max of the per-pair ratios (project / tar).
 // Usage: bench_project [scratch folder] (the folder's file system is the one measured)
+#include "BenchSize.h"
 #include "Cproject.h"
 #include "PairedRatios.h"
 #include "WavWriter.h"
@@ -20,12 +21,12 @@ namespace {
 
 constexpr int StimulusCount = 10;
 constexpr std::uint32_t DataBytes = 1000000;
-constexpr int ScheduleCount = 100;
-constexpr int ResponseCount = 100;
-constexpr int TrialCount = 50;
+const int ScheduleCount = bench::Sized(100, 2);
+const int ResponseCount = bench::Sized(100, 2);
+const int TrialCount = bench::Sized(50, 3);
 constexpr int PositionCount = 2;
 constexpr int TerminalCount = 10;
-constexpr int Rounds = 5;
+const int Rounds = bench::Sized(5, 1);
 
 bool Run(const QString& program, const QStringList& args) {
     return QProcess::execute(program, args) == 0;

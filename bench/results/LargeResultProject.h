@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchSize.h"
 #include "Cproject.h"
 #include "ResultFixtures.h"
 
@@ -39,5 +40,7 @@ inline QString SaveLargeResultProjectIn(const QTemporaryDir& scratch) {
         return QString();
     qputenv("TMPDIR", scratch.path().toUtf8());
     const QString path = scratch.path() + QStringLiteral("/results.tmv");
-    return SaveLargeResultProject(path) ? path : QString();
+    const bool saved =
+        bench::SmallRun() ? SaveLargeResultProject(path, 3, 4, 2) : SaveLargeResultProject(path);
+    return saved ? path : QString();
 }

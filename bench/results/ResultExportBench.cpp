@@ -69,7 +69,7 @@ double TimeMs(const std::function<bool()>& work) {
 // ratios are the medians of each round's ratios.
 void Measure(const char* name, const GridData& cells, const QString& folder, const ResultFormat& format) {
     std::vector<double> plain, csv, xlsx, csvRatio, xlsxRatio;
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < bench::Sized(9, 1); ++round) {
         plain.push_back(TimeMs([&] { return PlainWrite(folder + "/plain.txt", cells); }));
         // As the window does: a copy of the shown cells, flattened for CSV.
         csv.push_back(TimeMs([&] {

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         return 1;
 
     std::vector<double> times;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < bench::Sized(5, 1); ++round) {
         TfrmResult window(nullptr);
         QElapsedTimer timer;
         timer.start();

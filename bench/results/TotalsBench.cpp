@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     const ResultFormat format = results_fixture::EnglishFormat();
     std::vector<double> opens;
     std::vector<double> totals;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < bench::Sized(5, 1); ++round) {
         QElapsedTimer timer;
         timer.start();
         CProject project;

@@ -5,6 +5,7 @@
 // cells in view over the scrolled ones). Prints the ratio show / compute (goal <= 1.5).
 // Usage: [NOSCROLL=1] bench_results_totals_show   (QT_QPA_PLATFORM=offscreen without a
 // display); NOSCROLL leaves the earlier totals unscrolled.
+#include "BenchSize.h"
 #include "PairedRatios.h"
 
 #include "Cproject.h"
@@ -19,9 +20,9 @@
 
 namespace {
 
-constexpr int Results = 500;
-constexpr int Trials = 100;
-constexpr int Subjects = 30;
+const int Results = bench::Sized(500, 3);
+const int Trials = bench::Sized(100, 4);
+const int Subjects = bench::Sized(30, 2);
 constexpr int Method = 3; // category
 
 void AddResults(CProject& project) {

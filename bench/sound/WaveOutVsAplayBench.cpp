@@ -1,6 +1,7 @@
 // The wave-out player against aplay on the same ALSA file PCM: are the bytes identical, and
 // how long does each take from the request to the first bytes at the device (median of
 // several runs; the ratio is ours / aplay's).
+#include "BenchSize.h"
 #include "Csound.h"
 
 #include "Messages.h"
@@ -26,7 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int Runs = 15;
+const int Runs = bench::Sized(15, 1);
 
 struct Finished {
     std::mutex lock;

@@ -1,5 +1,6 @@
 // CPU cost of the reader thread streaming 16 channels of 96 kHz 24-bit audio: the
 // process's CPU time minus the consuming thread's, per second of audio streamed.
+#include "BenchSize.h"
 #include "Cwaveread.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ namespace {
 
 constexpr uint32_t Rate = 96000;
 constexpr uint16_t Channels = 8; // per file; two files = 16 channels
-constexpr uint32_t Seconds = 20;
+const uint32_t Seconds = bench::Sized<uint32_t>(20, 1);
 
 void put16(QByteArray& b, uint16_t v) {
     b.append(char(v & 0xFF)).append(char(v >> 8));

@@ -4,6 +4,7 @@
 // answers). Prints the worst of 20 answers as a ratio to the goal of one fetch interval
 // plus 50 ms (1050 ms); at most 1.0 meets it.
 
+#include "BenchSize.h"
 #include "ExecuteBenchWindow.h"
 #include "TamvikApplication.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
 
     std::mt19937 random(7);
     double worst = 0.0;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < bench::Sized(20, 2); ++i) {
         // The answer arrives somewhere within the fetch interval.
         BenchPumpUntil([] { return false; }, int(random() % 1000));
         const QString text = QString::number(i + 1);

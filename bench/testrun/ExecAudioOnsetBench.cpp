@@ -6,6 +6,7 @@
 // play and taken off. Prints the worst onset beyond the connection as a ratio to the goal
 // of 3 periods; at most 1.0 meets it.
 
+#include "BenchSize.h"
 #include "ExecDlgUnit.h"
 #include "ExecuteBenchWindow.h"
 #include "JackOnset.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
 
     const double period = bench::JackOnsetRig::Period;
     double worst = 0.0;
-    for (int pass = 0; pass < 10; ++pass) {
+    for (int pass = 0; pass < bench::Sized(10, 2); ++pass) {
         if (!rig.Reopen(2))
             return 1;
         QThread::msleep(50);

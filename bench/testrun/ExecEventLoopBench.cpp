@@ -4,6 +4,7 @@
 // loop serves it. Prints the 99th percentile of the lateness as a ratio to the goal of
 // 16 ms; at most 1.0 meets it.
 
+#include "BenchSize.h"
 #include "ExecuteBenchWindow.h"
 #include "TamvikApplication.h"
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
         last = now;
     });
     probe.start();
-    BenchPumpUntil([] { return false; }, 15000);
+    BenchPumpUntil([] { return false; }, bench::Sized(15000, 2000));
     probe.stop();
     fetch.stop();
     std::sort(late.begin(), late.end());

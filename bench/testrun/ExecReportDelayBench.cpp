@@ -3,6 +3,7 @@
 // between, against a plain post of the same form to the same service.
 
 #include "BenchPosts.h"
+#include "BenchSize.h"
 #include "Csch.h"
 #include "FakeService.h"
 #include "ServiceClient.h"
@@ -12,7 +13,7 @@
 #include <thread>
 
 int main() {
-    constexpr int Samples = 500;
+    const int Samples = bench::Sized(500, 10);
     {
         fake::FakeService service;
         service.SetReply("enforcementTest",

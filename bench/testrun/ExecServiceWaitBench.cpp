@@ -6,6 +6,7 @@
 // of the lateness as a ratio to the goal of 16 ms (at most 1.0 meets it); the details,
 // the blocking reference included, go to stderr.
 
+#include "BenchSize.h"
 #include "ExecuteBenchWindow.h"
 #include "FindControl.h"
 
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int passes = 0;
-    while (Clock::now() - begin < std::chrono::seconds(15)) {
+    while (Clock::now() - begin < std::chrono::seconds(bench::Sized(15, 1))) {
         QTimer::singleShot(0, x, [x] { Ctl<QPushButton>(*x->findChild<TfrmExecDlg*>(), "btnOK")->click(); });
         Ctl<QPushButton>(*x, "btnExecute")->click();
         if (!BenchPumpUntil([&] { return x->WindowState() == ExecWindowReady; }, 20000)) {

@@ -2,12 +2,13 @@
 // 19) over 1000 waits, against a plain condition-variable wait of the same length.
 
 #include "BenchPosts.h"
+#include "BenchSize.h"
 #include "Csch.h"
 
 #include <cstdio>
 
 int main() {
-    constexpr int Waits = 1000;
+    const int Waits = bench::Sized(1000, 10);
     constexpr double WaitSeconds = 0.005;
 
     CSchedule schedule;

@@ -9,6 +9,7 @@
 //   switch alternates the driver's two halves; evicted, both are as cold as one buffer).
 //   The switch's own bookkeeping (session, storages, driver buffers) is what it adds.
 
+#include "BenchSize.h"
 #include "CZELAsioRT.h"
 #include "PairedRatios.h"
 #include "VantrelTestKit.h"
@@ -75,7 +76,7 @@ int main() {
     if (session.Start() != 0)
         return 1;
 
-    constexpr int warmup = 2000, runs = 200000;
+    const int warmup = bench::Sized(2000, 10), runs = bench::Sized(200000, 100);
     std::vector<double> us;
     us.reserve(runs);
     for (int i = 0; i < warmup + runs; ++i) {
@@ -102,7 +103,7 @@ int main() {
         pace();
     };
     const bench::Pairs pairs = bench::AbbaRounds(
-        300, prepare,
+        bench::Sized(300, 2), prepare,
         [&] {
             session.OnBufferSwitch(half ^= 1);
             return true;

@@ -1,6 +1,7 @@
 // Throughput of every conversion row (source format x target type, LSB and MSB) as a
 // ratio to memcpy of the same output bytes, measured in the same run. Goal: >= 0.5.
 
+#include "BenchSize.h"
 #include "SampleConversion.h"
 #include "VantrelDriver.h"
 
@@ -16,9 +17,9 @@ namespace {
 template <typename F> double BestSeconds(F f) {
     using Clock = std::chrono::steady_clock;
     double best = 1e9;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < bench::Sized(7, 1); ++round) {
         const auto t0 = Clock::now();
-        for (int k = 0; k < 50; ++k)
+        for (int k = 0; k < bench::Sized(50, 1); ++k)
             f();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
     }

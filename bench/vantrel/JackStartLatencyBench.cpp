@@ -1,6 +1,7 @@
 // Periods from the connected start of a stream to its first non-zero frame at a recording JACK
 // client, on a private dummy-backend server (48000 Hz, 256 frames). Goal: <= 2.
 
+#include "BenchSize.h"
 #include "CZELAsioRT.h"
 #include "JackRecorder.h"
 #include "JackServer.h"
@@ -23,7 +24,7 @@ int main() {
         "\nconnect=^recorder:in_\noutputs=1\n");
     double worst = 0;
     std::vector<double> all, fromCall;
-    for (int run = 0; run < 10; ++run) {
+    for (int run = 0; run < bench::Sized(10, 1); ++run) {
         JackRecorder recorder(server.Name(), "recorder", 1, 48000 * 5);
         if (!recorder.Open(&error)) {
             std::fprintf(stderr, "%s\n", error.c_str());

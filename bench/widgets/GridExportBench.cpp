@@ -4,6 +4,7 @@
 // run; then printing 50 pages of the grid to PDF. Prints the median times and the
 // ratios (goals: CSV <= 1.5, XLSX <= 3, print < 5 s).
 // Usage: bench_grid_export [scratch folder]   (QT_QPA_PLATFORM=offscreen without a display)
+#include "BenchSize.h"
 #include "CsvWriter.h"
 #include "GridPrinter.h"
 #include "XlsxWriter.h"
@@ -22,10 +23,10 @@
 
 namespace {
 
-constexpr int Results = 100;
-constexpr int Trials = 200;
-constexpr int Answerers = 30;
-constexpr int Rounds = 5;
+const int Results = bench::Sized(100, 2);
+const int Trials = bench::Sized(200, 4);
+const int Answerers = bench::Sized(30, 2);
+const int Rounds = bench::Sized(5, 1);
 
 GridData ResultCells() {
     GridData d;

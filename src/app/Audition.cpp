@@ -10,7 +10,10 @@
 #include "MainWindowTexts.h"
 #include "PlayControlActions.h"
 #include "RunWindowMessages.h"
+#include "ScheduleEditor.h"
+#include "StimulusList.h"
 #include "StringGrid.h"
+#include "TestRunLauncher.h"
 #include "UiServices.h"
 #include "UnplayableStimulus.h"
 
@@ -20,8 +23,8 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
-Audition::Audition(Host& owner) : host(owner), execTable(std::make_unique<CExecTable>()) {
-    QWidget* window = host.Window();
+Audition::Audition(OwnerContext& shared) : context(shared), execTable(std::make_unique<CExecTable>()) {
+    QWidget* window = context.Window();
     commands = std::make_unique<PlayControlActions>(window, true);
     actViewPlayCtrl = new QAction(window);
     actViewPlayCtrl->setObjectName(QStringLiteral("actViewPlayCtrl"));
@@ -35,6 +38,12 @@ Audition::Audition(Host& owner) : host(owner), execTable(std::make_unique<CExecT
 Audition::~Audition() {
     // The sequencer's thread ends before the window's message receiver goes.
     execTable.reset();
+}
+
+void Audition::Attach(StimulusList& stimuli, ScheduleEditor& schedule, const TestRunLauncher& testRun) {
+    stimulusList = &stimuli;
+    scheduleEditor = &schedule;
+    launcher = &testRun;
 }
 
 void Audition::CreateControls(QWidget* schedulePanel) {
@@ -83,7 +92,7 @@ void Audition::Relabel() {
 }
 
 void Audition::ShowError() {
-    MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
+    MainWindowTexts::ShowMessage(context.Window(), "IDS_319", UiServices::Kind::Error);
 }
 
 bool Audition::StopSequencer() {
@@ -94,9 +103,9 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     const int state = static_cast<int>(wParam);
     const int a = ExecTableA(lParam);
     const int b = ExecTableB(lParam);
-    const bool playing = !host.TestRunOpen(); // a test-run window plays for itself
-    StringGrid* stimulusGrid = host.StimulusGrid();
-    StringGrid* scheduleGrid = host.ScheduleGrid();
+    const bool playing = !TestRunOpen(); // a test-run window plays for itself
+    StringGrid* stimulusGrid = stimulusList->Grid();
+    StringGrid* scheduleGrid = scheduleEditor->Grid();
     const auto failPlay = [this](int number) {
         const bool stopped = StopSequencer();
         ShowPlayFailure(number);
@@ -153,7 +162,7 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
         }
         run.playColumn = fixedCols + 2 * b;
         run.playRow = a - fixedRows + 1;
-        run.playStimulusRow = host.ScheduleStimulusAt(run.playColumn, run.playRow);
+        run.playStimulusRow = scheduleEditor->StimulusShownAt(run.playColumn, run.playRow);
         scheduleGrid->SetCurrentCell(run.playColumn, run.playRow);
         if (run.playStimulusRow != -1)
             stimulusGrid->SetCurrentCell(stimulusGrid->Col() < 0 ? 1 : stimulusGrid->Col(),
@@ -208,7 +217,7 @@ void Audition::DisablePlayControls() {
 }
 
 bool Audition::PlayList(CStimuli* stimuli, const QString& range) {
-    execTable->setNotifyWindow(host.handle());
+    execTable->setNotifyWindow(context.handle());
     return execTable->StartStimuli(stimuli, range);
 }
 
@@ -216,12 +225,16 @@ bool Audition::PlaySchedule(CSchedule* schedule, const QString& range) {
     execTable->setCheckRepetition(false);
     execTable->setWaitResponses(false);
     execTable->setFeedbackSeconds(0.0);
-    execTable->setNotifyWindow(host.handle());
+    execTable->setNotifyWindow(context.handle());
     return execTable->StartSchedule(schedule, range);
 }
 
 bool Audition::IsBusy() const {
     return execTable->state() != ExecIdle;
+}
+
+bool Audition::TestRunOpen() const {
+    return launcher->ExecuteWindow() != nullptr;
 }
 
 int Audition::SequencerState() const {
@@ -251,7 +264,7 @@ void Audition::ForgetWarmUp() {
 }
 
 QString Audition::StimulusPath(int number) {
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     const CStimuli* stimuli = project.GetStimuli();
     if (number < 1 || number > stimuli->GetCount())
         return {};
@@ -263,7 +276,7 @@ bool Audition::PlayStimulus(int number) {
     if (path.isEmpty())
         return false;
     playback.busyWaitTries = StimulusPlayback::kRunBusyWaitTries;
-    return playback.Play(path, host.handle());
+    return playback.Play(path, context.handle());
 }
 
 bool Audition::CheckPlayable(int number) {
@@ -287,7 +300,7 @@ void Audition::ShowPlayFailure(int number) {
 }
 
 void Audition::ShowUnplayable(const QStringList& paths) {
-    ::ShowUnplayable(host.Window(), playback.output, paths);
+    ::ShowUnplayable(context.Window(), playback.output, paths);
 }
 
 void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {

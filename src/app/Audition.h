@@ -1,6 +1,8 @@
 #pragma once
 
+#include "EditorAudition.h"
 #include "OutputSelection.h"
+#include "OwnerContext.h"
 #include "Post.h"
 #include "RunState.h"
 #include "StimulusPlayback.h"
@@ -22,37 +24,27 @@ class PlayControlActions;
 class QAction;
 class QToolButton;
 class QWidget;
+class ScheduleEditor;
+class StimulusList;
 class StringGrid;
+class TestRunLauncher;
 enum class RunPhase;
 
 // The main window's audition: the play controls above the schedule grid, the sequencer
 // that walks a stimulus list or a schedule selection, and the play of each stimulus it
 // names on the selected output. The grids follow the play; the rest of the window learns
 // of each change of the run's phase through PhaseChanged.
-class Audition : public QObject {
+class Audition : public QObject, public EditorAudition {
     Q_OBJECT
 public:
-    // What the audition needs of the window around it.
-    struct Host {
-        virtual CProject& Project() = 0;
-        virtual QWidget* Window() = 0;
-        virtual WindowHandle handle() const = 0;
-        // A test-run window plays the sequencer's stimuli itself and keeps the controls.
-        virtual bool TestRunOpen() const = 0;
-        // The grids that show which stimulus and cell play.
-        virtual StringGrid* StimulusGrid() = 0;
-        virtual StringGrid* ScheduleGrid() = 0;
-        // The stimulus number a cell of the schedule grid shows; -1 when it shows none.
-        virtual int ScheduleStimulusAt(int col, int row) const = 0;
-
-    protected:
-        ~Host() = default;
-    };
-
-    // The commands (children of the host's window) are made here; the controls later, by
+    // The commands (children of the window) are made here; the controls later, by
     // CreateControls, once the schedule panel exists.
-    explicit Audition(Host& host);
+    explicit Audition(OwnerContext& context);
     ~Audition() override;
+
+    // The grids that show which stimulus and cell play, and the test start whose window
+    // plays the sequencer's stimuli itself; made after the audition, which they use.
+    void Attach(StimulusList& stimuli, ScheduleEditor& schedule, const TestRunLauncher& launcher);
 
     // The play controls, right below the schedule panel's title bar.
     void CreateControls(QWidget* schedulePanel);
@@ -64,25 +56,26 @@ public:
     bool PlayStimulus(int number);
     // True when stimulus number (1-based) has a file the selected output plays; otherwise
     // the user is told which file the device cannot play.
-    bool CheckPlayable(int number);
+    bool CheckPlayable(int number) override;
     // Tells the user, once per cause, why the output does not play these files.
-    void ShowUnplayable(const QStringList& paths);
+    void ShowUnplayable(const QStringList& paths) override;
     // Auditions the stimuli of range ("1-3,5") of the list, or the trials of range of the
     // schedule (without feedback wait, answer wait or repetition check); false when the
     // sequencer refused.
-    bool PlayList(CStimuli* stimuli, const QString& range);
-    bool PlaySchedule(CSchedule* schedule, const QString& range);
+    bool PlayList(CStimuli* stimuli, const QString& range) override;
+    bool PlaySchedule(CSchedule* schedule, const QString& range) override;
     // The sequencer is at work (an audition, or the run of a test-run window).
     bool IsBusy() const;
-    int SequencerState() const;
+    bool TestRunOpen() const override;
+    int SequencerState() const override;
     // The schedule the sequencer walks, or null.
-    const CSchedule* PlayedSchedule() const;
+    const CSchedule* PlayedSchedule() const override;
     // The sequencer the test-run window runs on, with the run options of the settings.
     CExecTable& Sequencer() { return *execTable; }
     // What plays: the card's audition and the cells the sequencer marks.
-    const RunState& Run() const { return run; }
+    const RunState& Run() const override { return run; }
     // The card plays a stimulus of its own (or has stopped).
-    void SetCardPlaying(bool playing) { run.cardPlaying = playing; }
+    void SetCardPlaying(bool playing) override { run.cardPlaying = playing; }
     // Nothing plays and nothing is marked.
     void ResetRun() { run.Reset(); }
     // Where stimuli play; the output device hands it on each change.
@@ -94,7 +87,7 @@ public:
     // The play of the moment (or the last), as the library was given it.
     const StimulusPlayback& Playback() const { return playback; }
     // Another window (the card, a test run) has the output: the play commands wait.
-    void DisablePlayControls();
+    void DisablePlayControls() override;
     // The View menu's command that shows or hides the play controls.
     QAction* ViewCommand() const { return actViewPlayCtrl; }
 
@@ -132,7 +125,10 @@ private:
     // Stops the sequencer's run; true also when the run had ended by itself meanwhile.
     bool StopSequencer();
 
-    Host& host;
+    OwnerContext& context;
+    StimulusList* stimulusList = nullptr;
+    ScheduleEditor* scheduleEditor = nullptr;
+    const TestRunLauncher* launcher = nullptr;
     std::unique_ptr<CExecTable> execTable;
     StimulusPlayback playback;
     RunState run;

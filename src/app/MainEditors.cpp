@@ -54,19 +54,26 @@ void RelabelEditorControls(std::initializer_list<QWidget*> panels) {
 
 void TfrmMain::CreateEditorControls() {
     // The stimulus list, the parameter panel and the questionnaire on its hidden page.
-    stimulusList = std::make_unique<StimulusList>(static_cast<StimulusList::Host&>(*this), pnlStimulus);
-    parameterPanel =
-        std::make_unique<ParameterPanel>(static_cast<ParameterPanel::Host&>(*this), pnlParameter);
-    questionnaire = std::make_unique<Questionnaire>(static_cast<Questionnaire::Host&>(*this),
-                                                    parameterPanel->QuestionnairePage());
+    stimulusList =
+        std::make_unique<StimulusList>(Shared(), static_cast<StimulusList::Host&>(*this), *auditionOwner,
+                                       outputOwner->Selection(), *online, pnlStimulus);
+    parameterPanel = std::make_unique<ParameterPanel>(Shared(), static_cast<ParameterPanel::Host&>(*this),
+                                                      *online, pnlParameter);
+    questionnaire = std::make_unique<Questionnaire>(Shared(), static_cast<Questionnaire::Host&>(*this),
+                                                    *auditionOwner, parameterPanel->QuestionnairePage());
     mnuFileNewPrj->insertActions(actPrjAdj, parameterPanel->NewProjectCommands());
 
     // Schedule panel.
-    scheduleEditor->CreateControls(pnlSchedule);
+    scheduleEditor->CreateControls(pnlSchedule, *stimulusList, *parameterPanel);
 
     // Cut, copy, paste, undo and batch change of both lists.
-    gridClipboard = std::make_unique<GridClipboard>(static_cast<GridClipboard::Host&>(*this), *stimulusList,
-                                                    *scheduleEditor);
+    gridClipboard = std::make_unique<GridClipboard>(Shared(), *stimulusList, *scheduleEditor);
+
+    // The audition and the test start came first (the menus place their commands); they
+    // get the editors they use now.
+    auditionOwner->Attach(*stimulusList, *scheduleEditor, *launcher);
+    launcher->Attach(*scheduleEditor, *parameterPanel);
+    online->Attach(*parameterPanel);
 }
 
 void TfrmMain::ConnectEditorActions() {
@@ -75,6 +82,21 @@ void TfrmMain::ConnectEditorActions() {
     });
 
     scheduleEditor->Connect();
+    // The schedule's and the clipboard's commands follow what either of them changes.
+    connect(scheduleEditor.get(), &ScheduleEditor::EditorStateChanged, scheduleEditor.get(),
+            &ScheduleEditor::UpdateActions);
+    connect(scheduleEditor.get(), &ScheduleEditor::EditorStateChanged, gridClipboard.get(),
+            &GridClipboard::UpdateActions);
+    connect(gridClipboard.get(), &GridClipboard::EditorStateChanged, scheduleEditor.get(),
+            &ScheduleEditor::UpdateActions);
+    connect(gridClipboard.get(), &GridClipboard::EditorStateChanged, gridClipboard.get(),
+            &GridClipboard::UpdateActions);
+    // An open test-run window shows the schedule's new correct answers; the questionnaire
+    // run is offered while the questionnaire has items.
+    connect(scheduleEditor.get(), &ScheduleEditor::CorrectAnswersChanged, this,
+            [this](const CSchedule& schedule) { launcher->WriteCorrectAnswers(schedule); });
+    connect(questionnaire.get(), &Questionnaire::QuestionnaireChanged, this,
+            [this] { launcher->actExecQstUpdate(); });
     connect(actFilePrintSdl, &QAction::triggered, scheduleEditor.get(),
             &ScheduleEditor::actFilePrintSdlExecute);
     connect(actFileExportSdl, &QAction::triggered, scheduleEditor.get(),

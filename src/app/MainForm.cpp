@@ -98,7 +98,8 @@ void TfrmMain::CreateForm() {
     actViewSdl->setCheckable(true);
     actViewSdl->setChecked(true);
     actOptSetting = MakeAction(this, "actOptSetting");
-    scheduleEditor = std::make_unique<ScheduleEditor>(static_cast<ScheduleEditor::Host&>(*this));
+    scheduleEditor =
+        std::make_unique<ScheduleEditor>(Shared(), static_cast<ScheduleEditor::Host&>(*this), *auditionOwner);
     for (QAction* a : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
         addAction(a); // shortcuts work without a menu
     QAction* actExecShow = launcher->ShowCommand();

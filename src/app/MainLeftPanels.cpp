@@ -1,11 +1,8 @@
-// What the left panels' owners (the stimulus list, the parameter panel, the
-// questionnaire) ask of the window.
+// What the owners share through the window: whether the editors are idle and where the
+// keyboard is; and the left panels' commands following the window's state.
 #include "MainUnit.h"
 
 #include "Audition.h"
-#include "EditorShared.h"
-#include "OnlineCommands.h"
-#include "OutputDevice.h"
 
 // The editors take commands while nothing plays and no test-run window is open.
 bool TfrmMain::EditorIdle() const {
@@ -17,42 +14,6 @@ bool TfrmMain::EditorIdle() const {
 bool TfrmMain::ControlActive(const QWidget* control) const {
     const QWidget* active = ActiveControl();
     return isActiveWindow() && active && (active == control || control->isAncestorOf(active));
-}
-
-int TfrmMain::SequencerState() const {
-    return auditionOwner->SequencerState();
-}
-
-const DeviceFormatMap& TfrmMain::DeviceFormats() const {
-    return outputOwner->Selection().deviceFormats;
-}
-
-bool TfrmMain::CheckPlayable(int number) {
-    return auditionOwner->CheckPlayable(number);
-}
-
-void TfrmMain::ShowUnplayable(const QStringList& paths) {
-    auditionOwner->ShowUnplayable(paths);
-}
-
-bool TfrmMain::StartStimulusAudition(CStimuli* stimuli, const QString& range) {
-    return auditionOwner->PlayList(stimuli, range);
-}
-
-void TfrmMain::DisablePlayControls() {
-    auditionOwner->DisablePlayControls();
-}
-
-void TfrmMain::QuestionnaireChanged(int) {
-    launcher->actExecQstUpdate();
-}
-
-void TfrmMain::AfterLogin(std::function<void()> step) {
-    Online().AfterLogin(std::move(step));
-}
-
-bool TfrmMain::FullUser() const {
-    return online->FullUser();
 }
 
 void TfrmMain::UpdateLeftPanelCommands() {

@@ -29,9 +29,10 @@ ListKind StimulusListKind(TfrmMain& w) {
     return {w.Stimuli().Grid(), "IDS_330", "Stimulus List is in press... - Tamvik", "Stimulus"};
 }
 
-void ShowFailure(TfrmMain& w, const char* key, const QString& what) {
-    UiServices::Get().MessageText(&w, TfrmMain::Ids(key).arg(QDir::toNativeSeparators(what)),
-                                  QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
+void ShowFailure(TfrmMain& w, const char* key, const QString& what, const QString& cause = QString()) {
+    UiServices::Get().MessageText(
+        &w, UiServices::WithDetail(TfrmMain::Ids(key).arg(QDir::toNativeSeparators(what)), cause),
+        QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
 }
 
 void PrintList(TfrmMain& w, QPrinter& device, PanelStatusBar* status, const ListKind& list) {
@@ -48,20 +49,27 @@ void PrintList(TfrmMain& w, QPrinter& device, PanelStatusBar* status, const List
     GridPrinter printer(grid->Data(), grid->FixedCols(), grid->FixedRows(), widths);
     printer.SetHiddenColumns(hidden);
     printer.SetFont(grid->font());
+    printer.SetAlignment([grid](int col, int row) { return grid->CellAlignment(col, row); });
     const CProjectGeneral* general = w.Project().GetGeneral();
-    printer.SetTitleLines({w.Project().GetFileName() + TfrmMain::Ids(list.titleSuffix),
-                           general->title + QStringLiteral("   ") + general->user});
+    const QString suffix = TfrmMain::Ids(list.titleSuffix);
+    printer.SetTitleLines(
+        {w.Project().GetFileName() + suffix, general->title + QStringLiteral("   ") + general->user});
     device.setDocName(QString::fromLatin1(list.jobName));
-    if (!printer.RunDialog(&w, device, grid->Selection()))
+    // The suffix reads " - what is printed".
+    const QString what = suffix.mid(suffix.indexOf(QLatin1Char('-')) + 1).trimmed();
+    if (!printer.RunDialog(&w, device, grid->Selection(),
+                           GridPrinter::OfferedFile(device, w.Project().GetFileName(), what)))
         return;
     bool printed = false;
+    QString cause;
     {
         StatusText shown(status, TfrmMain::Ids("IDS_331"));
-        printed = printer.Print(device);
+        printed = printer.Print(device, &cause);
     }
     if (!printed)
         ShowFailure(w, "ListPrintFailed",
-                    device.outputFileName().isEmpty() ? device.printerName() : device.outputFileName());
+                    device.outputFileName().isEmpty() ? device.printerName() : device.outputFileName(),
+                    cause);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ void TfrmMain::tbtnFileNewPrjClick() {
 void TfrmMain::NewProject(int method) {
     if (!project.New()) {
         // No work folder could be made: the open project stays as it is.
-        ShowMessage("IDS_319", UiServices::Kind::Error);
+        ShowMessage("IDS_319", project.ErrorText(), UiServices::Kind::Error);
         return;
     }
     if (selfTraining)
@@ -54,7 +54,7 @@ void TfrmMain::NewProject(int method) {
     questionnaire->SetQuestionCount(0);
     questionnaire->Load();
 
-    SetMethodUI(method);
+    parameterPanel->SetMethod(method);
     scheduleEditor->ShowSchedule(scheduleEditor->ShownTab());
 
     CProjectGeneral* general = project.GetGeneral();
@@ -87,8 +87,4 @@ void TfrmMain::SetProjectOpen(bool open) {
 void TfrmMain::ResetProjectUI() {
     SetProjectOpen(true);
     scheduleEditor->ResetColumns(project.GetMethod() == 0);
-}
-
-void TfrmMain::SetMethodUI(int method) {
-    parameterPanel->SetMethod(method);
 }

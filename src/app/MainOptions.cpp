@@ -107,5 +107,5 @@ void TfrmMain::actOptSettingExecute() {
                     .arg(values.delayTimes),
                 QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
     }
-    AuthenticateUser();
+    online->AuthenticateUser();
 }

@@ -10,7 +10,6 @@
 #include "PrjInfoUnit.h"
 #include "ServiceForm.h"
 #include "StringGrid.h"
-#include "UnplayableStimulus.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -25,11 +24,14 @@
 void TfrmMain::MakeOwners() {
     webClient = std::make_unique<tamvik::AsyncServiceClient>();
     SetRequestBound(tamvik::kWindowRequestBoundMs);
-    online = std::make_unique<OnlineCommands>(static_cast<OnlineCommands::Host&>(*this), *webClient);
-    results = std::make_unique<ResultCommands>(static_cast<ResultCommands::Host&>(*this));
+    online =
+        std::make_unique<OnlineCommands>(Shared(), static_cast<OnlineCommands::Host&>(*this), *webClient);
+    results = std::make_unique<ResultCommands>(Shared(), static_cast<ResultCommands::Host&>(*this), *online);
     // After the result window has opened.
     connect(results->Command(), &QAction::triggered, this, &TfrmMain::mnuViewLanguageUpdate);
-    launcher = std::make_unique<TestRunLauncher>(static_cast<TestRunLauncher::Host&>(*this), *webClient);
+    launcher =
+        std::make_unique<TestRunLauncher>(Shared(), static_cast<TestRunLauncher::Host&>(*this), *online,
+                                          auditionOwner->Sequencer(), outputOwner->Selection(), *webClient);
 }
 
 void TfrmMain::SetRequestBound(int ms) {
@@ -40,10 +42,6 @@ tamvik::ServiceRequestOptions TfrmMain::RequestOptions() {
     return StoredRequestOptions(tamvik::kServiceTimeoutMs, requestBound);
 }
 
-void TfrmMain::AuthenticateUser() {
-    online->AuthenticateUser();
-}
-
 void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
     launcher->OnExecuteMessage(wParam, lParam);
     // The test-run window is gone (or shows another schedule): the editors' commands follow.
@@ -51,7 +49,7 @@ void TfrmMain::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
 }
 
 QList<QObject*> TfrmMain::RightsWindows() {
-    return {static_cast<QObject*>(this), frmPrjInfo, stimulusList->Card()};
+    return {static_cast<QObject*>(this), frmPrjInfo, stimulusList->Card(), parameterPanel.get()};
 }
 
 void TfrmMain::ShowStatusMessage(const QString& text, int timeoutMs) {
@@ -71,45 +69,12 @@ void TfrmMain::ShowWaiting(bool waiting, bool hold) {
         unsetCursor();
 }
 
-OnlineCommands::Host::UploadTexts TfrmMain::PanelTextsForUpload(int method) {
-    UploadTexts texts;
-    texts.methodCaptions = parameterPanel->ButtonCaptions(method);
-    texts.trainingCaptions = parameterPanel->TrainingCaptionRows();
-    texts.explanation = parameterPanel->InstructionText();
-    texts.buttonCount = parameterPanel->TrainingButtonCountText();
-    return texts;
-}
-
 void TfrmMain::CommitEdits() {
     const int tab = scheduleEditor->ShownTab();
     stimulusList->StoreStimulusComments();
     parameterPanel->SaveParameterPanel();
     questionnaire->SaveQuestionGrid(true);
     scheduleEditor->StoreScheduleGrid(tab);
-}
-
-std::vector<std::pair<int, QString>> TfrmMain::RunnableSchedules() {
-    return scheduleEditor->RunnableSchedules();
-}
-
-QString TfrmMain::UnplayableText(const QString& path) {
-    return ::UnplayableText(outputOwner->Selection(), path);
-}
-
-int TfrmMain::ShownSchedule() const {
-    return scheduleEditor->ShownTab();
-}
-
-void TfrmMain::ShowRunSchedule(int tab) {
-    scheduleEditor->ShowChosenSchedule(tab);
-}
-
-std::vector<std::vector<QString>> TfrmMain::ShownScheduleRows() {
-    return scheduleEditor->ShownRows();
-}
-
-Indicators TfrmMain::IndicatorChoices() {
-    return parameterPanel->IndicatorChoices();
 }
 
 void TfrmMain::SupplyOutput(TfrmExecute* window) {

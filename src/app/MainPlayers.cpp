@@ -35,7 +35,7 @@ void TfrmMain::AuditionPhaseChanged(RunPhase phase) {
         sequencer.setFeedbackSeconds(feedbackTenths * 0.1);
         sequencer.setCheckRepetition(checkRepetition);
     }
-    AuthenticateUser();
+    online->AuthenticateUser();
 }
 
 void TfrmMain::HoldBusyCommands(bool busy) {

@@ -142,7 +142,7 @@ bool TfrmMain::LoadProject(const QString& path) {
     if (openPending)
         return false;
     PrepareOutput(); // a project handed over before the first paint needs the devices too
-    if (!RestrictedUser())
+    if (!online->Restricted())
         return OpenProjectFile(path);
 
     // A user without full rights opens only projects the library service knows. The check
@@ -153,7 +153,7 @@ bool TfrmMain::LoadProject(const QString& path) {
     QStringList lines;
     {
         BusyStatus busy(stbInformation, Ids("IDS_346"));
-        CloseResultWindow();
+        results->CloseResultWindow();
         bool asked = false;
         try {
             CProject probe;
@@ -217,7 +217,7 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
     const QString previousFileName = project.GetFileName();
     bool opened = false;
     QString detail; // what failed, for the message
-    CloseResultWindow();
+    results->CloseResultWindow();
     try {
         project.SetFileName(path);
         opened = project.Open();
@@ -254,7 +254,7 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
 
     const int method = project.GetMethod();
     SetMethodStatus(method);
-    SetMethodUI(method);
+    parameterPanel->SetMethod(method);
     SetDeviceTextOfCard();
 
     stimulusList->Load();

@@ -27,7 +27,19 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+namespace {
+
+// "<path>: <cause>" for a command-line project that is no file, in the system's words.
+QString NotAProjectFile(const QFileInfo& file) {
+    const int cause = file.isDir() ? EISDIR : file.exists() ? EINVAL : ENOENT;
+    return file.absoluteFilePath() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(cause));
+}
+
+} // namespace
 
 void TfrmMain::ConnectShellActions() {
     connect(tbtnFileNewPrj, &QToolButton::clicked, this, &TfrmMain::tbtnFileNewPrjClick);
@@ -130,11 +142,17 @@ void TfrmMain::FinishStartup() {
         const QStringList& args = commandLine;
         for (qsizetype i = 1; i < args.size(); ++i) {
             const QFileInfo file(args.at(i));
-            if (file.isFile() && file.suffix().toLower() == QLatin1String("tmv")) {
-                if (ConfirmSaveChanges())
-                    LoadProject(file.absoluteFilePath());
-                break;
+            if (file.suffix().toLower() != QLatin1String("tmv"))
+                continue;
+            if (!file.isFile()) {
+                // A project named but not there (mistyped, moved, a folder of that name)
+                // is said, as an open from the menu says it; the next one named still opens.
+                ShowMessage("IDS_213", NotAProjectFile(file), UiServices::Kind::Warning);
+                continue;
             }
+            if (ConfirmSaveChanges())
+                LoadProject(file.absoluteFilePath());
+            break;
         }
         startupDone = true;
         emit started();
@@ -150,7 +168,7 @@ void TfrmMain::FormShow() {
     // The window has its size only now. Each widget's layout was activated as the widget
     // became visible, outermost first, so the widgets inside already have their sizes.
     ArrangeShownLayout();
-    AuthenticateUser();
+    online->AuthenticateUser();
     if (rememberPanels) {
         // The settings say what was shown last; until here every panel is shown.
         const bool stimulus = std::exchange(showStimulusPanel, true);

@@ -43,8 +43,9 @@ TfrmMain::TfrmMain(QWidget* owner, const QStringList& arguments)
     : QMainWindow(owner), commandLine(arguments) {
     setObjectName(QStringLiteral("frmMain"));
     receiver = new QtMessageReceiver(this, this);
-    auditionOwner = std::make_unique<Audition>(static_cast<Audition::Host&>(*this));
-    outputOwner = std::make_unique<OutputDevice>(static_cast<OutputDevice::Host&>(*this));
+    auditionOwner = std::make_unique<Audition>(Shared());
+    outputOwner =
+        std::make_unique<OutputDevice>(Shared(), static_cast<OutputDevice::Host&>(*this), *auditionOwner);
     // Every play of the audition is on the output of the moment.
     outputOwner->Supply(auditionOwner.get(), [this](const OutputSelection& output) {
         auditionOwner->SetOutput(output, outputOwner->Sound(), outputOwner->WaveRead());
@@ -162,7 +163,7 @@ void TfrmMain::mnuFileExitClick() {
 }
 
 bool TfrmMain::ConfirmSaveChanges() {
-    CloseResultWindow();
+    results->CloseResultWindow();
     if (!projectModified)
         return true;
     switch (ShowMessage("IDS_253", UiServices::Kind::Confirmation, UiServices::Buttons::YesNoCancel)) {
@@ -217,8 +218,4 @@ void TfrmMain::FormDestroy() {
     if (TfrmExecute* execute = launcher->ExecuteWindow())
         execute->SetPlayers(nullptr, nullptr);
     outputOwner->Close();
-}
-
-void TfrmMain::SetDelayTimes(int32_t value) {
-    delayTimes = value;
 }

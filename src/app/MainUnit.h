@@ -68,16 +68,17 @@ class AsyncServiceClient;
 } // namespace tamvik
 
 // The main window: the frame, menus, tool bars and panels, the project commands and the
-// shell's dialogs, composed of the owners below (each makes its own controls and commands
-// and reaches the window through its Host interface), and the hub of the program's window
-// messages (workers, libvantrel.so and the other windows post to handle()). It holds what
-// the owners share: the open project, the settings and the modified state.
+// shell's dialogs, composed of the owners below (each makes its own controls and commands,
+// takes the OwnerContext, gets the siblings it uses from the window once, and asks its Host
+// only what the window itself answers), and the hub of the program's window messages
+// (workers, libvantrel.so and the other windows post to handle()). It holds what the owners
+// share: the open project, the settings and the modified state.
 //
 // Every control and action named below is a child with that objectName. Menu items and
 // tool buttons that stand for an action show its enabled and visible state and trigger
 // it; the state flows one way, from the action's owner.
 class TfrmMain : public QMainWindow,
-                 private Audition::Host,
+                 private OwnerContext,
                  private OutputDevice::Host,
                  private OnlineCommands::Host,
                  private TestRunLauncher::Host,
@@ -85,8 +86,7 @@ class TfrmMain : public QMainWindow,
                  private StimulusList::Host,
                  private ParameterPanel::Host,
                  private Questionnaire::Host,
-                 private ScheduleEditor::Host,
-                 private GridClipboard::Host {
+                 private ScheduleEditor::Host {
     Q_OBJECT
 public:
     // The command line (program name first) names the project to open and "/mme".
@@ -126,7 +126,7 @@ public:
     // The main settings as the Options dialog last left them.
     MainSettings& Settings() override { return settings; }
     // What plays: the card's audition and the cells the audition marks.
-    const RunState& Run() const override { return auditionOwner->Run(); }
+    const RunState& Run() const { return auditionOwner->Run(); }
     // The test-run window, from its making in a start until it has closed; null otherwise.
     TfrmExecute* TestRunWindow() const { return launcher->ExecuteWindow(); }
     // The output path has been found (PrepareOutput has run).
@@ -171,7 +171,6 @@ private:
     void FormCloseQuery(bool& canClose);
     void FormDestroy();
     void mnuFileExitClick();
-    void SetDelayTimes(int32_t value);
     // The main settings file (Tamvik.ini); defaults stay when it cannot be read.
     void LoadSettings();
     bool SaveSettings();
@@ -195,22 +194,12 @@ private:
     void ResetProjectUI();
     // The window with a project open (menus, project commands, panels) or without one.
     void SetProjectOpen(bool open);
-    void SetMethodUI(int method);
     // File > Refer: one part of another project file into the open project.
     void actFileReferStmExecute();
     void actFileReferPrmExecute();
     void actFileReferSdlExecute();
     void actFileReferQstExecute();
 
-    // --- the owners' reach ----------------------------------------------------------------
-    StringGrid* StimulusGrid() override { return stimulusList->Grid(); }
-    bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
-                       uint32_t* frames) override {
-        return stimulusList->ProbeWaveFile(path, channels, bitsPerSample, sampleRate, frames);
-    }
-    bool StoreStimulusComments() override { return stimulusList->StoreStimulusComments(); }
-    bool SaveParameterPanel() override { return parameterPanel->SaveParameterPanel(); }
-    void actStmListListenExecute() override { stimulusList->actStmListListenExecute(); }
     // True for an integer text, or a real one when it holds the locale's decimal separator.
     static bool IsNumeric(const QString& text);
 
@@ -219,14 +208,13 @@ private:
     void mnuFilePrintSettingClick();
     void actFileExportStmExecute();
 
-    void AuthenticateUser() override;
     // What each of the window's requests to the service carries: the proxy of Option.ini as
     // it stands, the time-outs and the bound.
     tamvik::ServiceRequestOptions RequestOptions() override;
 
     // The control that has the keyboard in this window, or had it last: the menu bar,
     // worked from the keys (Alt, F10), takes the keyboard and leaves this as it was.
-    QWidget* ActiveControl() const { return activeControl; }
+    QWidget* ActiveControl() const override { return activeControl; }
 
     // Left-panel layouts: 0 both, 1 stimulus only, 2 parameters only, 3 neither (refused
     // with IDS_323 while the schedule is hidden). False when refused.
@@ -266,7 +254,8 @@ private:
     void SetModified(bool modified) override;
 
     // The window's parts below are its own: the owners reach the rest of the window through
-    // their Host interfaces, tests through the controls' names and the queries above.
+    // the OwnerContext and their Host interfaces, tests through the controls' names and the
+    // queries above.
     // ===== members =========================================================================
     bool outputPrepared = false;  // PrepareOutput has run
     bool startupFinished = false; // FinishStartup has run
@@ -425,18 +414,8 @@ private:
     PanelStatusBar* StatusBar() override { return stbInformation; }
     bool EditorIdle() const override;
     bool ControlActive(const QWidget* control) const override;
-    int SequencerState() const override;
-    const DeviceFormatMap& DeviceFormats() const override;
-    bool CheckPlayable(int number) override;
-    void ShowUnplayable(const QStringList& paths) override;
-    bool StartStimulusAudition(CStimuli* stimuli, const QString& range) override;
-    void DisablePlayControls() override;
     QString SaveDialogPath() const override { return saveDialogPath; }
     void SetSaveDialogPath(const QString& path) override { saveDialogPath = path; }
-    void SetCardPlaying(bool playing) override { auditionOwner->SetCardPlaying(playing); }
-    void QuestionnaireChanged(int count) override;
-    void AfterLogin(std::function<void()> step) override;
-    bool FullUser() const override;
     // The left panels' commands follow the keyboard and the run state.
     void UpdateLeftPanelCommands();
     // How far a hold of the panels reaches: the stimulus and schedule panels' title
@@ -446,6 +425,9 @@ private:
     // The one list of the panel controls that wait while the window is held (a run, a
     // test-run window, no project open); each owner holds its own editors.
     void HoldPanels(bool held, PanelHold reach);
+
+    // What every owner shares, handed to each as it is made.
+    OwnerContext& Shared() { return *this; }
 
     // Build hooks, called by the constructor in this order.
     // The owners of the online commands, the test start and the result command.
@@ -464,9 +446,6 @@ private:
     // Asks IDS_253 when the project has unsaved changes; false when the command that asks
     // is not to go on (Cancel, or Yes and the project was not saved).
     bool ConfirmSaveChanges() override;
-    // Closes an open result window and takes in its report at once, before the project
-    // is asked about or replaced.
-    void CloseResultWindow() { results->CloseResultWindow(); }
     // Commits the editors, stamps the save time and writes the archive; the time is taken
     // back when the write fails.
     bool WriteProject();
@@ -478,16 +457,9 @@ private:
     void WarmUpOutput();
     // The audition's run entered phase: the other commands hold or come back.
     void AuditionPhaseChanged(RunPhase phase);
-    // The owners' view of this window (Audition::Host, OutputDevice::Host).
+    // The window every owner's commands and dialogs belong to (OwnerContext).
     QWidget* Window() override { return this; }
-    bool TestRunOpen() const override { return TestRunWindow() != nullptr; }
-    StringGrid* ScheduleGrid() override { return scheduleEditor->Grid(); }
-    int ScheduleStimulusAt(int col, int row) const override {
-        return scheduleEditor->StimulusShownAt(col, row);
-    }
     TfrmOption& Options() override { return *frmOption; }
-    bool WarmUpPlayback(int rate) override { return auditionOwner->WarmUp(rate); }
-    void ForgetWarmUp() override { auditionOwner->ForgetWarmUp(); }
     void SetMethodStatus(int method);
     // The import dialog for one kind of item; the project of the file chosen there, opened,
     // or null when the command ends (cancelled or failed, with its message shown).
@@ -496,18 +468,12 @@ private:
     // The open and save dialogs' filter from IDS_344.
     QString ProjectFileFilter() const;
 
-    // ScheduleEditor::Host and GridClipboard::Host.
+    // ScheduleEditor::Host.
     bool DoubleClickEdits() const override;
-    bool SchedulePlayShown() const override;
-    bool StimulusListActive() const override;
-    bool StartScheduleAudition(CSchedule* schedule, const QString& range) override;
-    void CorrectAnswersChanged(const CSchedule& schedule) override;
     void PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) override;
     void ExportListGrid(StringGrid* grid, const char* sheetName) override;
     // The schedule's and the clipboard's commands follow what they depend on at once.
-    void EditorStateChanged() override;
-    bool StoreShownSchedule() override { return scheduleEditor->StoreShownSchedule(); }
-    void RandomizeTrials() override { scheduleEditor->RandomizeTrials(); }
+    void EditorStateChanged();
 
     // The control that has the keyboard, or had it last (FocusChanged keeps it).
     QPointer<QWidget> activeControl;
@@ -531,18 +497,9 @@ private:
     QList<QObject*> RightsWindows() override;
     void ShowStatusMessage(const QString& text, int timeoutMs) override;
     void ShowWaiting(bool waiting, bool hold) override;
-    UploadTexts PanelTextsForUpload(int method) override;
-    bool RestrictedUser() const override { return online->Restricted(); }
     void ResultWindowClosed() override { mnuViewLanguageUpdate(); }
     void CommitEdits() override;
-    std::vector<std::pair<int, QString>> RunnableSchedules() override;
-    int ShownSchedule() const override;
-    void ShowRunSchedule(int tab) override;
-    std::vector<std::vector<QString>> ShownScheduleRows() override;
-    QString UnplayableText(const QString& path) override;
-    CExecTable& ExecTable() override { return auditionOwner->Sequencer(); }
     void SupplyOutput(TfrmExecute* window) override;
-    Indicators IndicatorChoices() override;
     void HideOtherWindows() override;
     void LockPanels(bool locked) override;
     void TestRunOpened() override;

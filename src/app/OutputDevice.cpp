@@ -1,6 +1,8 @@
 // The output device of the main window: driver list, device list, rate probe and the
 // channel order of each low-latency device.
 #include "OutputDevice.h"
+
+#include "Audition.h"
 #include "StimulusPlayback.h"
 
 #include "ASIOSettingUnit.h"
@@ -26,15 +28,16 @@ constexpr int ProbeRates[] = {8000,  11025, 16000, 22050,  32000,  44100,  48000
 
 } // namespace
 
-OutputDevice::OutputDevice(Host& owner) : host(owner) {
-    actASIOSetting = new QAction(host.Window());
+OutputDevice::OutputDevice(OwnerContext& shared, Host& owner, Audition& player)
+    : context(shared), host(owner), audition(player) {
+    actASIOSetting = new QAction(context.Window());
     actASIOSetting->setObjectName(QStringLiteral("actASIOSetting"));
-    host.Window()->addAction(actASIOSetting);
+    context.Window()->addAction(actASIOSetting);
     // The output path is found once the window has been painted (Prepare): until then its
     // channel order cannot be set.
     actASIOSetting->setEnabled(false);
     connect(actASIOSetting, &QAction::triggered, this, &OutputDevice::actASIOSettingExecute);
-    deviceListener.window = host.handle();
+    deviceListener.window = context.handle();
 }
 
 OutputDevice::~OutputDevice() {
@@ -152,11 +155,11 @@ void OutputDevice::ProbeSampleRates() {
         if (VANTREL_CanSample(rate) == 1 && VANTREL_GetNumberOfChannels(&inputs, &outputs) == 1)
             output.deviceFormats[rate] = outputs;
     }
-    const QString folder = host.Project().GetWorkFolder();
+    const QString folder = context.Project().GetWorkFolder();
     if (folder.isEmpty())
         return;
     int rate = 0;
-    const CStimuli* stimuli = host.Project().GetStimuli();
+    const CStimuli* stimuli = context.Project().GetStimuli();
     if (stimuli->GetCount() > 0 && CheckWaveFile(folder + (*stimuli)[0].fileName, &rate)) {
         VANTREL_SetSample(VANTREL_CanSample(rate) == 1 ? rate : 44100);
     } else if (VANTREL_CanSample(44100) == 1) {
@@ -242,10 +245,10 @@ void OutputDevice::ApplyOutputDevice(int index) {
     }
     ProbeSampleRates();
     Publish();
-    host.Project().GetGeneral()->soundDevice = output.soundDeviceId;
+    context.Project().GetGeneral()->soundDevice = output.soundDeviceId;
     host.SetDeviceTextOfCard();
     // The driver was loaded anew: ready it again once the options are all applied.
-    host.ForgetWarmUp();
+    audition.ForgetWarmUp();
     QTimer::singleShot(0, this, &OutputDevice::WarmUpOutput);
 }
 
@@ -255,8 +258,8 @@ void OutputDevice::WarmUpOutput() {
     // The rate ProbeSampleRates set the device to: the first stimulus's, else 44100, else
     // the device's only one.
     int rate = 0;
-    const QString folder = host.Project().GetWorkFolder();
-    const CStimuli* stimuli = host.Project().GetStimuli();
+    const QString folder = context.Project().GetWorkFolder();
+    const CStimuli* stimuli = context.Project().GetStimuli();
     int stimulusRate = 0;
     if (!folder.isEmpty() && stimuli->GetCount() > 0 &&
         CheckWaveFile(folder + (*stimuli)[0].fileName, &stimulusRate) &&
@@ -267,7 +270,7 @@ void OutputDevice::WarmUpOutput() {
     else if (output.deviceFormats.size() == 1)
         rate = output.deviceFormats.begin()->first;
     if (rate > 0)
-        host.WarmUpPlayback(rate);
+        audition.WarmUp(rate);
 }
 
 void OutputDevice::LoadAsioChannelOrder(const QString& name) {
@@ -279,7 +282,7 @@ void OutputDevice::SaveAsioChannelOrder(const QString& name) {
 }
 
 void OutputDevice::actASIOSettingExecute() {
-    auto dialog = std::make_unique<TfrmASIOSetting>(host.Window());
+    auto dialog = std::make_unique<TfrmASIOSetting>(context.Window());
     char name[256] = {};
     int inputs = 0;
     int outputs = 0;
@@ -325,7 +328,7 @@ void OutputDevice::SetMono2Stereo(bool on) {
 }
 
 bool OutputDevice::CheckWaveFile(const QString& path, int* rate) const {
-    return CheckWaveFileForDevice(output.deviceFormats, path, nullptr, nullptr, rate, nullptr);
+    return CheckWaveFileForDevice(output, path, nullptr, nullptr, rate, nullptr);
 }
 
 void OutputDevice::OnDeviceChange(intptr_t, intptr_t) {

@@ -2,6 +2,7 @@
 
 #include "AudioDeviceListener.h"
 #include "OutputSelection.h"
+#include "OwnerContext.h"
 #include "Post.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class Audition;
 class CProject;
 class CProjectGeneral;
 class CSound;
@@ -28,24 +30,19 @@ class OutputDevice : public QObject {
     Q_OBJECT
 public:
     struct Host {
-        virtual CProject& Project() = 0;
-        virtual QWidget* Window() = 0;
-        virtual WindowHandle handle() const = 0;
         // The options dialog, whose device list this fills.
         virtual TfrmOption& Options() = 0;
         // The card tells which device the project plays on.
         virtual void SetDeviceTextOfCard() = 0;
-        // The audition's output readied ahead of its first play, or forgotten when the
-        // driver was loaded anew.
-        virtual bool WarmUpPlayback(int rate) = 0;
-        virtual void ForgetWarmUp() = 0;
 
     protected:
         ~Host() = default;
     };
 
-    // The channel-order command (a child of the host's window) is made here.
-    explicit OutputDevice(Host& host);
+    // The channel-order command (a child of the host's window) is made here. The
+    // audition's output is readied ahead of its first play, and forgotten when the driver
+    // is loaded anew.
+    OutputDevice(OwnerContext& context, Host& host, Audition& audition);
     ~OutputDevice() override;
 
     // --- public interface -----------------------------------------------------------------
@@ -102,7 +99,9 @@ private:
     void Publish();
     bool CheckWaveFile(const QString& path, int* rate) const;
 
+    OwnerContext& context;
     Host& host;
+    Audition& audition;
     OutputSelection output;
     std::unique_ptr<CSound> sound;       // wave-out path only
     std::unique_ptr<CWaveRead> waveRead; // low-latency path only

@@ -80,9 +80,21 @@ void TfrmPrjInfo::SetValues(const ProjectInformation& information) {
     edtPrjUser->setText(information.user);
     edtPrjComment->setText(information.comment);
     edtPrjCreate->setText(information.created);
-    lblPrjUpdate->setEnabled(information.saved);
-    edtPrjUpdate->setEnabled(information.saved);
     edtPrjUpdate->setText(information.saved ? information.updated : QString());
+    UpdateControls();
+}
+
+void TfrmPrjInfo::SetRights(const ControlRights& granted) {
+    rights = granted;
+    UpdateControls();
+}
+
+void TfrmPrjInfo::UpdateControls() {
+    for (QLineEdit* edit : {edtPrjTitle, edtPrjUser, edtPrjComment})
+        edit->setEnabled(rights.Enables(edit));
+    // A project never saved has no last save to show.
+    for (QWidget* control : {static_cast<QWidget*>(lblPrjUpdate), static_cast<QWidget*>(edtPrjUpdate)})
+        control->setEnabled(shown.saved);
 }
 
 ProjectInformation TfrmPrjInfo::Values() const {

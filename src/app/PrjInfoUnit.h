@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RightsHolder.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -22,8 +24,9 @@ struct ProjectInformation {
 };
 
 // The project information dialog: title, user and comment of the open project, with its
-// creation and last save dates. Made once by the main window and refilled at each showing.
-class TfrmPrjInfo : public QDialog {
+// creation and last save dates. Made once by the main window and refilled at each showing;
+// the rights decide whether title, user and comment may be edited.
+class TfrmPrjInfo : public QDialog, public RightsHolder {
     Q_OBJECT
 public:
     explicit TfrmPrjInfo(QWidget* owner);
@@ -31,10 +34,16 @@ public:
     void SetValues(const ProjectInformation& information);
     ProjectInformation Values() const;
 
+    const QWidget* RightsScope() const override { return this; }
+    void SetRights(const ControlRights& granted) override;
+
 private:
     void FormCreate();
+    // The one place that enables the dialog's controls.
+    void UpdateControls();
 
     ProjectInformation shown;
+    ControlRights rights;
     QLineEdit* edtPrjTitle = nullptr;
     QLineEdit* edtPrjUser = nullptr;
     QLineEdit* edtPrjComment = nullptr;

@@ -139,7 +139,8 @@ void TfrmRefer::Prepare(const Listing& listing) {
     lblRefer->setText(listing.label);
     kind = listing.kind;
     listMethod = listing.openMethod;
-    btnOK->setEnabled(false);
+    fileListed = false;
+    UpdateControls();
     edtDataFile->clear();
     headers = listing.headers;
     rowDates.clear();
@@ -242,7 +243,12 @@ void TfrmRefer::btnBrowseClick() {
         grid->setUpdatesEnabled(true);
         grid->RepaintAll();
     }
-    btnOK->setEnabled(true);
+    fileListed = true;
+    UpdateControls();
+}
+
+void TfrmRefer::UpdateControls() {
+    btnOK->setEnabled(fileListed);
 }
 
 void TfrmRefer::AddRow(const QStringList& cells, double date) {

@@ -65,6 +65,8 @@ private:
     // Sizes the columns to their texts; a column the list does not use gets width 0.
     void SizeColumns();
     void ShowHeaders();
+    // The one place that enables the dialog's OK: once a file is listed.
+    void UpdateControls();
 
     // What the list shows, as Prepare took it.
     int32_t kind = Stimuli;
@@ -86,4 +88,5 @@ private:
     int sortColumn = 0;
     bool sortAscending = true;
     bool sorted = false;
+    bool fileListed = false; // a file has been listed since Prepare
 };

@@ -5,7 +5,9 @@
 #include "SharedLibrary.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 
 namespace {
 
@@ -56,10 +58,22 @@ const Channel* LoadChannel() {
 } // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent) : QObject(parent) {
-    QDir().mkpath(folder);
+    const bool folderMade = QDir().mkpath(folder);
     m_socketPath = Base(folder) + QStringLiteral(".socket");
     m_lock = MakeLock(folder);
-    m_first = m_lock->tryLock(0);
+    m_locked = m_lock->tryLock(0);
+    // Only a lock that another process holds tells of a running program. One that cannot
+    // be made at all must not keep the program from opening: this start goes on as the
+    // first, without taking hand-overs.
+    m_first = m_locked || m_lock->error() != QLockFile::LockFailedError;
+    if (m_first && !m_locked) {
+        const char* why = !folderMade ? "its folder cannot be made"
+                          : m_lock->error() == QLockFile::PermissionError
+                              ? "no permission to write in its folder"
+                              : "it cannot be created";
+        std::fprintf(stderr, "tamvik: the single-instance lock %s cannot be made (%s); starting without it\n",
+                     QFile::encodeName(m_lock->fileName()).constData(), why);
+    }
 }
 
 SingleInstance::~SingleInstance() {
@@ -68,7 +82,8 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::Listen() {
-    if (!m_first)
+    // The socket belongs to the lock's holder: without the lock it may be another's.
+    if (!m_locked)
         return false;
     if (m_server)
         return true;
@@ -95,7 +110,7 @@ bool SingleInstance::OtherIsRunning(const QString& folder) {
         return false;
     const std::unique_ptr<QLockFile> lock = MakeLock(folder);
     if (!lock->tryLock(0))
-        return true;
+        return lock->error() == QLockFile::LockFailedError;
     lock->unlock();
     return false;
 }

@@ -17,10 +17,12 @@ public:
     explicit SingleInstance(const QString& folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the first: it holds the lock.
+    // True when this process is the first: it holds the lock, or the lock cannot be made
+    // (then standard error says why).
     bool IsFirst() const { return m_first; }
-    // The first instance starts taking hand-overs. False when it cannot (the socket
-    // module or the socket is missing): later starts then say that the program runs.
+    // The first instance starts taking hand-overs. False when it cannot: without the lock
+    // (a later start is a first one as well), or when the socket module or the socket is
+    // missing (later starts then say that the program runs).
     bool Listen();
 
     // A later start: sends the path (empty when it names no project) to the first and
@@ -28,7 +30,8 @@ public:
     // be starting, or be gone).
     bool HandOver(const QString& path, int timeoutMs = 5000);
 
-    // True when another process holds the lock in folder now. Asks nothing of the window
+    // True when another process holds the lock in folder now (not when the lock cannot be
+    // made at all). Asks nothing of the window
     // system, so a later start can find out before it starts one.
     static bool OtherIsRunning(const QString& folder);
     // $XDG_RUNTIME_DIR, or the settings folder where that is not set.
@@ -45,5 +48,6 @@ private:
     QString m_socketPath;
     std::unique_ptr<QLockFile> m_lock;
     void* m_server = nullptr; // the socket module's server
+    bool m_locked = false;
     bool m_first = false;
 };

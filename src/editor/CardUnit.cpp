@@ -79,7 +79,6 @@ TfrmCard::TfrmCard(QWidget* owner)
     lblDataFile->setBuddy(edtDataFile);
     btnRegist = Named(new QPushButton(this), "btnRegist");
     btnChange = Named(new QPushButton(this), "btnChange");
-    btnChange->hide();
     sbtnExportWav = IconButton(this, "sbtnExportWav", QStyle::SP_DialogSaveButton);
     fileRow->addWidget(lblDataFile);
     fileRow->addWidget(edtDataFile, 1);
@@ -131,13 +130,10 @@ TfrmCard::TfrmCard(QWidget* owner)
     playRow->addWidget(pnlButtons);
     sbtnFixWin = IconButton(this, "sbtnFixWin", QStyle::SP_TitleBarUnshadeButton);
     sbtnUnFixWin = IconButton(this, "sbtnUnFixWin", QStyle::SP_TitleBarShadeButton);
-    sbtnFixWin->hide();
     playRow->addWidget(sbtnFixWin);
     playRow->addWidget(sbtnUnFixWin);
     layout->addLayout(playRow);
 
-    lblPrjFileName = Named(new QLabel(this), "lblPrjFileName");
-    lblPrjFileName->hide();
     stbNowStatus = Named(new PanelStatusBar(1, this), "stbNowStatus");
     stbNowStatus->setSizeGripEnabled(false);
     layout->addWidget(stbNowStatus);
@@ -145,7 +141,6 @@ TfrmCard::TfrmCard(QWidget* owner)
     pgsCheck = Named(new QProgressBar(this), "pgsCheck");
     pgsCheck->setRange(0, 100);
     pgsCheck->setTextVisible(false);
-    pgsCheck->hide();
 
     resize(369, 237);
 
@@ -164,9 +159,7 @@ TfrmCard::TfrmCard(QWidget* owner)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
 
-    btnListen->setEnabled(false);
-    btnStop->setEnabled(false);
-    UpdateNavButtons(0);
+    UpdateControls();
     KeepRelabelled(this, [this] { Relabel(); });
 }
 
@@ -206,7 +199,6 @@ void TfrmCard::ShowStimulus(const CardStimulus& stimulus) {
         setWindowTitle(TableText(kTable, QStringLiteral("Caption")));
         edtDataFile->clear();
         edtComment->clear();
-        lblPrjFileName->clear();
         ClearInformation();
         SetRowCount(0, 0);
         return;
@@ -215,11 +207,8 @@ void TfrmCard::ShowStimulus(const CardStimulus& stimulus) {
                    QString::number(stimulus.count));
     edtDataFile->setText(stimulus.dataFile);
     edtComment->setText(stimulus.comment);
-    lblPrjFileName->setText(stimulus.workFile);
     if (!stimulus.registered) {
         ClearInformation();
-        btnChange->hide();
-        btnRegist->show();
     } else {
         // A copy the device cannot play shows nothing rather than the lines of another.
         if (stimulus.rate > 0) {
@@ -236,9 +225,6 @@ void TfrmCard::ShowStimulus(const CardStimulus& stimulus) {
         } else {
             ClearInformation();
         }
-        // The rights that offer the change show the data file's line too.
-        btnChange->setVisible(changeAllowed);
-        btnRegist->hide();
     }
     SetRowCount(stimulus.number, stimulus.count);
 }
@@ -256,17 +242,16 @@ void TfrmCard::ClearInformation() {
     shown.rate = 0;
 }
 
-void TfrmCard::ShowRegistering(bool registering) {
+void TfrmCard::ShowRegistering(bool now) {
+    registering = now;
     if (registering) {
-        btnListen->setEnabled(false);
-        btnStop->setEnabled(false);
         stbNowStatus->SetSimplePanel(true);
         stbNowStatus->SetSimpleText(MainWindowTexts::Ids("IDS_403"));
-        stbNowStatus->repaint();
     } else {
         stbNowStatus->SetSimpleText(QString());
         stbNowStatus->SetSimplePanel(false);
     }
+    UpdateControls();
 }
 
 void TfrmCard::SetDeviceText(const QString& text) {
@@ -279,49 +264,61 @@ void TfrmCard::SetDeviceText(const QString& text) {
 void TfrmCard::SetRowCount(int number, int count) {
     currentNumber = number;
     lastNumber = count;
-    UpdateNavButtons(number);
+    UpdateControls();
 }
 
-void TfrmCard::UpdateNavButtons(int number) {
-    // While the card plays, only Stop is offered whatever the owner shows.
-    if (Playing()) {
-        for (QWidget* w : std::initializer_list<QWidget*>{sbtnFirst, sbtnPrevious, sbtnNext, sbtnLast,
-                                                          btnListen, sbtnExportWav, sbtnFixWin, sbtnUnFixWin})
-            w->setEnabled(false);
-        btnStop->setEnabled(true);
-        return;
-    }
-    sbtnFirst->setEnabled(number > 1);
-    sbtnPrevious->setEnabled(number > 1);
-    sbtnNext->setEnabled(number >= 1 && number < lastNumber);
-    sbtnLast->setEnabled(number >= 1 && number < lastNumber);
-    // While the main window auditions the card neither plays nor writes, whatever it shows.
-    const bool file = !edtDataFile->text().isEmpty() && !ownerBusy;
-    btnListen->setEnabled(file);
-    btnStop->setEnabled(false);
-    sbtnExportWav->setEnabled(file);
-    sbtnFixWin->setEnabled(true);
-    sbtnUnFixWin->setEnabled(true);
+void TfrmCard::SetRights(const ControlRights& granted) {
+    rights = granted;
+    UpdateControls();
+}
+
+void TfrmCard::UpdateControls() {
+    // While the card plays only Stop is offered; while the main window auditions, runs a
+    // test or copies a file the card neither plays nor writes, whatever it shows.
+    const bool idle = !Playing() && !ownerBusy;
+    const bool file = !edtDataFile->text().isEmpty();
+    const bool earlier = currentNumber > 1;
+    const bool later = currentNumber >= 1 && currentNumber < lastNumber;
+    const auto enable = [this](QWidget* control, bool enabled) {
+        control->setEnabled(enabled && rights.Enables(control));
+    };
+    const auto display = [this](QWidget* control, bool visible) {
+        control->setVisible(visible && rights.Shows(control));
+    };
+    enable(sbtnFirst, idle && earlier);
+    enable(sbtnPrevious, idle && earlier);
+    enable(sbtnNext, idle && later);
+    enable(sbtnLast, idle && later);
+    enable(btnListen, idle && file && !registering);
+    enable(btnStop, Playing());
+    enable(sbtnExportWav, idle && file);
+    display(sbtnExportWav, true);
+    // Register for a stimulus without a file, Change for one with a file where the rights
+    // allow it; a hidden one is held too, as a click on another row shows it meanwhile.
+    enable(btnRegist, idle);
+    enable(btnChange, idle && rights.ChangeAllowed());
+    display(btnRegist, !shown.registered);
+    display(btnChange, shown.registered && rights.ChangeAllowed());
+    enable(edtComment, !ownerBusy);
+    display(edtDataFile, true);
+    display(lblDataFile, true);
+    enable(sbtnFixWin, !Playing());
+    enable(sbtnUnFixWin, !Playing());
+    display(sbtnFixWin, pinned);
+    display(sbtnUnFixWin, !pinned);
+    pgsCheck->setVisible(Playing());
+    if (Playing())
+        pgsCheck->raise();
 }
 
 bool TfrmCard::CheckWaveFile(const QString& path, int* channels, int* bits, int* rate,
                              uint32_t* frames) const {
-    return CheckWaveFileForDevice(output.deviceFormats, path, channels, bits, rate, frames);
+    return CheckWaveFileForDevice(output, path, channels, bits, rate, frames);
 }
 
 void TfrmCard::SetOwnerBusy(bool busy) {
     ownerBusy = busy;
-    edtComment->setEnabled(!busy);
-    pnlButtons->setEnabled(!busy);
-    // A hidden one too: a click on another row of the list shows it meanwhile.
-    for (QPushButton* b : {btnRegist, btnChange})
-        b->setEnabled(!busy && (b == btnRegist || changeAllowed));
-    if (busy) {
-        for (QWidget* w : std::initializer_list<QWidget*>{btnListen, btnStop, sbtnExportWav})
-            w->setEnabled(false);
-    } else {
-        UpdateNavButtons(currentNumber);
-    }
+    UpdateControls();
 }
 
 bool TfrmCard::Playing() const {
@@ -332,7 +329,7 @@ void TfrmCard::Navigate(int next) {
     // The number shown and the one to show next, 16 bits each.
     Post(1, (currentNumber & 0xFFFF) | ((next & 0xFFFF) << 16));
     currentNumber = next;
-    UpdateNavButtons(next);
+    UpdateControls();
 }
 
 void TfrmCard::sbtnFirstClick() {
@@ -373,7 +370,7 @@ void TfrmCard::RegistToProject() {
             UiServices::Get().Message(this, kTable, QStringLiteral("IDS_2"), UiServices::Kind::Warning);
         }
     }
-    UpdateNavButtons(currentNumber);
+    UpdateControls();
     raise();
     activateWindow();
 }
@@ -430,7 +427,7 @@ bool TfrmCard::eventFilter(QObject* watched, QEvent* e) {
             Navigate(currentNumber);
         else
             UiServices::Get().Message(this, kTable, QStringLiteral("IDS_1"), UiServices::Kind::Warning);
-        UpdateNavButtons(currentNumber);
+        UpdateControls();
         return true;
     }
     // The navigation keys act when their button does; the key still reaches the control.
@@ -463,7 +460,8 @@ bool TfrmCard::eventFilter(QObject* watched, QEvent* e) {
 void TfrmCard::btnListenClick() {
     if (output.useMME ? sound == nullptr : waveRead == nullptr)
         return;
-    const QString file = lblPrjFileName->text();
+    // The stimulus's copy in the work folder; none while no stimulus is shown.
+    const QString file = shown.number == 0 ? QString() : shown.workFile;
     playback.output = output;
     playback.sound = sound;
     playback.waveRead = waveRead;
@@ -484,29 +482,14 @@ void TfrmCard::btnListenClick() {
 void TfrmCard::Started() {
     Post(0, 1);
     ownPlayback = true;
-    btnListen->setEnabled(false);
-    btnStop->setEnabled(true);
     SetProgress(0);
     PlaceProgress();
-    pgsCheck->show();
-    pgsCheck->raise();
-    for (QWidget* w : std::initializer_list<QWidget*>{sbtnExportWav, sbtnFirst, sbtnPrevious, sbtnNext,
-                                                      sbtnLast, sbtnFixWin, sbtnUnFixWin})
-        w->setEnabled(false);
-    // A hidden one too, as SetOwnerBusy does: the playback ends before another row shows it.
-    for (QPushButton* b : {btnChange, btnRegist})
-        b->setEnabled(false);
+    UpdateControls();
 }
 
 void TfrmCard::EndPlayback() {
     ownPlayback = false;
-    btnListen->setEnabled(true);
-    btnStop->setEnabled(false);
-    btnChange->setEnabled(changeAllowed);
-    btnRegist->setEnabled(true);
-    sbtnExportWav->setEnabled(!edtDataFile->text().isEmpty());
-    pgsCheck->hide();
-    UpdateNavButtons(currentNumber);
+    UpdateControls();
 }
 
 void TfrmCard::SetProgress(double percent) {
@@ -619,8 +602,8 @@ void TfrmCard::sbtnUnFixWinClick() {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (shown)
         show();
-    sbtnFixWin->show();
-    sbtnUnFixWin->hide();
+    pinned = true;
+    UpdateControls();
 }
 
 void TfrmCard::sbtnFixWinClick() {
@@ -628,6 +611,6 @@ void TfrmCard::sbtnFixWinClick() {
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
     if (shown)
         show();
-    sbtnUnFixWin->show();
-    sbtnFixWin->hide();
+    pinned = false;
+    UpdateControls();
 }

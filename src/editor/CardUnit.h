@@ -47,6 +47,10 @@ struct CardStimulus {
 // lParam 1 started, 0 ended, -1 error; wParam 2 export the WAV copy of stimulus lParam),
 // and the owner refreshes it with StimulusList::ShowCard. Made once by the stimulus list;
 // the main window attaches its players and keeps its output current.
+//
+// Its controls follow one rule, UpdateControls, from the card's facts: its own playback,
+// the main window busy, a registration under way, the file and position shown, the pin and
+// the rights; every change of a fact applies it, and nothing else enables or shows them.
 class TfrmCard : public QWidget, public RightsHolder {
     Q_OBJECT
 public:
@@ -62,9 +66,11 @@ public:
     // Where its audition plays, as the main window selected it.
     void SetOutput(const OutputSelection& selection) { output = selection; }
     const OutputSelection& Output() const { return output; }
-    // The user's rights allow changing the stimulus's file.
-    void SetChangeAllowed(bool allowed) override { changeAllowed = allowed; }
-    bool ChangeAllowed() const { return changeAllowed; }
+    // The user's rights, as the rights table decides them for the card.
+    const QWidget* RightsScope() const override { return this; }
+    void SetRights(const ControlRights& granted) override;
+    // The rights allow changing the stimulus's file.
+    bool ChangeAllowed() const { return rights.ChangeAllowed(); }
 
     // Shows stimulus.number of stimulus.count, or the empty card for number 0.
     void ShowStimulus(const CardStimulus& stimulus);
@@ -78,8 +84,6 @@ public:
     const QString& DeviceText() const { return deviceText; }
 
     void SetRowCount(int number, int count);
-    // Enabling of the navigation, playback and export buttons for stimulus number.
-    void UpdateNavButtons(int number);
     // The WAV acceptance rule on the card's copy of the device formats.
     bool CheckWaveFile(const QString& path, int* channels, int* bits, int* rate, uint32_t* frames) const;
     // While the main window auditions or runs a test the card neither edits nor plays.
@@ -124,6 +128,8 @@ private:
     void Navigate(int next);
     void Started();
     void EndPlayback();
+    // The one place that enables and shows the card's controls, from the facts below.
+    void UpdateControls();
     void SetProgress(double percent);
     void PlaceProgress();
     void Relabel();
@@ -153,7 +159,6 @@ private:
     QToolButton* sbtnUnFixWin = nullptr;    // seen while it does not
     PanelStatusBar* stbNowStatus = nullptr; // panel 0: the output device
     QProgressBar* pgsCheck = nullptr;
-    QLabel* lblPrjFileName = nullptr; // hidden: the stimulus's copy in the work folder
 
     int currentNumber = 0;         // the stimulus shown, from 1
     int lastNumber = 0;            // number of stimuli
@@ -161,12 +166,14 @@ private:
     CSound* sound = nullptr;       // the main window's wave-out player; not owned
     CWaveRead* waveRead = nullptr; // the main window's reader (low-latency path); not owned
     OutputSelection output;
-    bool changeAllowed = false; // the user's rights allow changing the stimulus
-    CardStimulus shown;         // as handed in; its rate times the audition's progress
+    ControlRights rights;
+    CardStimulus shown; // as handed in; its rate times the audition's progress
     QString deviceText;
     StimulusPlayback playback;
     bool ownPlayback = false; // from a start made by the card to the end of that playback
     bool ownerBusy = false;   // the main window auditions or runs a test
+    bool registering = false; // the owner registers a new file for the stimulus shown
+    bool pinned = false;      // the card stays on top
     QtMessageReceiver* receiver = nullptr;
     QString registerFolder; // where the last chosen file lay
 };

@@ -91,17 +91,17 @@ void GridClipboard::Copy(bool stimulus) {
     data->setText(rows.join(QStringLiteral("\r\n")));
     data->setData(kOwnCellsMime, ProcessToken());
     QGuiApplication::clipboard()->setMimeData(data);
-    host.EditorStateChanged();
+    emit EditorStateChanged();
 }
 
 // The comments changed by a command: the project and the card follow them at once.
 void GridClipboard::StimuliChanged() {
     StringGrid* grid = stimuli.Grid();
     stimuli.StoreStimulusComments();
-    host.SetModified(true);
+    context.SetModified(true);
     stimuli.SetUndoAvailable(true);
     stimuli.ShowCard(grid->Row(), grid->RowCount() - grid->FixedRows());
-    host.EditorStateChanged();
+    emit EditorStateChanged();
 }
 
 void GridClipboard::CutStimuli() {
@@ -223,14 +223,14 @@ void GridClipboard::PasteSchedule() {
                 !SameKind(grid->Cell(source, 0), header))
                 return CellFate::Skipped;
         } else if (!AcceptForeign(header, value)) {
-            MainWindowTexts::ShowMessage(host.Window(), "IDS_475", UiServices::Kind::Warning);
+            MainWindowTexts::ShowMessage(context.Window(), "IDS_475", UiServices::Kind::Warning);
             return CellFate::Refused;
         }
         grid->SetCell(col, row, value);
         return CellFate::Written;
     });
     if (partial)
-        MainWindowTexts::ShowMessage(host.Window(), "IDS_476", UiServices::Kind::Warning);
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_476", UiServices::Kind::Warning);
     schedule.CellsChanged();
 }
 
@@ -251,7 +251,7 @@ void GridClipboard::PasteStimuli() {
         return CellFate::Written;
     });
     if (partial)
-        MainWindowTexts::ShowMessage(host.Window(), "IDS_479", UiServices::Kind::Warning);
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_479", UiServices::Kind::Warning);
     // The card shows the project's comments: they follow the grid at once.
     StimuliChanged();
 }
@@ -286,8 +286,9 @@ void AddItems(QMenu* menu, const char* prefix, const char* suffix, const Command
 
 } // namespace
 
-GridClipboard::GridClipboard(Host& h, StimulusList& l, ScheduleEditor& s) : host(h), stimuli(l), schedule(s) {
-    QWidget* window = host.Window();
+GridClipboard::GridClipboard(OwnerContext& x, StimulusList& l, ScheduleEditor& s)
+    : context(x), stimuli(l), schedule(s) {
+    QWidget* window = context.Window();
     const auto make = [window](const char* name) { return Named(new QAction(window), name); };
     stm = {make("actStmListUndo"), make("actStmListCut"), make("actStmListCopy"), make("actStmListPaste"),
            make("actStmListBatch")};
@@ -302,8 +303,8 @@ void GridClipboard::UpdateActions() {
     const bool text = ClipboardHasText();
 
     const StringGrid* stimulusGrid = stimuli.Grid();
-    const bool stmIdle = stimuli.PopupIdle() && host.EditorIdle();
-    const bool stmActive = host.ControlActive(stimulusGrid);
+    const bool stmIdle = stimuli.PopupIdle() && context.EditorIdle();
+    const bool stmActive = context.ControlActive(stimulusGrid);
     const bool comments = WithinCommentColumn(stimulusGrid);
     const QRect stmSel = stimulusGrid->Selection();
     stm.undo->setEnabled(stimuli.UndoAvailable() && stmActive && comments);
@@ -313,8 +314,8 @@ void GridClipboard::UpdateActions() {
     stm.batch->setEnabled(comments && stmSel.bottom() > stmSel.top() && stmIdle);
 
     const StringGrid* grid = ScheduleGrid();
-    const bool sdlIdle = host.EditorIdle() && schedule.ListIdle();
-    const bool sdlActive = host.ControlActive(grid) && sdlIdle;
+    const bool sdlIdle = context.EditorIdle() && schedule.ListIdle();
+    const bool sdlActive = context.ControlActive(grid) && sdlIdle;
     const QRect sdlSel = grid->Selection();
     sdl.undo->setEnabled(schedule.UndoAvailable() && sdlActive);
     sdl.cut->setEnabled(sdlActive);
@@ -361,7 +362,7 @@ void GridClipboard::Connect() {
     // commands follow its selection as the schedule's follow the schedule grid's.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActions(); });
     StringGrid* stimulusGrid = stimuli.Grid();
-    const auto changed = [this] { host.EditorStateChanged(); };
+    const auto changed = [this] { emit EditorStateChanged(); };
     connect(stimulusGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, changed);
     connect(stimulusGrid, &StringGrid::currentCellChanged, this, changed);
     connect(stimulusGrid->model(), &QAbstractItemModel::modelReset, this, changed);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OwnerContext.h"
+
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -18,29 +20,17 @@ class StringGrid;
 class GridClipboard : public QObject {
     Q_OBJECT
 public:
-    // What the clipboard commands need of the window; the two lists (their grids, popups
-    // and undo snapshots) they reach directly.
-    struct Host {
-        virtual void SetModified(bool modified) = 0;
-        virtual QWidget* Window() = 0;
-        // Neither an audition nor a test run holds the window.
-        virtual bool EditorIdle() const = 0;
-        // The control, or its in-place editor, has the keyboard of the active window.
-        virtual bool ControlActive(const QWidget* control) const = 0;
-        // Something the editors' commands depend on has changed.
-        virtual void EditorStateChanged() = 0;
-
-    protected:
-        ~Host() = default;
-    };
-
     // Makes the ten commands (children of the window) and their items in the popups of
-    // both lists.
-    GridClipboard(Host& host, StimulusList& stimuli, ScheduleEditor& schedule);
+    // both lists, whose grids, popups and undo snapshots they reach directly.
+    GridClipboard(OwnerContext& context, StimulusList& stimuli, ScheduleEditor& schedule);
 
     void Connect();
     // Enables the ten commands from the state they depend on.
     void UpdateActions();
+
+signals:
+    // Something the editors' commands depend on has changed.
+    void EditorStateChanged();
 
 private:
     enum class Source { None, Stimuli, Schedule };
@@ -65,7 +55,7 @@ private:
     void StimuliChanged();
     StringGrid* ScheduleGrid() const;
 
-    Host& host;
+    OwnerContext& context;
     StimulusList& stimuli;
     ScheduleEditor& schedule;
     ListCommands stm{};

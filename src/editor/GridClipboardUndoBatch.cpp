@@ -21,7 +21,7 @@ int DataRows(const StringGrid* grid) {
 
 QString GridClipboard::AskValue(bool& given) {
     QString value;
-    given = UiServices::Get().InputBox(host.Window(), MainWindowTexts::Ids("IDS_445"),
+    given = UiServices::Get().InputBox(context.Window(), MainWindowTexts::Ids("IDS_445"),
                                        MainWindowTexts::Ids("IDS_446"), value);
     return value;
 }
@@ -30,7 +30,7 @@ void GridClipboard::UndoStimuli() {
     StringGrid* grid = stimuli.Grid();
     const std::vector<QString>& snapshot = stimuli.UndoComments();
     if (snapshot.size() != static_cast<size_t>(DataRows(grid))) {
-        MainWindowTexts::ShowMessage(host.Window(), "IDS_455", UiServices::Kind::Warning);
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_455", UiServices::Kind::Warning);
         return;
     }
     for (int r = 0; r < DataRows(grid); ++r)
@@ -38,14 +38,14 @@ void GridClipboard::UndoStimuli() {
     stimuli.StoreStimulusComments();
     stimuli.SetUndoAvailable(false);
     // The grid no longer shows what was saved.
-    host.SetModified(true);
+    context.SetModified(true);
     stimuli.ShowCard(grid->Row(), DataRows(grid));
-    host.EditorStateChanged();
+    emit EditorStateChanged();
 }
 
 void GridClipboard::UndoSchedule() {
     if (!schedule.Undo())
-        MainWindowTexts::ShowMessage(host.Window(), "IDS_455", UiServices::Kind::Warning);
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_455", UiServices::Kind::Warning);
 }
 
 void GridClipboard::BatchChangeStimuli() {
@@ -77,20 +77,20 @@ void GridClipboard::BatchChangeSchedule() {
     if (!pause && !endless) {
         if (!IsNumeric(value)) {
             UiServices::Get().MessageText(
-                host.Window(), QLatin1Char('"') + value + MainWindowTexts::Ids("IDS_290"),
+                context.Window(), QLatin1Char('"') + value + MainWindowTexts::Ids("IDS_290"),
                 QStringLiteral("Tamvik"), UiServices::Kind::Warning, UiServices::Buttons::Ok);
             return;
         }
         const double number = value.contains(sep) ? QLocale().toDouble(value) : value.trimmed().toDouble();
         if (number < 0) {
-            MainWindowTexts::ShowMessage(host.Window(), "IDS_450", UiServices::Kind::Warning);
+            MainWindowTexts::ShowMessage(context.Window(), "IDS_450", UiServices::Kind::Warning);
             return;
         }
         // What typing refuses in the column ("2.5" or 0 as a count, a stimulus or a button)
         // is refused here too, with its message: the schedule could not be stored with it.
         if (!schedulecell::AcceptsText(schedulecell::KindOf(header), value, sep) ||
             schedulecell::Normalise(header, value, false, sep).refused) {
-            MainWindowTexts::ShowMessage(host.Window(), "IDS_259", UiServices::Kind::Warning);
+            MainWindowTexts::ShowMessage(context.Window(), "IDS_259", UiServices::Kind::Warning);
             return;
         }
     }

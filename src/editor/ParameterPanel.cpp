@@ -78,7 +78,7 @@ QString CountName(const QWidget* window, const CountEdit* edit) {
 } // namespace
 
 int ParameterPanel::SetStoredCount(UpDown* upDown, CountEdit* edit, int stored, bool entries) {
-    QWidget* window = host.Window();
+    QWidget* window = context.Window();
     const int kept = std::clamp(stored, upDown->Min(), upDown->Max());
     const auto say = [window](const QString& text) {
         UiServices::Get().MessageText(window, text, QStringLiteral("Tamvik"), UiServices::Kind::Warning,
@@ -114,7 +114,7 @@ QString ProjectFileNamePart(const QString& path) {
 } // namespace
 
 bool ParameterPanel::LoadParameterPanel() {
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     CExperimentParameter* parameter = project.GetExperimentParameter();
     if (parameter->GetParameters() == nullptr)
         return false;
@@ -130,7 +130,7 @@ bool ParameterPanel::LoadParameterPanel() {
         SelectOnOff(training->correct, rdbCorrectON, rdbCorrectOFF);
         SelectOnOff(training->judge, rdbJudgeON, rdbJudgeOFF);
         SelectOnOff(training->yellow, rdbYellowON, rdbYellowOFF);
-        if (host.RestrictedUser()) {
+        if (login.Restricted()) {
             // A restricted user's own indicator choices for this project file.
             QString playChoice, judge, correct, yellow;
             LoadRdbSettings(ProjectFileNamePart(project.GetFileName()), playChoice, judge, correct, yellow);
@@ -204,7 +204,7 @@ bool ParameterPanel::LoadParameterPanel() {
 }
 
 bool ParameterPanel::SaveParameterPanel() {
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     CExperimentParameter* parameter = project.GetExperimentParameter();
     if (parameter->GetParameters() == nullptr)
         return false;
@@ -287,5 +287,5 @@ void ParameterPanel::ResizeParameterGrid(StringGrid* grid, int oldCount, int new
     }
     grid->setUpdatesEnabled(true);
     grid->RepaintAll();
-    host.SetModified(true);
+    context.SetModified(true);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "Indicators.h"
+#include "OperatorLogin.h"
+#include "OwnerContext.h"
+#include "RightsHolder.h"
+#include "UploadTexts.h"
 
 #include <QList>
 #include <QObject>
@@ -26,18 +30,14 @@ class UpDown;
 // The parameter panel of the main window: the instruction, the method's answer buttons
 // (training captions, SD word pairs, the pair's and the categories' captions) with their
 // count editors, the indicator options, the File > New commands that choose the method,
-// and the text report of the parameters.
-class ParameterPanel : public QObject {
+// and the text report of the parameters. Its editors are enabled in one function from its
+// facts: a run holds them, an open grid editor holds the counts, and the rights hold what
+// the rights table names (memExplain and the training buttons).
+class ParameterPanel : public QObject, public IndicatorSource, public UploadTextSource, public RightsHolder {
 public:
     struct Host {
-        virtual CProject& Project() = 0;
-        virtual void SetModified(bool modified) = 0;
-        virtual QWidget* Window() = 0;
-        virtual bool EditorIdle() const = 0;
         // Asks about unsaved changes and makes a new project of the method.
         virtual void NewCommand(int method) = 0;
-        // The user works in the restricted mode (without the open command).
-        virtual bool RestrictedUser() const = 0;
         // What the project commands' save dialog held last, shared with the reports.
         virtual QString SaveDialogPath() const = 0;
         virtual void SetSaveDialogPath(const QString& path) = 0;
@@ -47,7 +47,7 @@ public:
     };
 
     // Builds the panel's pages into panel (below its title).
-    ParameterPanel(Host& host, QFrame* panel);
+    ParameterPanel(OwnerContext& context, Host& host, const OperatorLogin& login, QFrame* panel);
 
     QMenu* Menu() const { return popPrmMenu; }
     QTabWidget* Pages() const { return pgeParameter; }
@@ -58,6 +58,9 @@ public:
     QList<QWidget*> EditBoxes() const;
     // The instruction, the counts and the options, which an audition and a test run hold.
     void SetEditorsEnabled(bool enabled);
+    // The rights, as the rights table decides them for the panel's controls.
+    const QWidget* RightsScope() const override;
+    void SetRights(const ControlRights& granted) override;
 
     // The maximum of SD word pairs from the settings; headers, ranges and widths before any
     // project.
@@ -78,8 +81,10 @@ public:
     QStringList TrainingCaptionRows() const;
     QString TrainingButtonCountText() const;
     QString InstructionText() const;
+    // The four as one value, for the upload.
+    UploadTexts TextsForUpload(int method) const override;
     // The indicator options a test run starts with.
-    Indicators IndicatorChoices() const;
+    Indicators IndicatorChoices() const override;
 
     QString BuildParameterText();
     void actFileExportPrmExecute();
@@ -106,8 +111,12 @@ private:
     void ConnectCounts();
     QList<QWidget*> CountControls() const;
     int SetStoredCount(UpDown* upDown, CountEdit* edit, int stored, bool entries);
+    // The one place that enables the editors, from the facts below.
+    void UpdateEditors();
 
+    OwnerContext& context;
     Host& host;
+    const OperatorLogin& login;
     QAction* actPrjTrn = nullptr;
     QAction* actPrjSdm = nullptr;
     QAction* actPrjPar = nullptr;
@@ -154,4 +163,8 @@ private:
     QRadioButton* rdbBtnHr = nullptr;
     QRadioButton* rdbBtnVr = nullptr;
     QMenu* popPrmMenu = nullptr;
+
+    bool editorsHeld = false; // an audition or a test run holds the editors
+    bool gridEditing = false; // a grid's in-place editor is open: a resize would lose its row
+    ControlRights rights;
 };

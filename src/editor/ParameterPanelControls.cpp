@@ -47,8 +47,9 @@ int DigitsWidth(const StringGrid* grid, int max) {
 
 } // namespace
 
-ParameterPanel::ParameterPanel(Host& host, QFrame* panel) : QObject(host.Window()), host(host) {
-    QWidget* window = host.Window();
+ParameterPanel::ParameterPanel(OwnerContext& context, Host& host, const OperatorLogin& login, QFrame* panel)
+    : QObject(context.Window()), context(context), host(host), login(login) {
+    QWidget* window = context.Window();
     for (auto [action, name] : {std::pair{&actPrjTrn, "actPrjTrn"}, std::pair{&actPrjSdm, "actPrjSdm"},
                                 std::pair{&actPrjPar, "actPrjPar"}, std::pair{&actPrjCat, "actPrjCat"},
                                 std::pair{&actPrjMem, "actPrjMem"}}) {
@@ -125,7 +126,7 @@ void ParameterPanel::CreateControls(QFrame* panel) {
     pgeParameter->setTabVisible(
         pgeParameter->addTab(shtPrmQuestion, EditorCaption(QStringLiteral("shtPrmQuestion"))), false);
 
-    popPrmMenu = MakePopupMenu(host.Window(), "popPrmMenu");
+    popPrmMenu = MakePopupMenu(context.Window(), "popPrmMenu");
 }
 
 QList<StringGrid*> ParameterPanel::Grids() const {
@@ -142,10 +143,29 @@ QList<QWidget*> ParameterPanel::CountControls() const {
 }
 
 void ParameterPanel::SetEditorsEnabled(bool enabled) {
-    memExplain->setEnabled(enabled);
+    editorsHeld = !enabled;
+    UpdateEditors();
+}
+
+const QWidget* ParameterPanel::RightsScope() const {
+    return pgeParameter;
+}
+
+void ParameterPanel::SetRights(const ControlRights& granted) {
+    rights = granted;
+    UpdateEditors();
+}
+
+void ParameterPanel::UpdateEditors() {
+    const auto enable = [this](QWidget* control, bool on) {
+        control->setEnabled(on && rights.Enables(control));
+    };
+    enable(memExplain, !editorsHeld);
     for (QWidget* control : CountControls())
-        control->setEnabled(enabled);
-    sbxOption->setEnabled(enabled);
+        enable(control, !editorsHeld && !gridEditing);
+    enable(sbxOption, !editorsHeld);
+    for (StringGrid* grid : Grids())
+        enable(grid, true);
 }
 
 void ParameterPanel::SetUp(int maxSdWordPairs) {
@@ -258,6 +278,15 @@ QString ParameterPanel::InstructionText() const {
     return memExplain->toPlainText();
 }
 
+UploadTexts ParameterPanel::TextsForUpload(int method) const {
+    UploadTexts texts;
+    texts.methodCaptions = ButtonCaptions(method);
+    texts.trainingCaptions = TrainingCaptionRows();
+    texts.explanation = InstructionText();
+    texts.buttonCount = TrainingButtonCountText();
+    return texts;
+}
+
 Indicators ParameterPanel::IndicatorChoices() const {
     return {rdbPlayON->isChecked(), rdbCorrectON->isChecked(), rdbJudgeON->isChecked(),
             rdbYellowON->isChecked()};
@@ -293,23 +322,23 @@ QList<QAction*> ParameterPanel::NewProjectCommands() const {
 }
 
 void ParameterPanel::actPrjTrnUpdate() {
-    actPrjTrn->setChecked(host.Project().GetMethod() == 0);
+    actPrjTrn->setChecked(context.Project().GetMethod() == 0);
 }
 
 void ParameterPanel::actPrjSdmUpdate() {
-    actPrjSdm->setChecked(host.Project().GetMethod() == 1);
+    actPrjSdm->setChecked(context.Project().GetMethod() == 1);
 }
 
 void ParameterPanel::actPrjParUpdate() {
-    actPrjPar->setChecked(host.Project().GetMethod() == 2);
+    actPrjPar->setChecked(context.Project().GetMethod() == 2);
 }
 
 void ParameterPanel::actPrjCatUpdate() {
-    actPrjCat->setChecked(host.Project().GetMethod() == 3);
+    actPrjCat->setChecked(context.Project().GetMethod() == 3);
 }
 
 void ParameterPanel::actPrjMemUpdate() {
-    actPrjMem->setChecked(host.Project().GetMethod() == 4);
+    actPrjMem->setChecked(context.Project().GetMethod() == 4);
 }
 
 void ParameterPanel::UpdateMethodCommands() {

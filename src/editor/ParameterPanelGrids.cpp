@@ -53,24 +53,21 @@ private:
 void ParameterPanel::ConnectParameterGrid(StringGrid* grid) {
     grid->SetEditing(true);
     grid->canEditCell = [this, grid](int col, int row) {
-        return IsDataCell(grid, col, row) && host.EditorIdle();
+        return IsDataCell(grid, col, row) && context.EditorIdle();
     };
     new EnterStops(this, grid);
-    // A parameter-grid edit holds the count editors off (a resize under an open editor
-    // would commit into a row that is gone) through the box that holds each pair: the
-    // rights and the panel's own hold switch the controls themselves and stay as they are.
-    const auto holdCounts = [this](bool held) {
-        for (QWidget* control : CountControls())
-            control->parentWidget()->setEnabled(!held);
-    };
-    grid->editStart = [holdCounts](int, int, StringGrid::EditStart&) {
-        holdCounts(true);
+    // A parameter-grid edit holds the count editors off: a resize under an open editor
+    // would commit into a row that is gone.
+    grid->editStart = [this](int, int, StringGrid::EditStart&) {
+        gridEditing = true;
+        UpdateEditors();
         return true;
     };
-    grid->editEnd = [this, grid, holdCounts](int, int row, bool committed) {
-        holdCounts(false);
+    grid->editEnd = [this, grid](int, int row, bool committed) {
+        gridEditing = false;
+        UpdateEditors();
         if (committed)
-            host.SetModified(true);
+            context.SetModified(true);
         if (row >= grid->FixedRows() && row < grid->RowCount())
             FitParameterRow(grid, row);
     };
@@ -103,7 +100,7 @@ void ParameterPanel::ConnectCounts() {
     };
     for (const CountMember& m : members) {
         GuardCountEditor(m.upDown, m.edit);
-        ConnectCountMember(host.Window(), m);
+        ConnectCountMember(context.Window(), m);
     }
 }
 
@@ -117,12 +114,12 @@ void ParameterPanel::ConnectControls() {
         if (focus == nullptr || !pgeParameter->parentWidget()->isAncestorOf(focus))
             pgeParameter->setFocus();
     });
-    connect(memExplain, &QPlainTextEdit::textChanged, this, [this] { host.SetModified(true); });
+    connect(memExplain, &QPlainTextEdit::textChanged, this, [this] { context.SetModified(true); });
     for (QRadioButton* r : {rdbPlayON, rdbPlayOFF, rdbJudgeON, rdbJudgeOFF, rdbCorrectON, rdbCorrectOFF,
                             rdbYellowON, rdbYellowOFF, rdbBtnHr, rdbBtnVr})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
-                host.SetModified(true);
+                context.SetModified(true);
         });
     connect(actPrjTrn, &QAction::triggered, this, [this] { actPrjTrnExecute(); });
     connect(actPrjSdm, &QAction::triggered, this, [this] { actPrjSdmExecute(); });

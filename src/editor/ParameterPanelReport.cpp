@@ -44,14 +44,14 @@ QString ExportReport(QWidget* window, const QString& dialogPath, const std::func
 }
 
 QString ParameterPanel::BuildParameterText() {
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     return BuildParameterReport(project.GetFileName(), *project.GetExperimentParameter(),
                                 *project.GetInstruction(), MainWindowReportTexts());
 }
 
 void ParameterPanel::actFileExportPrmExecute() {
     const QString chosen =
-        ExportReport(host.Window(), host.SaveDialogPath(), [this] { return BuildParameterText(); });
+        ExportReport(context.Window(), host.SaveDialogPath(), [this] { return BuildParameterText(); });
     if (!chosen.isEmpty())
         host.SetSaveDialogPath(chosen);
 }

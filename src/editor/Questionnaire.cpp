@@ -41,8 +41,9 @@ QString KindText(int kind) {
 
 } // namespace
 
-Questionnaire::Questionnaire(Host& host, QWidget* page) : QObject(host.Window()), host(host) {
-    QWidget* window = host.Window();
+Questionnaire::Questionnaire(OwnerContext& context, Host& host, EditorAudition& audition, QWidget* page)
+    : QObject(context.Window()), context(context), host(host), audition(audition) {
+    QWidget* window = context.Window();
     actQstInsRow = Named(new QAction(window), "actQstInsRow");
     actQstDelRow = Named(new QAction(window), "actQstDelRow");
     page->layout()->addWidget(MakeCountRow(page, "edtQstNum", "updQstNum", edtQstNum, updQstNum));
@@ -56,12 +57,12 @@ Questionnaire::Questionnaire(Host& host, QWidget* page) : QObject(host.Window())
     connect(actQstDelRow, &QAction::triggered, this, [this] { actQstDelRowExecute(); });
     asgdQuestion->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(asgdQuestion, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (this->host.EditorIdle())
+        if (this->context.EditorIdle())
             popQstMenu->popup(asgdQuestion->viewport()->mapToGlobal(at));
     });
     // The popup notes the sequencer's state as it opens; the commands follow it.
     connect(popQstMenu, &QMenu::aboutToShow, this, [this] {
-        popupState = this->host.SequencerState();
+        popupState = this->audition.SequencerState();
         UpdateCommands();
     });
     connect(asgdQuestion, &StringGrid::currentCellChanged, this, [this] { UpdateCommands(); });
@@ -88,12 +89,18 @@ QWidget* Questionnaire::CountBox() const {
 }
 
 void Questionnaire::SetCountEnabled(bool enabled) {
-    edtQstNum->setEnabled(enabled);
-    updQstNum->setEnabled(enabled);
+    countHeld = !enabled;
+    UpdateCount();
 }
 
 void Questionnaire::SetCountArrowsEnabled(bool enabled) {
-    updQstNum->setEnabled(enabled);
+    arrowsHeld = !enabled;
+    UpdateCount();
+}
+
+void Questionnaire::UpdateCount() {
+    edtQstNum->setEnabled(!countHeld);
+    updQstNum->setEnabled(!countHeld && !arrowsHeld);
 }
 
 void Questionnaire::SetUp(int maxQuestions) {
@@ -105,7 +112,7 @@ void Questionnaire::SetUp(int maxQuestions) {
 }
 
 void Questionnaire::Load() {
-    const int count = host.Project().GetQuestionnaire()->GetTermCount();
+    const int count = context.Project().GetQuestionnaire()->GetTermCount();
     asgdQuestion->ClearNormalCells();
     SetQuestionRows(0, count);
     SetCountQuietly(updQstNum, edtQstNum, count);
@@ -116,7 +123,7 @@ void Questionnaire::Load() {
 int Questionnaire::CurrentItem() const {
     const StringGrid* grid = asgdQuestion;
     const int item = grid->Row() - grid->FixedRows();
-    return item >= 0 && item < host.Project().GetQuestionnaire()->GetTermCount() ? item : -1;
+    return item >= 0 && item < context.Project().GetQuestionnaire()->GetTermCount() ? item : -1;
 }
 
 // The count editor shows the questionnaire's new size.
@@ -126,7 +133,7 @@ void Questionnaire::ShowQuestionCount(int count) {
 }
 
 bool Questionnaire::SetQuestionCount(int count) {
-    host.Project().GetQuestionnaire()->SetTermCount(count);
+    context.Project().GetQuestionnaire()->SetTermCount(count);
     return true;
 }
 
@@ -140,7 +147,7 @@ void Questionnaire::SetQuestionRows(int, int count) {
 
 bool Questionnaire::LoadQuestionGrid() {
     StringGrid* grid = asgdQuestion;
-    const CQuestionnaire* questionnaire = host.Project().GetQuestionnaire();
+    const CQuestionnaire* questionnaire = context.Project().GetQuestionnaire();
     const int count = questionnaire->GetTermCount();
     SetQuestionRows(0, count);
     grid->ClearNormalCells();
@@ -155,7 +162,7 @@ bool Questionnaire::LoadQuestionGrid() {
         if (term->kind == QuestionnaireTermSelection)
             grid->SetCell(first + 3, row, QString::number(term->choices.size()));
     }
-    host.QuestionnaireChanged(count);
+    emit QuestionnaireChanged(count);
     UpdateCommands();
     return true;
 }
@@ -166,7 +173,7 @@ bool Questionnaire::SaveQuestionGrid(bool) {
 }
 
 void Questionnaire::actQstInsRowExecute() {
-    CQuestionnaire* questionnaire = host.Project().GetQuestionnaire();
+    CQuestionnaire* questionnaire = context.Project().GetQuestionnaire();
     const int item = CurrentItem();
     const int count = questionnaire->GetTermCount();
     if (item < 0 || !questionnaire->InsertTerm(item, QuestionnaireTermText))
@@ -175,11 +182,11 @@ void Questionnaire::actQstInsRowExecute() {
     ShowQuestionCount(count + 1);
     LoadQuestionGrid();
     asgdQuestion->SetCurrentCell(asgdQuestion->FixedCols(), asgdQuestion->FixedRows() + item);
-    host.SetModified(true);
+    context.SetModified(true);
 }
 
 void Questionnaire::actQstDelRowExecute() {
-    CQuestionnaire* questionnaire = host.Project().GetQuestionnaire();
+    CQuestionnaire* questionnaire = context.Project().GetQuestionnaire();
     const int count = questionnaire->GetTermCount();
     const int item = CurrentItem();
     if (!questionnaire->DeleteTerm(item))
@@ -191,7 +198,7 @@ void Questionnaire::actQstDelRowExecute() {
     if (count > 1)
         asgdQuestion->SetCurrentCell(asgdQuestion->FixedCols(),
                                      asgdQuestion->FixedRows() + std::min(item, count - 2));
-    host.SetModified(true);
+    context.SetModified(true);
 }
 
 bool Questionnaire::eventFilter(QObject* watched, QEvent* event) {
@@ -204,22 +211,22 @@ bool Questionnaire::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Questionnaire::UpdateCommands() {
-    const int count = host.Project().GetQuestionnaire()->GetTermCount();
-    const bool offered = popupState == 0 && host.ActiveControl() == asgdQuestion && gridShown && count > 0;
+    const int count = context.Project().GetQuestionnaire()->GetTermCount();
+    const bool offered = popupState == 0 && context.ActiveControl() == asgdQuestion && gridShown && count > 0;
     // An item more than the count editor can show would be out of its reach.
     actQstInsRow->setEnabled(offered && CurrentItem() >= 0 && count < updQstNum->Max());
     actQstDelRow->setEnabled(offered && CurrentItem() >= 0);
 }
 
 QString Questionnaire::BuildQuestionnaireText() {
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     return BuildQuestionnaireReport(project.GetFileName(), *project.GetQuestionnaire(),
                                     MainWindowReportTexts());
 }
 
 void Questionnaire::actFileExportQstExecute() {
     const QString chosen =
-        ExportReport(host.Window(), host.SaveDialogPath(), [this] { return BuildQuestionnaireText(); });
+        ExportReport(context.Window(), host.SaveDialogPath(), [this] { return BuildQuestionnaireText(); });
     if (!chosen.isEmpty())
         host.SetSaveDialogPath(chosen);
 }

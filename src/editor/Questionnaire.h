@@ -1,5 +1,8 @@
 #pragma once
 
+#include "EditorAudition.h"
+#include "OwnerContext.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,27 +19,20 @@ class UpDown;
 // questionnaire is the only copy), its count editor and popup insert and delete items, and
 // its text report.
 class Questionnaire : public QObject {
+    Q_OBJECT
 public:
     struct Host {
-        virtual CProject& Project() = 0;
-        virtual void SetModified(bool modified) = 0;
-        virtual QWidget* Window() = 0;
-        virtual bool EditorIdle() const = 0;
-        virtual int SequencerState() const = 0;
-        // The control the window's keyboard is on, or was on last.
-        virtual QWidget* ActiveControl() const = 0;
         // What the save dialogs held last (the project's and the reports').
         virtual QString SaveDialogPath() const = 0;
         virtual void SetSaveDialogPath(const QString& path) = 0;
-        // The questionnaire now holds count items (the questionnaire run is offered with some).
-        virtual void QuestionnaireChanged(int count) = 0;
 
     protected:
         ~Host() = default;
     };
 
-    // Builds the grid and the count editor into page.
-    Questionnaire(Host& host, QWidget* page);
+    // Builds the grid and the count editor into page. Its commands wait while the
+    // audition's sequencer runs.
+    Questionnaire(OwnerContext& context, Host& host, EditorAudition& audition, QWidget* page);
 
     StringGrid* Grid() const { return asgdQuestion; }
     QMenu* Menu() const { return popQstMenu; }
@@ -64,14 +60,24 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+signals:
+    // The questionnaire now holds count items (the questionnaire run is offered with some).
+    void QuestionnaireChanged(int count);
+
 private:
+    // The one place that enables the count editor.
+    void UpdateCount();
     int CurrentItem() const;
     void ShowQuestionCount(int count);
 
+    OwnerContext& context;
     Host& host;
+    EditorAudition& audition;
     StringGrid* asgdQuestion = nullptr;
     CountEdit* edtQstNum = nullptr;
     UpDown* updQstNum = nullptr;
+    bool countHeld = false;  // the count is held as a whole
+    bool arrowsHeld = false; // an audition holds the up-down alone
     QMenu* popQstMenu = nullptr;
     QAction* actQstInsRow = nullptr;
     QAction* actQstDelRow = nullptr;

@@ -94,13 +94,15 @@ Result Normalise(const QString& header, const QString& typed, bool startColumn, 
         if (typed.contains(QLatin1Char('i'), Qt::CaseInsensitive))
             return {QStringLiteral("Infinity")};
         [[fallthrough]];
-    case Kind::Stimulus:
-    case Kind::Correct: {
+    case Kind::Stimulus: {
         const int value = WholeAtLeastOne(typed);
         if (value == 0)
             return {QStringLiteral("1"), true};
         return {QString::number(value)};
     }
+    case Kind::Correct:
+        // Kept as typed: whether the button exists is the schedule check's to say.
+        return {typed};
     }
     return {typed};
 }

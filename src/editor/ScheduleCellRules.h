@@ -24,7 +24,7 @@ bool AcceptsText(Kind kind, const QString& text, QChar sep);
 
 struct Result {
     QString text;
-    bool refused = false; // the typed value was no whole number of at least 1
+    bool refused = false; // a repeat count or stimulus number was no whole number of at least 1
 };
 // The cell text after an edit of this column ends with typed; startColumn marks the
 // start wait, which is never shorter than one second.

@@ -27,7 +27,8 @@
 #include <algorithm>
 #include <utility>
 
-ScheduleEditor::ScheduleEditor(Host& h) : host(h) {
+ScheduleEditor::ScheduleEditor(OwnerContext& x, Host& h, EditorAudition& a)
+    : context(x), host(h), audition(a) {
     CreateActions();
 }
 
@@ -57,7 +58,7 @@ bool ScheduleEditor::RemembersFocus(const QWidget* control) const {
 }
 
 void ScheduleEditor::CreateActions() {
-    QWidget* window = host.Window();
+    QWidget* window = context.Window();
     for (auto [action, name] :
          {std::pair{&actSdlAllNew, "actSdlAllNew"}, std::pair{&actSdlCopyNew, "actSdlCopyNew"},
           std::pair{&actSdlDelete, "actSdlDelete"}, std::pair{&actSdlRename, "actSdlRename"},
@@ -74,7 +75,9 @@ void ScheduleEditor::CreateActions() {
         *action = Named(new QAction(EditorCaption(QString::fromLatin1(name)), window), name);
 }
 
-void ScheduleEditor::CreateControls(QWidget* panel) {
+void ScheduleEditor::CreateControls(QWidget* panel, StimulusList& stimuli, ParameterPanel& parameters) {
+    stimulusList = &stimuli;
+    parameterPanel = &parameters;
     pnlSchedule = panel;
     // The two count editors, the tabs and the grid.
     auto* pnlSdlPrm = Named(new QWidget(panel), "pnlSdlPrm");
@@ -101,19 +104,19 @@ void ScheduleEditor::CreateControls(QWidget* panel) {
     c.asgdSchedule->isBoldCell = [this](int col, int row) { return ScheduleCellHighlighted(col, row); };
     // With the self-training option, stimulus numbers of trials are not shown.
     c.asgdSchedule->isPasswordCell = [this](int col, int row) {
-        return host.Settings().selfTraining && row >= c.asgdSchedule->FixedRows() &&
+        return context.Settings().selfTraining && row >= c.asgdSchedule->FixedRows() &&
                c.asgdSchedule->Cell(col, 0).startsWith(MainWindowTexts::Ids("IDS_6"));
     };
     c.asgdSchedule->setContextMenuPolicy(Qt::CustomContextMenu);
     panel->layout()->addWidget(c.asgdSchedule);
     CreatePopups();
-    frmShuffle = new TfrmShuffle(host.Window());
+    frmShuffle = new TfrmShuffle(context.Window());
 }
 
 // The grid's and the tab bar's popups, and their copies in the Edit menu whose items carry
 // the suffix "_a".
 void ScheduleEditor::CreatePopups() {
-    QWidget* window = host.Window();
+    QWidget* window = context.Window();
     const auto fillList = [this](QMenu* menu, const char* suffix) {
         const auto name = [suffix](const char* base) { return QByteArray(base) + suffix; };
         MakePopupItem(menu, name("popSdlListListen").constData(), actSdlListListen);
@@ -167,15 +170,15 @@ void ScheduleEditor::Connect() {
     for (QMenu* menu : {c.popSdlListMenu, c.popSdlList})
         connect(menu, &QMenu::aboutToShow, this, [this] {
             popSdlListMenuPopup();
-            host.EditorStateChanged();
+            emit EditorStateChanged();
         });
     // The popups open only while nothing plays.
     connect(c.asgdSchedule, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (host.EditorIdle())
+        if (context.EditorIdle())
             c.popSdlListMenu->popup(c.asgdSchedule->viewport()->mapToGlobal(at));
     });
     connect(c.tabSchedule, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (host.EditorIdle())
+        if (context.EditorIdle())
             popSdlTabMenu->popup(c.tabSchedule->mapToGlobal(at));
     });
     connect(&TextTable::Instance(), &TextTable::languageChanged, this, [this] { Relabel(); });
@@ -186,13 +189,13 @@ void ScheduleEditor::Connect() {
 // headers that tell stimulus columns apart.
 void ScheduleEditor::ConnectStateEvents() {
     StringGrid* grid = c.asgdSchedule;
-    const auto changed = [this] { host.EditorStateChanged(); };
+    const auto changed = [this] { emit EditorStateChanged(); };
     connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, changed);
     connect(grid, &StringGrid::currentCellChanged, this, changed);
     connect(grid->model(), &QAbstractItemModel::modelReset, this, changed);
     connect(grid->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft) {
         if (topLeft.row() == 0)
-            host.EditorStateChanged();
+            emit EditorStateChanged();
     });
 }
 
@@ -232,7 +235,7 @@ void ScheduleEditor::ResizeCurrentSchedule(int oldPresentations, int oldTrials, 
     ShowSchedule(tab);
     // New columns come shown: a self-training subject still must not see the answers.
     HideAnswerColumns();
-    host.EditorStateChanged();
+    emit EditorStateChanged();
 }
 
 // An arrow click or a typed count with Enter resizes the schedule and its grid at once.
@@ -241,7 +244,7 @@ void ScheduleEditor::ConnectCountEditors() {
     UpDown* presentations = c.updPrsNumber;
     GuardCountEditor(trials, c.edtTrlNumber);
     GuardCountEditor(presentations, c.edtPrsNumber);
-    ConnectCountMember(host.Window(),
+    ConnectCountMember(context.Window(),
                        CountMember{trials, c.edtTrlNumber,
                                    [this, trials, presentations](int position, int value) {
                                        const int n = presentations->Position();
@@ -251,7 +254,7 @@ void ScheduleEditor::ConnectCountEditors() {
                                        const int n = presentations->Position();
                                        ResizeCurrentSchedule(n, before, n, trials->Position(), nullptr, 0);
                                    }});
-    ConnectCountMember(host.Window(),
+    ConnectCountMember(context.Window(),
                        CountMember{presentations, c.edtPrsNumber,
                                    [this, trials, presentations](int position, int value) {
                                        const int t = trials->Position();
@@ -274,7 +277,7 @@ void ScheduleEditor::SetCountsQuietly(int presentations, int trials) {
 // ---- start-up and projects -------------------------------------------------------------
 
 void ScheduleEditor::SetUp(int rowHeight) {
-    MainSettings& settings = host.Settings();
+    MainSettings& settings = context.Settings();
     const auto raise = [](int16_t& member) {
         if (member < 1)
             member = 1;
@@ -307,7 +310,7 @@ void ScheduleEditor::SetPresentationRange(int method) {
     if (method == 2) {
         c.updPrsNumber->SetRange(2, 2);
     } else {
-        int16_t& max = host.Settings().maxPresentations;
+        int16_t& max = context.Settings().maxPresentations;
         if (max < 1)
             max = 1;
         c.updPrsNumber->SetRange(1, max);
@@ -331,7 +334,7 @@ void ScheduleEditor::ResetColumns(bool training) {
 }
 
 void ScheduleEditor::ShowProjectSchedules() {
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     {
         const QSignalBlocker blockTabs(c.tabSchedule);
         while (c.tabSchedule->count() > 0)
@@ -351,7 +354,7 @@ void ScheduleEditor::ShowProjectSchedules() {
 }
 
 void ScheduleEditor::NewProjectSchedule(const QString& name) {
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     {
         const QSignalBlocker blockTabs(c.tabSchedule);
         while (c.tabSchedule->count() > 0)
@@ -368,29 +371,29 @@ void ScheduleEditor::NewProjectSchedule(const QString& name) {
 
 void ScheduleEditor::ShowChosenSchedule(int tab) {
     c.asgdSchedule->UnHideColumnsAll();
-    const bool modified = host.IsModified();
+    const bool modified = context.IsModified();
     {
         // Chosen elsewhere: the tab's own change handlers stay out of it.
         const QSignalBlocker blockTabs(c.tabSchedule);
         c.tabSchedule->setCurrentIndex(tab);
     }
     const int shown = c.tabSchedule->currentIndex();
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     if (shown < 0 || shown >= project.GetScheduleCount())
         return;
     CSchedule* schedule = project.GetSchedule(shown);
     ResizeScheduleGrid(c.updPrsNumber->Position(), c.updTrlNumber->Position(), schedule->GetStimulusCount(),
                        schedule->GetTrialCount());
     SetCountsQuietly(schedule->GetStimulusCount(), schedule->GetTrialCount());
-    host.SetModified(modified);
+    context.SetModified(modified);
     ShowSchedule(shown);
-    if (host.Settings().selfTraining)
+    if (context.Settings().selfTraining)
         HideAnswerColumns();
-    host.EditorStateChanged();
+    emit EditorStateChanged();
 }
 
 void ScheduleEditor::ShowAddedSchedule(int tab) {
-    CSchedule* added = host.Project().GetSchedule(tab);
+    CSchedule* added = context.Project().GetSchedule(tab);
     const int trials = added->GetTrialCount();
     const int positions = added->GetStimulusCount();
     {
@@ -402,10 +405,10 @@ void ScheduleEditor::ShowAddedSchedule(int tab) {
     SetScheduleSize(tab, trials, positions);
     SetCountsQuietly(positions, trials);
     ShowSchedule(tab);
-    if (host.Settings().selfTraining)
+    if (context.Settings().selfTraining)
         HideAnswerColumns();
-    host.SetModified(true);
-    host.EditorStateChanged();
+    context.SetModified(true);
+    emit EditorStateChanged();
 }
 
 // ---- undo -------------------------------------------------------------------------------
@@ -444,9 +447,9 @@ void ScheduleEditor::CellsChanged() {
 }
 
 void ScheduleEditor::Modified(bool undoAvailable) {
-    host.SetModified(true);
+    context.SetModified(true);
     scheduleUndoAvailable = undoAvailable;
-    host.EditorStateChanged();
+    emit EditorStateChanged();
 }
 
 bool ScheduleEditor::ListIdle() const {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "EditorAudition.h"
+#include "OwnerContext.h"
+#include "RunSchedules.h"
+
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -10,12 +14,14 @@
 class CProject;
 class CSchedule;
 class CountEdit;
+class ParameterPanel;
 class QAction;
 class QColor;
 class QLineEdit;
 class QMenu;
 class QTabBar;
 class QWidget;
+class StimulusList;
 class StringGrid;
 class TfrmShuffle;
 class UpDown;
@@ -25,58 +31,34 @@ struct RunState;
 // The schedule panel: the schedule tabs, the grid of the shown schedule with its count
 // editors, its commands (tabs, rows and columns, clear, select all, rearranging, the
 // schedule's audition), its popups, its one-level undo and the in-place cell editor.
-class ScheduleEditor : public QObject {
+class ScheduleEditor : public QObject, public RunSchedules {
     Q_OBJECT
 public:
     // What the schedule editor needs of the window it sits in.
     struct Host {
-        virtual CProject& Project() = 0;
-        virtual MainSettings& Settings() = 0;
-        virtual const RunState& Run() const = 0;
-        virtual void SetModified(bool modified) = 0;
-        virtual bool IsModified() const = 0;
-        virtual QWidget* Window() = 0;
-        // Neither an audition nor a test run holds the window.
-        virtual bool EditorIdle() const = 0;
         // A double click may open a cell's editor: the window is idle, waits for no reply
         // and the user has full rights.
         virtual bool DoubleClickEdits() const = 0;
-        // The sequencer's state now (an ExecTableState).
-        virtual int SequencerState() const = 0;
-        // The control, or its in-place editor, has the keyboard of the active window.
-        virtual bool ControlActive(const QWidget* control) const = 0;
-        // A schedule audition or a test run marks the cell it plays.
-        virtual bool SchedulePlayShown() const = 0;
-        // The stimulus list's part of the schedule's audition command.
-        virtual bool StimulusListActive() const = 0;
-        virtual void actStmListListenExecute() = 0;
-        virtual bool StoreStimulusComments() = 0;
-        virtual bool SaveParameterPanel() = 0;
-        virtual bool CheckPlayable(int number) = 0;
-        // Plays the trials of range ("first-last", grid rows) of schedule; false when the
-        // sequencer cannot start.
-        virtual bool StartScheduleAudition(CSchedule* schedule, const QString& range) = 0;
         // The lists' print (with its settings kept between prints) and export (the file
         // dialog offers the name it held last), shared with the stimulus list.
         virtual void PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) = 0;
         virtual void ExportListGrid(StringGrid* grid, const char* sheetName) = 0;
-        // The open test-run window's answers follow a new order of trials.
-        virtual void CorrectAnswersChanged(const CSchedule& schedule) = 0;
-        // Something the editors' commands depend on has changed.
-        virtual void EditorStateChanged() = 0;
 
     protected:
         ~Host() = default;
     };
 
     // Makes the schedule's commands (children of the window, so their keys work in it).
-    explicit ScheduleEditor(Host& host);
+    // The audition plays the schedule's trials.
+    ScheduleEditor(OwnerContext& context, Host& host, EditorAudition& audition);
     ~ScheduleEditor() override;
     ScheduleEditor(const ScheduleEditor&) = delete;
     ScheduleEditor& operator=(const ScheduleEditor&) = delete;
 
-    // The panel's controls below its title bar, and the popups; then their handlers.
-    void CreateControls(QWidget* panel);
+    // The panel's controls below its title bar, and the popups; then their handlers. The
+    // audition command plays the stimulus list when that has the keyboard, and commits the
+    // list's comments and the parameter panel before it plays the schedule.
+    void CreateControls(QWidget* panel, StimulusList& stimuli, ParameterPanel& parameters);
     void Connect();
     // The ranges, headers and sizes at start-up, before any project exists.
     void SetUp(int rowHeight);
@@ -97,12 +79,12 @@ public:
     // A run or a test-run window holds the panel: the count editors wait.
     void SetLocked(bool locked);
     // The tab shown (-1 when none) and the number of tabs.
-    int ShownTab() const;
+    int ShownTab() const override;
     int TabCount() const;
     // The schedules a test can run: (tab, name) of each whose trials all play.
-    std::vector<std::pair<int, QString>> RunnableSchedules();
+    std::vector<std::pair<int, QString>> RunnableSchedules() override;
     // The texts of the grid's rows below the headings, as shown.
-    std::vector<std::vector<QString>> ShownRows() const;
+    std::vector<std::vector<QString>> ShownRows() const override;
     // The stimulus number a cell of the grid shows; -1 when it shows none.
     int StimulusShownAt(int col, int row) const;
     // While a project is laid out on the grid: the last column shown whatever the
@@ -121,7 +103,7 @@ public:
     void NewProjectSchedule(const QString& name);
     // The schedule at tab, chosen elsewhere (the test-run window), shown without changing
     // the project's modified state.
-    void ShowChosenSchedule(int tab);
+    void ShowChosenSchedule(int tab) override;
     // A schedule just added to the project (taken from another project) on a tab of its
     // own, shown.
     void ShowAddedSchedule(int tab);
@@ -129,11 +111,11 @@ public:
     // The grid stored into the current tab's schedule; false, with the user told which
     // cell does not read and the grid left as it is, when one does not. A grid that does
     // not fit its schedule (no tab) is not stored and stops nobody.
-    bool StoreShownSchedule();
+    bool StoreShownSchedule() override;
     bool ShowSchedule(int tab);
     // The last column follows the self-training option (hidden while it is on).
     void FollowSelfTraining();
-    void RandomizeTrials();
+    void RandomizeTrials() override;
     // File > Print > Schedule and File > Export > Schedule.
     void actFilePrintSdlExecute();
     void actFileExportSdlExecute();
@@ -151,7 +133,16 @@ public:
     // Enables the schedule's commands from the state they depend on.
     void UpdateActions();
 
+signals:
+    // Something the editors' commands depend on has changed.
+    void EditorStateChanged();
+    // The schedule's correct answers follow a new order of trials (an open test-run window
+    // shows them).
+    void CorrectAnswersChanged(const CSchedule& schedule);
+
 private:
+    // A schedule audition or a test run marks the cell it plays.
+    bool SchedulePlayShown() const;
     // The panel's controls (children of its panel).
     struct Controls {
         StringGrid* asgdSchedule = nullptr;
@@ -225,7 +216,11 @@ private:
                                UpDown* moved, int value);
     void Relabel();
 
+    OwnerContext& context;
     Host& host;
+    EditorAudition& audition;
+    StimulusList* stimulusList = nullptr;
+    ParameterPanel* parameterPanel = nullptr;
     Controls c;
     QWidget* pnlSchedule = nullptr;
     TfrmShuffle* frmShuffle = nullptr;

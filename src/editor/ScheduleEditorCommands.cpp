@@ -47,7 +47,8 @@ void NewTrialValues(CTrial& trial) {
 
 CSchedule* ScheduleEditor::CurrentSchedule() const {
     const int tab = c.tabSchedule->currentIndex();
-    return tab >= 0 && tab < host.Project().GetScheduleCount() ? host.Project().GetSchedule(tab) : nullptr;
+    return tab >= 0 && tab < context.Project().GetScheduleCount() ? context.Project().GetSchedule(tab)
+                                                                  : nullptr;
 }
 
 // Adds a tab at the end and makes it current without the change events.
@@ -61,7 +62,7 @@ void ScheduleEditor::AddCurrentTab(const QString& name) {
 void ScheduleEditor::NewSchedule() {
     if (!StoreShownSchedule())
         return;
-    CSchedule* schedule = host.Project().AddSchedule(nullptr);
+    CSchedule* schedule = context.Project().AddSchedule(nullptr);
     QString name;
     for (int n = 2;; ++n) {
         name = MainWindowTexts::Ids("IDS_131") + QString::number(n);
@@ -69,14 +70,14 @@ void ScheduleEditor::NewSchedule() {
             break;
     }
     AddCurrentTab(name);
-    const bool paired = host.Project().GetMethod() == 2;
+    const bool paired = context.Project().GetMethod() == 2;
     const int presentations = paired ? 2 : 1;
     ResizeScheduleGrid(c.updPrsNumber->Position(), c.updTrlNumber->Position(), presentations, 10);
     SetScheduleSize(c.tabSchedule->currentIndex(), 10, presentations);
     if (paired)
         c.updPrsNumber->SetRange(2, 2);
     else
-        c.updPrsNumber->SetRange(1, std::max<int>(host.Settings().maxPresentations, 1));
+        c.updPrsNumber->SetRange(1, std::max<int>(context.Settings().maxPresentations, 1));
     SetCountsQuietly(presentations, 10);
     ShowSchedule(c.tabSchedule->currentIndex());
     schedule->name = name;
@@ -87,7 +88,7 @@ void ScheduleEditor::DuplicateSchedule() {
     CSchedule* current = CurrentSchedule();
     if (current == nullptr || !StoreShownSchedule())
         return;
-    CSchedule* copy = host.Project().AddSchedule(current);
+    CSchedule* copy = context.Project().AddSchedule(current);
     const QString caption = c.tabSchedule->tabText(c.tabSchedule->currentIndex());
     QString name;
     for (int n = 2;; ++n) {
@@ -163,7 +164,7 @@ private:
 
 void ScheduleEditor::DeleteSchedule() {
     const int tab = c.tabSchedule->currentIndex();
-    if (tab < 0 || c.tabSchedule->count() <= 1 || !host.Project().DeleteSchedule(tab))
+    if (tab < 0 || c.tabSchedule->count() <= 1 || !context.Project().DeleteSchedule(tab))
         return;
     {
         const QSignalBlocker block(c.tabSchedule);
@@ -213,7 +214,7 @@ void ScheduleEditor::DeleteTrialRow() {
     if (schedule == nullptr)
         return;
     if (schedule->GetTrialCount() <= 1) {
-        MainWindowTexts::ShowMessage(host.Window(), "IDS_459", UiServices::Kind::Warning);
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_459", UiServices::Kind::Warning);
         return;
     }
     const int tab = c.tabSchedule->currentIndex();
@@ -258,7 +259,7 @@ void ScheduleEditor::DeletePresentation() {
         return;
     c.asgdSchedule->UnHideColumnsAll();
     if (schedule->GetStimulusCount() <= 1) {
-        MainWindowTexts::ShowMessage(host.Window(), "IDS_460", UiServices::Kind::Warning);
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_460", UiServices::Kind::Warning);
         HideAnswerColumns();
         return;
     }
@@ -305,7 +306,7 @@ void ScheduleEditor::ConnectStimulusNumberDrops() {
         if (col < grid->FixedCols() || row < grid->FixedRows())
             return false;
         grid->SetCurrentCell(col, row);
-        return host.EditorIdle() && !scheduleEditing &&
+        return context.EditorIdle() && !scheduleEditing &&
                grid->Cell(col, 0).contains(MainWindowTexts::Ids("IDS_6"));
     };
     grid->dragDrop = [this, grid](int col, int row, const QMimeData& data) {
@@ -321,7 +322,7 @@ void ScheduleEditor::ConnectStimulusNumberDrops() {
 }
 
 void ScheduleEditor::UpdateActions() {
-    const bool idle = host.EditorIdle();
+    const bool idle = context.EditorIdle();
     const int tab = c.tabSchedule->currentIndex();
     const bool tabVisible = tab >= 0 && c.tabSchedule->tabRect(tab).right() <= c.tabSchedule->width();
     actSdlAllNew->setEnabled(idle && !renaming);
@@ -336,7 +337,7 @@ void ScheduleEditor::UpdateActions() {
     const int n = c.updPrsNumber->Position();
     const bool presentationColumn = col >= 2 && col <= 2 * n + 1;
     // Paired comparison keeps exactly two presentations, as its count editor does.
-    const bool paired = host.Project().GetMethod() == 2;
+    const bool paired = context.Project().GetMethod() == 2;
     const CSchedule* schedule = CurrentSchedule();
     const int trials = schedule ? schedule->GetTrialCount() : 0;
     const int presentations = schedule ? schedule->GetStimulusCount() : 0;
@@ -345,7 +346,7 @@ void ScheduleEditor::UpdateActions() {
     actSdlListInsCol->setEnabled(listIdle && schedule && !paired && presentationColumn &&
                                  presentations < c.updPrsNumber->Max());
     actSdlListDelCol->setEnabled(listIdle && !paired && presentationColumn && presentations >= 2);
-    const bool active = listIdle && host.ControlActive(c.asgdSchedule);
+    const bool active = listIdle && context.ControlActive(c.asgdSchedule);
     actSdlListClear->setEnabled(active);
     actSdlListSelectAll->setEnabled(active);
 
@@ -386,7 +387,7 @@ void ScheduleEditor::ConnectCommands() {
     actSdlListListen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     for (QAction* a : {actSdlListClear, actSdlListSelectAll, actSdlListListen}) {
         a->setShortcutContext(Qt::WindowShortcut);
-        host.Window()->addAction(a);
+        context.Window()->addAction(a);
     }
     // After the tab menu, the last column follows the self-training option again.
     connect(popSdlTabMenu, &QMenu::aboutToHide, this, [this] { FollowSelfTraining(); });
@@ -394,7 +395,7 @@ void ScheduleEditor::ConnectCommands() {
 
 void ScheduleEditor::FollowSelfTraining() {
     const int last = c.asgdSchedule->ColCount() - 1;
-    if (host.Settings().selfTraining)
+    if (context.Settings().selfTraining)
         c.asgdSchedule->HideColumn(last);
     else
         c.asgdSchedule->UnHideColumn(last);

@@ -47,7 +47,7 @@ void ScheduleEditor::SetLocked(bool locked) {
 void ScheduleEditor::ConnectCellEditor() {
     StringGrid* grid = c.asgdSchedule;
     grid->editStart = [this](int col, int row, StringGrid::EditStart& start) {
-        if (!host.EditorIdle())
+        if (!context.EditorIdle())
             return false;
         StringGrid* grid = c.asgdSchedule;
         SaveUndo();
@@ -70,7 +70,7 @@ void ScheduleEditor::ConnectCellEditor() {
         };
         SetCountEditorsEnabled(false);
         scheduleEditing = true;
-        host.EditorStateChanged();
+        emit EditorStateChanged();
         return true;
     };
     grid->editValidate = [this](int col, int, QString& text) {
@@ -81,13 +81,13 @@ void ScheduleEditor::ConnectCellEditor() {
         // An emptied cell is a change as much as a typed one.
         Modified(true);
         if (result.refused)
-            MainWindowTexts::ShowMessage(host.Window(), "IDS_259", UiServices::Kind::Warning);
+            MainWindowTexts::ShowMessage(context.Window(), "IDS_259", UiServices::Kind::Warning);
         return true;
     };
     grid->editEnd = [this](int, int, bool) {
         scheduleEditing = false;
         SetCountEditorsEnabled(true);
-        host.EditorStateChanged();
+        emit EditorStateChanged();
     };
 }
 
@@ -107,7 +107,7 @@ void ScheduleEditor::ConnectEditing() {
     });
     grid->canEditCell = [this](int col, int row) {
         const StringGrid* grid = c.asgdSchedule;
-        return col >= grid->FixedCols() && row >= grid->FixedRows() && host.EditorIdle();
+        return col >= grid->FixedCols() && row >= grid->FixedRows() && context.EditorIdle();
     };
     grid->opensEditor = [this](int col, int, const QKeyEvent& key) {
         if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))

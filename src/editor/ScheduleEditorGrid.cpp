@@ -8,10 +8,14 @@
 #include "EditorShared.h"
 #include "MainSettings.h"
 #include "MainWindowTexts.h"
+#include "ParameterPanel.h"
 #include "RunState.h"
+#include "RunWindowMessages.h"
 #include "ScheduleCellRules.h"
 #include "ScheduleEditor.h"
+#include "ScheduleFault.h"
 #include "ScheduleOrder.h"
+#include "StimulusList.h"
 #include "StringGrid.h"
 
 #include <QApplication>
@@ -76,15 +80,11 @@ QString MiddleHeader(int index) {
            MainWindowTexts::Ids("IDS_423");
 }
 
-bool IsWaitForOperatorOrAtLeast(double value, double least) {
-    return value == -1.0 || value >= least;
-}
-
 } // namespace
 
 bool ScheduleEditor::ResizeScheduleGrid(int oldPresentations, int oldTrials, int newPresentations,
                                         int newTrials) {
-    host.SetModified(true);
+    context.SetModified(true);
     scheduleUndoAvailable = false;
     StringGrid* grid = c.asgdSchedule;
     GridData& data = grid->Data();
@@ -189,14 +189,14 @@ int LayoutColumns(int fixedCols, int presentations, bool training) {
 } // namespace
 
 bool ScheduleEditor::ShowSchedule(int tab) {
-    if (tab < 0 || tab >= host.Project().GetScheduleCount())
+    if (tab < 0 || tab >= context.Project().GetScheduleCount())
         return false;
-    CSchedule* schedule = host.Project().GetSchedule(tab);
+    CSchedule* schedule = context.Project().GetSchedule(tab);
     StringGrid* grid = c.asgdSchedule;
     const int fixedCols = grid->FixedCols();
     const int fixedRows = grid->FixedRows();
     const int n = schedule->GetStimulusCount();
-    const bool training = host.Project().GetMethod() == 0;
+    const bool training = context.Project().GetMethod() == 0;
     // Hidden columns count: they are part of the layout, only not shown.
     if (grid->RowCount() != fixedRows + schedule->GetTrialCount() ||
         grid->ColCount() != LayoutColumns(fixedCols, n, training))
@@ -308,12 +308,12 @@ ScheduleStore ReadScheduleGrid(CProject& project, const StringGrid* grid, int ta
 
 bool ScheduleEditor::StoreScheduleGrid(int tab) {
     QPoint unread;
-    return ReadScheduleGrid(host.Project(), c.asgdSchedule, tab, unread) == ScheduleStore::Stored;
+    return ReadScheduleGrid(context.Project(), c.asgdSchedule, tab, unread) == ScheduleStore::Stored;
 }
 
 bool ScheduleEditor::StoreShownSchedule() {
     QPoint unread;
-    if (ReadScheduleGrid(host.Project(), c.asgdSchedule, c.tabSchedule->currentIndex(), unread) !=
+    if (ReadScheduleGrid(context.Project(), c.asgdSchedule, c.tabSchedule->currentIndex(), unread) !=
         ScheduleStore::Unread)
         return true;
     // The cell is left as typed and the cursor put on it, so it can be mended at once.
@@ -323,15 +323,15 @@ bool ScheduleEditor::StoreShownSchedule() {
     // Headers break their lines; the message names them on one.
     const QString header = grid->Cell(unread.x(), 0).simplified();
     UiServices::Get().MessageText(
-        host.Window(), MainWindowTexts::Ids("ScheduleCellUnread").arg(grid->Cell(0, unread.y()), header),
+        context.Window(), MainWindowTexts::Ids("ScheduleCellUnread").arg(grid->Cell(0, unread.y()), header),
         QStringLiteral("Tamvik"), UiServices::Kind::Warning, UiServices::Buttons::Ok);
     return false;
 }
 
 bool ScheduleEditor::SetScheduleSize(int tab, int trials, int presentations) {
-    if (tab < 0 || tab >= host.Project().GetScheduleCount())
+    if (tab < 0 || tab >= context.Project().GetScheduleCount())
         return false;
-    CSchedule* schedule = host.Project().GetSchedule(tab);
+    CSchedule* schedule = context.Project().GetSchedule(tab);
     const int oldTrials = schedule->GetTrialCount();
     const int oldPresentations = schedule->GetStimulusCount();
     schedule->SetTrialCount(trials);
@@ -375,7 +375,7 @@ bool ScheduleEditor::SetScheduleSize(int tab, int trials, int presentations) {
 }
 
 void ScheduleEditor::HideAnswerColumns() {
-    if (!host.Settings().selfTraining)
+    if (!context.Settings().selfTraining)
         return;
     const QString correct = MainWindowTexts::Ids("IDS_10");
     for (int col = 1; col < c.asgdSchedule->ColCount(); ++col) {
@@ -386,62 +386,38 @@ void ScheduleEditor::HideAnswerColumns() {
 }
 
 bool ScheduleEditor::ValidateScheduleRange(int schedule, int firstTrial, int lastTrial) {
-    if (schedule < 0 || schedule >= host.Project().GetScheduleCount())
-        return false;
-    const CSchedule* s = host.Project().GetSchedule(schedule);
-    if (firstTrial < 0 || lastTrial < 0 || firstTrial > lastTrial || lastTrial > s->GetTrialCount() - 1)
-        return false;
-    CStimuli* stimuli = host.Project().GetStimuli();
-    const bool training = host.Project().GetMethod() == 0;
-    const CExpTraining* parameters = host.Project().GetExperimentParameter()->GetTraining();
-    const int buttons = parameters ? static_cast<int>(parameters->buttonLabels.size()) : 0;
-    const int n = s->GetStimulusCount();
-    for (int t = firstTrial; t <= lastTrial; ++t) {
-        const CTrial& trial = s->trials[static_cast<size_t>(t)];
-        if (trial.repeatCount < 1 && trial.repeatCount != -1)
-            return false;
-        if (!IsWaitForOperatorOrAtLeast(trial.startWait, 0.0))
-            return false;
-        for (int k = 0; k < n; ++k) {
-            const int number = trial.stimuli[static_cast<size_t>(k)];
-            if (number < 1 || number > stimuli->GetCount() || (*stimuli)[number - 1].fileName.isEmpty())
-                return false;
-        }
-        for (int k = 0; k + 1 < n; ++k) {
-            if (!IsWaitForOperatorOrAtLeast(trial.intervals[static_cast<size_t>(k)], 0.0))
-                return false;
-        }
-        if (!IsWaitForOperatorOrAtLeast(trial.responseWait, 0.0))
-            return false;
-        if (training && (trial.correctAnswer < 1 || trial.correctAnswer > buttons))
-            return false;
-    }
-    return true;
+    return ScheduleRangeFault(context.Project(), schedule, firstTrial, lastTrial).isEmpty();
 }
 
 void ScheduleEditor::RandomizeTrials() {
     const int tab = c.tabSchedule->currentIndex();
-    if (tab < 0 || tab >= host.Project().GetScheduleCount())
+    if (tab < 0 || tab >= context.Project().GetScheduleCount())
         return;
-    CSchedule* schedule = host.Project().GetSchedule(tab);
+    CSchedule* schedule = context.Project().GetSchedule(tab);
     if (schedule->GetTrialCount() == 0)
         return;
     schedule->ShuffleTrials(0, schedule->GetTrialCount() - 1);
-    const CExpTraining* training = host.Project().GetExperimentParameter()->GetTraining();
-    if (host.Project().GetMethod() == 0 && training && training->buttonLabels.size() > 2)
+    const CExpTraining* training = context.Project().GetExperimentParameter()->GetTraining();
+    if (context.Project().GetMethod() == 0 && training && training->buttonLabels.size() > 2)
         SpreadCorrectAnswers(schedule->trials);
     ShowSchedule(tab);
-    host.CorrectAnswersChanged(*schedule);
+    emit CorrectAnswersChanged(*schedule);
+}
+
+bool ScheduleEditor::SchedulePlayShown() const {
+    if (audition.TestRunOpen())
+        return true;
+    return !NothingRuns(audition.SequencerState()) && audition.PlayedSchedule() != nullptr;
 }
 
 bool ScheduleEditor::ScheduleCellHighlighted(int col, int row) const {
-    const RunState& run = host.Run();
+    const RunState& run = audition.Run();
     if (run.playColumn < 0 || run.playRow < 0)
         return false;
     if (!((col == run.playColumn && row == run.playRow) || (col == 0 && row == run.playRow) ||
           (col == run.playColumn && row == 0)))
         return false;
-    return host.SchedulePlayShown();
+    return SchedulePlayShown();
 }
 
 void ScheduleEditor::asgdScheduleGetCellColor(int col, int row, QColor& background, QColor& text) {
@@ -453,15 +429,15 @@ void ScheduleEditor::asgdScheduleGetCellColor(int col, int row, QColor& backgrou
 }
 
 void ScheduleEditor::actSdlListListenExecute() {
-    if (host.StimulusListActive()) {
-        host.actStmListListenExecute();
+    if (context.ControlActive(stimulusList->Grid())) {
+        stimulusList->actStmListListenExecute();
         return;
     }
     const int tab = c.tabSchedule->currentIndex();
     if (!StoreShownSchedule())
         return;
-    host.StoreStimulusComments();
-    host.SaveParameterPanel();
+    stimulusList->StoreStimulusComments();
+    parameterPanel->SaveParameterPanel();
 
     // A selection that takes in the header row (Select All does) means its trials.
     const QRect selection = c.asgdSchedule->Selection();
@@ -469,29 +445,29 @@ void ScheduleEditor::actSdlListListenExecute() {
     const int first = std::max(selection.top(), fixedRows);
     const int last = std::min(selection.bottom(), c.asgdSchedule->RowCount() - 1);
     if (!ValidateScheduleRange(tab, first - fixedRows, last - fixedRows)) {
-        MainWindowTexts::ShowMessage(host.Window(), "IDS_321", UiServices::Kind::Warning);
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_321", UiServices::Kind::Warning);
         return;
     }
     // A stimulus the device cannot play is named before the run starts, not met halfway.
-    const CSchedule* schedule = host.Project().GetSchedule(tab);
-    std::vector<bool> checked(size_t(host.Project().GetStimuli()->GetCount()) + 1);
+    const CSchedule* schedule = context.Project().GetSchedule(tab);
+    std::vector<bool> checked(size_t(context.Project().GetStimuli()->GetCount()) + 1);
     for (int trial = first - fixedRows; trial <= last - fixedRows && trial < schedule->GetTrialCount();
          ++trial) {
         for (int number : schedule->trials[size_t(trial)].stimuli) {
             if (number < 1 || size_t(number) >= checked.size() || checked[size_t(number)])
                 continue;
-            if (!host.CheckPlayable(number))
+            if (!audition.CheckPlayable(number))
                 return;
             checked[size_t(number)] = true;
         }
     }
     const QString range = QString::number(first) + QLatin1Char('-') + QString::number(last);
-    if (!host.StartScheduleAudition(host.Project().GetSchedule(tab), range))
-        MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
+    if (!audition.PlaySchedule(context.Project().GetSchedule(tab), range))
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_319", UiServices::Kind::Error);
 }
 
 void ScheduleEditor::popSdlListMenuPopup() {
-    listMenuState = host.SequencerState();
+    listMenuState = audition.SequencerState();
 }
 
 void ScheduleEditor::actFilePrintSdlExecute() {
@@ -533,7 +509,7 @@ void ScheduleEditor::ClearGrid() {
 // The fixed headings, then the stimulus and interval columns of the presentations shown.
 void ScheduleEditor::RelabelHeadings() {
     StringGrid* grid = c.asgdSchedule;
-    const int method = host.Project().GetMethod();
+    const int method = context.Project().GetMethod();
     const int fixed = grid->FixedCols();
     grid->SetCell(fixed, 0, MainWindowTexts::Ids("IDS_7"));
     grid->SetCell(fixed + 1, 0, MainWindowTexts::Ids("IDS_8"));

@@ -104,18 +104,18 @@ void ScheduleEditor::RandomOrderOfSelectedTrials() {
     int first = 0;
     int last = 0;
     const int tab = c.tabSchedule->currentIndex();
-    if (!SelectedTrials(first, last) || tab < 0 || tab >= host.Project().GetScheduleCount())
+    if (!SelectedTrials(first, last) || tab < 0 || tab >= context.Project().GetScheduleCount())
         return;
     if (!StoreShownSchedule())
         return;
     SaveUndo();
-    host.Project().GetSchedule(tab)->ShuffleTrials(first, last);
+    context.Project().GetSchedule(tab)->ShuffleTrials(first, last);
     ShowRearranged(tab);
 }
 
 void ScheduleEditor::SortScheduleDialog(int mode) {
     const int tab = c.tabSchedule->currentIndex();
-    if (tab < 0 || tab >= host.Project().GetScheduleCount())
+    if (tab < 0 || tab >= context.Project().GetScheduleCount())
         return;
     int firstTrial = 0;
     int lastTrial = 0;
@@ -129,7 +129,7 @@ void ScheduleEditor::SortScheduleDialog(int mode) {
         if (!StoreShownSchedule())
             return;
         SaveUndo();
-        CSchedule* schedule = host.Project().GetSchedule(tab);
+        CSchedule* schedule = context.Project().GetSchedule(tab);
         ArrangeBySwaps(order, firstTrial, [schedule](int a, int b) { schedule->SwapTrials(a, b); });
         ShowRearranged(tab);
         return;
@@ -150,7 +150,7 @@ void ScheduleEditor::SortScheduleDialog(int mode) {
     if (!StoreShownSchedule())
         return;
     SaveUndo();
-    CSchedule* schedule = host.Project().GetSchedule(tab);
+    CSchedule* schedule = context.Project().GetSchedule(tab);
     ArrangeBySwaps(order, first - 1, [&](int a, int b) {
         schedule->SwapStimuli(std::min(a, b), std::max(a, b), firstTrial, lastTrial);
     });

@@ -60,7 +60,7 @@ private:
 };
 
 bool ScheduleEditor::tabScheduleChanging() {
-    if (!host.EditorIdle() || renaming)
+    if (!context.EditorIdle() || renaming)
         return false;
     // The tab is not left while a cell of it does not read: its edits would be lost.
     return StoreShownSchedule();
@@ -68,24 +68,24 @@ bool ScheduleEditor::tabScheduleChanging() {
 
 void ScheduleEditor::tabScheduleChange() {
     const int tab = c.tabSchedule->currentIndex();
-    if (tab < 0 || tab >= host.Project().GetScheduleCount())
+    if (tab < 0 || tab >= context.Project().GetScheduleCount())
         return;
-    CSchedule* schedule = host.Project().GetSchedule(tab);
+    CSchedule* schedule = context.Project().GetSchedule(tab);
     c.asgdSchedule->UnHideColumnsAll();
     const int columnsBefore = c.asgdSchedule->ColCount();
-    const bool modified = host.IsModified();
+    const bool modified = context.IsModified();
     ResizeScheduleGrid(c.updPrsNumber->Position(), c.updTrlNumber->Position(), schedule->GetStimulusCount(),
                        schedule->GetTrialCount());
-    if (host.Settings().selfTraining && c.asgdSchedule->ColCount() != columnsBefore)
+    if (context.Settings().selfTraining && c.asgdSchedule->ColCount() != columnsBefore)
         c.asgdSchedule->HideColumn(c.asgdSchedule->ColCount() - 1);
     c.updPrsNumber->SetPosition(schedule->GetStimulusCount());
     c.updTrlNumber->SetPosition(schedule->GetTrialCount());
     ShowSchedule(tab);
     HideAnswerColumns();
     // Showing another schedule is no change of the project.
-    host.SetModified(modified);
+    context.SetModified(modified);
     scheduleUndoAvailable = false;
-    host.EditorStateChanged();
+    emit EditorStateChanged();
 }
 
 void ScheduleEditor::ConnectTabs() {
@@ -102,7 +102,7 @@ int ScheduleEditor::TabCount() const {
 }
 
 std::vector<std::pair<int, QString>> ScheduleEditor::RunnableSchedules() {
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     std::vector<std::pair<int, QString>> runnable;
     for (int i = 0; i < c.tabSchedule->count() && i < project.GetScheduleCount(); ++i) {
         const int trials = project.GetSchedule(i)->GetTrialCount();

@@ -31,8 +31,11 @@
 
 using MainWindowTexts::Ids;
 
-StimulusList::StimulusList(Host& host, QFrame* panel) : QObject(host.Window()), host(host) {
-    QWidget* window = host.Window();
+StimulusList::StimulusList(OwnerContext& context, Host& host, EditorAudition& audition,
+                           const OutputSelection& output, OperatorLogin& login, QFrame* panel)
+    : QObject(context.Window()), context(context), host(host), audition(audition), output(output),
+      login(login) {
+    QWidget* window = context.Window();
     for (auto [action, name] :
          {std::pair{&actStmListClear, "actStmListClear"}, std::pair{&actStmListDelRow, "actStmListDelRow"},
           std::pair{&actStmListInsRow, "actStmListInsRow"}, std::pair{&actStmListListen, "actStmListListen"},
@@ -62,7 +65,7 @@ void StimulusList::CreateControls(QFrame* panel) {
     asgdStimulus->setContextMenuPolicy(Qt::CustomContextMenu);
     panel->layout()->addWidget(asgdStimulus);
 
-    popStmMenu = MakePopupMenu(host.Window(), "popStmMenu");
+    popStmMenu = MakePopupMenu(context.Window(), "popStmMenu");
     MakePopupItem(popStmMenu, "popStmListListen", actStmListListen);
     MakePopupItem(popStmMenu, "popStmListShowCard", actStmListShowCard);
     popStmMenu->addSeparator();
@@ -76,6 +79,12 @@ void StimulusList::CreateControls(QFrame* panel) {
 }
 
 void StimulusList::SetCountEnabled(bool enabled) {
+    countHeld = !enabled;
+    UpdateCount();
+}
+
+void StimulusList::UpdateCount() {
+    const bool enabled = !countHeld && !commentEditing && !copyRun;
     edtStmNumber->setEnabled(enabled);
     updStmNumber->setEnabled(enabled);
 }
@@ -87,7 +96,7 @@ QList<QWidget*> StimulusList::CountControls() const {
 void StimulusList::SetUp(int maxStimuli) {
     const int rowHeight = asgdStimulus->fontMetrics().height() + 5;
     asgdStimulus->SetColCount(asgdStimulus->FixedCols() + 2);
-    host.Project().SetStimulusCount(asgdStimulus->RowCount() - 1);
+    context.Project().SetStimulusCount(asgdStimulus->RowCount() - 1);
     asgdStimulus->SetCell(0, 0, QString());
     asgdStimulus->SetCell(1, 0, Ids("IDS_4"));
     asgdStimulus->SetCell(2, 0, Ids("IDS_5"));
@@ -104,14 +113,14 @@ void StimulusList::Reset(int count) {
     stimulusUndo.resize(1);
     asgdStimulus->ClearNormalCells();
     ResizeStimulusGrid(0, count);
-    host.Project().SetStimulusCount(count);
+    context.Project().SetStimulusCount(count);
     SetCountQuietly(updStmNumber, edtStmNumber, count);
     ShowCard(asgdStimulus->Row(), count); // the card shows the new, empty list
 }
 
 void StimulusList::Load() {
     CancelCopy(); // the drop's copies were meant for the project before
-    const int stimuli = host.Project().GetStimuli()->GetCount();
+    const int stimuli = context.Project().GetStimuli()->GetCount();
     stimulusUndo.resize(1);
     asgdStimulus->ClearNormalCells();
     ResizeStimulusGrid(0, stimuli);
@@ -121,7 +130,7 @@ void StimulusList::Load() {
 
 void StimulusList::Refresh() {
     CancelCopy(); // the drop's copies were meant for the project before
-    const int count = host.Project().GetStimuli()->GetCount();
+    const int count = context.Project().GetStimuli()->GetCount();
     ResizeStimulusGrid(updStmNumber->Position(), count);
     SetCountQuietly(updStmNumber, edtStmNumber, count);
     ShowStimulusList();
@@ -159,13 +168,13 @@ int StimulusList::CurrentStimulus() const {
 
 bool StimulusList::ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
                                  uint32_t* frames) {
-    return CheckWaveFileForDevice(host.DeviceFormats(), path, channels, bitsPerSample, sampleRate, frames);
+    return CheckWaveFileForDevice(output, path, channels, bitsPerSample, sampleRate, frames);
 }
 
 bool StimulusList::StoreStimulusComments() {
     const WaitCursor wait;
     const int rows = DataRows();
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     project.SetStimulusCount(rows);
     CStimuli* stimuli = project.GetStimuli();
     for (int n = 1; n <= rows && n <= stimuli->GetCount(); ++n)
@@ -174,7 +183,7 @@ bool StimulusList::StoreStimulusComments() {
 }
 
 bool StimulusList::ShowStimulusList() {
-    CStimuli* stimuli = host.Project().GetStimuli();
+    CStimuli* stimuli = context.Project().GetStimuli();
     if (DataRows() != stimuli->GetCount())
         return false;
     asgdStimulus->setUpdatesEnabled(false);
@@ -194,7 +203,7 @@ bool StimulusList::ShowStimulusList() {
 bool StimulusList::ResizeStimulusGrid(int oldCount, int newCount) {
     if (oldCount == newCount)
         return true;
-    host.SetModified(true);
+    context.SetModified(true);
     stimulusUndoAvailable = false;
     asgdStimulus->setUpdatesEnabled(false);
     const int fixed = asgdStimulus->FixedRows();
@@ -217,10 +226,10 @@ bool StimulusList::ResizeStimulusGrid(int oldCount, int newCount) {
 }
 
 bool StimulusList::StimulusRowHighlighted(int row) const {
-    const int playRow = host.Run().playStimulusRow;
+    const int playRow = audition.Run().playStimulusRow;
     if (playRow < 0 || row != playRow)
         return false;
-    return host.TestRunOpen() || !NothingRuns(host.SequencerState());
+    return audition.TestRunOpen() || !NothingRuns(audition.SequencerState());
 }
 
 void StimulusList::asgdStimulusGetCellColor(int, int row, QColor& background, QColor& text) {
@@ -234,41 +243,41 @@ void StimulusList::asgdStimulusGetCellColor(int, int row, QColor& background, QC
 void StimulusList::actStmListListenExecute() {
     const QRect selection = asgdStimulus->Selection();
     StoreStimulusComments();
-    CStimuli* stimuli = host.Project().GetStimuli();
+    CStimuli* stimuli = context.Project().GetStimuli();
     for (int row = selection.top(); row <= selection.bottom(); ++row) {
         if (row < 1 || row > stimuli->GetCount() || (*stimuli)[row - 1].fileName.isEmpty()) {
-            MainWindowTexts::ShowMessage(host.Window(), "IDS_318", UiServices::Kind::Warning);
+            MainWindowTexts::ShowMessage(context.Window(), "IDS_318", UiServices::Kind::Warning);
             return;
         }
-        if (!host.CheckPlayable(row))
+        if (!audition.CheckPlayable(row))
             return;
     }
     const QString range =
         QString::number(selection.top()) + QLatin1Char('-') + QString::number(selection.bottom());
-    if (!host.StartStimulusAudition(stimuli, range))
-        MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
+    if (!audition.PlayList(stimuli, range))
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_319", UiServices::Kind::Error);
 }
 
 void StimulusList::popStmMenuPopup() {
-    popupState = host.SequencerState();
+    popupState = audition.SequencerState();
     UpdateCommands();
 }
 
 void StimulusList::UpdateCommands() {
-    const bool idle = popupState == 0 && host.EditorIdle() && !copyRun;
-    const bool active = idle && host.ControlActive(asgdStimulus);
+    const bool idle = popupState == 0 && context.EditorIdle() && !copyRun;
+    const bool active = idle && context.ControlActive(asgdStimulus);
     actStmListClear->setEnabled(active);
     actStmListSelectAll->setEnabled(active);
     bool allRegistered = true;
     const QRect selection = asgdStimulus->Selection();
-    const CStimuli* stimuli = host.Project().GetStimuli();
+    const CStimuli* stimuli = context.Project().GetStimuli();
     for (int row = selection.top(); row <= selection.bottom(); ++row) {
         if (row < 1 || row > stimuli->GetCount() || (*stimuli)[row - 1].fileName.isEmpty()) {
             allRegistered = false;
             break;
         }
     }
-    actStmListListen->setEnabled(active && !host.Run().cardPlaying && allRegistered);
+    actStmListListen->setEnabled(active && !audition.Run().cardPlaying && allRegistered);
     const bool onRow = asgdStimulus->Row() >= asgdStimulus->FixedRows();
     actStmListDelRow->setEnabled(idle && onRow && stimuli->GetCount() >= 2);
     actStmListInsRow->setEnabled(idle && onRow && updStmNumber->Position() < updStmNumber->Max());

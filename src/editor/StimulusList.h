@@ -1,6 +1,9 @@
 #pragma once
 
-#include "DeviceFormatMap.h"
+#include "EditorAudition.h"
+#include "OperatorLogin.h"
+#include "OutputSelection.h"
+#include "OwnerContext.h"
 #include "Post.h"
 
 #include <QList>
@@ -37,32 +40,7 @@ public:
     void SetCopyProgressDelay(int ms);
     // What the list needs of the window around it.
     struct Host {
-        virtual CProject& Project() = 0;
-        virtual const RunState& Run() const = 0;
-        // The card's audition started (true) or ended.
-        virtual void SetCardPlaying(bool playing) = 0;
-        virtual void SetModified(bool modified) = 0;
-        virtual QWidget* Window() = 0;
         virtual PanelStatusBar* StatusBar() = 0;
-        // Neither an audition nor a test run is going on.
-        virtual bool EditorIdle() const = 0;
-        // The control (or its in-place editor) has the keyboard in the active window.
-        virtual bool ControlActive(const QWidget* control) const = 0;
-        virtual int SequencerState() const = 0;
-        virtual bool TestRunOpen() const = 0;
-        virtual const DeviceFormatMap& DeviceFormats() const = 0;
-        // The selected output plays stimulus number, else the user is told.
-        virtual bool CheckPlayable(int number) = 0;
-        // Tells the user, once per cause, why the output does not play these files.
-        virtual void ShowUnplayable(const QStringList& paths) = 0;
-        // Starts the audition of the stimuli of range ("first-last"); false when it did not start.
-        virtual bool StartStimulusAudition(CStimuli* stimuli, const QString& range) = 0;
-        // The play controls above the schedule, switched off while the card plays.
-        virtual void DisablePlayControls() = 0;
-        virtual void AuthenticateUser() = 0;
-        // Runs step once the user's rights are known (at once when no log-in is under way).
-        virtual void AfterLogin(std::function<void()> step) = 0;
-        virtual bool FullUser() const = 0;
         // The window waits (busy cursor) and, with hold, holds the commands that must wait.
         virtual void ShowWaiting(bool waiting, bool hold) = 0;
 
@@ -71,8 +49,11 @@ public:
     };
 
     // Builds the list's controls into panel (below its title) and connects the commands
-    // the window made under their names.
-    StimulusList(Host& host, QFrame* panel);
+    // the window made under their names. The list plays on the audition, takes the files
+    // the output plays (as the output device holds its selection) and asks the log-in
+    // for the rights.
+    StimulusList(OwnerContext& context, Host& host, EditorAudition& audition, const OutputSelection& output,
+                 OperatorLogin& login, QFrame* panel);
     ~StimulusList() override;
 
     StringGrid* Grid() const { return asgdStimulus; }
@@ -126,6 +107,8 @@ public:
     void CancelCopy();
 
 private:
+    // The one place that enables the count: held by a run, an open comment editor or a copy.
+    void UpdateCount();
     void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
     void CreateControls(QFrame* panel);
     void ConnectCommands();
@@ -154,7 +137,11 @@ private:
     int DataRows() const;
     int CurrentStimulus() const;
 
+    OwnerContext& context;
     Host& host;
+    EditorAudition& audition;
+    const OutputSelection& output;
+    OperatorLogin& login;
     StringGrid* asgdStimulus = nullptr;
     CountEdit* edtStmNumber = nullptr;
     UpDown* updStmNumber = nullptr;
@@ -167,8 +154,10 @@ private:
     QAction* actStmListShowCard = nullptr;
     QAction* actStmListExportWav = nullptr;
     TfrmCard* frmCard = nullptr;
-    bool cardPlaced = false; // the card was centred on the window once
-    bool cardShown = false;  // the card is on the screen (minimised counts as shown)
+    bool cardPlaced = false;     // the card was centred on the window once
+    bool cardShown = false;      // the card is on the screen (minimised counts as shown)
+    bool countHeld = false;      // an audition or a test run holds the count
+    bool commentEditing = false; // a comment's editor is open: the rows stay put
 
     std::vector<QString> stimulusUndo;
     bool stimulusUndoAvailable = false;

@@ -28,7 +28,7 @@ void StimulusList::CommitCard(int n, int next) {
         return; // the card is held while a copy runs; a commit sent before that is late
     TfrmCard& card = *frmCard;
     StringGrid* grid = asgdStimulus;
-    CStimuli* stimuli = host.Project().GetStimuli();
+    CStimuli* stimuli = context.Project().GetStimuli();
     bool changed = false;
     if (n >= 1 && n <= DataRows() && n <= stimuli->GetCount()) {
         SaveUndo();
@@ -55,7 +55,7 @@ void StimulusList::CommitCard(int n, int next) {
                 return;
             }
             if (!playable)
-                host.ShowUnplayable({path});
+                audition.ShowUnplayable({path});
         }
     }
     EndCommit(n, next, changed);
@@ -63,7 +63,7 @@ void StimulusList::CommitCard(int n, int next) {
 
 void StimulusList::EndCommit(int n, int next, bool changed) {
     StringGrid* grid = asgdStimulus;
-    const CStimuli* stimuli = host.Project().GetStimuli();
+    const CStimuli* stimuli = context.Project().GetStimuli();
     const int rows = DataRows();
     if (n >= 1 && n <= rows && n <= stimuli->GetCount()) {
         // The row shows what the project holds now, whether or not the new file took; the
@@ -72,7 +72,7 @@ void StimulusList::EndCommit(int n, int next, bool changed) {
         const bool registered = !stimulus.fileName.isEmpty();
         grid->SetCell(kFileCol, n, registered ? FileNamePart(stimulus.orgFileName) : QString());
         if (changed) {
-            host.SetModified(true);
+            context.SetModified(true);
             stimulusUndoAvailable = true;
         }
     }
@@ -91,10 +91,10 @@ void StimulusList::OnCardMessage(intptr_t wParam, intptr_t lParam) {
     case 0:
         if (lParam < -1 || lParam > 1)
             break;
-        host.DisablePlayControls();
-        host.SetCardPlaying(lParam == 1);
+        audition.DisablePlayControls();
+        audition.SetCardPlaying(lParam == 1);
         if (lParam == -1)
-            MainWindowTexts::ShowMessage(host.Window(), "IDS_319", UiServices::Kind::Error);
+            MainWindowTexts::ShowMessage(context.Window(), "IDS_319", UiServices::Kind::Error);
         UpdateCommands();
         break;
     case 2:
@@ -116,7 +116,7 @@ void StimulusList::ShowCard(int number, int count) {
         UpdateCommands();
         return;
     }
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     CStimuli* stimuli = project.GetStimuli();
     // A count change may leave the card past the end of the list.
     CardStimulus shown;
@@ -143,7 +143,7 @@ void StimulusList::ShowCard(int number, int count) {
 }
 
 TfrmCard* StimulusList::CreateCard() {
-    frmCard = new TfrmCard(host.Window());
+    frmCard = new TfrmCard(context.Window());
     // The show-card command is offered while the card is not on the screen.
     // Minimising and restoring come from the window system and change nothing here.
     class CardShown : public QObject {
@@ -181,7 +181,7 @@ void StimulusList::actStmListShowCardExecute() {
     ShowCard(asgdStimulus->Row(), DataRows());
     // Centred on the window the first time; where the user put it afterwards.
     if (!cardPlaced) {
-        QWidget* window = host.Window();
+        QWidget* window = context.Window();
         frmCard->move(window->geometry().center() - frmCard->rect().center());
         cardPlaced = true;
     }

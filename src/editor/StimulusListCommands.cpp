@@ -105,7 +105,6 @@ struct StimulusList::CopyRun {
     int target = 0; // the row the running copy goes to
     bool asked = false;
     bool cancelled = false;
-    bool countEnabled = true;
     CProject::StimulusCopy copy;
     // The files the output does not play are told together once the drop is done.
     QStringList unplayable;
@@ -126,7 +125,7 @@ StimulusList::~StimulusList() {
     // The worker stops before the project its copy goes into can go.
     if (copyRun) {
         copier->Stop();
-        host.Project().DiscardStimulusCopy(copyRun->copy);
+        context.Project().DiscardStimulusCopy(copyRun->copy);
     }
 }
 
@@ -140,7 +139,7 @@ void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
     if (!grid->viewport()->acceptDrops() || copyRun)
         return;
     SaveUndo();
-    QWidget* window = host.Window();
+    QWidget* window = context.Window();
     window->activateWindow();
     window->raise();
     BeginCopyRun();
@@ -154,9 +153,8 @@ void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
 // window's commands that would change the project wait; the window shows that it waits.
 void StimulusList::BeginCopyRun() {
     copyRun = std::make_shared<CopyRun>();
-    copyRun->countEnabled = edtStmNumber->isEnabled();
-    SetCountEnabled(false);
-    copyRun->cardHeld = frmCard != nullptr && !host.Run().cardPlaying;
+    UpdateCount();
+    copyRun->cardHeld = frmCard != nullptr && !audition.Run().cardPlaying;
     if (copyRun->cardHeld)
         frmCard->SetOwnerBusy(true);
     host.ShowWaiting(true, true);
@@ -176,7 +174,7 @@ void StimulusList::CopyForCard(int n, const QString& path, std::function<void(bo
 bool StimulusList::CopyIntoRow(int row, const QString& path) {
     CopyRun& run = *copyRun;
     run.target = row;
-    run.copy = host.Project().PlanStimulusCopy(row - 1, path);
+    run.copy = context.Project().PlanStimulusCopy(row - 1, path);
     if (run.copy.target.isEmpty())
         return false;
     if (run.copy.inPlace) {
@@ -193,7 +191,7 @@ bool StimulusList::CopyIntoRow(int row, const QString& path) {
 // Takes the drop's files from the next one on until one needs a copy, which then runs.
 void StimulusList::DropNextFile() {
     StringGrid* grid = asgdStimulus;
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     CopyRun& run = *copyRun;
     const int count = static_cast<int>(run.paths.size());
     while (run.next < count) {
@@ -214,7 +212,7 @@ void StimulusList::DropNextFile() {
             if (target > max)
                 continue; // past the maximum: not registered, nothing said
             if (!run.asked) {
-                if (MainWindowTexts::ShowMessage(host.Window(), "IDS_278", UiServices::Kind::Confirmation,
+                if (MainWindowTexts::ShowMessage(context.Window(), "IDS_278", UiServices::Kind::Confirmation,
                                                  UiServices::Buttons::YesNo) != UiServices::Answer::Yes) {
                     EndCopyRun(false); // the status text and cursor go back; the card is not refreshed
                     return;
@@ -225,7 +223,7 @@ void StimulusList::DropNextFile() {
             project.SetStimulusCount(target);
             ResizeStimulusGrid(rows, target);
         }
-        host.SetModified(true);
+        context.SetModified(true);
         stimulusUndoAvailable = true;
         run.status->Set(MainWindowTexts::Ids("IDS_279") + QString::number(i) + QLatin1Char('/') +
                         QString::number(count));
@@ -237,7 +235,7 @@ void StimulusList::DropNextFile() {
 
 void StimulusList::FileCopied(bool copied, int error) {
     CopyRun& run = *copyRun;
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     copyProgress->Close();
     if (!run.exportFolder.isEmpty()) {
         // A cancel is the user's own choice: nothing to tell, and the export ends. One that
@@ -273,12 +271,12 @@ void StimulusList::FileCopied(bool copied, int error) {
 void StimulusList::EndCopyRun(bool showCard) {
     const std::shared_ptr<CopyRun> run = std::move(copyRun);
     run->status.reset();
-    SetCountEnabled(run->countEnabled);
+    UpdateCount();
     if (run->cardHeld && frmCard)
         frmCard->SetOwnerBusy(false);
     host.ShowWaiting(false, true);
     if (!run->unplayable.isEmpty())
-        host.ShowUnplayable(run->unplayable);
+        audition.ShowUnplayable(run->unplayable);
     UpdateCommands();
     if (showCard)
         ShowCard(asgdStimulus->Row(), DataRows());
@@ -288,7 +286,7 @@ void StimulusList::CancelCopy() {
     if (!copyRun)
         return;
     copier->Stop();
-    host.Project().DiscardStimulusCopy(copyRun->copy);
+    context.Project().DiscardStimulusCopy(copyRun->copy);
     copyRun->copy = {};
     copyProgress->Close();
     const auto cardDone = copyRun->cardDone;
@@ -383,10 +381,11 @@ private:
 void StimulusList::ConnectCommentEditing() {
     StringGrid* grid = asgdStimulus;
     grid->editStart = [this](int col, int row, StringGrid::EditStart& start) {
-        if (col != kCommentCol || !host.EditorIdle() || copyRun)
+        if (col != kCommentCol || !context.EditorIdle() || copyRun)
             return false;
         SaveUndo();
-        SetCountEnabled(false);
+        commentEditing = true;
+        UpdateCount();
         start.keyFilter = [this, row](QLineEdit& editor, QKeyEvent& key) {
             const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
             if (enter && (key.modifiers() & Qt::ControlModifier))
@@ -403,17 +402,18 @@ void StimulusList::ConnectCommentEditing() {
     };
     grid->editEnd = [this](int, int, bool) {
         asgdStimulus->SetEditing(false);
-        SetCountEnabled(true);
+        commentEditing = false;
+        UpdateCount();
     };
-    new CommentKeys(this, grid, [this] { return host.EditorIdle(); });
+    new CommentKeys(this, grid, [this] { return context.EditorIdle(); });
     // A double click on a comment asks the service who the user is; the rights it brings
     // back decide whether the editor opens, once the reply is in.
     connect(grid, &StringGrid::cellDoubleClicked, this, [this, grid](int col, int row) {
-        if (col != kCommentCol || row < grid->FixedRows() || !host.EditorIdle() || grid->Editing())
+        if (col != kCommentCol || row < grid->FixedRows() || !context.EditorIdle() || grid->Editing())
             return;
-        host.AuthenticateUser();
-        host.AfterLogin([this, grid, col, row] {
-            if (!host.FullUser() || !host.EditorIdle() || row >= grid->RowCount())
+        login.AuthenticateUser();
+        login.AfterLogin([this, grid, col, row] {
+            if (!login.FullUser() || !context.EditorIdle() || row >= grid->RowCount())
                 return;
             grid->SetEditing(true);
             grid->setCurrentIndex(grid->model()->index(row, col));
@@ -422,11 +422,11 @@ void StimulusList::ConnectCommentEditing() {
     });
     // A comment edited in place reaches the project at once.
     connect(grid, &StringGrid::cellEdited, this, [this](int col, int row) {
-        CStimuli* stimuli = host.Project().GetStimuli();
+        CStimuli* stimuli = context.Project().GetStimuli();
         if (col != kCommentCol || row < 1 || row > stimuli->GetCount())
             return;
         (*stimuli)[row - 1].comment = asgdStimulus->Cell(col, row);
-        host.SetModified(true);
+        context.SetModified(true);
         stimulusUndoAvailable = true;
     });
 }
@@ -438,29 +438,29 @@ void StimulusList::InsertRow() {
         return;
     const int index = asgdStimulus->Row() - asgdStimulus->FixedRows();
     StoreStimulusComments();
-    if (!host.Project().GetStimuli()->Insert(index))
+    if (!context.Project().GetStimuli()->Insert(index))
         return;
     ResizeStimulusGrid(position, position + 1);
     updStmNumber->SetPosition(position + 1);
     ShowStimulusList();
-    host.SetModified(true);
+    context.SetModified(true);
     stimulusUndoAvailable = false;
 }
 
 void StimulusList::DeleteRow() {
-    if (host.Project().GetStimuli()->GetCount() <= 1) {
-        MainWindowTexts::ShowMessage(host.Window(), "IDS_317", UiServices::Kind::Warning);
+    if (context.Project().GetStimuli()->GetCount() <= 1) {
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_317", UiServices::Kind::Warning);
         return;
     }
     const int position = updStmNumber->Position();
     const int index = asgdStimulus->Row() - asgdStimulus->FixedRows();
     StoreStimulusComments();
-    if (!host.Project().GetStimuli()->Delete(index))
+    if (!context.Project().GetStimuli()->Delete(index))
         return;
     ResizeStimulusGrid(position, position - 1);
     updStmNumber->SetPosition(position - 1);
     ShowStimulusList();
-    host.SetModified(true);
+    context.SetModified(true);
     stimulusUndoAvailable = false;
 }
 
@@ -471,7 +471,7 @@ void StimulusList::ClearSelection() {
     stimulusUndoAvailable = true;
     {
         StatusText status(host.StatusBar(), MainWindowTexts::Ids("IDS_415"));
-        CProject& project = host.Project();
+        CProject& project = context.Project();
         CStimuli* stimuli = project.GetStimuli();
         for (int r = selection.top(); r <= selection.bottom(); ++r) {
             const int index = r - grid->FixedRows();
@@ -490,7 +490,7 @@ void StimulusList::ClearSelection() {
             }
         }
     }
-    host.SetModified(true);
+    context.SetModified(true);
     ShowCard(grid->Row(), DataRows());
 }
 
@@ -505,25 +505,25 @@ void StimulusList::SelectAll() {
 // project's stimuli at once; the card follows.
 void StimulusList::ConnectCount() {
     GuardCountEditor(updStmNumber, edtStmNumber, [this](int value) { ShowCard(CurrentStimulus(), value); });
-    ConnectCountMember(host.Window(), {updStmNumber, edtStmNumber,
-                                       [this](int position, int value) {
-                                           ResizeStimulusGrid(position, value);
-                                           updStmNumber->SetPosition(value);
-                                           host.Project().SetStimulusCount(value);
-                                           ShowCard(CurrentStimulus(), value);
-                                       },
-                                       [this](int before, bool) {
-                                           const int count = updStmNumber->Position();
-                                           host.Project().SetStimulusCount(count);
-                                           ResizeStimulusGrid(before, count);
-                                           ShowCard(CurrentStimulus(), count);
-                                       }});
+    ConnectCountMember(context.Window(), {updStmNumber, edtStmNumber,
+                                          [this](int position, int value) {
+                                              ResizeStimulusGrid(position, value);
+                                              updStmNumber->SetPosition(value);
+                                              context.Project().SetStimulusCount(value);
+                                              ShowCard(CurrentStimulus(), value);
+                                          },
+                                          [this](int before, bool) {
+                                              const int count = updStmNumber->Position();
+                                              context.Project().SetStimulusCount(count);
+                                              ResizeStimulusGrid(before, count);
+                                              ShowCard(CurrentStimulus(), count);
+                                          }});
 }
 
 void StimulusList::ConnectCommands() {
     StringGrid* grid = asgdStimulus;
     copier = new StimulusCopier(this);
-    copyProgress = std::make_shared<CopyProgressBox>(host.Window(), [this] {
+    copyProgress = std::make_shared<CopyProgressBox>(context.Window(), [this] {
         if (copyRun)
             copyRun->cancelled = true;
         copier->Cancel();
@@ -544,10 +544,12 @@ void StimulusList::ConnectCommands() {
     new StimulusGridEvents(this, grid);
     ConnectCommentEditing();
     // No comment edit starts while something plays.
-    grid->canEditCell = [this](int col, int) { return col == kCommentCol && host.EditorIdle() && !copyRun; };
+    grid->canEditCell = [this](int col, int) {
+        return col == kCommentCol && context.EditorIdle() && !copyRun;
+    };
     ConnectCount();
 
-    QWidget* window = host.Window();
+    QWidget* window = context.Window();
     connect(actStmListListen, &QAction::triggered, this, [this] { actStmListListenExecute(); });
     connect(actStmListInsRow, &QAction::triggered, this, [this] { InsertRow(); });
     connect(actStmListDelRow, &QAction::triggered, this, [this] { DeleteRow(); });
@@ -573,7 +575,7 @@ void StimulusList::ConnectCommands() {
 
     // The popup opens only while nothing plays; it notes the sequencer's state as it opens.
     connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (host.EditorIdle())
+        if (context.EditorIdle())
             popStmMenu->popup(asgdStimulus->viewport()->mapToGlobal(at));
     });
     connect(popStmMenu, &QMenu::aboutToShow, this, [this] { popStmMenuPopup(); });
@@ -589,7 +591,7 @@ void StimulusList::ExportWavFiles(int first, int last) {
     if (copyRun)
         return;
     const QString folder =
-        UiServices::Get().FolderName(host.Window(), MainWindowTexts::Ids("IDS_301"), QDir::currentPath());
+        UiServices::Get().FolderName(context.Window(), MainWindowTexts::Ids("IDS_301"), QDir::currentPath());
     if (folder.isEmpty())
         return;
     // The copies run on the worker as a drop's do, with the same progress box and Cancel.
@@ -604,7 +606,7 @@ void StimulusList::ExportWavFiles(int first, int last) {
 // the last one or a cancel.
 void StimulusList::ExportNextFile() {
     CopyRun& run = *copyRun;
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     CStimuli* stimuli = project.GetStimuli();
     while (!run.cancelled && run.exportNext <= run.exportLast && run.exportNext <= stimuli->GetCount()) {
         const CStimulus& stimulus = (*stimuli)[run.exportNext - 1];
@@ -636,7 +638,7 @@ void StimulusList::ExportNextFile() {
 }
 
 void StimulusList::ShowExportFailure(const QString& target, int error) {
-    MainWindowTexts::ShowMessage(host.Window(), "IDS_302",
+    MainWindowTexts::ShowMessage(context.Window(), "IDS_302",
                                  QDir::toNativeSeparators(target) + QStringLiteral(": ") +
                                      QString::fromLocal8Bit(std::strerror(error)),
                                  UiServices::Kind::Error);

@@ -167,7 +167,7 @@ bool CProject::Open() {
     errorText.clear();
     try {
         if (!fresh.CreateWorkFolder())
-            Fail(fresh.tempPath, QStringLiteral("no work folder can be made there"));
+            errorText = fresh.ErrorText();
         else if (HoldsLockFileEntry(fresh, fileName))
             Fail(fileName, QStringLiteral("the archive holds the lock file of a work folder"));
         else if (!fresh.Unpack(fileName, fresh.workFolder))

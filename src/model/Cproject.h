@@ -86,7 +86,8 @@ public:
     void ClearExperimentParameter() { experimentParameter.SetMethod(-1); }
 
     // A fresh, untitled, empty project in a new work folder (the instruction text stays).
-    // False, nothing changed, when no work folder can be made.
+    // False, nothing changed, when no work folder can be made; ErrorText names the folder
+    // and the cause.
     bool New();
     // Reads the archive named by the file name into a new work folder and fresh parts, and
     // switches to them once everything has loaded. On failure (false, or the project parts'

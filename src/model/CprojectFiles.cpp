@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -206,10 +207,22 @@ bool CProject::CopyFileSafely(const QString& source, const QString& dest, bool r
 }
 
 bool CProject::CreateWorkFolder() {
-    if (!workfolder::EnsureTempBase(tempPath))
+    // The cause goes to ErrorText: a message that only says "internal error" leaves the
+    // user nothing to mend.
+    const auto failed = [this](const QString& path, const QString& cause) {
+        errorText = path + QStringLiteral(": ") + cause;
         return false;
+    };
+    const auto systemText = [](int err) { return QString::fromLocal8Bit(std::strerror(err)); };
+    errno = 0;
+    if (!workfolder::EnsureTempBase(tempPath))
+        // EEXIST: there is something of that name, but no folder of this user's own.
+        return failed(tempPath, errno != 0 && errno != EEXIST
+                                    ? systemText(errno)
+                                    : QStringLiteral("not a folder of this user's own"));
     QString folder;
     int lock = -1;
+    int folderErr = 0;
     // free(): 1 made and locked, 0 taken (draw again), -1 the base cannot take folders.
     const int found = FindFree([this] { return Draw(); },
                                [&](int n) {
@@ -218,8 +231,10 @@ bool CProject::CreateWorkFolder() {
                                    const int err = workfolder::MakeFolder(folder);
                                    if (err == EEXIST)
                                        return 0;
-                                   if (err != 0)
+                                   if (err != 0) {
+                                       folderErr = err;
                                        return -1;
+                                   }
                                    lock = workfolder::LockFolder(folder);
                                    if (lock >= 0)
                                        return 1;
@@ -228,7 +243,8 @@ bool CProject::CreateWorkFolder() {
                                    return 0;
                                });
     if (found < 0)
-        return false;
+        return folderErr != 0 ? failed(folder, systemText(folderErr))
+                              : failed(tempPath, QStringLiteral("every work folder name is taken"));
     // The previous folder goes only once the new one exists.
     DeleteWorkFiles(QStringLiteral("*"), true);
     workfolder::UnlockFolder(workLockFd, workFolder, true);

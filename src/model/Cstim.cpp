@@ -67,22 +67,6 @@ QString UnescapePath(const QString& item) {
     return out;
 }
 
-// Lists without ORGFILENAMEESCAPED come from writers that stored every path as it stands,
-// or from ours before, which wrote a ',' in a path as "$\c". "$\c" is read as ',' unless
-// it closes an admin share ("\\lab\c$\clips"); "$\n" stays: no source path holds a line
-// break, while "\\lab\d$\Noise" is common.
-QString UnescapeOlderPath(const QString& item) {
-    QString out = item;
-    for (qsizetype i = out.indexOf(EscapeLead); i >= 0; i = out.indexOf(EscapeLead, i + 1)) {
-        if (i + 2 >= out.size() || out[i + 2].toLower() != QLatin1Char('c'))
-            continue;
-        if (i >= 2 && out[i - 1].isLetter() && out[i - 2] == QLatin1Char('\\'))
-            continue; // a drive share: "\\host\c$\..."
-        out.replace(i, 3, QLatin1Char(','));
-    }
-    return out;
-}
-
 } // namespace
 
 void CStimulus::Clear() {
@@ -150,8 +134,10 @@ void CStimuli::Load(const tamvik::IniFile& ini) {
         for (size_t i = 0; i < paths; ++i)
             m_stimuli[i].orgFileName = escaped[i] ? UnescapePath(items[i]) : items[i];
     } else {
+        // Without the list every path is stored as it stands: "$\c" in "D:\take$\clip.wav"
+        // is part of the name.
         for (size_t i = 0; i < paths; ++i)
-            m_stimuli[i].orgFileName = UnescapeOlderPath(items[i]);
+            m_stimuli[i].orgFileName = items[i];
     }
 
     auto readDates = [&](const QString& key, double CStimulus::*member) {

@@ -38,8 +38,9 @@ public:
 // Source paths (ORGFILENAME) are stored as they stand. One that holds ',' or a line break
 // cannot be, so it is escaped ("$\$" '$', "$\c" ',', "$\n" CR LF or LF, "$\r" CR) and
 // its position is listed in ORGFILENAMEESCAPED. That key is written only when some path is
-// escaped or holds "$\" itself, so ordinary lists keep the five keys; its presence says
-// that the unlisted paths are literal, whatever they hold (an admin share "\\lab\d$\x").
+// escaped or holds "$\" itself, so ordinary lists keep the five keys; an unlisted path,
+// and every path of a list without the key, is read as it stands, whatever it holds (an
+// admin share "\\lab\d$\x", "D:\take$\clip.wav").
 class CStimuli : public CTamvikProjectBase {
 public:
     static inline const QString Section = QStringLiteral("STIMULI");

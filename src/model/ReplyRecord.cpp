@@ -8,32 +8,55 @@ namespace {
 const QString kApiResult = QStringLiteral("API_RESULT");
 const QString kApiMessage = QStringLiteral("API_MESSAGE");
 
-// Fields split at ','; in each field leading '=' are skipped, the key runs to the next
-// '=', the value to the '=' after that. A later duplicate key wins.
-void ParseFields(const QString& text, ReplyRecord& out) {
-    ReplyRecord result;
+// One field: leading '=' are skipped, the key runs to the next '=', the value to the '='
+// after that (empty when there is none). False for a field made only of '='.
+bool SplitField(QStringView field, QStringView& key, QStringView& value) {
     const QChar eq = QLatin1Char('=');
-    for (const QStringView field : QStringView(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        qsizetype start = 0;
-        while (start < field.size() && field[start] == eq)
-            ++start;
-        if (start == field.size())
-            continue;
-        qsizetype keyEnd = field.indexOf(eq, start);
-        if (keyEnd < 0) {
-            result[field.mid(start).toString()] = QString();
-            continue;
-        }
-        qsizetype valueStart = keyEnd;
-        while (valueStart < field.size() && field[valueStart] == eq)
-            ++valueStart;
-        qsizetype valueEnd = field.indexOf(eq, valueStart);
-        if (valueEnd < 0)
-            valueEnd = field.size();
-        result[field.mid(start, keyEnd - start).toString()] =
-            field.mid(valueStart, valueEnd - valueStart).toString();
+    qsizetype start = 0;
+    while (start < field.size() && field[start] == eq)
+        ++start;
+    if (start == field.size())
+        return false;
+    const qsizetype keyEnd = field.indexOf(eq, start);
+    if (keyEnd < 0) {
+        key = field.mid(start);
+        value = QStringView();
+        return true;
+    }
+    qsizetype valueStart = keyEnd;
+    while (valueStart < field.size() && field[valueStart] == eq)
+        ++valueStart;
+    qsizetype valueEnd = field.indexOf(eq, valueStart);
+    if (valueEnd < 0)
+        valueEnd = field.size();
+    key = field.mid(start, keyEnd - start);
+    value = field.mid(valueStart, valueEnd - valueStart);
+    return true;
+}
+
+// Fields split at ','; a later duplicate key wins.
+void ParseFields(QStringView text, ReplyRecord& out) {
+    ReplyRecord result;
+    for (const QStringView field : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QStringView key, value;
+        if (SplitField(field, key, value))
+            result[key.toString()] = value.toString();
     }
     out = std::move(result);
+}
+
+// The non-empty lines of a reply (lines end at CR, LF or CR LF).
+QList<QStringView> ReplyLines(const QString& text) {
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+            continue;
+        if (i > start)
+            lines << QStringView(text).mid(start, i - start);
+        start = i + 1;
+    }
+    return lines;
 }
 
 bool Is(const ReplyRecord& r, const QString& key, const char* value) {
@@ -70,14 +93,8 @@ ReplyRecord ParseRecordText(const QString& line) {
 void ParseRecordListText(const QString& text, ReplyRecordList& out) {
     ReplyRecordList result;
     std::int32_t n = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
-            continue;
-        if (i > start)
-            ParseFields(text.mid(start, i - start), result[n++]);
-        start = i + 1;
-    }
+    for (const QStringView line : ReplyLines(text))
+        ParseFields(line, result[n++]);
     out = std::move(result);
 }
 
@@ -121,19 +138,26 @@ bool ReplyTestF(const ReplyRecord& r) {
 
 namespace {
 
-// What came back, short enough for a message line: its size and how it begins, with line
-// breaks and other control characters shown as spaces.
-QString WhatCameBack(const QString& replyText) {
-    if (replyText.isEmpty())
-        return QStringLiteral("the reply is empty");
+const QString kNoAnswer = QStringLiteral("the reply is no answer of the service");
+
+// How a reply begins, short enough for a message line, with line breaks and other control
+// characters shown as spaces: "<size> characters): "<start>"".
+QString Quoted(const QString& replyText) {
     constexpr qsizetype kShown = 80;
     QString start = replyText.left(kShown);
     for (QChar& c : start)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QLatin1Char(' ');
-    return QStringLiteral("the reply is no answer of the service (%1 characters): \"%2%3\"")
+    return QStringLiteral("(%1 characters): \"%2%3\"")
         .arg(replyText.size())
         .arg(start.simplified(), replyText.size() > kShown ? QStringLiteral("...") : QString());
+}
+
+// What came back, with why it is no answer.
+QString WhatCameBack(const QString& replyText, const QString& why = kNoAnswer) {
+    if (replyText.isEmpty())
+        return QStringLiteral("the reply is empty");
+    return why + QLatin1Char(' ') + Quoted(replyText);
 }
 
 bool FieldsWithinLimit(const ReplyRecord& record, QString& cause) {
@@ -149,27 +173,109 @@ bool FieldsWithinLimit(const ReplyRecord& record, QString& cause) {
     return true;
 }
 
+// Every API_RESULT a line gives, in order: a field given twice counts twice, though the
+// parse keeps the last.
+QStringList ResultCodes(QStringView line) {
+    QStringList codes;
+    for (const QStringView field : line.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QStringView key, value;
+        if (SplitField(field, key, value) && key == kApiResult)
+            codes << value.toString();
+    }
+    return codes;
+}
+
+// The codes of one record: "0" or "1", and alike where given more than once. A code of
+// anything else, or two that disagree, says nothing the program could act on.
+bool CodesDefined(const QStringList& codes, const QString& replyText, QString& cause) {
+    for (const QString& code : codes) {
+        if (code != QLatin1String("0") && code != QLatin1String("1")) {
+            cause = WhatCameBack(
+                replyText,
+                QStringLiteral("the reply's API_RESULT \"%1\" is no code of the service").arg(code.left(40)));
+            return false;
+        }
+        if (code != codes.first()) {
+            cause = WhatCameBack(
+                replyText,
+                QStringLiteral("the reply's API_RESULT is both %1 and %2").arg(codes.first(), code));
+            return false;
+        }
+    }
+    return true;
+}
+
+// A record that only gives the service's word on the request.
+bool OnlyTheServicesWord(const ReplyRecord& record) {
+    return std::all_of(record.begin(), record.end(), [](const auto& field) {
+        return field.first == kApiResult || field.first == kApiMessage;
+    });
+}
+
+bool NumberGiven(const ReplyRecord& record, const QString& key) {
+    const QString number = ReplyValue(record, key).trimmed();
+    return !number.isEmpty() && number.size() <= kReplyNumberLimit;
+}
+
 } // namespace
 
 bool ReplyIsAnswer(const QString& replyText, QString& cause) {
+    // One request, one answer: records that disagree, or repeat themselves, are no answer.
+    const QList<QStringView> lines = ReplyLines(replyText);
+    if (lines.size() > 1) {
+        QStringList codes;
+        for (const QStringView line : lines)
+            codes << ResultCodes(line);
+        codes.removeDuplicates();
+        const QString why =
+            codes.size() > 1 ? QStringLiteral("the reply holds %1 records that disagree (API_RESULT %2)")
+                                   .arg(lines.size())
+                                   .arg(codes.join(QStringLiteral(", ")))
+            : codes.size() == 1
+                ? QStringLiteral("the reply holds %1 records where one answers").arg(lines.size())
+                : kNoAnswer;
+        cause = WhatCameBack(replyText, why);
+        return false;
+    }
     const ReplyRecord record = ParseKeyValueText(replyText);
     if (record.find(kApiResult) == record.end()) {
         cause = WhatCameBack(replyText);
         return false;
     }
-    return FieldsWithinLimit(record, cause);
+    return CodesDefined(ResultCodes(replyText), replyText, cause) && FieldsWithinLimit(record, cause);
 }
 
-bool ReplyListIsAnswer(const QString& replyText, const QString& key, QString& cause) {
-    ReplyRecordList list;
-    ParseRecordListText(replyText, list);
-    for (const auto& [index, record] : list) {
+bool ReplyListIsAnswer(const QString& replyText, const QString& key, QString& cause, ListKey kind) {
+    std::int32_t index = 0;
+    for (const QStringView line : ReplyLines(replyText)) {
+        ReplyRecord record;
+        ParseFields(line, record);
         if (record.find(key) == record.end() && record.find(kApiResult) == record.end()) {
             cause = WhatCameBack(replyText);
             return false;
         }
-        if (!FieldsWithinLimit(record, cause))
+        if (!CodesDefined(ResultCodes(line), replyText, cause) || !FieldsWithinLimit(record, cause))
             return false;
+        // A listed item without its number would send an empty one with the next request.
+        if (kind == ListKey::Number && !ReplyTestA(record) && !OnlyTheServicesWord(record) &&
+            !NumberGiven(record, key)) {
+            cause = WhatCameBack(replyText,
+                                 QStringLiteral("the reply's record %1 gives no %2").arg(index + 1).arg(key));
+            return false;
+        }
+        ++index;
     }
     return true;
+}
+
+bool ReplyGivesNumber(const QString& replyText, const QString& key, QString& cause) {
+    const QString number = ReplyValue(ParseKeyValueText(replyText), key).trimmed();
+    if (!number.isEmpty() && number.size() <= kReplyNumberLimit)
+        return true;
+    cause = WhatCameBack(
+        replyText,
+        number.isEmpty()
+            ? QStringLiteral("the reply gives no %1").arg(key)
+            : QStringLiteral("the reply's %1 is longer than %2 characters").arg(key).arg(kReplyNumberLimit));
+    return false;
 }

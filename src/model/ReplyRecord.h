@@ -47,11 +47,28 @@ bool ReplyTestF(const ReplyRecord& r);
 // names, titles and comments; anything longer is no answer of it.
 inline constexpr qsizetype kReplyFieldLimit = 65536;
 
+// The longest number a reply may give for a later request to carry (a project, run or
+// category number): the service's are far shorter.
+inline constexpr qsizetype kReplyNumberLimit = 32;
+
+// What a list operation's key is: a field every listed record holds, or a number that later
+// requests carry (a project or category number), which a listed record must give.
+enum class ListKey { Field, Number };
+
 // Whether a reply is the service's answer at all, before any of the tests above reads it.
-// A single-record reply holds API_RESULT; an empty text, an HTML page or junk does not.
-// Each record of a list holds the field its operation reads from every record (key), or
-// API_RESULT, the service's word on the request that ReplyTestA and the like then judge;
-// an empty list is an answer. No field may be longer than kReplyFieldLimit. Otherwise
-// false, and cause says what came back, for the detail line of the connection message.
+// A single-record reply is one line holding API_RESULT; an empty text, an HTML page, junk or
+// several records (disagreeing or not) are not. Each record of a list holds the field its
+// operation reads from every record (key), or API_RESULT, the service's word on the request
+// that ReplyTestA and the like then judge; a record that lists an item under a Number key
+// gives that number; an empty list is an answer. API_RESULT is one of the service's codes,
+// "0" or "1", given once or always alike within a record; no field may be longer than
+// kReplyFieldLimit. Otherwise false, and cause says what came back, for the detail line of
+// the connection message.
 bool ReplyIsAnswer(const QString& replyText, QString& cause);
-bool ReplyListIsAnswer(const QString& replyText, const QString& key, QString& cause);
+bool ReplyListIsAnswer(const QString& replyText, const QString& key, QString& cause,
+                       ListKey kind = ListKey::Field);
+
+// Whether a single-record reply gives the number key names, for a later request to carry:
+// there, not blank, and at most kReplyNumberLimit characters. Otherwise false, and cause
+// says what came back.
+bool ReplyGivesNumber(const QString& replyText, const QString& key, QString& cause);

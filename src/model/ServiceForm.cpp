@@ -163,26 +163,29 @@ bool RequireReplyRecord(tamvik::ServiceResult& result) {
                          [](const QString& text, QString& cause) { return ReplyIsAnswer(text, cause); });
 }
 
-bool RequireReplyList(tamvik::ServiceResult& result, const QString& key) {
-    return RequireAnswer(
-        result, [&key](const QString& text, QString& cause) { return ReplyListIsAnswer(text, key, cause); });
+bool RequireReplyList(tamvik::ServiceResult& result, const QString& key, ListKey kind) {
+    return RequireAnswer(result, [&key, kind](const QString& text, QString& cause) {
+        return ReplyListIsAnswer(text, key, cause, kind);
+    });
 }
 
 bool RequireServiceReply(tamvik::ServiceResult& result, const QString& operation) {
-    // The field every record of a list reply holds, per list operation.
-    static const std::map<QString, QString> listKeys = {
-        {QStringLiteral("searchCategoryList"), QStringLiteral("CATEGORY_SEQ")},
-        {QStringLiteral("updateCategoryList"), QStringLiteral("CATEGORY_SEQ")},
-        {QStringLiteral("searchScenarioList"), QStringLiteral("SCENARIO_ID")},
-        {QStringLiteral("getProjectInfo"), QStringLiteral("PROJECT_SEQ")},
-        {QStringLiteral("deleteProjectInfo"), QStringLiteral("PROJECT_SEQ")},
-        {QStringLiteral("getMasterInfo"), QStringLiteral("TAG_DETAIL_ID")},
-        {QStringLiteral("getTmvTitleInfo"), QStringLiteral("TMV_NAME")},
-        {QStringLiteral("returnTestResult"), QStringLiteral("ANSWERER_ID")},
+    // The field every record of a list reply holds, per list operation; a project or
+    // category number goes with the requests that follow.
+    static const std::map<QString, std::pair<QString, ListKey>> listKeys = {
+        {QStringLiteral("searchCategoryList"), {QStringLiteral("CATEGORY_SEQ"), ListKey::Number}},
+        {QStringLiteral("updateCategoryList"), {QStringLiteral("CATEGORY_SEQ"), ListKey::Number}},
+        {QStringLiteral("searchScenarioList"), {QStringLiteral("SCENARIO_ID"), ListKey::Field}},
+        {QStringLiteral("getProjectInfo"), {QStringLiteral("PROJECT_SEQ"), ListKey::Number}},
+        {QStringLiteral("deleteProjectInfo"), {QStringLiteral("PROJECT_SEQ"), ListKey::Number}},
+        {QStringLiteral("getMasterInfo"), {QStringLiteral("TAG_DETAIL_ID"), ListKey::Field}},
+        {QStringLiteral("getTmvTitleInfo"), {QStringLiteral("TMV_NAME"), ListKey::Field}},
+        {QStringLiteral("returnTestResult"), {QStringLiteral("ANSWERER_ID"), ListKey::Field}},
     };
     const QString name = operation.mid(operation.lastIndexOf(QLatin1Char('/')) + 1);
     const auto list = listKeys.find(name);
-    return list == listKeys.end() ? RequireReplyRecord(result) : RequireReplyList(result, list->second);
+    return list == listKeys.end() ? RequireReplyRecord(result)
+                                  : RequireReplyList(result, list->second.first, list->second.second);
 }
 
 QString ServiceFailureDetail(const tamvik::ServiceClient& client) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReplyRecord.h"
 #include "ServiceClient.h"
 
 #include <QByteArray>
@@ -43,13 +44,14 @@ tamvik::ServiceResult PostServiceForm(tamvik::ServiceClient& client, const QStri
 
 // Whether an exchange brought the record its operation needs. An exchange that succeeded
 // but whose reply is no answer of the service (ReplyIsAnswer: an empty body, an HTML page
-// sent with status 200, junk, an oversized field) is made a failure here, as an HTTP error
+// sent with status 200, junk, an oversized field, an API_RESULT other than "0" and "1",
+// records that disagree) is made a failure here, as an HTTP error
 // status is: status Failed, and error says what came back, for the connection message's
 // detail line. A failed exchange stays as it was. Returns result.ok() afterwards.
 bool RequireReplyRecord(tamvik::ServiceResult& result);
-// The same for an operation whose reply is a record list, each record holding key
-// (ReplyListIsAnswer; an empty list is an answer).
-bool RequireReplyList(tamvik::ServiceResult& result, const QString& key);
+// The same for an operation whose reply is a record list, each record holding key, or giving
+// it when it is a number (ReplyListIsAnswer; an empty list is an answer).
+bool RequireReplyList(tamvik::ServiceResult& result, const QString& key, ListKey kind = ListKey::Field);
 
 // RequireReplyRecord or RequireReplyList, as the named operation of the service answers:
 // the library's list operations with a record list (each record keyed by the field its

@@ -94,6 +94,10 @@ DownloadOutcome DownloadProjectFile(tamvik::ServiceClient& client, const QString
         return fail(systemError(errno));
     const QByteArray temp = QFile::encodeName(tempPath);
     int writeError = 0;
+    // The reply is a whole project, bounded as an archive is rather than as the service's
+    // records are, whoever set the client up.
+    const std::int64_t replyLimit = client.GetReplyLimit();
+    client.SetReplyLimit(tamvik::kProjectArchiveLimit);
     const tamvik::ServiceResult result =
         client.PostForm(url, EncodeFormBody(lines), [fd, &writeError](const char* data, std::size_t size) {
             errno = 0;
@@ -101,6 +105,7 @@ DownloadOutcome DownloadProjectFile(tamvik::ServiceClient& client, const QString
                 writeError = errno != 0 ? errno : ENOSPC;
             return writeError == 0;
         });
+    client.SetReplyLimit(replyLimit);
     const auto discard = [&](DownloadOutcome outcome, const QString& cause) {
         ::close(fd);
         ::unlink(temp.constData());

@@ -28,11 +28,12 @@ bool NoCredential(const QString& value) {
 
 } // namespace
 
-OnlineCommands::OnlineCommands(Host& host, tamvik::AsyncServiceClient& client)
-    : host(host), client(client), categoryManage(Named(new QAction(host.Window()), "categoryManage")),
-      projectUpload(Named(new QAction(host.Window()), "projectUpload")),
-      projectDownload(Named(new QAction(host.Window()), "projectDownload")) {
-    QWidget* window = host.Window();
+OnlineCommands::OnlineCommands(OwnerContext& context, Host& host, tamvik::AsyncServiceClient& client)
+    : context(context), host(host), client(client),
+      categoryManage(Named(new QAction(context.Window()), "categoryManage")),
+      projectUpload(Named(new QAction(context.Window()), "projectUpload")),
+      projectDownload(Named(new QAction(context.Window()), "projectDownload")) {
+    QWidget* window = context.Window();
     frmCategory.SetMaker([window] { return new TfrmCategory(window); });
     frmPrjUpload.SetMaker([window] { return new TfrmPrjUpload(window); });
     frmPrjDownload.SetMaker([this, window] {
@@ -43,6 +44,10 @@ OnlineCommands::OnlineCommands(Host& host, tamvik::AsyncServiceClient& client)
     QObject::connect(categoryManage, &QAction::triggered, window, [this] { categoryManageClick(); });
     QObject::connect(projectDownload, &QAction::triggered, window, [this] { projectDownloadClick(); });
     QObject::connect(projectUpload, &QAction::triggered, window, [this] { projectUploadClick(); });
+}
+
+void OnlineCommands::Attach(const UploadTextSource& panel) {
+    uploadTexts = &panel;
 }
 
 OnlineCommands::~OnlineCommands() = default;
@@ -97,7 +102,7 @@ void OnlineCommands::LoginReplied(bool sent, const QString& reply, const QString
     if (!sent) {
         loginAnnounced.clear();
         SetFullUser(false);
-        MainWindowTexts::ShowMessage(host.Window(), "IDS_546", detail, UiServices::Kind::Error);
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_546", detail, UiServices::Kind::Error);
         EndLogin();
         return;
     }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "OnDemand.h"
+#include "OperatorLogin.h"
+#include "OwnerContext.h"
 #include "Post.h"
 #include "ServiceClient.h"
+#include "UploadTexts.h"
 
 #include <QList>
 #include <QString>
@@ -29,44 +32,37 @@ class AsyncServiceClient;
 //
 // The log-in runs on the window's service worker: the window keeps serving the user while
 // the service answers, and steps that need the decision wait for it (AfterLogin).
-class OnlineCommands {
+class OnlineCommands final : public OperatorLogin {
 public:
     // What the online commands need of the window they are part of.
     struct Host {
-        virtual QWidget* Window() = 0;
-        virtual CProject& Project() = 0;
-        virtual bool IsModified() const = 0;
         virtual bool actFileSavePrjExecute() = 0;
         // Asks about the open project's unsaved changes; false when the command that asks
         // is not to go on.
         virtual bool ConfirmSaveChanges() = 0;
         virtual bool LoadProject(const QString& path) = 0;
-        // The window and the dialogs it has made that take the main rights (the download
-        // dialog is this owner's own).
+        // The window, the dialogs it has made and the owners that take the main rights (the
+        // download dialog is this owner's own).
         virtual QList<QObject*> RightsWindows() = 0;
         virtual void ShowStatusMessage(const QString& text, int timeoutMs) = 0;
         // The window waits for a reply of its own (busy cursor; held commands when `hold`).
         virtual void ShowWaiting(bool waiting, bool hold) = 0;
         // What a request of the window to the service carries (time-outs, proxy).
         virtual tamvik::ServiceRequestOptions RequestOptions() = 0;
-        // The parameter panel as the upload sends it.
-        struct UploadTexts {
-            QStringList methodCaptions;   // the captioned buttons of the project's method
-            QStringList trainingCaptions; // the training buttons, sent with every upload
-            QString explanation;
-            QString buttonCount;
-        };
-        virtual UploadTexts PanelTextsForUpload(int method) = 0;
 
     protected:
         ~Host() = default;
     };
 
     // The client is the window's service worker.
-    OnlineCommands(Host& host, tamvik::AsyncServiceClient& client);
+    OnlineCommands(OwnerContext& context, Host& host, tamvik::AsyncServiceClient& client);
     ~OnlineCommands();
     OnlineCommands(const OnlineCommands&) = delete;
     OnlineCommands& operator=(const OnlineCommands&) = delete;
+
+    // The parameter panel, whose texts the upload sends; made after the online commands,
+    // whose commands the window's menus place first.
+    void Attach(const UploadTextSource& panel);
 
     // The commands, for the window's menu and tool bar.
     QAction* CategoryCommand() const { return categoryManage; }
@@ -76,18 +72,18 @@ public:
     // Asks the service for the rights of the user of Option.ini; without a user id or
     // password the restricted mode follows at once. A log-in sent while another waits
     // replaces it.
-    void AuthenticateUser();
+    void AuthenticateUser() override;
     void SetFullUser(bool full);
     // The rights last set apply to a window made after them (the stimulus card).
     void ApplyRightsTo(QObject* window);
     // step runs once no log-in waits for its reply (at once when none does).
-    void AfterLogin(std::function<void()> step);
+    void AfterLogin(std::function<void()> step) override;
     // A log-in reply that comes after this is dropped (the window closes).
     void Abandon();
 
-    bool FullUser() const { return fullUser; }
+    bool FullUser() const override { return fullUser; }
     // The rights are decided and restricted: the editing commands are hidden.
-    bool Restricted() const { return rightsSet && !fullUser; }
+    bool Restricted() const override { return rightsSet && !fullUser; }
     bool LoggingIn() const { return loginPending; }
 
     void categoryManageClick();
@@ -109,7 +105,9 @@ private:
                       const QString& url);
     void EndLogin();
 
+    OwnerContext& context;
     Host& host;
+    const UploadTextSource* uploadTexts = nullptr;
     tamvik::AsyncServiceClient& client;
     QAction* categoryManage;
     QAction* projectUpload;

@@ -18,7 +18,7 @@ void OnlineCommands::projectDownloadClick() {
     QString folder, url, userId, password;
     LoadOptionSettings(folder, url, userId, password, true);
     if (url.trimmed().isEmpty()) {
-        MainWindowTexts::ShowMessage(host.Window(), "(message: no server URL)", UiServices::Kind::Error);
+        MainWindowTexts::ShowMessage(context.Window(), "(message: no server URL)", UiServices::Kind::Error);
         return;
     }
     frmPrjDownload->SetRequestBound(host.RequestOptions().totalMs);
@@ -36,25 +36,25 @@ void OnlineCommands::projectDownloadClick() {
 
 void OnlineCommands::projectUploadClick() {
     // Nothing to upload before a project is open (the command is disabled then too).
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     const int method = project.GetMethod();
     if (method < 0)
         return;
     // Only the captions of the project's own method count: the panels of the other
     // methods are hidden and hold nothing of this project.
-    const Host::UploadTexts panel = host.PanelTextsForUpload(method);
+    const UploadTexts panel = uploadTexts->TextsForUpload(method);
     for (const QString& caption : panel.methodCaptions) {
         if (caption.trimmed().isEmpty()) {
-            MainWindowTexts::ShowMessage(host.Window(), "IDS_548", UiServices::Kind::Error);
+            MainWindowTexts::ShowMessage(context.Window(), "IDS_548", UiServices::Kind::Error);
             return;
         }
     }
     // The dialog of an earlier upload is not used again.
     frmPrjUpload.Reset();
     TfrmPrjUpload* dialog = frmPrjUpload.Get();
-    if (host.IsModified())
+    if (context.IsModified())
         host.actFileSavePrjExecute();
-    if (host.IsModified())
+    if (context.IsModified())
         return;
     // Filled after the save, so the dialog shows the file the save wrote. What is sent stays
     // the training buttons and their count, as the service expects them with every upload,

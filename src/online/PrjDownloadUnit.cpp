@@ -416,10 +416,8 @@ void TfrmPrjDownload::DownloadOne(const QString& projectSeq, const QString& cate
     const QString url = connection.serviceUrl + QStringLiteral("getProjectInfo");
     // The file is written on the transfer's worker as it arrives; the outcome comes back as
     // the request's status, with what failed as its error.
-    tamvik::ServiceRequestOptions options = connection.transferOptions;
-    options.replyLimit = tamvik::kProjectArchiveLimit;
     transfer->Send(
-        options,
+        connection.transferOptions,
         [url, lines, target](tamvik::ServiceClient& client) {
             tamvik::ServiceResult outcome;
             switch (DownloadProjectFile(client, url, lines, target, &outcome.error)) {

@@ -5,6 +5,7 @@
 #include "DialogTransfer.h"
 #include "FormParts.h"
 #include "OptionIni.h"
+#include "PathLabel.h"
 #include "ServiceForm.h"
 #include "UiServices.h"
 #include "WindowTexts.h"
@@ -45,7 +46,7 @@ TfrmPrjUpload::TfrmPrjUpload(QWidget* owner) : QDialog(owner), transfer(new Dial
     resize(560, 320);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    ProjectFileLbl = Named(new QLabel(this), "ProjectFileLbl");
+    ProjectFileLbl = Named(new PathLabel(this), "ProjectFileLbl");
     ProjectTitleLbl = Named(new QLabel(this), "ProjectTitleLbl");
     CategoryComboBox = MakeList(this, "CategoryComboBox");
     DifficultyLbl = Named(new QLabel(this), "DifficultyLbl");
@@ -82,7 +83,7 @@ TfrmPrjUpload::~TfrmPrjUpload() = default;
 
 void TfrmPrjUpload::SetProject(const UploadProject& value) {
     project = value;
-    ProjectFileLbl->setText(value.fileName);
+    ProjectFileLbl->SetPath(value.fileName);
     ProjectTitleLbl->setText(value.title);
 }
 
@@ -289,10 +290,16 @@ void TfrmPrjUpload::OkBtnClick() {
                             }
                             OkBtn->setEnabled(true);
                         };
-                        if (ReplyTestC2(stored) && candidate > 0)
+                        if (ReplyTestC2(stored) && candidate > 0) {
+                            // The overwrite names the stored project by the number the look-up
+                            // gave: without one it would land nowhere.
+                            QString noNumber;
+                            if (!ReplyGivesNumber(reply.text, QStringLiteral("TMV_SEQ"), noNumber))
+                                return failed(connection.serviceUrl + QStringLiteral("getTmvInfo: ") +
+                                              noNumber);
                             ProjectFileUpolad(QStringLiteral("2"),
                                               ReplyValue(stored, QStringLiteral("TMV_SEQ")), uploaded);
-                        else
+                        } else
                             ProjectFileUpolad(QStringLiteral("1"), QStringLiteral("0"), uploaded);
                     });
 }

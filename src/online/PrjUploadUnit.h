@@ -10,6 +10,7 @@
 #include <vector>
 
 class DialogTransfer;
+class PathLabel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -57,7 +58,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* ProjectFileLbl = nullptr;
+    PathLabel* ProjectFileLbl = nullptr;
     QLabel* ProjectTitleLbl = nullptr;
     // Each item carries its category's number (CategoryId) and difficulty (Difficulty).
     QComboBox* CategoryComboBox = nullptr;

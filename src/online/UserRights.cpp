@@ -102,6 +102,33 @@ void Switch(QObject* control, bool enabled, bool setEnabled, bool visible, bool 
     }
 }
 
+// What a row decides for a control of an owner that applies the rights itself.
+void Grant(ControlRights& rights, const QString& name, RightsEffect effect, bool full) {
+    switch (effect) {
+    case E::Shown:
+    case E::AlwaysOff:
+        if (!full || effect == E::AlwaysOff) {
+            rights.Disable(name);
+            rights.Hide(name);
+        }
+        break;
+    case E::Enabled:
+    case E::GridEditing:
+        if (!full)
+            rights.Disable(name);
+        break;
+    case E::Visible:
+        if (!full)
+            rights.Hide(name);
+        break;
+    case E::AutoPopup:
+        break;
+    case E::CardChange:
+        rights.AllowChange(full);
+        break;
+    }
+}
+
 } // namespace
 
 const std::vector<RightsRow>& RightsTable() {
@@ -143,6 +170,20 @@ QObject* FindRightsControl(QObject* window, const RightsRow& row) {
 
 QStringList ApplyRights(RightsSet set, const QList<QObject*>& windows, bool full) {
     std::map<QObject*, NameIndex> indexes;
+    // The owners among the windows that decide their controls themselves, each with what
+    // the rows decide for it.
+    std::vector<std::pair<RightsHolder*, ControlRights>> holders;
+    for (QObject* candidate : windows) {
+        if (auto* holder = dynamic_cast<RightsHolder*>(candidate))
+            holders.emplace_back(holder, ControlRights());
+    }
+    const auto holderOf = [&holders](const QObject* control) -> ControlRights* {
+        for (auto& [holder, rights] : holders) {
+            if (holder->Holds(control))
+                return &rights;
+        }
+        return nullptr;
+    };
     QStringList unresolved;
     for (const RightsRow& row : kTable) {
         if (row.set != set)
@@ -162,6 +203,12 @@ QStringList ApplyRights(RightsSet set, const QList<QObject*>& windows, bool full
                 QStringLiteral("%1.%2").arg(QLatin1String(row.window), QLatin1String(row.control));
             qCritical("rights table: no control %s", qPrintable(name));
             unresolved << name;
+            continue;
+        }
+        // A control of an owner that decides its controls is left to the owner; commands
+        // are held through their action whoever shows them.
+        if (ControlRights* rights = CommandOf(control) ? nullptr : holderOf(control)) {
+            Grant(*rights, control->objectName(), row.effect, full);
             continue;
         }
         switch (row.effect) {
@@ -190,10 +237,11 @@ QStringList ApplyRights(RightsSet set, const QList<QObject*>& windows, bool full
                 grid->SetEditing(full);
             break;
         case E::CardChange:
-            if (auto* holder = dynamic_cast<RightsHolder*>(control))
-                holder->SetChangeAllowed(full);
+            // Only an owner that decides its controls keeps such a state.
             break;
         }
     }
+    for (auto& [holder, rights] : holders)
+        holder->SetRights(rights);
     return unresolved;
 }

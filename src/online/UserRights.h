@@ -16,7 +16,11 @@ class QObject;
 // A control that stands for a command (a menu item or tool button linked to an action, a
 // menu, an action) is switched through its command: the rights hold the action off and hide
 // it, and the action keeps the enabled state its own handlers give it for when the rights
-// come back.
+// come back. Any other control of an owner that decides its controls itself (a
+// RightsHolder among the windows given: the parameter panel, the stimulus card, the project
+// information) is not switched: the owner is handed what the rows decide for it, and its
+// one enabling function applies that with its other facts. A control whose owner has no
+// such function (the main window's count bars, say) is switched directly.
 enum class RightsSet { Main, Exec };
 
 enum class RightsEffect {
@@ -43,7 +47,9 @@ const std::vector<RightsRow>& RightsTable();
 QObject* FindRightsControl(QObject* window, const RightsRow& row);
 
 // Applies the rows of set to those of windows (found by class name) that are given; rows of
-// windows not given are left for when the window is made. A row whose window is given but
-// has no control of that name is a fault of the table: it is logged, and the rows that
-// failed so ("TfrmMain.popSdlListIns") are handed back; every other row is still applied.
+// windows not given are left for when the window is made. Every RightsHolder among windows
+// is handed its decision, also when none of its controls is named. A row whose window is
+// given but has no control of that name is a fault of the table: it is logged, and the rows
+// that failed so ("TfrmMain.popSdlListIns") are handed back; every other row is still
+// applied.
 QStringList ApplyRights(RightsSet set, const QList<QObject*>& windows, bool full);

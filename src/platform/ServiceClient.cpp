@@ -1,5 +1,6 @@
 #include "ServiceClient.h"
 
+#include <QUrl>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,44 @@ struct Transfer {
     bool stalled = false;
     const std::function<bool()>* abortCheck = nullptr;
     bool aborted = false;
+    // Redirects: the service's own origin, the status of the response whose headers are
+    // arriving, and where a refused redirect pointed.
+    QUrl origin;
+    long responseStatus = 0;
+    QString refusedRedirect;
 };
+
+// The same scheme, host and port: the only place a redirect may lead, since every request
+// carries the user id and password and https must never fall back to http.
+int PortOf(const QUrl& url) {
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    return a.isValid() && b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && PortOf(a) == PortOf(b);
+}
+
+// Looks at each response's headers before libcurl follows a redirect: one that leads away
+// from the service's origin ends the transfer, so the form is never posted there.
+size_t HeaderLine(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(n)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        const QList<QByteArray> parts = line.split(' ');
+        t->responseStatus = parts.size() > 1 ? parts[1].toLong() : 0;
+        return n;
+    }
+    if (t->responseStatus < 300 || t->responseStatus >= 400 || !line.toLower().startsWith("location:"))
+        return n;
+    const QString location = QString::fromUtf8(line.mid(9).trimmed());
+    const QUrl target = t->origin.resolved(QUrl(location));
+    if (SameOrigin(t->origin, target))
+        return n;
+    t->refusedRedirect = location;
+    return 0; // libcurl ends the transfer with a write error
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -218,6 +256,7 @@ bool ServiceClient::EnsureHandle(QString& error) {
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, HeaderLine);
     return true;
 }
 
@@ -370,6 +409,7 @@ ServiceResult ServiceClient::ExchangeOnce(const QString& url, const std::functio
     transfer.stallBytes = m_stallBytes;
     transfer.stallMs = m_stallMs;
     transfer.abortCheck = &m_abortCheck;
+    transfer.origin = QUrl(url);
 
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray proxyBytes = m_proxyHost.toUtf8(); // "" disables the environment's proxy
@@ -385,6 +425,7 @@ ServiceResult ServiceClient::ExchangeOnce(const QString& url, const std::functio
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_readMs / 1000 + 2));
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
     if (!prepare(c)) {
         result.error = QStringLiteral("cannot build the request");
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
@@ -412,7 +453,12 @@ ServiceResult ServiceClient::ExchangeOnce(const QString& url, const std::functio
             : transfer.tooLarge ? QStringLiteral("the reply is larger than %1 bytes, more than any answer "
                                                  "of the service")
                                       .arg(m_replyLimit)
-            : transfer.sinkRefused     ? QStringLiteral("the reply could not be stored")
+            : transfer.sinkRefused ? QStringLiteral("the reply could not be stored")
+            : !transfer.refusedRedirect.isEmpty()
+                ? QStringLiteral("the service pointed elsewhere, to %1; a redirect is followed only "
+                                 "within %2://%3:%4")
+                      .arg(transfer.refusedRedirect, transfer.origin.scheme(), transfer.origin.host())
+                      .arg(PortOf(transfer.origin))
             : m_handle->errorBuffer[0] ? QString::fromUtf8(m_handle->errorBuffer)
                                        : QString::fromUtf8(curl_easy_strerror(code));
         if (result.status == ServiceResult::Status::TlsFailed)

@@ -89,7 +89,9 @@ struct ServiceRequestOptions {
 // that talks to the service owns one; it is used by one thread at a time. Cookies are
 // kept for the life of the client; every request opens a new connection. TLS 1.2 or
 // later, with the server's certificate verified against the system store (or the file
-// named by SSL_CERT_FILE).
+// named by SSL_CERT_FILE). Redirects are followed only within the requested address's
+// scheme, host and port (every form carries the user's password): one that points
+// elsewhere fails the request, naming where it pointed.
 class ServiceClient {
 public:
     ServiceClient();

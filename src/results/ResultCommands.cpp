@@ -4,17 +4,19 @@
 #include "Cproject.h"
 #include "MainSettings.h"
 #include "Named.h"
+#include "OwnedWindow.h"
 #include "ResultUnit.h"
 
 #include <QAction>
 
-ResultCommands::ResultCommands(Host& host)
-    : host(host), actExecResult(Named(new QAction(host.Window()), "actExecResult")) {
-    frmResult.SetMaker([this, &host] {
-        auto* window = new TfrmResult(host.Window());
+ResultCommands::ResultCommands(OwnerContext& context, Host& host, const OperatorLogin& login)
+    : context(context), host(host), login(login),
+      actExecResult(Named(new QAction(context.Window()), "actExecResult")) {
+    frmResult.SetMaker([this] {
+        auto* window = OwnedWindow(new TfrmResult(this->context.Window()));
         // Taken in as the window closes, so the project it concerns has it before anything
         // goes on.
-        QObject::connect(window, &TfrmResult::resultsReported, host.Window(),
+        QObject::connect(window, &TfrmResult::resultsReported, this->context.Window(),
                          [this](bool changed, bool allResponses, bool allQuestionnaireResults) {
                              TakeReport(changed, allResponses, allQuestionnaireResults);
                              shown = false;
@@ -22,18 +24,19 @@ ResultCommands::ResultCommands(Host& host)
                          });
         return window;
     });
-    QObject::connect(actExecResult, &QAction::triggered, host.Window(), [this] { actExecResultExecute(); });
+    QObject::connect(actExecResult, &QAction::triggered, context.Window(),
+                     [this] { actExecResultExecute(); });
 }
 
 ResultCommands::~ResultCommands() = default;
 
 void ResultCommands::actExecResultExecute() {
     // Hidden in the restricted mode.
-    if (host.RestrictedUser())
+    if (login.Restricted())
         return;
-    const MainSettings& settings = host.Settings();
+    const MainSettings& settings = context.Settings();
     TfrmResult::Opening opening;
-    opening.project = &host.Project();
+    opening.project = &context.Project();
     opening.textSubjectIds = true;
     if (settings.useSubDB)
         opening.subjectDbPath = settings.subDBFile;
@@ -42,7 +45,7 @@ void ResultCommands::actExecResultExecute() {
 }
 
 void ResultCommands::TakeReport(bool changed, bool allResponses, bool allQuestionnaireResults) {
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     if (allResponses) {
         while (project.GetResponseCount() > 0)
             project.DeleteResponse(0);
@@ -52,12 +55,12 @@ void ResultCommands::TakeReport(bool changed, bool allResponses, bool allQuestio
             project.DeleteQuestionnaireResults(0);
     }
     UpdateCommand();
-    if (!host.IsModified())
-        host.SetModified(changed);
+    if (!context.IsModified())
+        context.SetModified(changed);
 }
 
 void ResultCommands::UpdateCommand() {
-    const CProject& project = host.Project();
+    const CProject& project = context.Project();
     actExecResult->setEnabled(project.GetResponseCount() + project.GetQuestionnaireResultsCount() > 0);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "OnDemand.h"
+#include "OperatorLogin.h"
+#include "OwnerContext.h"
 
 class CProject;
 class QAction;
@@ -14,13 +16,6 @@ struct MainSettings;
 class ResultCommands {
 public:
     struct Host {
-        virtual QWidget* Window() = 0;
-        virtual CProject& Project() = 0;
-        virtual MainSettings& Settings() = 0;
-        virtual bool IsModified() const = 0;
-        virtual void SetModified(bool modified) = 0;
-        // The rights are decided and restricted: the result command is hidden.
-        virtual bool RestrictedUser() const = 0;
         // The result window has closed (its report taken in).
         virtual void ResultWindowClosed() = 0;
 
@@ -28,7 +23,8 @@ public:
         ~Host() = default;
     };
 
-    explicit ResultCommands(Host& host);
+    // The command is hidden in the restricted mode of the log-in.
+    ResultCommands(OwnerContext& context, Host& host, const OperatorLogin& login);
     ~ResultCommands();
     ResultCommands(const ResultCommands&) = delete;
     ResultCommands& operator=(const ResultCommands&) = delete;
@@ -55,7 +51,9 @@ private:
     // What the result window reports at its close (TfrmResult::resultsReported).
     void TakeReport(bool changed, bool allResponses, bool allQuestionnaireResults);
 
+    OwnerContext& context;
     Host& host;
+    const OperatorLogin& login;
     QAction* actExecResult;
     OnDemand<TfrmResult> frmResult;
     bool shown = false;

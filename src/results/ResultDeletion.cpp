@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
 
@@ -83,6 +85,22 @@ void TfrmResult::UpdateCommands() {
     }
     actDelRstSub->setEnabled(subject && project);
     actDelRstList->setEnabled(result && project);
+
+    // The views: a view is offered while it has results; the totals take the place of the
+    // answers and the detail pages, which belong to the experiment view; the scroll link
+    // serves the schedule page, and its button shows what a click does.
+    sbtnExec->setEnabled(project && project->GetResponseCount() > 0);
+    sbtnQuestion->setEnabled(project && project->GetQuestionnaireResultsCount() > 0);
+    pnlResult->setVisible(experiment);
+    pnlQuestion->setVisible(!experiment);
+    sptVer->setVisible(!totalsShown);
+    tbtnOtherListVisible->setEnabled(experiment && !totalsShown);
+    pnlOtherData->setVisible(otherListShown);
+    const bool schedule = pgeOtherList->currentWidget() == shtSchedule;
+    for (QToolButton* link : {sbtnLink, sbtnUnLink})
+        link->setEnabled(schedule);
+    sbtnLink->setVisible(otherListShown && scrollLinked);
+    sbtnUnLink->setVisible(otherListShown && !scrollLinked);
 }
 
 void TfrmResult::actDelRstSubExecute() {
@@ -175,7 +193,6 @@ void TfrmResult::tbtnDelRstAllClick() {
         resultsChanged = true;
         lists.FillResultList();
         m_currentResult = -1;
-        sbtnExec->setEnabled(false);
         sbtnQuestion->setChecked(true);
         sbtnQuestionClick();
     } else {
@@ -183,7 +200,6 @@ void TfrmResult::tbtnDelRstAllClick() {
             project->DeleteQuestionnaireResults(0);
         resultsChanged = true;
         lists.FillQstResultList();
-        sbtnQuestion->setEnabled(false);
         sbtnExec->setChecked(true);
         sbtnExecClick();
     }

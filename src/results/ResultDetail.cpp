@@ -141,35 +141,23 @@ void TfrmResult::FillQstResultData(int setIndex) {
 
 void TfrmResult::tbtnOtherListVisibleClick() {
     otherListShown = tbtnOtherListVisible->isChecked();
-    const bool shown = otherListShown;
-    pnlOtherData->setVisible(shown);
-    if (shown) {
-        sbtnLink->setVisible(scrollLinked);
-        sbtnUnLink->setVisible(!scrollLinked);
-        if (scrollLinked)
-            asgdSdlData->verticalScrollBar()->setValue(asgdRstData->verticalScrollBar()->value());
-    } else {
-        sbtnLink->hide();
-        sbtnUnLink->hide();
-    }
+    if (otherListShown && scrollLinked)
+        asgdSdlData->verticalScrollBar()->setValue(asgdRstData->verticalScrollBar()->value());
+    UpdateCommands();
 }
 
 void TfrmResult::pgeOtherListChange() {
-    const bool schedule = pgeOtherList->currentWidget() == shtSchedule;
-    sbtnLink->setEnabled(schedule);
-    sbtnUnLink->setEnabled(schedule);
+    UpdateCommands();
 }
 
 void TfrmResult::sbtnLinkClick() {
     scrollLinked = false;
-    sbtnLink->hide();
-    sbtnUnLink->show();
+    UpdateCommands();
 }
 
 void TfrmResult::sbtnUnLinkClick() {
     scrollLinked = true;
-    sbtnUnLink->hide();
-    sbtnLink->show();
+    UpdateCommands();
     asgdSdlData->verticalScrollBar()->setValue(asgdRstData->verticalScrollBar()->value());
 }
 

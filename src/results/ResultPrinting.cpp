@@ -45,22 +45,27 @@ void TfrmResult::PrintGrid(StringGrid* grid, const QString& jobName, const QStri
     const GridData cells = grid->ShownData();
     GridPrinter printer(cells, grid->ShownFixedCols(), grid->FixedRows(), grid->ShownColWidths());
     printer.SetFont(grid->font());
+    printer.SetAlignment(grid->ShownAlignment());
     printer.SetTitleLines(
         {project->GetFileName() + QStringLiteral(" - ") + listTitle,
          project->GetGeneral()->title + QStringLiteral("   ") + project->GetGeneral()->user});
     QPrinter& device = Printer();
     device.setDocName(jobName);
-    if (!printer.RunDialog(this, device, ShownSelection(grid, grid->Selection())))
+    if (!printer.RunDialog(this, device, ShownSelection(grid, grid->Selection()),
+                           GridPrinter::OfferedFile(device, project->GetFileName(), listTitle)))
         return;
     BusyCursor busy;
-    if (printer.Print(device))
+    QString cause;
+    if (printer.Print(device, &cause))
         return;
     busy.End();
     const QString where = device.outputFileName().isEmpty()
                               ? device.printerName()
                               : QDir::toNativeSeparators(device.outputFileName());
     UiServices::Get().MessageText(
-        this, TextTable::Instance().Text(kWindow, QStringLiteral("PrintFailed")).arg(where),
+        this,
+        UiServices::WithDetail(TextTable::Instance().Text(kWindow, QStringLiteral("PrintFailed")).arg(where),
+                               cause),
         QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
 }
 

@@ -45,8 +45,6 @@ void Warn(QWidget* parent, const char* key, UiServices::Kind kind = UiServices::
 ResultTotals::ResultTotals(Host& host, QWidget* window) : QObject(window), host(host) {
     actTotalRst = Named(new QAction(window), "actTotalRst");
     window->addAction(actTotalRst);
-    // Enabled by its update handler once the window shows something.
-    actTotalRst->setEnabled(false);
     connect(actTotalRst, &QAction::triggered, this, &ResultTotals::actTotalRstExecute);
     optionsDialog = new TfrmRstDlg(window);
 }
@@ -76,7 +74,7 @@ void ResultTotals::BuildPanel(QWidget* parent) {
     titleRow->addWidget(sbtnClose);
     asgdTtlData = AddResultGrid(pnlTotalData, "asgdTtlData");
     asgdTtlData->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    pnlTotalData->hide();
+    ShowPanel();
     parent->layout()->addWidget(pnlTotalData);
     connect(sbtnClose, &QToolButton::clicked, this, &ResultTotals::sbtnCloseClick);
     ConnectTotals();
@@ -178,14 +176,18 @@ void ResultTotals::SwitchToTotalsView(int method) {
     cboSubDBItem->setVisible(method == 0 && !host.SubjectDbPath().isEmpty());
     lblTrnCaption->setVisible(method == 0);
     totalsShown = true;
-    pnlTotalData->show();
+    ShowPanel();
     host.ShowTotalsView(true);
 }
 
 void ResultTotals::sbtnCloseClick() {
     totalsShown = false;
-    pnlTotalData->hide();
+    ShowPanel();
     host.ShowTotalsView(false);
+}
+
+void ResultTotals::ShowPanel() {
+    pnlTotalData->setVisible(totalsShown);
 }
 
 bool ResultTotals::BuildTotalData(int method, bool completeMatch) {

@@ -71,6 +71,8 @@ private:
     void ConnectTotals();
     void SetupSdLook();
     void SwitchToTotalsView(int method);
+    // The one place that shows the totals panel: exactly while totals are shown.
+    void ShowPanel();
     void updNumberClick();
     void edtNumberEnter();
     SubjectItemChoice ItemChoice() const;

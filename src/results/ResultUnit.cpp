@@ -46,11 +46,9 @@ TfrmResult::TfrmResult(QWidget* owner) : QMainWindow(owner, Qt::Window) {
     resize(792, 566);
     BuildLayout();
     // Creation: the link on, the detail pages shown.
-    sbtnUnLink->hide();
-    sbtnLink->setEnabled(false);
-    sbtnUnLink->setEnabled(false);
     tbtnOtherListVisible->setChecked(true);
     pgeOtherList->setCurrentWidget(shtStimulus);
+    UpdateCommands();
     connect(&TextTable::Instance(), &TextTable::languageChanged, this, &TfrmResult::Relabel);
     Relabel();
 }
@@ -108,9 +106,6 @@ void TfrmResult::BuildLayout() {
     };
     for (const auto& [action, name] : commands)
         makeAction(*action, name);
-    // Enabled by their update handlers once the window shows something.
-    for (QAction* action : {actDelRstList, actDelRstSub})
-        action->setEnabled(false);
 
     tbtnOtherListVisible = Named(new QToolButton(tlbToolBar), "tbtnOtherListVisible");
     tbtnOtherListVisible->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -176,7 +171,6 @@ void TfrmResult::BuildLayout() {
     asgdQstList = lists.BuildQstList(pnlQuestionList);
     pnlQuestionData = TitledPanel(Splitter1, "pnlQuestionData", title, titleRow);
     asgdQstData = AddResultGrid(pnlQuestionData, "asgdQstData");
-    pnlQuestion->hide();
     layout->addWidget(pnlResult, 1);
     layout->addWidget(pnlQuestion, 1);
 
@@ -360,10 +354,7 @@ void TfrmResult::Open(const Opening& opening) {
     project = opening.project;
     textSubjectIds = opening.textSubjectIds;
     subjectDbPath = opening.subjectDbPath;
-    const bool responses = project && project->GetResponseCount() > 0;
-    sbtnExec->setEnabled(responses);
-    sbtnQuestion->setEnabled(project && project->GetQuestionnaireResultsCount() > 0);
-    if (responses) {
+    if (project && project->GetResponseCount() > 0) {
         sbtnExec->setChecked(true);
         sbtnExecClick();
     } else {
@@ -397,8 +388,6 @@ void TfrmResult::FormShow() {
     // may have changed since, and no row or page of an earlier one may stay behind.
     asgdRstList->clearSelection();
     lists.FillResultList();
-    actDelRstSub->setEnabled(false);
-    actDelRstList->setEnabled(false);
     exports->ShowSpssExport(project->GetMethod() == 1);
     int last = asgdRstList->RowCount() - 1;
     asgdRstList->SetCurrentCell(0, last);
@@ -441,9 +430,6 @@ void TfrmResult::sbtnExecClick() {
     if (sbtnExec->isChecked()) {
         sbtnQuestion->setChecked(false);
         experimentView = true;
-        pnlQuestion->hide();
-        pnlResult->show();
-        tbtnOtherListVisible->setEnabled(true);
     }
     if (!sbtnQuestion->isChecked())
         sbtnExec->setChecked(true);
@@ -453,10 +439,7 @@ void TfrmResult::sbtnExecClick() {
 void TfrmResult::sbtnQuestionClick() {
     if (sbtnQuestion->isChecked()) {
         sbtnExec->setChecked(false);
-        tbtnOtherListVisible->setEnabled(false);
         experimentView = false;
-        pnlResult->hide();
-        pnlQuestion->show();
     }
     if (!sbtnExec->isChecked())
         sbtnQuestion->setChecked(true);
@@ -487,18 +470,8 @@ void TfrmResult::NumberResultRows() {
     }
 }
 
-void TfrmResult::ShowTotalsView(bool shown) {
-    if (shown) {
-        tbtnOtherListVisible->setEnabled(false);
-        sptVer->hide();
-    } else {
-        sptVer->show();
-        pnlResultData->show();
-        pnlOtherData->setVisible(otherListShown);
-        // The detail pages belong to the experiment view; the opening of the window on
-        // the questionnaire view closes the panel too.
-        tbtnOtherListVisible->setEnabled(experimentView);
-    }
+void TfrmResult::ShowTotalsView(bool) {
+    // The totals take the place of the answers and the detail pages.
     UpdateCommands();
 }
 

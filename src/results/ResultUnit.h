@@ -124,13 +124,14 @@ private:
     void actDelRstSubExecute();
     void actDelRstListExecute();
     void tbtnDelRstAllClick();
-    // The update handlers of the export, print and delete commands: enabled states by the
-    // view, the panel shown, the grid with the focus and its current cell.
+    // The one place that enables the window's commands and controls and shows its views:
+    // from the view, the totals shown, the detail pages asked for, the page and scroll
+    // link, the grid with the focus and its current cell, and the results the project holds.
     void UpdateCommands();
 
     // ===== controls (objectName = member name) ==============================================
     QWidget* pnlToolBar = nullptr;
-    // The view buttons, enabled at each opening by the results the project holds.
+    // The view buttons, offered while the project holds results of their view.
     QToolButton* sbtnExec = nullptr;
     QToolButton* sbtnQuestion = nullptr;
     QWidget* tlbToolBar = nullptr;

@@ -65,19 +65,19 @@ private:
 };
 } // namespace
 
-WaveFileFit FitWaveFileToDevice(const DeviceFormatMap& deviceFormats, const QString& path,
-                                WaveFileFacts* facts) {
+WaveFileFit FitWaveFileToDevice(const OutputSelection& output, const QString& path, WaveFileFacts* facts) {
     WaveFileFacts found;
     const WaveFileFit header = CheckWaveHeader(path, &found);
     if (facts)
         *facts = found;
-    // 8-bit samples are refused with the rest, before any run starts: the low-latency
-    // path takes none, and a run must not start with a stimulus it cannot play on every
-    // output.
     if (header != WaveFileFit::Playable)
         return header;
+    const DeviceFormatMap& deviceFormats = output.deviceFormats;
     if (deviceFormats.empty())
         return WaveFileFit::DeviceSilent;
+    // The low-latency library converts no 8-bit samples; the wave-out player plays them.
+    if (!output.useMME && found.bits == 8)
+        return WaveFileFit::DeviceSampleBits;
     const auto device = deviceFormats.find(found.rate);
     if (device == deviceFormats.end())
         return WaveFileFit::DeviceRate;
@@ -86,10 +86,10 @@ WaveFileFit FitWaveFileToDevice(const DeviceFormatMap& deviceFormats, const QStr
     return WaveFileFit::Playable;
 }
 
-bool CheckWaveFileForDevice(const DeviceFormatMap& deviceFormats, const QString& path, int* channels,
-                            int* bits, int* rate, uint32_t* frames) {
+bool CheckWaveFileForDevice(const OutputSelection& output, const QString& path, int* channels, int* bits,
+                            int* rate, uint32_t* frames) {
     WaveFileFacts facts;
-    if (FitWaveFileToDevice(deviceFormats, path, &facts) != WaveFileFit::Playable)
+    if (FitWaveFileToDevice(output, path, &facts) != WaveFileFit::Playable)
         return false;
     if (channels)
         *channels = facts.channels;
@@ -104,7 +104,7 @@ bool CheckWaveFileForDevice(const DeviceFormatMap& deviceFormats, const QString&
 
 bool StimulusPlayback::CheckWaveFile(const QString& path, int* channels, int* bits, int* rate,
                                      uint32_t* frames) const {
-    return CheckWaveFileForDevice(output.deviceFormats, path, channels, bits, rate, frames);
+    return CheckWaveFileForDevice(output, path, channels, bits, rate, frames);
 }
 
 bool StimulusPlayback::Play(const QString& path, WindowHandle window) {

@@ -17,15 +17,15 @@ class CSound;
 class CWaveRead;
 
 // The check of every window that plays stimuli: the file's header holds together
-// (CheckWaveHeader), and the device plays its rate with at least its channel count.
-// facts may be null.
-WaveFileFit FitWaveFileToDevice(const DeviceFormatMap& deviceFormats, const QString& path,
+// (CheckWaveHeader), the output path takes its samples (8-bit ones only on wave-out), and
+// the device plays its rate with at least its channel count. facts may be null.
+WaveFileFit FitWaveFileToDevice(const OutputSelection& output, const QString& path,
                                 WaveFileFacts* facts = nullptr);
 
 // FitWaveFileToDevice as a yes or no. Out pointers may be null and are set only for a
 // playable file.
-bool CheckWaveFileForDevice(const DeviceFormatMap& deviceFormats, const QString& path, int* channels,
-                            int* bits, int* rate, uint32_t* frames);
+bool CheckWaveFileForDevice(const OutputSelection& output, const QString& path, int* channels, int* bits,
+                            int* rate, uint32_t* frames);
 
 // Plays one stimulus file on the selected output: through the wave-out player (CSound),
 // or streamed by the reader thread (CWaveRead) into libvantrel.so and refilled from its

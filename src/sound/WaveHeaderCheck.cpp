@@ -20,10 +20,13 @@ WaveFileFit CheckFormat(const WaveFileFacts& facts) {
     if (f.nChannels == 0 || f.nSamplesPerSec == 0 || f.nSamplesPerSec > uint32_t(INT32_MAX))
         return WaveFileFit::ChannelsRate;
     const uint16_t bits = f.wBitsPerSample;
-    if (kind == WaveSampleKind::Integer && bits < 16)
+    if (kind == WaveSampleKind::Integer && bits < 8)
         return WaveFileFit::SampleBits;
-    const bool sizePlays = kind == WaveSampleKind::Integer ? (bits == 16 || bits == 24 || bits == 32)
-                                                           : (bits == 32 || bits == 64);
+    // 8-bit samples are unsigned; the wave-out player hands them on as they are, while the
+    // low-latency path takes none (FitWaveFileToDevice says so for its device).
+    const bool sizePlays = kind == WaveSampleKind::Integer
+                               ? (bits == 8 || bits == 16 || bits == 24 || bits == 32)
+                               : (bits == 32 || bits == 64);
     if (!sizePlays)
         return WaveFileFit::SampleSize;
     if (uint32_t(f.nBlockAlign) != uint32_t(f.nChannels) * (bits / 8u))
@@ -32,6 +35,10 @@ WaveFileFit CheckFormat(const WaveFileFacts& facts) {
         return WaveFileFit::ByteRate;
     if (facts.dataDeclared > facts.dataHeld)
         return WaveFileFit::DataPastEnd;
+    // A file without a frame would play for no time at all, and a trial with it would end
+    // without a sound.
+    if (facts.frames == 0)
+        return WaveFileFit::NoFrames;
     return WaveFileFit::Playable;
 }
 

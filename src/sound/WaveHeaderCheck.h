@@ -24,18 +24,20 @@ uint32_t FormatChunkBytesNeeded(const WAVEFORMATEXTENSIBLE& format);
 // the device.
 enum class WaveFileFit {
     Playable,
-    Unreadable,     // missing, or no RIFF WAVE file with format and data chunks
-    FormatShort,    // the format chunk is shorter than its format tag needs
-    Encoding,       // samples neither integer PCM nor IEEE float
-    ChannelsRate,   // no channel, or no usable sample rate
-    SampleBits,     // integer samples of fewer than 16 bits
-    SampleSize,     // integer samples not of 16, 24 or 32 bits, float not of 32 or 64
-    BlockAlign,     // the block align is not channels x bytes per sample
-    ByteRate,       // the byte rate is not sample rate x block align
-    DataPastEnd,    // the data chunk claims more bytes than the file holds
-    DeviceSilent,   // the device plays no rate at all (it cannot be opened)
-    DeviceRate,     // the device does not play the file's rate
-    DeviceChannels, // the device plays fewer outputs at that rate than the file has channels
+    Unreadable,       // missing, or no RIFF WAVE file with format and data chunks
+    FormatShort,      // the format chunk is shorter than its format tag needs
+    Encoding,         // samples neither integer PCM nor IEEE float
+    ChannelsRate,     // no channel, or no usable sample rate
+    SampleBits,       // integer samples of fewer than 8 bits
+    SampleSize,       // integer samples not of 8, 16, 24 or 32 bits, float not of 32 or 64
+    BlockAlign,       // the block align is not channels x bytes per sample
+    ByteRate,         // the byte rate is not sample rate x block align
+    DataPastEnd,      // the data chunk claims more bytes than the file holds
+    NoFrames,         // the data chunk holds not one whole frame: it would play for 0 s
+    DeviceSilent,     // the device plays no rate at all (it cannot be opened)
+    DeviceSampleBits, // the output takes no samples of this size (the low-latency path: no 8-bit)
+    DeviceRate,       // the device does not play the file's rate
+    DeviceChannels,   // the device plays fewer outputs at that rate than the file has channels
 };
 
 // What a file check found out about the file; zero where it got no further.

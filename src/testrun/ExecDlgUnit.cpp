@@ -12,23 +12,39 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QString kWindow = QStringLiteral("TfrmExecDlg");
 
-// The range text: digits, and ',' or '-' only after a number and not before another
-// separator. Typing, pasting and deleting all keep to it; whether the range names trials
-// is decided on OK.
+// What is typed or pasted into the range text: digits, and ',' or '-' only after a number
+// and not next to another separator. Backspace and Delete always work, even where they
+// leave a separator first or two side by side; whether the range names trials is decided
+// on OK.
 class RangeTextValidator : public QValidator {
 public:
-    using QValidator::QValidator;
+    explicit RangeTextValidator(QLineEdit* edit) : QValidator(edit), shown(edit->text()) {
+        // The edit is validated before it shows its new text: this is the text before.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { shown = text; });
+    }
 
     State validate(QString& input, int&) const override {
+        // The span that differs from the shown text is what was typed over a selection
+        // (or in place of nothing); a deletion types nothing.
+        const qsizetype most = std::min(input.size(), shown.size());
+        qsizetype before = 0;
+        while (before < most && input.at(before) == shown.at(before))
+            ++before;
+        qsizetype after = 0;
+        while (after < most - before &&
+               input.at(input.size() - 1 - after) == shown.at(shown.size() - 1 - after))
+            ++after;
         const auto separator = [](QChar c) { return c == QLatin1Char(',') || c == QLatin1Char('-'); };
-        for (qsizetype i = 0; i < input.size(); ++i) {
+        for (qsizetype i = before; i < input.size() - after; ++i) {
             const QChar c = input.at(i);
             if (separator(c)) {
-                if (i == 0 || separator(input.at(i - 1)))
+                if (i == 0 || separator(input.at(i - 1)) ||
+                    (i + 1 < input.size() && separator(input.at(i + 1))))
                     return Invalid;
             } else if (!(c.isDigit() && c.unicode() < 128)) {
                 return Invalid;
@@ -36,6 +52,9 @@ public:
         }
         return Acceptable;
     }
+
+private:
+    QString shown;
 };
 } // namespace
 

@@ -179,6 +179,9 @@ void ExecuteServiceExchange::LookUpProject(const QString& fileName,
         QString cause;
         if (!ReplyFieldFits(record, QStringLiteral("TMV_SEQ"), kRunNumberLimit, cause))
             return done(NoAnswer(operation, cause), QString());
+        // Known under no number: a run registered without one would never reach the project.
+        if (!ReplyGivesNumber(reply, QStringLiteral("TMV_SEQ"), cause))
+            return done({"IDS_17", FailureDetail(operation, cause)}, QString());
         done({}, ReplyValue(record, QStringLiteral("TMV_SEQ")));
     });
 }

@@ -24,7 +24,7 @@ extern int ExecAnswererCount;
 // number (EXEC_SEQ, TMV_SEQ), sent again with every later request; an answerer ID and an
 // answer, shown in the answer grid. The service's are far shorter; a reply holding a longer
 // one is no answer of it.
-inline constexpr qsizetype kRunNumberLimit = 32;
+inline constexpr qsizetype kRunNumberLimit = kReplyNumberLimit;
 inline constexpr qsizetype kAnswererIdLimit = 64;
 inline constexpr qsizetype kAnswerLimit = 1024;
 // False, with the cause for a message's detail line, when the record's field key is longer

@@ -26,25 +26,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-QChar DecimalSeparator() {
-    return QLocale().decimalPoint().at(0);
-}
-
-QChar ListSeparator() {
-    return DecimalSeparator() == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
-}
-
-} // namespace
 
 void TfrmExecute::btnExecuteClick() {
     userSearchTimer->stop();
@@ -58,8 +45,9 @@ void TfrmExecute::btnExecuteClick() {
     SetState(ExecWindowIdle);
     // Shown with the dialog only when there are results to lose.
     clearOffered = facts.resultsUnsaved;
+    // Offered with commas in every locale: the range box takes no other separator.
     const QStringList offered = answers.SelectedRows();
-    execDlg->SetOffer({CompressTrialRange(offered.join(QLatin1Char(',')), ListSeparator()), clearOffered});
+    execDlg->SetOffer({CompressTrialRange(offered.join(QLatin1Char(','))), clearOffered});
     if (execDlg->exec() != QDialog::Accepted)
         return;
     const TrialChoice choice = execDlg->Choice();

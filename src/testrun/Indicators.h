@@ -9,3 +9,12 @@ struct Indicators {
     bool judge = false;
     bool yellow = false;
 };
+
+// The indicator choices as the parameter panel holds them; the window hands the panel to
+// the test start.
+struct IndicatorSource {
+    virtual Indicators IndicatorChoices() const = 0;
+
+protected:
+    ~IndicatorSource() = default;
+};

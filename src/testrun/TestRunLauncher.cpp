@@ -13,10 +13,14 @@
 #include "Named.h"
 #include "OptionIni.h"
 #include "OutputSelection.h"
+#include "OwnedWindow.h"
 #include "ReplyRecord.h"
+#include "ScheduleFault.h"
 #include "ServiceForm.h"
+#include "StimulusPlayback.h"
 #include "TestRunLists.h"
 #include "TestRunSetup.h"
+#include "UnplayableStimulus.h"
 
 #include <QAction>
 #include <algorithm>
@@ -50,11 +54,24 @@ struct TestRunLauncher::Start {
     std::function<void(StartEnd)> done;
 };
 
-TestRunLauncher::TestRunLauncher(Host& host, tamvik::AsyncServiceClient& client)
-    : host(host), client(client), actExecShow(Named(new QAction(host.Window()), "actExecShow")),
-      actExecQst(Named(new QAction(host.Window()), "actExecQst")) {
-    QObject::connect(actExecShow, &QAction::triggered, host.Window(), [this] { actExecShowExecute(); });
-    QObject::connect(actExecQst, &QAction::triggered, host.Window(), [this] { actExecQstExecute(); });
+TestRunLauncher::TestRunLauncher(OwnerContext& context, Host& host, OperatorLogin& login,
+                                 CExecTable& sequencer, const OutputSelection& output,
+                                 tamvik::AsyncServiceClient& client)
+    : context(context), host(host), login(login), sequencer(sequencer), output(output), client(client),
+      actExecShow(Named(new QAction(context.Window()), "actExecShow")),
+      actExecQst(Named(new QAction(context.Window()), "actExecQst")) {
+    QObject::connect(actExecShow, &QAction::triggered, context.Window(), [this] { actExecShowExecute(); });
+    QObject::connect(actExecQst, &QAction::triggered, context.Window(), [this] { actExecQstExecute(); });
+}
+
+void TestRunLauncher::Attach(RunSchedules& shownSchedules, const IndicatorSource& panel) {
+    schedules = &shownSchedules;
+    indicators = &panel;
+}
+
+void TestRunLauncher::WriteCorrectAnswers(const CSchedule& schedule) {
+    if (TfrmExecute* w = frmExecute)
+        w->WriteCorrectAnswers(schedule);
 }
 
 TestRunLauncher::~TestRunLauncher() {
@@ -98,13 +115,15 @@ void TestRunLauncher::actExecShowExecute() {
     // slips through does nothing.
     if (starting || frmExecute)
         return;
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     if (project.GetGeneral()->title.trimmed().isEmpty()) {
-        ShowWarning(host.Window(), "IDS_311");
+        MainWindowTexts::ShowMessage(context.Window(), "IDS_311",
+                                     QStringLiteral("the project has no title (File > Project Information)"),
+                                     UiServices::Kind::Warning);
         return;
     }
     // A schedule cell that does not read is named before anything starts.
-    if (!host.StoreShownSchedule())
+    if (!schedules->StoreShownSchedule())
         return;
     QString url;
     const QStringList lines = ProjectLookUpLines(project.GetFileName(), &url);
@@ -120,9 +139,20 @@ void TestRunLauncher::actExecShowExecute() {
                             EndStart();
                             return TellUnreachable(address, result.error);
                         }
-                        if (!ReplyTestC(ParseKeyValueText(ServiceReplyText(result.body)))) {
+                        const QString reply = ServiceReplyText(result.body);
+                        if (!ReplyTestC(ParseKeyValueText(reply))) {
                             EndStart();
-                            return ShowWarning(host.Window(), "IDS_311");
+                            return ShowWarning(context.Window(), "IDS_311");
+                        }
+                        // Known, but under no number: a run registered so would never reach
+                        // the project.
+                        QString noNumber;
+                        if (!ReplyGivesNumber(reply, QStringLiteral("TMV_SEQ"), noNumber)) {
+                            EndStart();
+                            MainWindowTexts::ShowMessage(context.Window(), "IDS_311",
+                                                         address + QStringLiteral(": ") + noNumber,
+                                                         UiServices::Kind::Warning);
+                            return;
                         }
                         StartExecution(0, [this](StartEnd end) {
                             if (end == StartEnd::Refused)
@@ -135,7 +165,7 @@ void TestRunLauncher::actExecShowExecute() {
 void TestRunLauncher::actExecQstExecute() {
     if (starting || frmExecute)
         return;
-    if (!host.StoreShownSchedule())
+    if (!schedules->StoreShownSchedule())
         return;
     StartExecution(1, [this](StartEnd end) {
         if (end == StartEnd::Refused)
@@ -144,7 +174,7 @@ void TestRunLauncher::actExecQstExecute() {
 }
 
 void TestRunLauncher::actExecQstUpdate() {
-    actExecQst->setEnabled(host.Project().GetQuestionnaire()->GetTermCount() > 0 && frmExecute == nullptr);
+    actExecQst->setEnabled(context.Project().GetQuestionnaire()->GetTermCount() > 0 && frmExecute == nullptr);
 }
 
 void TestRunLauncher::LockForExecution(bool locked) {
@@ -157,7 +187,7 @@ void TestRunLauncher::LockForExecution(bool locked) {
 void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)> done) {
     if (!starting)
         BeginStart();
-    CProject& project = host.Project();
+    CProject& project = context.Project();
     host.CommitEdits();
     refusedBecause.clear();
 
@@ -168,23 +198,31 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
         EndStart();
         start.done(StartEnd::Refused);
     };
-    for (const auto& [index, caption] : host.RunnableSchedules()) {
+    for (const auto& [index, caption] : schedules->RunnableSchedules()) {
         start.names << caption;
         start.indexes.push_back(index);
     }
     const std::vector<int>& indexes = start.indexes;
-    if ((mode == 0 && indexes.empty()) || (mode == 1 && project.GetQuestionnaire()->GetTermCount() == 0) ||
-        (mode != 0 && mode != 1))
+    if (mode == 0 && indexes.empty()) {
+        // Which schedule cannot run, and why: each one's first fault on a line of its own.
+        QStringList faults;
+        for (int i = 0; i < project.GetScheduleCount(); ++i)
+            faults << project.GetSchedule(i)->name + QStringLiteral(": ") + ScheduleFault(project, i);
+        refusedBecause =
+            faults.isEmpty() ? QStringLiteral("the project has no schedule") : faults.join(QLatin1Char('\n'));
+        return fail();
+    }
+    if ((mode == 1 && project.GetQuestionnaire()->GetTermCount() == 0) || (mode != 0 && mode != 1))
         return fail();
 
     // The run and the main window show one schedule: when the selected tab cannot run,
     // the first that can is shown before its lists are built.
     if (!indexes.empty()) {
-        const int tab = host.ShownSchedule();
+        const int tab = schedules->ShownTab();
         const auto it = std::find(indexes.begin(), indexes.end(), tab);
         start.chosen = it == indexes.end() ? 0 : static_cast<int>(it - indexes.begin());
         if (indexes[size_t(start.chosen)] != tab)
-            host.ShowRunSchedule(indexes[size_t(start.chosen)]);
+            schedules->ShowChosenSchedule(indexes[size_t(start.chosen)]);
     }
 
     // The lists and the durations are made before any window: a stimulus that cannot be
@@ -194,17 +232,18 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
         int channels = 0, bits = 0, rate = 0;
         uint32_t frames = 0;
         const QString path = project.GetWorkFolder() + (*stimuli)[i].fileName;
-        start.durations.push_back(host.ProbeWaveFile(path, &channels, &bits, &rate, &frames)
-                                      ? DurationText(frames, rate)
-                                      : QString());
+        start.durations.push_back(
+            CheckWaveFileForDevice(output.deviceFormats, path, &channels, &bits, &rate, &frames)
+                ? DurationText(frames, rate)
+                : QString());
     }
     start.training = project.GetMethod() == 0;
     start.lists = {QStringLiteral("TEST_RUN_LIST="), QStringLiteral("TEST_RUN_STIM_LIST=")};
     if (!indexes.empty()) {
-        const CSchedule* schedule = project.GetSchedule(host.ShownSchedule());
+        const CSchedule* schedule = project.GetSchedule(schedules->ShownTab());
         const int positions = schedule->GetStimulusCount();
         std::vector<TestRunTrial> trials;
-        const std::vector<std::vector<QString>> rows = host.ShownScheduleRows();
+        const std::vector<std::vector<QString>> rows = schedules->ShownRows();
         for (size_t row = 0; row < rows.size(); ++row) {
             const int stored =
                 int(row) < schedule->GetTrialCount() ? schedule->trials[row].correctAnswer : -1;
@@ -223,12 +262,12 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
             const int number = failed.toInt(&ok);
             if (ok && number >= 1 && number <= stimuli->GetCount())
                 refusedBecause =
-                    host.UnplayableText(project.GetWorkFolder() + (*stimuli)[number - 1].fileName);
+                    UnplayableText(output, project.GetWorkFolder() + (*stimuli)[number - 1].fileName);
             return fail();
         }
     }
 
-    HoldWindow(new TfrmExecute(host.Window()));
+    HoldWindow(OwnedWindow(new TfrmExecute(context.Window())));
     const uint64_t sentIn = generation;
     AuthenticateExecUser([this, sentIn, start] {
         if (sentIn == generation)
@@ -243,14 +282,14 @@ void TestRunLauncher::ContinueStart(const Start& start) {
         EndStart();
         return start.done(StartEnd::Refused);
     }
-    CProject& project = host.Project();
-    MainSettings& settings = host.Settings();
-    CExecTable& execTable = host.ExecTable();
+    CProject& project = context.Project();
+    MainSettings& settings = context.Settings();
+    CExecTable& execTable = sequencer;
     host.SupplyOutput(w);
     TestRunSetup setup;
     setup.project = &project;
     setup.execTable = &execTable;
-    setup.mainWindow = host.handle();
+    setup.mainWindow = context.handle();
     setup.delayTimes = settings.delayTimes;
     setup.sortMode = settings.sortMode;
     setup.training = start.training;
@@ -261,15 +300,15 @@ void TestRunLauncher::ContinueStart(const Start& start) {
     setup.chosen = start.chosen;
     setup.title = project.GetGeneral()->title;
     setup.fileName = project.GetFileName();
-    setup.indicators = host.IndicatorChoices();
+    setup.indicators = indicators->IndicatorChoices();
     setup.checkRepetition = execTable.checkRepetition();
     setup.waitResponses = execTable.waitResponses();
     setup.lists = start.lists;
     setup.stimulusDurations = start.durations;
     if (const int bound = host.RequestOptions().totalMs; bound > 0)
         setup.requestBoundMs = bound;
-    setup.setDelayTimes = [this](int value) { host.SetDelayTimes(value); };
-    setup.randomizeTrials = [this] { host.RandomizeTrials(); };
+    setup.setDelayTimes = [this](int value) { context.Settings().delayTimes = value; };
+    setup.randomizeTrials = [this] { schedules->RandomizeTrials(); };
     w->Prepare(setup);
 
     LockForExecution(true);
@@ -295,14 +334,20 @@ void TestRunLauncher::FinishStart(const Start& start, const QString& archive) {
                         if (sentIn != generation)
                             return;
                         RequireServiceReply(result, address);
-                        const ReplyRecord record =
-                            ParseKeyValueText(result.ok() ? ServiceReplyText(result.body) : QString());
+                        const QString reply = result.ok() ? ServiceReplyText(result.body) : QString();
+                        const ReplyRecord record = ParseKeyValueText(reply);
                         // The project's number goes with the registration: never one longer
                         // than a number can be.
                         if (result.ok() &&
                             !ReplyFieldFits(record, QStringLiteral("TMV_SEQ"), kRunNumberLimit, result.error))
                             result.status = tamvik::ServiceResult::Status::Failed;
-                        if (!result.ok() || !ReplyTestC(record)) {
+                        // A project known under no number is refused as an unknown one, saying
+                        // what came back: the run's results would never reach it.
+                        QString noNumber;
+                        if (result.ok() && ReplyTestC(record) &&
+                            !ReplyGivesNumber(reply, QStringLiteral("TMV_SEQ"), noNumber))
+                            refusedBecause = address + QStringLiteral(": ") + noNumber;
+                        if (!result.ok() || !ReplyTestC(record) || !noNumber.isEmpty()) {
                             // A half-made start is undone as a close would: nothing stays locked.
                             OnExecuteMessage(-1, 0);
                             EndStart();
@@ -326,13 +371,13 @@ void TestRunLauncher::FinishStart(const Start& start, const QString& archive) {
 }
 
 void TestRunLauncher::ShowRefusal(const char* key) {
-    MainWindowTexts::ShowMessage(host.Window(), key, refusedBecause, UiServices::Kind::Warning);
+    MainWindowTexts::ShowMessage(context.Window(), key, refusedBecause, UiServices::Kind::Warning);
 }
 
 void TestRunLauncher::TellUnreachable(const QString& address, const QString& error) {
     if (std::exchange(unreachableTold, true))
         return;
-    MainWindowTexts::ShowMessage(host.Window(), "IDS_546", address + QStringLiteral(": ") + error,
+    MainWindowTexts::ShowMessage(context.Window(), "IDS_546", address + QStringLiteral(": ") + error,
                                  UiServices::Kind::Error);
 }
 
@@ -395,7 +440,7 @@ void TestRunLauncher::SetFullExecUser(bool full) {
 
 void TestRunLauncher::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
     if (wParam == 1 && lParam >= 0) {
-        host.ShowRunSchedule(static_cast<int>(lParam));
+        schedules->ShowChosenSchedule(static_cast<int>(lParam));
         return;
     }
     if (wParam != -1)
@@ -404,15 +449,15 @@ void TestRunLauncher::OnExecuteMessage(intptr_t wParam, intptr_t lParam) {
     // is decided without it.
     TakeBackWindow();
     if (lParam == 1)
-        host.SetModified(true);
+        context.SetModified(true);
     LockForExecution(false);
     host.TestRunClosed();
-    host.AuthenticateUser();
+    login.AuthenticateUser();
 }
 
 void TestRunLauncher::TakeBackWindow() {
     if (frmExecute) {
-        host.Settings().sortMode = frmExecute->SortMode();
+        context.Settings().sortMode = frmExecute->SortMode();
         // Later: the window may still be inside the handler that asked for its close.
         frmExecute->deleteLater();
         ReleaseWindow();

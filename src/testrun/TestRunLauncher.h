@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Indicators.h"
+#include "OperatorLogin.h"
+#include "OwnerContext.h"
 #include "Post.h"
+#include "RunSchedules.h"
 #include "ServiceClient.h"
 
 #include <QMetaObject>
@@ -13,6 +16,7 @@
 
 class CExecTable;
 class CProject;
+class CSchedule;
 class CSound;
 class CWaveRead;
 class QAction;
@@ -35,35 +39,11 @@ class AsyncServiceClient;
 class TestRunLauncher {
 public:
     struct Host {
-        virtual QWidget* Window() = 0;
-        virtual WindowHandle handle() const = 0;
-        virtual CProject& Project() = 0;
-        virtual MainSettings& Settings() = 0;
-        virtual void SetModified(bool modified) = 0;
-        // The shown schedule stored into the project; false (the user told) when a cell
-        // does not read.
-        virtual bool StoreShownSchedule() = 0;
         // The open edits of every editor committed into the project.
         virtual void CommitEdits() = 0;
-        // The schedules that can run, by tab index with their captions, in tab order.
-        virtual std::vector<std::pair<int, QString>> RunnableSchedules() = 0;
-        virtual int ShownSchedule() const = 0;
-        // The test-run window chose this schedule: the main window shows it.
-        virtual void ShowRunSchedule(int tab) = 0;
-        // The cells of the shown schedule's trial rows, as the grid shows them.
-        virtual std::vector<std::vector<QString>> ShownScheduleRows() = 0;
-        virtual bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
-                                   uint32_t* frames) = 0;
-        // Which file the output does not play and why; empty when it plays.
-        virtual QString UnplayableText(const QString& path) = 0;
-        virtual CExecTable& ExecTable() = 0;
         // The window plays on the output selection and its players, kept in step with
         // every later change of the output.
         virtual void SupplyOutput(TfrmExecute* window) = 0;
-        virtual void SetDelayTimes(int32_t value) = 0;
-        virtual void RandomizeTrials() = 0;
-        // The indicator choices of the parameter panel.
-        virtual Indicators IndicatorChoices() = 0;
         // The stimulus card and the result window go out of the way of a test run.
         virtual void HideOtherWindows() = 0;
         virtual void HoldBusyCommands(bool busy) = 0;
@@ -73,7 +53,6 @@ public:
         virtual void TestRunOpened() = 0;
         // The commands' own states back once the test-run window has gone.
         virtual void TestRunClosed() = 0;
-        virtual void AuthenticateUser() = 0;
         virtual void ShowWaiting(bool waiting, bool hold) = 0;
         // What a request of the window to the service carries (time-outs, proxy).
         virtual tamvik::ServiceRequestOptions RequestOptions() = 0;
@@ -82,10 +61,17 @@ public:
         ~Host() = default;
     };
 
-    TestRunLauncher(Host& host, tamvik::AsyncServiceClient& client);
+    // A start runs on the audition's sequencer and plays on the output selection (as the
+    // output device holds it); the log-in is asked again after each run.
+    TestRunLauncher(OwnerContext& context, Host& host, OperatorLogin& login, CExecTable& sequencer,
+                    const OutputSelection& output, tamvik::AsyncServiceClient& client);
     ~TestRunLauncher();
     TestRunLauncher(const TestRunLauncher&) = delete;
     TestRunLauncher& operator=(const TestRunLauncher&) = delete;
+
+    // The schedule editor and the parameter panel a start reads (and shows its schedule
+    // choice in), made after the test start, whose commands the window's menus place first.
+    void Attach(RunSchedules& schedules, const IndicatorSource& indicators);
 
     // The commands, for the window's menu.
     QAction* ShowCommand() const { return actExecShow; }
@@ -108,6 +94,8 @@ public:
 
     // The test-run window, from its making in a start until its close; null otherwise.
     TfrmExecute* ExecuteWindow() const;
+    // An open test-run window's answers follow a new order of the schedule's trials.
+    void WriteCorrectAnswers(const CSchedule& schedule);
     // A start waits for the service.
     bool Starting() const { return starting; }
     // Drops a start that waits (the main window closes): what it took is given back.
@@ -132,7 +120,13 @@ private:
     void HoldWindow(TfrmExecute* window);
     void ReleaseWindow();
 
+    OwnerContext& context;
     Host& host;
+    OperatorLogin& login;
+    CExecTable& sequencer;
+    const OutputSelection& output;
+    RunSchedules* schedules = nullptr;
+    const IndicatorSource* indicators = nullptr;
     tamvik::AsyncServiceClient& client;
     QAction* actExecShow;
     QAction* actExecQst;

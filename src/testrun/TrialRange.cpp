@@ -23,7 +23,8 @@ QString ExpandTrialRange(const QString& text, int count) {
     if (count <= 0)
         return {};
     std::vector<bool> chosen(static_cast<size_t>(count) + 1, false);
-    for (const QString& raw : SplitCommaText(text)) {
+    // A range written with the ';' list separator of a ',' decimal locale reads alike.
+    for (const QString& raw : SplitCommaText(QString(text).replace(QLatin1Char(';'), QLatin1Char(',')))) {
         const QString item = raw.trimmed();
         const int dash = item.indexOf(QLatin1Char('-'));
         if (dash < 0) {

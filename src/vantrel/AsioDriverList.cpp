@@ -40,6 +40,7 @@ AsioDriverList::~AsioDriverList() {
 
 void AsioDriverList::ReadRegistry(const std::string& path) {
     currentIndex = -1;
+    registryPath = path;
     DriverRegistryFile file;
     if (!file.Load(path))
         return;
@@ -196,6 +197,11 @@ bool AsioDriverList::LoadDriver(const char* name) {
 }
 
 bool LoadAsioDriver(const char* name) {
+    // The names a caller loads by are read from the registry file in force: a list read
+    // from another file (VANTREL_DRIVERS named another since) would not know them. A load
+    // comes after the current driver was released, so no driver is lost here.
+    if (g_list != nullptr && g_list->RegistryPath() != DriverRegistryFile::DefaultPath())
+        DestroyAsioDriverList();
     if (g_list == nullptr)
         g_list = new (std::nothrow) AsioDriverList();
     if (g_list == nullptr)

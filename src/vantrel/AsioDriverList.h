@@ -65,15 +65,19 @@ public:
     // fails the previous driver is loaded again (the result stays false).
     bool LoadDriver(const char* name);
     int32_t GetCurrentIndex() const { return currentIndex; }
+    // The registry file the entries were read from.
+    const std::string& RegistryPath() const { return registryPath; }
 
 private:
     void ReadRegistry(const std::string& path);
 
+    std::string registryPath;
     std::vector<AsioDriverEntry> entries;
     int32_t currentIndex = -1;
 };
 
-// The process-wide list (made on first use) and the loaded driver of the call layer.
+// The process-wide list (made on first use, and made anew when the registry file in force
+// is another than the one it read) and the loaded driver of the call layer.
 bool LoadAsioDriver(const char* name);
 void DestroyAsioDriverList();
 bool IsAsioDriverLoaded();

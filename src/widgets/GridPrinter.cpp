@@ -1,11 +1,16 @@
 #include "GridPrinter.h"
 
+#include "AtomicFile.h"
 #include "UiServices.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <algorithm>
 
@@ -21,9 +26,64 @@ constexpr double kTitleSpacing = 50;
 constexpr double kCellSpacing = 10; // added to every column's width and every row's height
 constexpr double kTitleGap = 20;    // at least between a title and the page number
 
-// How a title line is drawn: centred, a line wider than its room wrapped at any character
-// (a path has no spaces to wrap at).
-constexpr int kTitleFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere;
+QString RightTrimmed(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+QString LeftTrimmed(const QString& text) {
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    return text.mid(start);
+}
+
+// Breaks a title into lines no wider than width: after a space or a path separator, and
+// inside a word only where the word alone is wider than a line.
+QStringList WrapTitle(const QString& title, const QFontMetricsF& metrics, double width) {
+    auto fits = [&](const QString& line) { return metrics.horizontalAdvance(RightTrimmed(line)) <= width; };
+    QStringList pieces; // each ends where a line may break
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title.at(i);
+        if (c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('\\')) {
+            pieces << title.mid(start, i + 1 - start);
+            start = i + 1;
+        }
+    }
+    if (start < title.size())
+        pieces << title.mid(start);
+    QStringList lines;
+    QString line;
+    for (const QString& piece : pieces) {
+        QString next = line + piece;
+        if (!RightTrimmed(line).isEmpty() && !fits(next)) {
+            lines << RightTrimmed(line);
+            next = LeftTrimmed(piece);
+        }
+        line = next;
+        while (line.size() > 1 && !fits(line)) {
+            qsizetype cut = line.size() - 1;
+            while (cut > 1 && !fits(line.left(cut)))
+                --cut;
+            lines << line.left(cut);
+            line = line.mid(cut);
+        }
+    }
+    if (!RightTrimmed(line).isEmpty() || lines.isEmpty())
+        lines << RightTrimmed(line);
+    return lines;
+}
+
+// The pages a print covers, 1-based: all, or the printer's page range when it has one.
+std::pair<int, int> PrintedPages(const QPrinter& printer, int pageCount) {
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+        return {std::max(1, printer.fromPage()),
+                std::min(pageCount, printer.toPage() > 0 ? printer.toPage() : pageCount)};
+    return {1, pageCount};
+}
 
 } // namespace
 
@@ -38,7 +98,8 @@ struct GridPrinter::Layout {
     std::vector<int> bodyRows;                    // the rest
     std::vector<double> heights;                  // per grid row, unscaled device pixels
     std::vector<std::pair<size_t, size_t>> pages; // [first, last) of bodyRows per page
-    std::vector<QRectF> titles;                   // per title line, device pixels
+    std::vector<QRectF> titles;                   // per title, device pixels
+    std::vector<QStringList> titleLines;          // per title, as broken to fit
     double gridTop = 0;
     double gridLeft = 0;
 };
@@ -47,14 +108,16 @@ GridPrinter::GridPrinter(const GridData& data, int fixedCols, int fixedRows, std
     : m_data(data), m_fixedCols(std::max(0, fixedCols)), m_fixedRows(std::max(0, fixedRows)),
       m_colWidths(std::move(colWidths)) {}
 
-GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
+GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
     Layout l;
-    l.page = printer.pageRect(QPrinter::DevicePixel).size();
-    l.unit = printer.resolution() / kScreenDpi;
+    // A printer's and a PDF writer's resolution are their logical dots per inch.
+    const int resolution = device.logicalDpiX();
+    l.page = device.pageLayout().paintRectPixels(resolution).size();
+    l.unit = resolution / kScreenDpi;
     l.headerFont = m_font;
     if (m_font.pointSizeF() > 0)
         l.headerFont.setPointSizeF(m_font.pointSizeF() + 2);
-    const QFontMetricsF cellMetrics(m_font, &printer);
+    const QFontMetricsF cellMetrics(m_font, &device);
     const QFontMetricsF screenMetrics(m_font);
 
     // Columns and rows: fixed ones, then the selection's or all of the others.
@@ -106,7 +169,7 @@ GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
     // Titles: the first is centred on the page number's line when it keeps clear of the
     // number (the room on either side kept alike, so that it stays centred); otherwise
     // the titles begin on the line below. A title wider than the page wraps.
-    const QFontMetricsF headerMetrics(l.headerFont, &printer);
+    const QFontMetricsF headerMetrics(l.headerFont, &device);
     const QString widestNumber = QStringLiteral("Page %1/%1").arg(std::max(1, rows));
     const double numberRoom =
         kRightMargin * l.unit + headerMetrics.horizontalAdvance(widestNumber) + kTitleGap * l.unit;
@@ -119,9 +182,10 @@ GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
         const bool besideNumber = i == 0 && firstBeside;
         const QRectF room(besideNumber ? numberRoom : kRightMargin * l.unit, y,
                           besideNumber ? beside : across, l.page.height());
-        const double height = std::max(headerMetrics.boundingRect(room, kTitleFlags, m_titles[i]).height(),
-                                       headerMetrics.lineSpacing());
+        QStringList lines = WrapTitle(m_titles[i], headerMetrics, room.width());
+        const double height = static_cast<double>(lines.size()) * headerMetrics.lineSpacing();
         l.titles.emplace_back(room.x(), y, room.width(), height);
+        l.titleLines.push_back(std::move(lines));
         y += height;
     }
     l.gridTop = y + kTitleSpacing * l.unit;
@@ -166,8 +230,14 @@ void GridPrinter::PaintPage(QPainter& painter, const Layout& l, int page) const 
     const QString pageText = QStringLiteral("Page %1/%2").arg(page + 1).arg(pageCount);
     painter.drawText(QRectF(0, y, pageRect.width() - kRightMargin * l.unit, headerMetrics.lineSpacing()),
                      Qt::AlignRight | Qt::AlignVCenter, pageText);
-    for (qsizetype i = 0; i < m_titles.size(); ++i)
-        painter.drawText(l.titles[static_cast<size_t>(i)], kTitleFlags, m_titles[i]);
+    for (size_t i = 0; i < l.titles.size(); ++i) {
+        QRectF line = l.titles[i];
+        line.setHeight(headerMetrics.lineSpacing());
+        for (const QString& text : l.titleLines[i]) {
+            painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop, text);
+            line.translate(0, headerMetrics.lineSpacing());
+        }
+    }
     painter.setFont(m_font);
     const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     painter.drawText(QRectF(0, pageRect.height() - kFooterSize * l.unit,
@@ -191,8 +261,10 @@ void GridPrinter::PaintPage(QPainter& painter, const Layout& l, int page) const 
             const QRectF cell(left, top, l.widths[i], h);
             painter.drawRect(cell);
             const bool fixed = c < m_fixedCols || r < m_fixedRows;
-            const Qt::Alignment align = fixed ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
-            painter.drawText(cell.adjusted(pad, 0, -pad, 0), static_cast<int>(align), m_data.Cell(c, r));
+            const Qt::Alignment align = m_alignment ? m_alignment(c, r)
+                                        : fixed     ? Qt::AlignCenter
+                                                    : Qt::AlignLeft | Qt::AlignVCenter;
+            painter.drawText(cell.adjusted(pad, pad, -pad, -pad), static_cast<int>(align), m_data.Cell(c, r));
             left += l.widths[i];
         }
         top += h;
@@ -200,33 +272,72 @@ void GridPrinter::PaintPage(QPainter& painter, const Layout& l, int page) const 
     painter.restore();
 }
 
-bool GridPrinter::Print(QPrinter& printer) const {
-    const Layout layout = Measure(printer);
-    const int pageCount = static_cast<int>(layout.pages.size());
-    int from = 1;
-    int to = pageCount;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = std::max(1, printer.fromPage());
-        to = std::min(pageCount, printer.toPage() > 0 ? printer.toPage() : pageCount);
-    }
+bool GridPrinter::Paint(QPagedPaintDevice& device, const Layout& layout, int from, int to) const {
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&device))
         return false;
     bool ok = true;
     for (int p = from; p <= to && ok; ++p) {
-        if (p > from && !printer.newPage())
+        if (p > from && !device.newPage())
             ok = false;
         else
             PaintPage(painter, layout, p - 1);
     }
-    return painter.end() && ok && printer.printerState() != QPrinter::Error;
+    return painter.end() && ok;
 }
 
-bool GridPrinter::RunDialog(QWidget* parent, QPrinter& printer, const QRect& selection) {
+bool GridPrinter::Print(QPrinter& printer, QString* error) const {
+    if (error)
+        error->clear();
+    const QString file = printer.outputFileName();
+    if (file.isEmpty()) {
+        const Layout layout = Measure(printer);
+        const auto [from, to] = PrintedPages(printer, static_cast<int>(layout.pages.size()));
+        return Paint(printer, layout, from, to) && printer.printerState() != QPrinter::Error;
+    }
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPdfVersion(printer.pdfVersion());
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        writer.setTitle(printer.docName());
+        writer.setCreator(printer.creator());
+        const Layout layout = Measure(writer);
+        const auto [from, to] = PrintedPages(printer, static_cast<int>(layout.pages.size()));
+        if (!Paint(writer, layout, from, to))
+            return false;
+    }
+    return tamvik::WriteFileAtomically(file, pdf, -1, error);
+}
+
+bool GridPrinter::RunDialog(QWidget* parent, QPrinter& printer, const QRect& selection,
+                            const QString& offeredFile) {
     const bool offerSelection = selection.width() * selection.height() > 1;
     printer.setPrintRange(QPrinter::AllPages);
+    if (!offeredFile.isEmpty()) {
+        // The dialog offers the printer's file name; naming a PDF file turns the printer to
+        // PDF, so a printer chosen before is chosen again (the dialog then still starts on
+        // it). Either change gives the printer a fresh engine for this print.
+        const QString printerName =
+            printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+        printer.setOutputFileName(offeredFile);
+        if (!printerName.isEmpty())
+            printer.setPrinterName(printerName);
+    }
     if (!UiServices::Get().PrintDialog(parent, printer, offerSelection, PageCount(printer)))
         return false;
     m_selection = offerSelection && printer.printRange() == QPrinter::Selection ? selection : QRect();
     return true;
+}
+
+QString GridPrinter::OfferedFile(const QPrinter& printer, const QString& projectPath, const QString& what) {
+    QString folder = QFileInfo(printer.outputFileName()).absolutePath();
+    if (printer.outputFileName().isEmpty())
+        folder = projectPath.isEmpty() ? QDir::homePath() : QFileInfo(projectPath).absolutePath();
+    const QString project = QFileInfo(projectPath).completeBaseName();
+    const QString name = project.isEmpty() ? what : project + QStringLiteral(" - ") + what;
+    return folder + QLatin1Char('/') + name + QStringLiteral(".pdf");
 }

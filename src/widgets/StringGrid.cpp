@@ -62,10 +62,7 @@ public:
             return role == Qt::BackgroundRole ? QVariant(background) : QVariant(text);
         }
         case Qt::TextAlignmentRole:
-            if (m_grid->getAlignment)
-                return QVariant::fromValue(m_grid->getAlignment(col, row));
-            return QVariant::fromValue(IsFixed(col, row) ? Qt::AlignCenter
-                                                         : Qt::AlignLeft | Qt::AlignVCenter);
+            return QVariant::fromValue(m_grid->CellAlignment(col, row));
         default:
             return {};
         }
@@ -464,11 +461,16 @@ void StringGrid::ApplyNodes() {
             setRowHidden(r, !node.expanded);
 }
 
-GridData StringGrid::ShownData() const {
+std::vector<int> StringGrid::ShownColumns() const {
     std::vector<int> cols;
     for (int c = 0; c < ColCount(); ++c)
         if (!isColumnHidden(c))
             cols.push_back(c);
+    return cols;
+}
+
+GridData StringGrid::ShownData() const {
+    const std::vector<int> cols = ShownColumns();
     GridData out;
     out.SetColCount(static_cast<int>(cols.size()));
     out.SetRowCount(RowCount());
@@ -480,10 +482,23 @@ GridData StringGrid::ShownData() const {
 
 std::vector<int> StringGrid::ShownColWidths() const {
     std::vector<int> widths;
-    for (int c = 0; c < ColCount(); ++c)
-        if (!isColumnHidden(c))
-            widths.push_back(columnWidth(c));
+    for (int c : ShownColumns())
+        widths.push_back(columnWidth(c));
     return widths;
+}
+
+Qt::Alignment StringGrid::CellAlignment(int col, int row) const {
+    if (getAlignment)
+        return getAlignment(col, row);
+    return col < m_fixedCols || row < m_fixedRows ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+std::function<Qt::Alignment(int col, int row)> StringGrid::ShownAlignment() const {
+    return [this, cols = ShownColumns()](int col, int row) {
+        return col >= 0 && col < static_cast<int>(cols.size())
+                   ? CellAlignment(cols[static_cast<size_t>(col)], row)
+                   : CellAlignment(col, row);
+    };
 }
 
 int StringGrid::ShownFixedCols() const {

@@ -153,6 +153,11 @@ public:
     std::vector<int> ShownColWidths() const;
     // Fixed columns among the shown ones.
     int ShownFixedCols() const;
+    // The alignment a cell is shown with (getAlignment's, else fixed cells centred and the
+    // others left-aligned); ShownAlignment gives it by the columns of ShownData, for as
+    // long as the grid and its hidden columns stay as they are.
+    Qt::Alignment CellAlignment(int col, int row) const;
+    std::function<Qt::Alignment(int col, int row)> ShownAlignment() const;
 
     // Scrolls a normal cell clear of the fixed rows and columns.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -216,6 +221,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The grid columns that are not hidden, in order.
+    std::vector<int> ShownColumns() const;
     friend class StringGridModel;
     friend class GridEditDelegate;
     void Reset();

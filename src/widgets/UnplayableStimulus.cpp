@@ -55,7 +55,7 @@ QString EncodingName(const WAVEFORMATEXTENSIBLE& format) {
 // The cause of a refusal, or empty for a file that plays.
 QString Cause(const OutputSelection& output, const QString& path) {
     WaveFileFacts facts;
-    const WaveFileFit fit = FitWaveFileToDevice(output.deviceFormats, path, &facts);
+    const WaveFileFit fit = FitWaveFileToDevice(output, path, &facts);
     const WAVEFORMATEX& f = facts.format.Format;
     // The header's field is unsigned: a rate beyond int is named as it stands there.
     const quint32 rate = quint32(facts.rate);
@@ -92,8 +92,13 @@ QString Cause(const OutputSelection& output, const QString& path) {
             .arg(uint64_t(f.nSamplesPerSec) * f.nBlockAlign);
     case WaveFileFit::DataPastEnd:
         return Ids("WaveFileDataPastEnd").arg(facts.dataDeclared).arg(facts.dataHeld);
+    case WaveFileFit::NoFrames:
+        return Ids("WaveFileNoFrames").arg(facts.dataHeld);
     case WaveFileFit::DeviceSilent:
         cause = Ids("DeviceOpenFailed").arg(device);
+        break;
+    case WaveFileFit::DeviceSampleBits:
+        cause = Ids("DeviceSampleBitsUnplayed").arg(device).arg(facts.bits);
         break;
     case WaveFileFit::DeviceRate:
         cause = Ids("DeviceRateUnplayed").arg(device).arg(rate);

@@ -181,6 +181,26 @@ TEST_F(MainProjectTest, NewProjectOfEachMethod) {
     }
 }
 
+// New Project that cannot make its work folder in the temporary folder (something else
+// stands there) says which folder and why below the message, and the open project stays.
+TEST_F(MainProjectTest, ANewProjectWithoutAWorkFolderSaysWhichFolderAndWhy) {
+    Find<QAction>("actPrjSdm")->trigger();
+    const QString base = w->Project().GetTempPath();
+    ASSERT_FALSE(base.isEmpty());
+    const QString folder = base.chopped(1); // without its closing "/"
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".moved")));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ui->messages.clear();
+    Find<QAction>("actPrjPar")->trigger();
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Internal error occurred.\n") + base +
+                                        QStringLiteral(": Not a directory")});
+    EXPECT_EQ(w->Project().GetMethod(), 1) << "the open project stays";
+    QFile::remove(folder);
+    QDir().rename(folder + QStringLiteral(".moved"), folder);
+}
+
 TEST_F(MainProjectTest, NewAfterYesAndACancelledSaveAsKeepsTheProject) {
     Find<QAction>("actPrjSdm")->trigger();
     EditTheProject(*w);

@@ -185,21 +185,28 @@ TEST_F(MainStartupTest, ShowingOpensTheFirstProjectNamedOnTheCommandLine) {
                                    QString(), QString()));
     const QString other = root->file(QStringLiteral("other.tmv"));
     QFile::copy(path, other);
-    Restart({root->file(QStringLiteral("missing.tmv")), root->path(), path, other});
+    // Named projects that are not there are said, each with its cause; the first that is
+    // there opens.
+    const QString missing = root->file(QStringLiteral("missing.tmv"));
+    const QString folder = root->file(QStringLiteral("x.tmv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString unread = QStringLiteral("It failed in reading the project.\n");
+    Restart({missing, root->path(), folder, path, other});
     w->show();
     ASSERT_TRUE(PumpUntil([&] { return w->IsStarted(); }));
     EXPECT_EQ(w->Project().GetFileName(), QFileInfo(path).absoluteFilePath());
     EXPECT_EQ(w->Project().GetMethod(), 3);
-    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ShownTexts(), QStringList({unread + missing + QStringLiteral(": No such file or directory"),
+                                         unread + folder + QStringLiteral(": Is a directory")}));
     EXPECT_EQ(service.Count("getTmvInfo"), 0u);
 
     ui->messages.clear();
-    Restart({root->file(QStringLiteral("missing.tmv"))});
+    Restart({missing});
     w->show();
     ASSERT_TRUE(PumpUntil([&] { return w->IsStarted(); }));
     EXPECT_TRUE(w->Project().GetFileName().isEmpty());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik"));
-    EXPECT_TRUE(ui->messages.empty());
+    EXPECT_EQ(ShownTexts(), QStringList{unread + missing + QStringLiteral(": No such file or directory")});
 }
 
 // On a fresh machine (no service address, so no log-in and the restricted mode) a project

@@ -4,11 +4,13 @@
 #include "CommandSweep.h"
 #include "FindControl.h"
 #include "MainWindowFixture.h"
+#include "OnScreen.h"
 
 #include "ReferUnit.h"
 #include "StringGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -210,3 +212,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ShellDialogState{"PrjInfo", Dialog::PrjInfo},
                       ShellDialogState{"Version", Dialog::Version}),
     ShellDialogStateName);
+
+// A project deep in a tree (a path of 251 characters): the main window's own dialogs open
+// inside the screen at their first size, OK and Cancel on it; the Refer dialog, with that
+// project chosen, stays no wider than the screen.
+class ShellLongPathTest : public MainWindowTest {};
+
+TEST_F(ShellLongPathTest, TheDialogsOpenInsideTheScreenWhateverThePath) {
+    const QString path =
+        on_screen::LongPath(root->file(QStringLiteral("deep")), 251, QStringLiteral("long.tmv"));
+    ASSERT_EQ(path.size(), 251);
+    {
+        CProject p;
+        ASSERT_TRUE(p.New());
+        p.SetMethod(3);
+        p.AddSchedule(nullptr)->name = QStringLiteral("Morning");
+        p.SetFileName(path);
+        ASSERT_TRUE(p.Save());
+    }
+    ASSERT_TRUE(w->LoadProject(path));
+    ShowWindow();
+    for (const char* opener : {"actFileReferSdl", "actFilePrjInfo", "mnuVersion"}) {
+        SCOPED_TRACE(opener);
+        bool shown = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            const QString outside = on_screen::OutsideWithButtons(dialog);
+            EXPECT_TRUE(outside.isEmpty()) << outside.toStdString();
+            if (auto* refer = qobject_cast<TfrmRefer*>(dialog)) {
+                ui->fileNames.push_back(path);
+                QTest::mouseClick(Ctl<QPushButton>(*refer, "btnBrowse"), Qt::LeftButton);
+                DrainPosted();
+                EXPECT_GT(Ctl<StringGrid>(*refer, "asgdReferList")->RowCount(), 1) << "nothing listed";
+                EXPECT_LE(refer->frameGeometry().width(), on_screen::Area(refer).width());
+            }
+            dialog->reject();
+        });
+        ui->answers.push_back(UiServices::Answer::Cancel); // the import is not confirmed
+        Ctl<QAction>(*w, opener)->trigger();
+        DrainPosted();
+        ui->answers.clear();
+        EXPECT_TRUE(shown) << "the command showed no dialog";
+    }
+}

@@ -12,9 +12,12 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QToolButton>
 #include <csignal>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -269,4 +272,44 @@ TEST_F(SingleInstanceTest, TheRunningProgramTakesAHandOverOnceItsWindowIsUp) {
         first.kill();
         first.waitForFinished();
     }
+}
+
+// A lock that cannot be made (its folder is not writable) does not keep the program from
+// opening: the start goes on as the first, its window checks the user with the service,
+// and standard error says why there is no lock.
+TEST_F(SingleInstanceTest, ALockThatCannotBeMadeStillOpensTheProgram) {
+    LogInWithFullRights();
+    const QString folder = root->file(QStringLiteral("unwritable"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(root->path());
+    // Root may write anywhere: the program gets no right past the folder's permissions.
+    program.setChildProcessModifier([] { ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); });
+    QByteArray errors;
+    QObject::connect(&program, &QProcess::readyReadStandardError, &program,
+                     [&] { errors += program.readAllStandardError(); });
+    program.start(QStringLiteral(TAMVIK_PROGRAM), QStringList{});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QByteArray why = "tamvik: the single-instance lock " +
+                           QFile::encodeName(QDir(folder).filePath(QStringLiteral("tamvik.lock"))) +
+                           " cannot be made (no permission to write in its folder)";
+    EXPECT_TRUE(PumpUntil([&] {
+        return (service->Count("userAuth") == 1 && errors.contains(why)) ||
+               program.state() == QProcess::NotRunning;
+    })) << "the window did not open: "
+        << errors.toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running) << errors.toStdString();
+    EXPECT_EQ(service->Count("userAuth"), 1u) << "the window checks the user as it opens";
+    EXPECT_TRUE(errors.contains(why)) << errors.toStdString();
+    EXPECT_TRUE(QDir(folder).isEmpty()) << "no socket beside a lock it does not hold";
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -147,13 +147,15 @@ TEST_F(AuditionTest, PlayControlsDoNothingWhenThereIsNothingToControl) {
     EXPECT_TRUE(ShownTexts().isEmpty());
 }
 
-// A stimulus with 8-bit samples is refused before the audition starts, and the window
-// says why; nothing reaches the library.
+// A stimulus with 8-bit samples, which the low-latency library does not take, is refused
+// before the audition starts, and the window names the device; nothing reaches the library.
 TEST_F(AuditionTest, EightBitStimulusIsRefusedBeforeTheAuditionStarts) {
     MakeProject({{WavLayout::pcm(2, 48000, 8), PatternBytes(48000 * 2, 3)}, Stereo(20000, 2)});
     ListenToStimuli(1, 2);
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"S1.wav\".\n"
-                                                       "Its samples have 8 bits; 16 or more are needed.")});
+    EXPECT_EQ(ShownTexts(),
+              QStringList{QStringLiteral("This device cannot play \"S1.wav\".\n"
+                                         "The output device \"Null Device\" takes no samples of 8 bits.\n"
+                                         "Choose another output device in Tools > Option Settings > Play.")});
     EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
     EXPECT_EQ(VANTREL_IsWorking(), 0);
     EXPECT_EQ(w->audition().Playback().SentFrames(), 0u);

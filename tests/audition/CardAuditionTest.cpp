@@ -112,12 +112,14 @@ TEST_F(CardAuditionTest, ClosingTheCardLeavesTheMainWindowsAuditionAlone) {
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
 
-// A file without samples has no length: a position report leaves the bar at 0.
-TEST_F(CardAuditionTest, ProgressOfAnEmptyFileStaysAtZero) {
+// A file without samples would play for no time: Listen refuses it and nothing plays.
+TEST_F(CardAuditionTest, AFileWithoutSamplesIsNotPlayed) {
     MakeProject({{WavLayout::pcm(1, 44100, 16), {}}});
     ShowCard(1);
-    Listen();
-    Report(WM_ASIO_OUTPUT_EVENT, VANTREL_OUTPUT_POSITION, 0, 500);
-    EXPECT_EQ(Ctl<QProgressBar>(*card(), "pgsCheck")->value(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
+    ASSERT_TRUE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
+    Ctl<QPushButton>(*card(), "btnListen")->click();
+    EXPECT_EQ(ShownTexts(), QStringList{"It cannot play back this file."});
+    EXPECT_FALSE(w->Run().cardPlaying);
+    EXPECT_EQ(VANTREL_IsWorking(), 0);
+    EXPECT_FALSE(Ctl<QProgressBar>(*card(), "pgsCheck")->isVisible());
 }

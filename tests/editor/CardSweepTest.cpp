@@ -154,7 +154,7 @@ protected:
                 return nullptr;
             }
             Ctl<QAction>(*w, "actStmListListen")->trigger();
-            if (!PumpUntil([&] { return !Ctl<QWidget>(*card, "pnlButtons")->isEnabled(); }))
+            if (!PumpUntil([&] { return !Ctl<QPushButton>(*card, "btnRegist")->isEnabled(); }))
                 return nullptr;
         }
         sweepUi->messages.clear();

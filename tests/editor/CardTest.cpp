@@ -299,3 +299,28 @@ TEST_F(CardTest, ADroppedFileWhoseHeaderCannotPlayIsRefusedWithItsCause) {
     EXPECT_TRUE(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(1, 2).isEmpty());
     EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnRegist")->isVisible());
 }
+
+// Register for a stimulus without a file, Change for one with a file where the rights allow
+// it, never both: whichever decides last, the list showing a stimulus or a log-in.
+TEST_F(CardTest, OffersRegisterOrChangeWhicheverDecidesLast) {
+    LogInWithFullRights();
+    ProjectWithFiles({{1, Wav("one.wav", 44100, 0.2)}});
+    ShowCardAt(2);
+    const auto offered = [&] {
+        QStringList shown;
+        for (const char* name : {"btnRegist", "btnChange"})
+            if (Ctl<QPushButton>(*card(), name)->isVisible())
+                shown << QString::fromLatin1(name);
+        return shown.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(offered(), "btnRegist");
+    ChangeOptions([](TfrmOption*) { return true; }); // OK logs in again, with full rights
+    ASSERT_TRUE(w->Online().FullUser());
+    EXPECT_EQ(offered(), "btnRegist") << "after the log-in";
+    Click(Ctl<QToolButton>(*card(), "sbtnPrevious"));
+    ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus1/10")));
+    EXPECT_EQ(offered(), "btnChange");
+    Click(Ctl<QToolButton>(*card(), "sbtnNext"));
+    ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus2/10")));
+    EXPECT_EQ(offered(), "btnRegist");
+}

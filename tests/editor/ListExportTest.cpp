@@ -5,6 +5,7 @@
 #include "FindControl.h"
 
 #include "CardUnit.h"
+#include "FullFileSystem.h"
 #include "WavWriter.h"
 
 #include <QDir>
@@ -231,11 +232,16 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     QPrinter& printer = w->ListPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = out + QStringLiteral("/list.pdf");
-    printer.setOutputFileName(pdf);
 
     ui->printAccepted = false;
+    ui->printFileNames = {pdf};
     Trigger(Ctl<QAction>(*w, "actFilePrintStm"));
     EXPECT_FALSE(QFileInfo::exists(pdf)) << "cancelled";
+    // A print to a file offers the project's name and what is printed, beside the project.
+    const QFileInfo project(w->Project().GetFileName());
+    EXPECT_EQ(
+        ui->printOfferedFile.toStdString(),
+        (project.absolutePath() + "/" + project.completeBaseName() + " - Stimulus list.pdf").toStdString());
 
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 2);
     ui->printAccepted = true;
@@ -253,7 +259,11 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     // The selection, when chosen, is all that is printed.
     Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
     ui->printChoosesSelection = true;
+    ui->printFileNames = {pdf};
     Trigger(Ctl<QAction>(*w, "actFilePrintStm"));
+    EXPECT_EQ(ui->printOfferedFile.toStdString(),
+              (out + "/" + project.completeBaseName() + " - Stimulus list.pdf").toStdString())
+        << "in the folder of the last print to a file";
     EXPECT_TRUE(ui->printOfferedSelection);
     const QString part = PdfText(pdf);
     EXPECT_TRUE(part.contains(QStringLiteral("tone2.wav")));
@@ -261,9 +271,10 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
 
     // A print that cannot be written says so, naming where it went.
     const QString blocked = out + QStringLiteral("/list.pdf/inside.pdf");
-    printer.setOutputFileName(blocked);
+    ui->printFileNames = {blocked};
     Trigger(Ctl<QAction>(*w, "actFilePrintStm"));
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Printing failed: %1").arg(blocked)});
+    EXPECT_EQ(ShownTexts().join('|').toStdString(),
+              QStringLiteral("Printing failed: %1\n%2").arg(blocked, std::strerror(ENOTDIR)).toStdString());
     ui->messages.clear();
 
     // The page settings go through the same printer.
@@ -275,12 +286,47 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     // out, as they stay hidden on screen.
     ChooseSelfTraining(true);
     ui->printChoosesSelection = false;
-    printer.setOutputFileName(pdf);
+    ui->printFileNames = {pdf};
     Trigger(Ctl<QAction>(*w, "actFilePrintSdl"));
+    EXPECT_EQ(ui->printOfferedFile.toStdString(),
+              (out + "/list.pdf/" + project.completeBaseName() + " - Schedule.pdf").toStdString())
+        << "in the folder of the last file named";
     const QString schedule = PdfText(pdf);
     EXPECT_TRUE(schedule.contains(QStringLiteral("- Schedule"))) << schedule.toStdString();
     EXPECT_TRUE(schedule.contains(QStringLiteral("Trial10")));
     EXPECT_FALSE(schedule.contains(QStringLiteral("Correct"))) << schedule.toStdString();
+}
+
+// Both list prints onto a full disk, over a PDF printed before: the failure says so with
+// its cause, the PDF is kept as it was and nothing is left beside it, and the next print
+// is whole.
+TEST_F(ListExportTest, APrintOntoAFullDiskSaysWhyKeepsThePdfThereAndSpoilsNoLaterPrint) {
+    FullFileSystem disk(1024 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const QString pdf = disk.file(QStringLiteral("list.pdf"));
+    const QByteArray kept("%PDF-1.4\n% printed before\n");
+    ASSERT_TRUE(disk.Write("list.pdf", kept) && disk.LeaveFree(0));
+    ui->printAccepted = true;
+    for (const char* command : {"actFilePrintStm", "actFilePrintSdl"}) {
+        SCOPED_TRACE(command);
+        ui->printFileNames = {pdf}; // over the PDF there, as Yes to replacing it does
+        Trigger(Ctl<QAction>(*w, command));
+        EXPECT_EQ(ShownTexts().join('|').toStdString(),
+                  QStringLiteral("Printing failed: %1\n%2")
+                      .arg(pdf, QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                      .toStdString());
+        ui->messages.clear();
+        EXPECT_EQ(Bytes(pdf).toStdString(), kept.toStdString()) << "the PDF there is kept";
+        EXPECT_EQ(Entries(disk.path()).join(' ').toStdString(), "filler list.pdf")
+            << "nothing left beside it";
+
+        const QString again = out + QStringLiteral("/%1.pdf").arg(QString::fromLatin1(command));
+        ui->printFileNames = {again};
+        Trigger(Ctl<QAction>(*w, command));
+        EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+        EXPECT_TRUE(PdfText(again).contains(QStringLiteral("Page 1/"))) << "the next print is whole";
+    }
 }
 
 TEST_F(ListExportTest, WavCopiesNeverOverwrite) {

@@ -83,7 +83,8 @@ TEST_F(ScheduleEditingTest, EndOfEditRules) {
         {3, "0", "1", true},
         {3, "250", "250"},
         {7, "2", "2"},
-        {7, "0", "1", true},
+        {7, "0", "0"},
+        {7, "07", "07"},
         // Characters that do not fit the column are dropped as they are typed.
         {6, "1.2.3", "1.23"},
         {6, "-4a", "4.0"},
@@ -109,6 +110,33 @@ TEST_F(ScheduleEditingTest, EndOfEditRules) {
     EXPECT_EQ(grid()->Cell(6, 3), QStringLiteral("2,5"));
     TypeCell(6, 3, QStringLiteral("3"));
     EXPECT_EQ(grid()->Cell(6, 3), QStringLiteral("3,0"));
+}
+
+// A correct button typed as 0 is kept, stored as typed, and leaves the schedule out of the
+// runnable ones until it names a button.
+TEST_F(ScheduleEditingTest, TypedCorrectAnswerIsKeptForTheScheduleCheck) {
+    NewProject(0);
+    TestDir wavs;
+    const QString wav = wavs.file("tone.wav");
+    ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(1, 44100, 16), PatternBytes(800)));
+    ASSERT_FALSE(w->Project().SetStimulusFile(0, wav, false).isEmpty());
+    w->Stimuli().ShowStimulusList();
+    TypeCount(Ctl<CountEdit>(*w, "edtTrnBtnNum"), QStringLiteral("2"));
+    TypeCount(Ctl<CountEdit>(*w, "edtTrlNumber"), QStringLiteral("1"));
+    TypeCell(3, 1, QStringLiteral("1"));
+    TypeCell(5, 1, QStringLiteral("1"));
+    w->Project().GetGeneral()->title = QStringLiteral("study");
+    SaveAs();
+    ASSERT_EQ(w->Schedule().RunnableSchedules().size(), 1u);
+
+    ui->messages.clear();
+    TypeCell(5, 1, QStringLiteral("0"));
+    EXPECT_EQ(grid()->Cell(5, 1), QStringLiteral("0"));
+    EXPECT_EQ(ShownTexts(), QStringList()) << "nothing refused while typing";
+    Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
+    EXPECT_EQ(ShownTexts(), QStringList());
+    EXPECT_EQ(schedule()->trials.at(0).correctAnswer, 0);
+    EXPECT_TRUE(w->Schedule().RunnableSchedules().empty()) << "no button 0 to answer";
 }
 
 TEST_F(ScheduleEditingTest, KeysThatOpenTheEditorAndEscape) {

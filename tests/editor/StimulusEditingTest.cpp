@@ -4,6 +4,7 @@
 #include "FindControl.h"
 #include "SaveProject.h"
 
+#include "AlsaTestHome.h"
 #include "WavWriter.h"
 
 #include <QDir>
@@ -170,8 +171,8 @@ TEST_F(StimulusEditingTest, OtherFilesAreSkippedAndUnplayableOnesReported) {
               QStringList{QStringLiteral("\"rate48.wav\" はこのデバイスでは再生できません。")});
 }
 
-// Files whose header no output can play are refused at the drop with their cause, as
-// 8-bit ones are; the other files of the drop go in.
+// Files whose header no output can play are refused at the drop with their cause; the
+// other files of the drop go in.
 TEST_F(StimulusEditingTest, FilesWhoseHeaderCannotPlayAreRefusedWithTheCause) {
     const auto stereo = [this](const char* name, WavLayout layout) {
         const QString path = files.file(QString::fromLatin1(name));
@@ -205,6 +206,106 @@ TEST_F(StimulusEditingTest, FilesWhoseHeaderCannotPlayAreRefusedWithTheCause) {
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("\"align.wav\" はこのデバイスでは再生できません。\n"
                                                        "ブロックアラインが 0 バイトですが、16 ビット 2 "
                                                        "チャンネルのフレームは 4 バイトです。")});
+    EXPECT_EQ(FileCell(2), QString());
+}
+
+// A WAV whose data chunk holds no frame would play for no time, and a trial with it would
+// end without a sound: the list's drop and the card's refuse it with its cause.
+TEST_F(StimulusEditingTest, AFileWithoutFramesIsRefusedAtTheListAndAtTheCard) {
+    const QString empty = files.file(QStringLiteral("empty.wav"));
+    ASSERT_TRUE(WriteWav(empty, WavLayout::pcm(1, 44100, 16), {}));
+    const QString told = QStringLiteral("This device cannot play \"empty.wav\".\n"
+                                        "Its data chunk holds no sample frame (0 bytes): there is nothing "
+                                        "to play.");
+    ASSERT_TRUE(Drop({empty, Wav("ok.wav")}, 1, 1));
+    EXPECT_EQ(ShownTexts(), QStringList{told});
+    EXPECT_EQ(FileCell(1), QStringLiteral("ok.wav"));
+    EXPECT_EQ(FileCell(2), QString());
+
+    ui->messages.clear();
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 2);
+    Trigger(Ctl<QAction>(*w, "actStmListShowCard"));
+    auto* card = w->findChild<QWidget*>(QStringLiteral("frmCard"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(empty)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(card, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(card, &drop);
+    ASSERT_TRUE(PumpUntil([&] { return !ui->messages.empty(); })) << "the refusal is told";
+    EXPECT_EQ(ShownTexts(), QStringList{told});
+    EXPECT_TRUE(Stimulus(2).fileName.isEmpty()) << "the card registered it";
+    EXPECT_EQ(FileCell(2), QString());
+}
+
+// 8-bit files play on wave-out: the drop takes them, and the audition hands the device
+// their unsigned samples byte for byte.
+class StimulusWaveOutTest : public StimulusEditingTest {
+protected:
+    // ALSA's "default" is a file that receives every byte played.
+    void BeforeWindow() override { alsa = std::make_unique<AlsaTestHome>(); }
+    std::unique_ptr<AlsaTestHome> alsa;
+};
+
+TEST_F(StimulusWaveOutTest, EightBitFilesAreTakenAndPlayedByteForByte) {
+    ASSERT_TRUE(w->outputDevice().UsesWaveOut());
+    const std::vector<uint8_t> samples = PatternBytes(44100 / 4 + 1, 5);
+    const QString u8 = files.file(QStringLiteral("u8.wav"));
+    ASSERT_TRUE(WriteWav(u8, WavLayout::pcm(1, 44100, 8), samples));
+    ASSERT_TRUE(Drop({u8}, 1, 1));
+    EXPECT_EQ(ShownTexts(), QStringList());
+    ASSERT_EQ(FileCell(1), QStringLiteral("u8.wav"));
+
+    StringGrid* list = Ctl<StringGrid>(*w, "asgdStimulus");
+    ClickCell(list, 1, 1);
+    Trigger(Ctl<QAction>(*w, "actStmListListen"));
+    ASSERT_TRUE(PumpUntil([&] { return QFileInfo(alsa->defaultFile()).size() >= qint64(samples.size()); }))
+        << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !w->audition().IsBusy(); }));
+    EXPECT_EQ(ShownTexts(), QStringList());
+    QFile played(alsa->defaultFile());
+    ASSERT_TRUE(played.open(QIODevice::ReadOnly));
+    const QByteArray bytes = played.readAll();
+    EXPECT_TRUE(bytes == QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size())))
+        << "the device got " << bytes.size() << " bytes, not the data chunk's " << samples.size();
+}
+
+// The low-latency library takes no 8-bit samples: there such a file is refused at the drop,
+// with the device as the cause.
+TEST_F(StimulusEditingTest, EightBitFilesAreRefusedOnTheLowLatencyPathWithTheDevice) {
+    struct DriversGuard {
+        QByteArray old = qgetenv("VANTREL_DRIVERS");
+        ~DriversGuard() { qputenv("VANTREL_DRIVERS", old); }
+    } guard;
+    const QString registry = files.file(QStringLiteral("drivers.ini"));
+    {
+        QFile ini(registry);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Null Device]\nclsid=vantrel.null\npath=" VANTREL_NULL_PLUGIN
+                  "\ndescription=Null Device\noutputs=2\noutputTypes=16\nrates=44100\nperiod=512\n");
+    }
+    qputenv("VANTREL_DRIVERS", registry.toLocal8Bit());
+    w.reset();
+    MakeWindow();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    for (int c = 1; c < Ctl<StringGrid>(*w, "asgdStimulus")->ColCount(); ++c)
+        Ctl<StringGrid>(*w, "asgdStimulus")->SetColWidth(c, 120);
+    NewProject(0);
+    ASSERT_FALSE(w->outputDevice().UsesWaveOut());
+    ASSERT_EQ(w->outputDevice().Selection().deviceFormats.count(44100), 1u);
+
+    const QString u8 = files.file(QStringLiteral("u8.wav"));
+    ASSERT_TRUE(WriteWav(u8, WavLayout::pcm(1, 44100, 8), PatternBytes(400)));
+    ASSERT_TRUE(Drop({u8, Wav("ok.wav")}, 1, 1));
+    EXPECT_EQ(ShownTexts(), QStringList{"This device cannot play \"u8.wav\".\n"
+                                        "The output device \"Null Device\" takes no samples of 8 bits.\n"
+                                        "Choose another output device in Tools > Option Settings > Play."});
+    EXPECT_EQ(FileCell(1), QStringLiteral("ok.wav"));
     EXPECT_EQ(FileCell(2), QString());
 }
 

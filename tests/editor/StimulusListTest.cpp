@@ -85,10 +85,14 @@ TEST_F(StimulusListTest, ProbeWaveFileAcceptsWhatTheDevicePlays) {
          {{48000, 8}},
          false},
         {"stereo on a mono device", Wav("s16c.wav", WavLayout::pcm(2, 44100, 16), 4000), {{44100, 1}}, false},
-        {"8-bit mono: no output path plays it",
+        {"8-bit mono on wave-out",
          Wav("u8.wav", WavLayout::pcm(1, 44100, 8), 88200),
          {{44100, 2}},
-         false},
+         true,
+         1,
+         8,
+         44100,
+         88200},
         {"24-bit stereo",
          Wav("s24.wav", WavLayout::pcm(2, 48000, 24), 600),
          {{48000, 2}},
@@ -107,26 +111,36 @@ TEST_F(StimulusListTest, ProbeWaveFileAcceptsWhatTheDevicePlays) {
          100},
         {"no channel", Wav("zero.wav", zeroChannels, 400), {{44100, 2}}, false},
         {"4 bits", Wav("s4.wav", WavLayout::pcm(1, 44100, 4), 400), {{44100, 2}}, false},
+        {"no frame", Wav("empty.wav", WavLayout::pcm(2, 44100, 16), 0), {{44100, 2}}, false},
         {"missing file", files.file("missing.wav"), {{44100, 2}}, false},
         {"not a wave file", text, {{44100, 2}}, false},
     };
+    OutputSelection waveOut;
+    waveOut.useMME = true;
     for (const Case& c : cases) {
         int channels = -7, bits = -7, rate = -7;
         uint32_t frames = 7;
-        EXPECT_EQ(CheckWaveFileForDevice(c.device, c.path, &channels, &bits, &rate, &frames), c.accepted)
+        waveOut.deviceFormats = c.device;
+        EXPECT_EQ(CheckWaveFileForDevice(waveOut, c.path, &channels, &bits, &rate, &frames), c.accepted)
             << c.what;
         if (c.accepted) {
             EXPECT_EQ(channels, c.channels) << c.what;
             EXPECT_EQ(bits, c.bits) << c.what;
             EXPECT_EQ(rate, c.rate) << c.what;
             EXPECT_EQ(frames, c.frames) << c.what;
-            EXPECT_TRUE(CheckWaveFileForDevice(c.device, c.path, nullptr, nullptr, nullptr, nullptr))
+            EXPECT_TRUE(CheckWaveFileForDevice(waveOut, c.path, nullptr, nullptr, nullptr, nullptr))
                 << c.what;
         } else {
             EXPECT_EQ(channels, -7) << c.what << ": nothing written on refusal";
             EXPECT_EQ(frames, 7u) << c.what;
         }
     }
+
+    // The low-latency path takes no 8-bit samples, whatever its rates.
+    OutputSelection lowLatency;
+    lowLatency.deviceFormats = {{44100, 2}};
+    EXPECT_EQ(FitWaveFileToDevice(lowLatency, files.file("u8.wav")), WaveFileFit::DeviceSampleBits);
+    EXPECT_EQ(FitWaveFileToDevice(lowLatency, files.file("s16.wav")), WaveFileFit::Playable);
 }
 
 TEST_F(StimulusListTest, GridAndProjectFollowEachOther) {

@@ -120,6 +120,17 @@ TEST(ReplyParse, AnswerNeedsItsRecord) {
         {S("\x01\x02junk\r\nmore"), false, "junk more"},
         {S("API_MESSAGE=,USER_AUTH=0"), false, "no answer"},
         {S("API_RESULT=0,EXEC_SEQ=") + huge, false, "field EXEC_SEQ holds 65537 characters"},
+        // Only the service's own codes, given once: anything else says nothing to act on.
+        {S("API_RESULT=9,API_MESSAGE=E00099"), false,
+         "the reply's API_RESULT \"9\" is no code of the service (31 characters): "
+         "\"API_RESULT=9,API_MESSAGE=E00099\""},
+        {S("API_RESULT=,USER_AUTH=0"), false, "API_RESULT \"\" is no code"},
+        {S("API_RESULT=1\r\nAPI_RESULT=0"), false,
+         "the reply holds 2 records that disagree (API_RESULT 1, 0)"},
+        {S("API_RESULT=0\nAPI_RESULT=0"), false, "the reply holds 2 records where one answers"},
+        {S("API_RESULT=0,EXEC_SEQ=5\r\n<p>oops</p>"), false, "records where one answers"},
+        {S("API_RESULT=1,API_RESULT=0"), false, "the reply's API_RESULT is both 1 and 0"},
+        {S("API_RESULT=0,API_MESSAGE=,API_RESULT=0"), true, ""},
     };
     for (const auto& c : single) {
         QString cause;
@@ -136,11 +147,52 @@ TEST(ReplyParse, AnswerNeedsItsRecord) {
         {S("<!DOCTYPE html>\n<html>"), false},
         {S("CATEGORY_SEQ=1\r\n<p>oops</p>"), false},
         {S("CATEGORY_SEQ=1,CATEGORY_NAME=") + huge, false},
+        {S("CATEGORY_SEQ=1,API_RESULT=0\r\nCATEGORY_SEQ=2,API_RESULT=7"), false},
+        {S("CATEGORY_SEQ=1,API_RESULT=0,API_RESULT=1"), false},
     };
     for (const auto& c : lists) {
         QString cause;
         EXPECT_EQ(ReplyListIsAnswer(c.text, S("CATEGORY_SEQ"), cause), c.answer)
             << c.text.left(60).toStdString();
         EXPECT_EQ(cause.isEmpty(), c.answer) << cause.toStdString();
+    }
+    // A listed item under a number that later requests carry gives that number.
+    const struct {
+        QString text;
+        bool answer;
+    } numbered[] = {
+        {S("CATEGORY_SEQ=4,CATEGORY_NAME=a"), true},
+        {S("API_RESULT=0,API_MESSAGE="), true},                   // the service's word alone
+        {S("API_RESULT=1,API_MESSAGE=E00031,USER_AUTH=1"), true}, // a refusal, judged by its caller
+        {S("CATEGORY_SEQ=4,CATEGORY_NAME=a\r\nAPI_RESULT=0,CATEGORY_NAME=b"), false},
+        {S("CATEGORY_SEQ=,CATEGORY_NAME=a"), false},
+        {S("CATEGORY_SEQ= ,CATEGORY_NAME=a"), false},
+        {S("CATEGORY_SEQ=") + QString(33, QLatin1Char('9')), false},
+    };
+    for (const auto& c : numbered) {
+        QString cause;
+        EXPECT_EQ(ReplyListIsAnswer(c.text, S("CATEGORY_SEQ"), cause, ListKey::Number), c.answer)
+            << c.text.toStdString();
+        EXPECT_EQ(cause.isEmpty(), c.answer) << cause.toStdString();
+    }
+}
+
+// A number an earlier reply gives, for a later request to carry.
+TEST(ReplyParse, ANumberForALaterRequestIsGiven) {
+    const struct {
+        const char* text;
+        const char* cause; // empty: given
+    } cases[] = {
+        {"API_RESULT=1,TMV_SEQ=12", ""},
+        {"API_RESULT=1", "the reply gives no TMV_SEQ (12 characters): \"API_RESULT=1\""},
+        {"API_RESULT=1,TMV_SEQ=", "the reply gives no TMV_SEQ"},
+        {"API_RESULT=1,TMV_SEQ=  ", "the reply gives no TMV_SEQ"},
+        {"API_RESULT=1,TMV_SEQ=123456789012345678901234567890123",
+         "the reply's TMV_SEQ is longer than 32 characters"},
+    };
+    for (const auto& c : cases) {
+        QString cause;
+        EXPECT_EQ(ReplyGivesNumber(S(c.text), S("TMV_SEQ"), cause), *c.cause == 0) << c.text;
+        EXPECT_TRUE(*c.cause == 0 ? cause.isEmpty() : cause.startsWith(S(c.cause))) << cause.toStdString();
     }
 }

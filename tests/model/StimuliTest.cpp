@@ -129,18 +129,28 @@ TEST(Stimuli, SourcePathAndCommentWithSeparatorsSurvive) {
     EXPECT_FALSE(ReadEntryText(path).contains(QStringLiteral("ORGFILENAMEESCAPED")));
 }
 
-TEST(Stimuli, OlderListsReadTheirEscapedCommasButNotShares) {
+// A list without the escaped-names key holds every source path as it stands: "$\c" and
+// "$\n" are parts of names there, and a save and a second load keep them.
+TEST(Stimuli, ListsWithoutEscapedNamesReadPathsAsStored) {
     TestDir dir;
+    const QString paths[] = {
+        QStringLiteral("D:\\take$\\clip.wav"),       QStringLiteral("\\\\lab\\c$\\clips\\x.wav"),
+        QStringLiteral("/data/take 1$\\c loud.wav"), QStringLiteral("\\\\lab\\d$\\Noise\\a.wav"),
+        QStringLiteral("E:\\set$\\new.wav"),
+    };
     const CStimuli list = LoadText(dir, QStringLiteral("[STIMULI]\n"
-                                                       "FILENAME=a.wav,b.wav,c.wav,d.wav\n"
-                                                       "ORGFILENAME=/data/take 1$\\c loud.wav,"
-                                                       "\\\\lab\\c$\\clips\\x.wav,"
-                                                       "\\\\lab\\d$\\Noise\\a.wav,/srv/take$\\new.wav\n"));
-    ASSERT_EQ(list.GetCount(), 4);
-    EXPECT_EQ(list[0].orgFileName, QStringLiteral("/data/take 1, loud.wav"));
-    EXPECT_EQ(list[1].orgFileName, QStringLiteral("\\\\lab\\c$\\clips\\x.wav"));
-    EXPECT_EQ(list[2].orgFileName, QStringLiteral("\\\\lab\\d$\\Noise\\a.wav"));
-    EXPECT_EQ(list[3].orgFileName, QStringLiteral("/srv/take$\\new.wav"));
+                                                       "FILENAME=a.wav,b.wav,c.wav,d.wav,e.wav\n"
+                                                       "ORGFILENAME=%1,%2,%3,%4,%5\n")
+                                            .arg(paths[0], paths[1], paths[2], paths[3], paths[4]));
+    ASSERT_EQ(list.GetCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list[i].orgFileName.toStdString(), paths[i].toStdString()) << i;
+
+    const QString path = dir.file(QStringLiteral("STIMULI.INI"));
+    list.Save(path, true);
+    CStimuli back;
+    back.Load(path);
+    EXPECT_TRUE(back == list) << ReadEntryText(path).toStdString();
 }
 
 TEST(Stimuli, ListsAreMatchedToFileNamesByPosition) {

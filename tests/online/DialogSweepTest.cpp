@@ -6,6 +6,7 @@
 #include "CommandSweep.h"
 #include "FindControl.h"
 #include "LibraryFixture.h"
+#include "OnScreen.h"
 
 #include "CategoryUnit.h"
 #include "DialogParts.h"
@@ -19,7 +20,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -479,6 +482,56 @@ TEST_P(DialogSweepTest, EveryOfferedCommandDoesSomethingTheUserSees) {
     const DialogState& s = GetParam();
     const auto findings = SweepState(s);
     command_sweep::ExpectEveryCommandActs(findings, s.name, s.silent, kHeldMs);
+}
+
+// A project and a library folder deep in a tree (paths of 251 characters): each library
+// dialog opens at the size it has with usual paths, so it fits the screen as it does then,
+// OK and Cancel on it; the upload shows the project's path shortened in the middle, whole
+// in its tooltip.
+class DialogLongPathTest : public DialogSweepBase {
+protected:
+    // The first size of each dialog, the project at projectPath opened.
+    std::map<Dialog, QSize> FirstSizes(const QString& projectPath) {
+        std::map<Dialog, QSize> sizes;
+        StoreOptions(Service::Fine);
+        EXPECT_TRUE(w->LoadProject(projectPath));
+        EXPECT_TRUE(Serve([&] { return !w->IsWaiting(); }));
+        for (Dialog d : {Dialog::Option, Dialog::Category, Dialog::Download, Dialog::Upload})
+            WhileShown(d, [&](QDialog* dialog) {
+                if (dialog)
+                    sizes[d] = dialog->frameGeometry().size();
+                if (auto* label =
+                        dialog ? dialog->findChild<QLabel*>(QStringLiteral("ProjectFileLbl")) : nullptr)
+                    shownPath = {label->text(), label->toolTip()};
+            });
+        return sizes;
+    }
+    std::pair<QString, QString> shownPath; // the upload's path label: its text and tooltip
+};
+
+TEST_F(DialogLongPathTest, EveryDialogOpensAtItsUsualSizeWhateverThePath) {
+    const std::map<Dialog, QSize> usual = FirstSizes(upload);
+    ASSERT_EQ(usual.size(), 4u) << "a command showed no dialog";
+    EXPECT_EQ(shownPath, std::make_pair(upload, QString())) << "a usual path shows whole";
+
+    const QString longProject =
+        on_screen::LongPath(root->file(QStringLiteral("deep")), 251, QStringLiteral("mine.TMV"));
+    ASSERT_EQ(longProject.size(), 251);
+    MakeProjectFile(longProject, QStringLiteral("Mine"));
+    library =
+        QFileInfo(on_screen::LongPath(root->file(QStringLiteral("lib")), 251, QStringLiteral("x"))).path() +
+        QLatin1Char('/');
+    const std::map<Dialog, QSize> deep = FirstSizes(longProject);
+    for (const auto& [dialog, size] : usual) {
+        SCOPED_TRACE(CommandOf(dialog));
+        const QSize shown = deep.count(dialog) ? deep.at(dialog) : QSize();
+        EXPECT_EQ(shown, size) << shown.width() << "x" << shown.height() << " instead of " << size.width()
+                               << "x" << size.height();
+    }
+    EXPECT_TRUE(shownPath.first.contains(QChar(0x2026)) &&
+                shownPath.first.endsWith(QStringLiteral("mine.TMV")))
+        << "not shortened in the middle: " << shownPath.first.toStdString();
+    EXPECT_EQ(shownPath.second, longProject) << "the tooltip shows the path whole";
 }
 
 std::string StateName(const ::testing::TestParamInfo<DialogState>& info) {

@@ -207,8 +207,12 @@ TEST_F(OptionDialogTest, TheLoginResultTable) {
                                    "\"<html><body>Proxy error</body></html>\""),
          false},
         {"API_RESULT=0,USER_AUTH=1", true, {}, false},
+        // A code the service does not define is no answer: nothing is stored.
+        {"API_RESULT=9,API_MESSAGE=E00099", false,
+         noAnswer + QStringLiteral("the reply's API_RESULT \"9\" is no code of the service (31 characters): "
+                                   "\"API_RESULT=9,API_MESSAGE=E00099\""),
+         false},
         {"API_RESULT=0,USER_AUTH=0", true, {}, true},
-        {"API_RESULT=2", true, {}, true},
     };
     for (const Case& c : cases) {
         ui->messages.clear();

@@ -738,9 +738,10 @@ TEST_F(PrjDownloadTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
     }
 }
 
-// A reply that is no answer of the service (an error page sent with status 200) is a failure
-// that says what came back, never an empty list; a list that trickles ends at the window's
-// bound, a project file that crawls by the crawl rule, each with the connection message.
+// A reply that is no answer of the service (an error page sent with status 200, a listed
+// project without its number) is a failure that says what came back, never an empty list; a
+// list that trickles ends at the window's bound, a project file that crawls by the crawl
+// rule, each with the connection message.
 TEST_F(PrjDownloadTest, RepliesThatAreNoAnswerOrCrawlFailWithWhatCameBack) {
     using namespace std::chrono_literals;
     Serve({{"17", "One", "Piano", "one.TMV", archive, ""}});
@@ -769,6 +770,17 @@ TEST_F(PrjDownloadTest, RepliesThatAreNoAnswerOrCrawlFailWithWhatCameBack) {
         service->QueueReply("getProjectInfo", fake::FakeReply::Text(page.toStdString()));
         Click("searchBtn");
         EXPECT_EQ(ShownTexts(), QStringList{search + noAnswer});
+        EXPECT_EQ(Column(grid(), 2), QStringList{"One"}) << "the rows stay as they were";
+
+        // A listed project without its number: its download or deletion would name none.
+        ui->messages.clear();
+        service->QueueReply("getProjectInfo",
+                            fake::FakeReply::Text(Record({"", "Two", "Piano", "two.TMV", archive, ""})));
+        Click("searchBtn");
+        ASSERT_EQ(ShownTexts().size(), 1);
+        EXPECT_TRUE(
+            ShownTexts()[0].startsWith(search + QStringLiteral("the reply's record 1 gives no PROJECT_SEQ")))
+            << ShownTexts()[0].toStdString();
         EXPECT_EQ(Column(grid(), 2), QStringList{"One"}) << "the rows stay as they were";
 
         ui->messages.clear();

@@ -534,3 +534,25 @@ TEST_F(PrjUploadTest, AReplyThatIsNoAnswerIsAFailedUpload) {
     });
     EXPECT_EQ(service->Count("setProjectInfo"), std::size(cases) + 1);
 }
+
+// The look-up before an overwrite names the stored project under no number: nothing is
+// uploaded, as the overwrite would name no project, and the message says what came back.
+TEST_F(PrjUploadTest, AnOverwriteWhoseLookUpGivesNoNumberUploadsNothing) {
+    OpenProject();
+    service->SetReply("getTmvTitleInfo",
+                      "TMV_NAME=Tone+set.TMV,CATEGORY_SEQ=2,TAG1_ID=T2,API_RESULT=1,API_MESSAGE=E00030\r\n");
+    service->SetReply("getTmvInfo", "API_RESULT=1,API_MESSAGE=E00030");
+    Upload([&] {
+        ASSERT_EQ(Control<QComboBox>("uwagakiComboBox")->currentText(), QStringLiteral("Tone+set.TMV"));
+        ClickOk();
+        EXPECT_EQ(
+            ShownTexts().join(QStringLiteral(" | ")).toStdString(),
+            "Is it OK to upload the project file? | Fail to upload the project file. Please double check "
+            "the settings.\n" +
+                service->OperationUrl("getTmvInfo") +
+                ": the reply gives no TMV_SEQ (31 characters): \"API_RESULT=1,API_MESSAGE=E00030\"");
+        EXPECT_TRUE(Control<QPushButton>("OkBtn")->isEnabled());
+        dialog()->reject();
+    });
+    EXPECT_EQ(service->Count("setProjectInfo"), 0u);
+}

@@ -77,9 +77,10 @@ TEST_F(UserRightsTest, TheServiceDecides) {
         bool full;
     };
     const Case cases[] = {
-        {"API_RESULT=0,USER_AUTH=0", true},  {"API_RESULT=0,USER_AUTH=1", false},
-        {"API_RESULT=1,USER_AUTH=0", false}, {"API_RESULT=0,API_MESSAGE=E00031,USER_AUTH=0", true},
-        {"API_RESULT=2,USER_AUTH=1", true}, // a code of the service's own
+        {"API_RESULT=0,USER_AUTH=0", true},
+        {"API_RESULT=0,USER_AUTH=1", false},
+        {"API_RESULT=1,USER_AUTH=0", false},
+        {"API_RESULT=0,API_MESSAGE=E00031,USER_AUTH=0", true},
     };
     for (const Case& c : cases) {
         // From the other rights.
@@ -115,6 +116,10 @@ TEST_F(UserRightsTest, AReplyThatIsNoAnswerRestrictsAndSaysWhatCameBack) {
          "\"<!DOCTYPE html> <html><body><h1>Sign in"},
         {std::string(10 << 20, 'x'), "the reply is larger than 2097152 bytes"},
         {"API_RESULT=0,USER_AUTH=0,NOTE=" + std::string(100000, 'y'), "field NOTE holds 100000 characters"},
+        // A code the service does not define, and records that disagree: no word on the rights.
+        {"API_RESULT=9,API_MESSAGE=E00099", "the reply's API_RESULT \"9\" is no code of the service"},
+        {"API_RESULT=2,USER_AUTH=0", "the reply's API_RESULT \"2\" is no code of the service"},
+        {"API_RESULT=0,USER_AUTH=0\r\nAPI_RESULT=1", "the reply holds 2 records that disagree"},
     };
     for (const auto& c : cases) {
         LogIn();
@@ -150,6 +155,26 @@ TEST_F(UserRightsTest, ConnectionFailureRestrictsAndSaysWhy) {
     EXPECT_EQ(Ctl<PanelStatusBar>(*w, "stbInformation")->currentMessage().toStdString(),
               kRestricted.toStdString())
         << "no login to tell of, but the restricted mode";
+}
+
+// A service that redirects the log-in to another origin never gets the password: the log-in
+// fails as a connection does, naming where it pointed, and the rights are restricted.
+TEST_F(UserRightsTest, ALogInRedirectedElsewhereIsNotFollowed) {
+    fake::FakeService service;
+    fake::FakeService elsewhere;
+    StoreLogin(Q(service.BaseUrl()), QStringLiteral("admin"), QStringLiteral("s3cret"));
+    LogIn();
+    ASSERT_TRUE(FullRights());
+    ui->messages.clear();
+    service.SetReply("userAuth", fake::FakeReply::Redirect(elsewhere.OperationUrl("userAuth"), 307));
+    LogIn();
+    EXPECT_FALSE(FullRights());
+    EXPECT_TRUE(elsewhere.Requests().empty()) << "the password was posted to another host";
+    ASSERT_EQ(ShownTexts().size(), 1);
+    EXPECT_TRUE(ShownTexts()[0].startsWith("Unable to connect the server, please double check the URL.\n" +
+                                           Q(service.OperationUrl("userAuth")) + ": "))
+        << ShownTexts()[0].toStdString();
+    EXPECT_TRUE(ShownTexts()[0].contains(Q(elsewhere.OperationUrl("userAuth")))) << "where it pointed";
 }
 
 TEST_F(UserRightsTest, AnHttpErrorCountsAsAFailedConnectionAndNamesTheStatus) {
@@ -275,10 +300,13 @@ TEST_F(UserRightsTest, TheSwitchCoversTheWindowAndItsDialogs) {
             EXPECT_EQ(Find<QMenu>(menu)->menuAction()->isVisible(), full) << menu;
         EXPECT_EQ(Ctl<QLineEdit>(*w->InfoDialog(), "edtPrjTitle")->isEnabled(), full);
         EXPECT_EQ(Ctl<QAction>(*w->Online().DownloadDialog(), "popupDelete")->isVisible(), full);
-        EXPECT_EQ(w->findChild<TfrmCard*>(QStringLiteral("frmCard"))->ChangeAllowed(), full);
-        EXPECT_EQ(
-            Ctl<QPushButton>(*w->findChild<TfrmCard*>(QStringLiteral("frmCard")), "btnChange")->isHidden(),
-            !full);
+        auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
+        EXPECT_EQ(card->ChangeAllowed(), full);
+        // Change is offered for a stimulus with a file only, and the new project's have none.
+        EXPECT_TRUE(Ctl<QPushButton>(*card, "btnChange")->isHidden());
+        EXPECT_FALSE(Ctl<QPushButton>(*card, "btnRegist")->isHidden());
+        EXPECT_EQ(Ctl<QLineEdit>(*card, "edtDataFile")->isHidden(), !full);
+        EXPECT_EQ(Ctl<QLineEdit>(*card, "edtComment")->isEnabled(), full);
         EXPECT_EQ(Ctl<QPlainTextEdit>(*w, "memExplain")->isEnabled(), full);
         EXPECT_EQ(Ctl<StringGrid>(*w, "asgdTrnBtn")->isEnabled(), full);
         EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Editing(), full);

@@ -4,6 +4,7 @@
 #include "Cproject.h"
 #include "EntryText.h"
 #include "ResultFixtures.h"
+#include "ResultPages.h"
 #include "TableText.h"
 #include "TestDir.h"
 
@@ -97,11 +98,47 @@ TEST(TrainingTotals, NothingToShowAndIndexesOutOfRange) {
     const auto shorter = Response(0, {CorrectTrial(1), CorrectTrial(1)}, {{"A", {"1"}}});
     const TRNSUBDATA mixed =
         BuildTrainingRatios({{0, none.get()}, {1, longer.get()}, {2, shorter.get()}}, {}, 0, EnglishFormat());
-    EXPECT_EQ(mixed.subjects[0].trainings[1], (std::vector<float>{100, 0})) << "an answer without a trial";
-    EXPECT_EQ(mixed.trialCount, 1) << "from the last training";
+    EXPECT_EQ(mixed.subjects[0].trainings[1], (std::vector<float>{100})) << "an answer without a trial";
+    EXPECT_EQ(mixed.subjects[0].trainings[2], (std::vector<float>{100, 0})) << "a trial without an answer";
+    EXPECT_EQ(mixed.trialCount, 2) << "from the longest training";
     const auto layout2 = ShowTrainingTotals(mixed, 2, 0, {}, EnglishFormat());
     ASSERT_TRUE(layout2);
     EXPECT_EQ(ColumnOf(*layout2, 1), QStringList({kS1.left(11) + "A", "", "100.00", "100.00", "100.00"}));
+}
+
+// Each result counts the trials of its own schedule, whatever the results around it hold:
+// a result whose terminals answered fewer trials never cuts another's, and every result's
+// totals read as its own data page.
+TEST(TrainingTotals, EveryResultAgreesWithItsOwnDataPage) {
+    const std::vector<CTrial> schedule{CorrectTrial(1), CorrectTrial(2), CorrectTrial(1)};
+    // Each subject right in two of three trials.
+    const auto answered =
+        Response(0, schedule, {{"S1", {"1", "2", "2"}}, {"S2", {"1", "1", "1"}}, {"S3", {"2", "2", "1"}}});
+    // The same schedule with answers for its first two trials only.
+    const auto cut = Response(0, schedule, {{"S1", {"1", "2"}}, {"S2", {"2", "2"}}});
+    const TRNSUBDATA data =
+        BuildTrainingRatios({{0, answered.get()}, {1, cut.get()}}, {}, 0, EnglishFormat());
+    EXPECT_EQ(data.trialCount, 3);
+
+    const std::optional<ResultTable> first = ShowTrainingTotals(data, 0, 0, {}, EnglishFormat());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ColumnOf(*first, 0), QStringList({"", "Trial1", "Trial2", "Trial3", "Average"}));
+    EXPECT_EQ(RowOf(*first, 3), QStringList({"Trial3", "0.00", "100.00", "100.00", "66.67"}));
+    const std::optional<ResultTable> second = ShowTrainingTotals(data, 0, 1, {}, EnglishFormat());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(RowOf(*second, 3), QStringList({"Trial3", "0.00", "0.00", "", "0.00"}))
+        << "a trial without an answer is not correct";
+
+    // The bottom row of each training against the Correct % row of its result's page.
+    for (auto [training, response] : {std::pair{0, answered.get()}, {1, cut.get()}}) {
+        const ResultTable page = ResultDataTable(*response, EnglishFormat());
+        const QStringList pageRow = RowOf(page, page.cells.RowCount() - 1);
+        const std::optional<ResultTable> totals = ShowTrainingTotals(data, 0, training, {}, EnglishFormat());
+        ASSERT_TRUE(totals);
+        const QStringList totalsRow = RowOf(*totals, totals->cells.RowCount() - 1);
+        const int subjects = static_cast<int>(response->terminalResponses.size());
+        EXPECT_EQ(totalsRow.mid(1, subjects), pageRow.mid(1, subjects)) << "training " << training + 1;
+    }
 }
 
 TEST(TrainingTotals, UnreadableIdsMergeIntoOneSubject) {

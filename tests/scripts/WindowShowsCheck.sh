@@ -8,26 +8,12 @@ set -euo pipefail
 run_sh=$1
 program=$2
 starts=${3:-10}
-for tool in Xvfb openbox xprop xwininfo; do
-  command -v "$tool" >/dev/null || {
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  }
-done
-work=$(mktemp -d)
-pids=()
-# Ends what was started, the last first (the screen goes last).
-end_started() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  pids=()
-}
-trap 'end_started; rm -rf "$work"' EXIT
 # shellcheck source=tests/scripts/CheckSteps.sh
 source "$(dirname "${BASH_SOURCE[0]}")/CheckSteps.sh"
+require_tools Xvfb openbox xprop xwininfo
+work=$(mktemp -d)
+pids=()
+trap 'end_started; rm -rf "$work"' EXIT
 # True when a window of the program (its class) is mapped and viewable.
 program_window_shown() {
   local id

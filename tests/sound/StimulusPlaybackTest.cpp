@@ -271,14 +271,13 @@ TEST_F(StimulusPlaybackTest, MissingFileAndNoReaderFail) {
         playback.Play(Wav("ok.wav", WavLayout::pcm(2, Rate, 16), PatternBytes(400, 1)), window.handle));
 }
 
-// A file without frames does not hold the play up: it starts and ends at once.
-TEST_F(StimulusPlaybackTest, FileWithoutFramesEndsAtOnce) {
+// A file without frames would play for no time and end a trial without a sound: the play
+// is refused, so that its window can say why.
+TEST_F(StimulusPlaybackTest, FileWithoutFramesIsRefused) {
     const QString path = Wav("empty.wav", WavLayout::pcm(2, Rate, 16), {});
-    // In this thread's own time, which a loaded machine does not stretch.
-    const tamvik_test::OwnTimer begin;
-    ASSERT_TRUE(playback.Play(path, window.handle));
-    ASSERT_TRUE(window.RunToEnd(playback, tamvik_test::kHang));
-    EXPECT_LT(begin.ElapsedMs(), 2000);
+    EXPECT_FALSE(playback.Play(path, window.handle));
+    EXPECT_FALSE(playback.IsActive());
+    EXPECT_NE(VANTREL_IsWorking(), 1);
     EXPECT_EQ(playback.SentFrames(), 0u);
 }
 

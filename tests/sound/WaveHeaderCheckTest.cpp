@@ -51,9 +51,12 @@ TEST(WaveHeaderCheck, EveryValueAPlayerReliesOnIsChecked) {
         {"rate 0", with(s16, [](WavLayout& s) { s.sampleRate = 0; }), 400, WaveFileFit::ChannelsRate},
         {"rate 0xFFFFFFFF", with(s16, [](WavLayout& s) { s.sampleRate = 0xFFFFFFFFu; }), 400,
          WaveFileFit::ChannelsRate},
-        {"8-bit", WavLayout::pcm(1, 44100, 8), 400, WaveFileFit::SampleBits},
+        {"8-bit", WavLayout::pcm(1, 44100, 8), 400, WaveFileFit::Playable},
+        {"8-bit stereo extensible", WavLayout::extensible(2, 8000, 8, Sub::Pcm), 400, WaveFileFit::Playable},
+        {"4-bit", with(WavLayout::pcm(1, 44100, 4), [](WavLayout& s) { s.blockAlign = 1; }), 400,
+         WaveFileFit::SampleBits},
         {"12-bit in two bytes", with(WavLayout::pcm(1, 44100, 12), [](WavLayout& s) { s.blockAlign = 2; }),
-         400, WaveFileFit::SampleBits},
+         400, WaveFileFit::SampleSize},
         {"20-bit in three bytes", with(WavLayout::pcm(1, 44100, 20), [](WavLayout& s) { s.blockAlign = 3; }),
          600, WaveFileFit::SampleSize},
         {"64-bit integer", WavLayout::pcm(1, 44100, 64), 800, WaveFileFit::SampleSize},
@@ -67,6 +70,10 @@ TEST(WaveHeaderCheck, EveryValueAPlayerReliesOnIsChecked) {
          WaveFileFit::DataPastEnd},
         {"data size 0xFFFFFFFF", with(s16, [](WavLayout& s) { s.dataSizeField = 0xFFFFFFFFu; }), 400,
          WaveFileFit::DataPastEnd},
+        // Nothing to play: the file would end as it starts.
+        {"data chunk of size 0", s16, 0, WaveFileFit::NoFrames},
+        {"less than one frame", s16, 3, WaveFileFit::NoFrames},
+        {"one frame", s16, 4, WaveFileFit::Playable},
     };
     TestDir dir;
     int n = 0;

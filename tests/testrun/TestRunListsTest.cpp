@@ -120,6 +120,8 @@ TEST(TrialRangeTest, ExpandTable) {
         {"", 5, ""},
         {"1-", 3, "1,2,3"},
         {"2", 0, ""},
+        {"1-3;5", 10, "1,2,3,5"},
+        {"2;5", 10, "2,5"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExpandTrialRange(QString::fromLatin1(c.text), c.count), QString::fromLatin1(c.expanded))

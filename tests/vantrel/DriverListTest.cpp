@@ -121,3 +121,18 @@ TEST(AsioCallLayer, FailingInitLeavesNoDriverLoaded) {
     EXPECT_FALSE(IsAsioDriverLoaded());
     DestroyAsioDriverList();
 }
+
+// The process-wide list reads the registry file in force: once VANTREL_DRIVERS names
+// another file, a load finds that file's drivers.
+TEST(AsioCallLayer, ALoadReadsTheRegistryFileInForce) {
+    DestroyAsioDriverList();
+    {
+        DriverRegistry first(NullSection("First"));
+        ASSERT_TRUE(LoadAsioDriver("First"));
+    }
+    DriverRegistry second(NullSection("Second"));
+    EXPECT_TRUE(LoadAsioDriver("Second"));
+    EXPECT_TRUE(IsAsioDriverLoaded());
+    EXPECT_FALSE(LoadAsioDriver("First")) << "the first file's driver is gone with it";
+    DestroyAsioDriverList();
+}

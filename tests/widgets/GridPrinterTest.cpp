@@ -1,14 +1,20 @@
 // Printing grid data to PDF files, read back with pdftotext.
 #include "GridPrinter.h"
+#include "FullFileSystem.h"
+#include "PdfWords.h"
 #include "ScriptedUiServices.h"
 #include "TestDir.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -77,22 +83,15 @@ TEST(GridPrinter, PagesRepeatTheFixedCellsUnderTitlesPageNumbersAndDate) {
     EXPECT_EQ(printed, 120);
 }
 
-// The words of the first page with their boxes (points), as pdftotext finds them.
-struct Word {
-    QString text;
-    QRectF box;
-};
-std::vector<Word> FirstPageWords(const QString& path) {
-    QProcess p;
-    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    static const QRegularExpression word(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
-    std::vector<Word> words;
-    for (const auto& m : word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())))
-        words.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                               QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
-    return words;
+// The words of the first page of a list of rows printed under the title and a second
+// title line, "Pitch study   Operator"; none when the print failed.
+std::vector<PdfWord> TitledPage(QPrinter& device, const QString& title, int rows) {
+    TestDir dir;
+    const GridData data = List(rows);
+    GridPrinter printer(data, 1, 1, {60, 120, 120});
+    printer.SetTitleLines({title, "Pitch study   Operator"});
+    ToPdf(device, dir.file("titled.pdf"));
+    return printer.Print(device) ? PdfWords(dir.file("titled.pdf")) : std::vector<PdfWord>();
 }
 
 // A long title (a project's path) keeps clear of "Page 1/2": beside it while it fits the
@@ -108,14 +107,9 @@ TEST(GridPrinter, ALongTitleKeepsClearOfThePageNumber) {
     };
     for (const QString& title : titles) {
         SCOPED_TRACE(title.toStdString());
-        TestDir dir;
-        const GridData data = List(120);
-        GridPrinter printer(data, 1, 1, {60, 120, 120});
-        printer.SetTitleLines({title, "Pitch study   Operator"});
         QPrinter device(QPrinter::HighResolution);
-        ToPdf(device, dir.file("titled.pdf"));
-        ASSERT_TRUE(printer.Print(device));
-        const std::vector<Word> words = FirstPageWords(dir.file("titled.pdf"));
+        const std::vector<PdfWord> words = TitledPage(device, title, 120);
+        ASSERT_FALSE(words.empty());
         QRectF number;
         for (size_t i = 0; i + 1 < words.size(); ++i)
             if (words[i].text == "Page" && words[i + 1].text.startsWith("1/"))
@@ -123,7 +117,7 @@ TEST(GridPrinter, ALongTitleKeepsClearOfThePageNumber) {
         ASSERT_FALSE(number.isEmpty()) << "no page number standing apart from the title";
         QString printed;
         const QRectF page(QPointF(0, 0), device.pageLayout().fullRect(QPageLayout::Point).size());
-        for (const Word& w : words) {
+        for (const PdfWord& w : words) {
             if (w.box.top() > number.bottom() + 4 * number.height() || w.text == "Page" ||
                 w.text.startsWith("1/"))
                 continue;
@@ -132,6 +126,87 @@ TEST(GridPrinter, ALongTitleKeepsClearOfThePageNumber) {
             EXPECT_TRUE(page.contains(w.box)) << w.text.toStdString() << " is off the page";
         }
         EXPECT_TRUE(printed.remove(' ').contains(QString(title).remove(' '))) << printed.toStdString();
+    }
+}
+
+// Where a long title breaks: after a space or a path separator, never inside a word
+// ("printed pa / ge"); every line within the page.
+TEST(GridPrinter, ALongTitleBreaksAtASpaceOrAPathSeparator) {
+    const QStringList titles = {
+        "/home/operator/studies/2026/listening/pitch-discrimination/sessions/second-session-of-the-"
+        "printed-page.tmv - Result data",
+        "/home/operator/studies/2026/listening/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/v/w/x/y/"
+        "z/printed page of the longest listening test that anyone has run in this lab - Result data",
+        "A title in many words that goes on and on about the printed page well past the width of "
+        "any sheet of paper that a printer takes",
+    };
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        QPrinter device(QPrinter::HighResolution);
+        // The title's lines: the words above the second title line, by their baseline.
+        std::map<int, QStringList> lines;
+        for (const PdfWord& w : TitledPage(device, title, 3)) {
+            if (w.text == "Pitch")
+                break;
+            if (w.text != "Page" && !w.text.startsWith("1/"))
+                lines[qRound(w.box.bottom())] << w.text;
+        }
+        ASSERT_GE(lines.size(), 2u) << "the title should need more than one line";
+        qsizetype at = 0;
+        for (const auto& [y, words] : lines) {
+            const QString line = words.join(' ');
+            ASSERT_TRUE(title.mid(at).startsWith(line)) << "line \"" << line.toStdString() << "\" at " << at;
+            at += line.size();
+            if (at == title.size())
+                break;
+            const bool atSeparator = title.at(at - 1) == '/' || title.at(at) == ' ';
+            EXPECT_TRUE(atSeparator) << "broken inside a word: \"" << line.toStdString() << "\"";
+            while (at < title.size() && title.at(at) == ' ')
+                ++at;
+        }
+        EXPECT_EQ(at, title.size()) << "the whole title is printed";
+    }
+}
+
+// A print to a file on a full file system fails with its cause and leaves the file that
+// was there as it was, and nothing else; the same printer's next print is whole. A small
+// print once went out cut short without a word, a large one left a partial file, and
+// either left the printer writing empty files from then on.
+TEST(GridPrinter, APrintOntoAFullFileSystemSaysWhyKeepsTheOldFileAndSpoilsNothingAfter) {
+    for (const int rows : {4, 600}) {
+        SCOPED_TRACE(rows);
+        FullFileSystem disk(1024 * 1024);
+        if (!disk.isMounted())
+            GTEST_SKIP() << disk.reason().toStdString();
+        QPrinter device(QPrinter::HighResolution);
+        const QString pdf = disk.file("list.pdf");
+        ToPdf(device, pdf);
+        const GridData before = List(2);
+        ASSERT_TRUE(GridPrinter(before, 1, 1).Print(device)) << "a first print where there is room";
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        const QByteArray good = old.readAll();
+        old.close();
+        ASSERT_TRUE(PdfPages(pdf).join("").contains("cell1x2"));
+
+        ASSERT_TRUE(disk.LeaveFree(4096));
+        const GridData data = List(rows);
+        GridPrinter printer(data, 1, 1);
+        QString cause;
+        EXPECT_FALSE(printer.Print(device, &cause));
+        EXPECT_EQ(cause.toStdString(), std::strerror(ENOSPC));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(old.readAll() == good) << "the file printed before is kept whole";
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+                  "filler list.pdf")
+            << "nothing left beside it";
+
+        TestDir elsewhere;
+        device.setOutputFileName(elsewhere.file("again.pdf"));
+        ASSERT_TRUE(printer.Print(device, &cause)) << cause.toStdString();
+        const QStringList pages = PdfPages(elsewhere.file("again.pdf"));
+        ASSERT_FALSE(pages.isEmpty()) << "the next print is written";
+        EXPECT_TRUE(pages.join("").contains(QString("No%1").arg(rows)));
     }
 }
 

@@ -57,7 +57,6 @@ TRNSUBDATA BuildTrainingRatios(const std::vector<SelectedResult>& results, const
     QHash<QString, size_t> lastRowOfId;
     for (size_t r = 0; r < database.rows.size(); ++r)
         lastRowOfId.insert(database.rows[r].subjectLabel, r); // the last equal row wins
-    bool anyBuilt = false;
     for (const SelectedResult& selected : results) {
         const CResponse& response = *selected.response;
         const std::vector<CTrial>& trials = response.schedule.trials;
@@ -66,16 +65,18 @@ TRNSUBDATA BuildTrainingRatios(const std::vector<SelectedResult>& results, const
             if (id.isEmpty())
                 id = format.Text("IDS_57");
             const QString label = format.Text("IDS_17") + id;
+            // One value per trial of the result's own schedule, as its data page counts
+            // them: a trial without an answer is not correct, an answer without a trial
+            // is not counted.
             std::vector<float> values;
-            values.reserve(terminal.answers.size());
-            for (size_t t = 0; t < terminal.answers.size(); ++t) {
-                // An answer without a trial has nothing to be right about.
-                const bool correct =
-                    t < trials.size() && terminal.answers[t] == tamvik::FormatInt(trials[t].correctAnswer);
+            values.reserve(trials.size());
+            for (size_t t = 0; t < trials.size(); ++t) {
+                const bool correct = t < terminal.answers.size() &&
+                                     terminal.answers[t] == tamvik::FormatInt(trials[t].correctAnswer);
                 values.push_back(correct ? 100.0f : 0.0f);
             }
-            data.trialCount = static_cast<int>(values.size());
-            anyBuilt = true;
+            // The longest training sets the rows, so that no result loses a trial.
+            data.trialCount = std::max(data.trialCount, static_cast<int>(values.size()));
             const auto found = subjectOfLabel.constFind(label);
             if (found == subjectOfLabel.constEnd()) {
                 SUBJECTRATIO subject;
@@ -96,8 +97,6 @@ TRNSUBDATA BuildTrainingRatios(const std::vector<SelectedResult>& results, const
             }
         }
     }
-    if (!anyBuilt)
-        data.trialCount = 0;
     for (const SUBJECTRATIO& subject : data.subjects)
         data.mostTrainings = std::max(data.mostTrainings, static_cast<int>(subject.trainings.size()));
     return data;

@@ -14,14 +14,14 @@
 struct SUBJECTRATIO {
     QString subjectLabel;                      // IDS_17 + the subject ID text
     std::vector<QString> attributes;           // from the subject database, by item
-    std::vector<std::vector<float>> trainings; // per training, per trial: 100 or 0
+    std::vector<std::vector<float>> trainings; // per training, per trial of its schedule: 100 or 0
     std::vector<int> resultIndices;            // the result of each training
 };
 
 // The training totals of one totaling: subjects in order of first appearance.
 struct TRNSUBDATA {
     std::vector<SUBJECTRATIO> subjects;
-    int trialCount = 0;    // values of the last training built
+    int trialCount = 0;    // values of the longest training: its schedule's trials
     int mostTrainings = 0; // the most trainings one subject has
 };
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 
 using fake::FakeReply;
 using fake::FakeService;
@@ -26,6 +27,26 @@ QString Url(const FakeService& s, const char* op) {
 // the hang bound ended at its own time-out or abort, however loaded the machine.
 constexpr auto kLate = std::chrono::minutes(10);
 constexpr double kHangSeconds = 60.0;
+
+// A fake service over TLS with a self-signed certificate for 127.0.0.1 (cert, the file a
+// client names in SSL_CERT_FILE to trust it); service is null when openssl cannot make one.
+struct TlsService {
+    TestDir dir;
+    QString cert = dir.file(QStringLiteral("cert.pem"));
+    QString key = dir.file(QStringLiteral("key.pem"));
+    std::unique_ptr<FakeService> service;
+
+    TlsService() {
+        if (QProcess::execute(QStringLiteral("openssl"),
+                              {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                               QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                               QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+                               QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                               QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                               QStringLiteral("subjectAltName=IP:127.0.0.1")}) == 0)
+            service = std::make_unique<FakeService>(cert.toStdString(), key.toStdString());
+    }
+};
 
 double SecondsOf(const std::function<void()>& f) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -77,15 +98,59 @@ TEST(ServiceClient, KeepsCookiesPerClientAndOpensANewConnectionForEveryRequest) 
     EXPECT_NE(all[0].remotePort, all[1].remotePort) << "a connection was reused";
 }
 
-TEST(ServiceClient, FollowsRedirects) {
+// A redirect is followed within the service's own scheme, host and port only: every form
+// carries the user's password, so one that points anywhere else fails, naming where it
+// pointed, and nothing is posted there.
+TEST(ServiceClient, FollowsRedirectsOnlyWithinTheServicesOrigin) {
     FakeService service;
+    FakeService elsewhere;
+    elsewhere.SetReply("getTmvInfo", std::string("API_RESULT=1"));
+    ServiceClient client;
     service.SetReply("getTmvInfo", FakeReply::Redirect(service.OperationUrl("moved"), 307));
     service.SetReply("moved", std::string("API_RESULT=1"));
-    ServiceClient client;
-    const ServiceResult r = client.PostForm(Url(service, "getTmvInfo"), "TMV_NAME=x");
+    ServiceResult r = client.PostForm(Url(service, "getTmvInfo"), "USER_PWD=secret");
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(r.body, QByteArray("API_RESULT=1"));
-    EXPECT_EQ(service.Last("moved").rawBody, "TMV_NAME=x");
+    EXPECT_EQ(service.Last("moved").rawBody, "USER_PWD=secret");
+
+    const std::string port = std::to_string(elsewhere.Port());
+    const struct {
+        std::string location;
+        int status;
+    } away[] = {
+        {elsewhere.OperationUrl("getTmvInfo"), 307},              // another port
+        {"http://localhost:" + port + "/W0001/getTmvInfo", 308},  // another host name
+        {"//localhost:" + port + "/W0001/getTmvInfo", 302},       // the same, scheme-relative
+        {"https://127.0.0.1:" + port + "/W0001/getTmvInfo", 301}, // another scheme
+    };
+    for (const auto& a : away) {
+        service.SetReply("getTmvInfo", FakeReply::Redirect(a.location, a.status));
+        r = client.PostForm(Url(service, "getTmvInfo"), "USER_PWD=secret");
+        EXPECT_EQ(r.status, Status::Failed) << a.location;
+        EXPECT_TRUE(client.LastErrorText().contains(QString::fromStdString(a.location)))
+            << client.LastErrorText().toStdString();
+    }
+    EXPECT_TRUE(elsewhere.Requests().empty()) << "the password went to another origin";
+}
+
+// From https never to http, not even to the same host.
+TEST(ServiceClient, NeverFollowsARedirectFromHttpsToHttp) {
+    TlsService tls;
+    if (!tls.service)
+        GTEST_SKIP() << "openssl cannot make a test certificate here";
+    FakeService& secure = *tls.service;
+    const QString& cert = tls.cert;
+    FakeService plain;
+    ::setenv("SSL_CERT_FILE", cert.toUtf8().constData(), 1);
+    ServiceClient client;
+    ::unsetenv("SSL_CERT_FILE");
+    secure.SetReply("userAuth", FakeReply::Redirect(plain.OperationUrl("userAuth"), 307));
+    const ServiceResult r = client.PostForm(Url(secure, "userAuth"), "USER_ID=u&USER_PWD=secret");
+    EXPECT_EQ(r.status, Status::Failed) << r.error.toStdString();
+    EXPECT_EQ(secure.Count("userAuth"), 1u);
+    EXPECT_TRUE(plain.Requests().empty()) << "the password went out unencrypted";
+    EXPECT_TRUE(client.LastErrorText().contains(QString::fromStdString(plain.OperationUrl("userAuth"))))
+        << client.LastErrorText().toStdString();
 }
 
 TEST(ServiceClient, AnHttpErrorStatusIsAFailureWithTheBodyKept) {
@@ -269,19 +334,11 @@ TEST(ServiceClient, ATlsHandshakeWithAPlainServerIsATlsFailure) {
 }
 
 TEST(ServiceClient, VerifiesTheServersCertificate) {
-    TestDir dir;
-    const QString cert = dir.file(QStringLiteral("cert.pem"));
-    const QString key = dir.file(QStringLiteral("key.pem"));
-    const int rc =
-        QProcess::execute(QStringLiteral("openssl"),
-                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                           QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                           key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
-                           QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                           QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    if (rc != 0)
+    TlsService tls;
+    if (!tls.service)
         GTEST_SKIP() << "openssl cannot make a test certificate here";
-    FakeService service(cert.toStdString(), key.toStdString());
+    FakeService& service = *tls.service;
+    const QString& cert = tls.cert;
     const QString url = Url(service, "userAuth");
     ASSERT_TRUE(url.startsWith(QStringLiteral("https://")));
 

@@ -45,7 +45,9 @@ TEST_F(TextTableTest, TextsComeInBothLanguagesWithLineBreaksAsData) {
 TEST_F(TextTableTest, SwitchingLanguageSignalsOnceAndChangesLookUps) {
     auto& table = TextTable::Instance();
     int emitted = 0;
-    QObject::connect(&table, &TextTable::languageChanged, [&emitted] { ++emitted; });
+    // The table outlives the test: the counting ends with the test's own receiver.
+    QObject receiver;
+    QObject::connect(&table, &TextTable::languageChanged, &receiver, [&emitted] { ++emitted; });
     table.setLanguage(TextTable::Language::English);
     table.setLanguage(TextTable::Language::English);
     EXPECT_EQ(emitted, 1);

@@ -2,7 +2,9 @@
 // files are read back from the disk.
 #include "ResultWindowFixture.h"
 
+#include "FullFileSystem.h"
 #include "IniFile.h"
+#include "PdfWords.h"
 #include "XlsxSheet.h"
 
 #include <QDir>
@@ -15,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <cstring>
+#include <set>
 
 namespace {
 
@@ -65,6 +69,17 @@ protected:
         project.SetFileName(root->file(QStringLiteral("other.tmv")));
         EXPECT_TRUE(project.Save());
         return project.GetFileName();
+    }
+
+    // Training results, the three of them totaled with the first totaling type.
+    void OpenTrainingTotals() {
+        OpenResults(0, CorrectAnswerTwo);
+        r->findChild<StringGrid*>("asgdRstList")->setFocus();
+        ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
+        TotalWith([](TfrmRstDlg* dialog) {
+            Ctl<QRadioButton>(*dialog, "rdbTrnType1")->click();
+            Ctl<QPushButton>(*dialog, "btnOK")->click();
+        });
     }
 
     // The first row of the result list deleted with the tool button, answering Yes.
@@ -230,13 +245,7 @@ TEST_F(ResultOutputTest, ParameterAndQuestionnaireTexts) {
 }
 
 TEST_F(ResultOutputTest, TotalsGoIntoAWorkbookAsNumbersWithTheGridsDecimals) {
-    OpenResults(0, CorrectAnswerTwo);
-    r->findChild<StringGrid*>("asgdRstList")->setFocus();
-    ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 3);
-    TotalWith([](TfrmRstDlg* dialog) {
-        Ctl<QRadioButton>(*dialog, "rdbTrnType1")->click();
-        Ctl<QPushButton>(*dialog, "btnOK")->click();
-    });
+    OpenTrainingTotals();
     const QString xlsx = Choose("totals", 2) + ".xlsx";
     ASSERT_TRUE(r->findChild<QAction*>("actExportRstTotal")->isEnabled());
     r->findChild<QAction*>("actExportRstTotal")->trigger();
@@ -316,7 +325,6 @@ TEST_F(ResultOutputTest, PrintsTheResultDataToPdfOnSeveralPages) {
     QPrinter& printer = r->Printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = root->file("data.pdf");
-    printer.setOutputFileName(pdf);
     ui->printAccepted = true;
     // The page settings go with the printer the prints use.
     ASSERT_TRUE(r->findChild<QToolButton*>("tbtnPrintSetting")->isEnabled());
@@ -324,6 +332,7 @@ TEST_F(ResultOutputTest, PrintsTheResultDataToPdfOnSeveralPages) {
     EXPECT_EQ(ui->printSetupsShown, 1);
     r->findChild<StringGrid*>("asgdRstData")->setFocus();
     ClickCell(r->findChild<StringGrid*>("asgdRstData"), 1, 2);
+    ui->printFileNames = {pdf};
     r->findChild<QAction*>("actPrintRstData")->trigger();
     EXPECT_FALSE(ui->printOfferedSelection) << "one cell selected";
     ASSERT_GE(ui->printPageCount, 2);
@@ -343,6 +352,7 @@ TEST_F(ResultOutputTest, PrintsTheResultDataToPdfOnSeveralPages) {
     ui->printChoosesSelection = true;
     r->findChild<StringGrid*>("asgdRstList")->setFocus();
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 1, 2);
+    ui->printFileNames = {pdf};
     r->findChild<QAction*>("actPrintRstList")->trigger();
     EXPECT_TRUE(ui->printOfferedSelection);
     const QString list = PdfText(pdf);
@@ -354,8 +364,85 @@ TEST_F(ResultOutputTest, PrintsTheResultDataToPdfOnSeveralPages) {
     // Cancelling prints nothing.
     ui->printAccepted = false;
     QFile::remove(pdf);
+    ui->printFileNames = {pdf};
     r->findChild<QAction*>("actPrintRstList")->trigger();
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// Every print command of the window onto a full disk, over a PDF printed before: each says
+// so with its cause, keeps the PDF as it was and leaves nothing beside it, and its next
+// print is whole.
+TEST_F(ResultOutputTest, EveryPrintOntoAFullDiskSaysWhyKeepsThePdfThereAndSpoilsNoLaterPrint) {
+    FullFileSystem disk(1024 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    OpenTrainingTotals();
+    const QString pdf = disk.file("kept.pdf");
+    const QByteArray kept("%PDF-1.4\n% printed before\n");
+    ASSERT_TRUE(disk.Write("kept.pdf", kept) && disk.LeaveFree(0));
+    ui->printAccepted = true;
+    const std::pair<const char*, const char*> jobs[] = {
+        {"actPrintRstList", "Experiment result list"},
+        {"actPrintRstData", "Experiment result data"},
+        {"actPrintRstTotal", "Totaling result data"},
+        {"actPrintRstStm", "Stimulus list"},
+        {"actPrintRstSdl", "Schedule"},
+    };
+    for (const auto& [command, shows] : jobs) {
+        SCOPED_TRACE(command);
+        QAction* print = r->findChild<QAction*>(command);
+        ASSERT_TRUE(print->isEnabled());
+        ui->printFileNames = {pdf}; // over the PDF there, as Yes to replacing it does
+        print->trigger();
+        EXPECT_EQ(ShownTexts().join('|').toStdString(),
+                  QStringLiteral("Printing failed: %1\n%2")
+                      .arg(pdf, QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                      .toStdString());
+        ui->messages.clear();
+        EXPECT_EQ(ReadAll(pdf).toStdString(), kept.toStdString()) << "the PDF there is kept";
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+                  "filler kept.pdf")
+            << "nothing left beside it";
+
+        const QString again = root->file(QString::fromLatin1(command) + ".pdf");
+        ui->printFileNames = {again};
+        print->trigger();
+        EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+        EXPECT_TRUE(PdfText(again).contains(QString::fromLatin1(shows))) << "the next print is whole";
+    }
+}
+
+// A print to a file offers the project's name and what is printed, in the project's
+// folder at first and then in the folder of the last file; numbers print right-aligned,
+// as the totals show them.
+TEST_F(ResultOutputTest, APrintOffersTheProjectsNameAndAlignsNumbersAsShown) {
+    OpenTrainingTotals();
+    ui->printAccepted = true;
+    ASSERT_TRUE(QDir().mkpath(root->file("prints")));
+    const QString totals = root->file("prints/totals.pdf");
+    ui->printFileNames = {totals};
+    r->findChild<QAction*>("actPrintRstTotal")->trigger();
+    EXPECT_EQ(ui->printOfferedFile.toStdString(),
+              root->file("results - Totaling result data.pdf").toStdString());
+    // Numbers of one column share their right edge, not their left one.
+    std::set<int> lefts;
+    std::set<int> rights;
+    int numbers = 0;
+    static const QRegularExpression number("^\\d+\\.\\d\\d$");
+    for (const PdfWord& word : PdfWords(totals)) {
+        if (!number.match(word.text).hasMatch())
+            continue;
+        ++numbers;
+        lefts.insert(qRound(word.box.left()));
+        rights.insert(qRound(word.box.right()));
+    }
+    ASSERT_GE(numbers, 8);
+    EXPECT_LT(rights.size(), lefts.size()) << "numbers are not right-aligned";
+
+    r->findChild<QAction*>("actPrintRstData")->trigger();
+    const QString offered = root->file("prints/results - Experiment result data.pdf");
+    EXPECT_EQ(ui->printOfferedFile.toStdString(), offered.toStdString());
+    EXPECT_TRUE(QFile::exists(offered)) << "printed under the name offered";
 }
 
 TEST_F(ResultOutputTest, DeletingTheCurrentResultAfterASort) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDir>
+#include <QPushButton>
 #include <QRect>
 #include <QScreen>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 
 // Placement checks of shown windows against the available area of their screen (the
 // screen less its panels and docks).
@@ -31,6 +34,34 @@ inline QString Outside(const QWidget* window) {
     };
     return window->objectName() + QStringLiteral(" at ") + text(frame) + QStringLiteral(" outside ") +
            text(area);
+}
+
+// Empty when the window's frame and each of its visible push buttons (OK, Cancel) lie inside
+// the area; else what sticks out.
+inline QString OutsideWithButtons(const QWidget* window) {
+    QString outside = Outside(window);
+    const QRect area = Area(window);
+    for (const QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->isVisible() && !area.contains(QRect(b->mapToGlobal(QPoint()), b->size())))
+            outside += QLatin1Char(' ') + b->objectName() + QStringLiteral(" off the screen");
+    return outside;
+}
+
+// A path of `length` characters to a file `name` under folder, its folders made: a project
+// kept deep in a tree of long folder names, to open windows with.
+inline QString LongPath(const QString& folder, int length, const QString& name) {
+    QString path = folder;
+    const qsizetype room = length - name.size() - 1; // the length of the folder holding it
+    while (path.size() < room) {
+        const qsizetype left = room - path.size();
+        if (left == 1) {
+            path += QLatin1Char('x');
+            break;
+        }
+        path += QLatin1Char('/') + QString(std::min<qsizetype>(60, left - 1), QLatin1Char('d'));
+    }
+    QDir().mkpath(path);
+    return path + QLatin1Char('/') + name;
 }
 
 } // namespace on_screen

@@ -60,6 +60,11 @@ bool ScriptedUiServices::InputBox(QWidget*, const QString&, const QString&, QStr
 bool ScriptedUiServices::PrintDialog(QWidget*, QPrinter& printer, bool offerSelection, int pageCount) {
     printOfferedSelection = offerSelection;
     printPageCount = pageCount;
+    printOfferedFile = printer.outputFileName();
+    if (printAccepted && !printFileNames.empty()) {
+        printer.setOutputFileName(printFileNames.front());
+        printFileNames.pop_front();
+    }
     if (printAccepted && offerSelection && printChoosesSelection)
         printer.setPrintRange(QPrinter::Selection);
     return printAccepted;

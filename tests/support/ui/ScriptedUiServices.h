@@ -31,6 +31,10 @@ public:
     bool printChoosesSelection = false; // taken only when the dialog offers it
     bool printOfferedSelection = false; // what the last print dialog offered
     int printPageCount = 0;
+    // The print dialog's file: what it offered last, and the names the user types over
+    // it (a missing entry keeps what was offered).
+    QString printOfferedFile;
+    std::deque<QString> printFileNames;
     int printSetupsShown = 0; // page settings dialogs, answered like the print dialog
 
     std::vector<Shown> messages;

@@ -450,9 +450,10 @@ TEST_F(ExecuteControlTest, CloseSavesOnYesAndEndsTheRun) {
 }
 
 // Save gets a reply that is no answer of the service (empty, an HTML page sent with status
-// 200, junk, 10 MB of it), or the service's own refusal after it lost the run: nothing was
-// kept. The message says so with the operation and what came back on a line of its own;
-// Save stays offered, and Close still asks to keep the results.
+// 200, junk, 10 MB of it, records that disagree, a code the service does not define), or
+// the service's own refusal after it lost the run: nothing was kept. The message says so
+// with the operation and what came back on a line of its own; Save stays offered, and
+// Close still asks to keep the results.
 TEST_F(ExecuteControlTest, ASaveTheServiceDidNotAnswerKeepsNothing) {
     TfrmExecute* x = WithUnsavedResults(1);
     ASSERT_NE(x, nullptr);
@@ -469,6 +470,15 @@ TEST_F(ExecuteControlTest, ASaveTheServiceDidNotAnswerKeepsNothing) {
         {"10 MB of it", FakeReply::Text(std::string(10 * 1024 * 1024, 'x')), ""},
         {"the run lost", FakeReply::Text("API_RESULT=1,API_MESSAGE=E00001"),
          "the service answered \"API_RESULT=1,API_MESSAGE=E00001\""},
+        // Two records that disagree, or a code the service does not define: no word that
+        // anything was kept.
+        {"records that disagree", FakeReply::Text("API_RESULT=1\r\nAPI_RESULT=0"),
+         "the reply holds 2 records that disagree (API_RESULT 1, 0)"},
+        {"a code given twice, differently", FakeReply::Text("API_RESULT=0,API_RESULT=1"),
+         "the reply's API_RESULT is both 0 and 1"},
+        {"a code of no meaning", FakeReply::Text("API_RESULT=9,API_MESSAGE=E00099"),
+         "the reply's API_RESULT \"9\" is no code of the service (31 characters): "
+         "\"API_RESULT=9,API_MESSAGE=E00099\""},
     };
     for (const auto& r : replies) {
         ui->messages.clear();
@@ -590,11 +600,31 @@ TEST_F(ExecuteControlTest, RangeEditTakesSeparatorsOnlyBetweenNumbers) {
         Type(range, QString::fromLatin1(c.typed));
         EXPECT_EQ(range->text(), QString::fromLatin1(c.after)) << c.before << " + " << c.typed;
     }
-    range->setText(QStringLiteral("1-"));
+    // Backspace and Delete always work, also where they leave a separator first or two
+    // side by side; the rule holds for what is typed next.
+    const struct {
+        const char* before;
+        int caret;
+        Qt::Key key;
+        const char* after;
+    } deletions[] = {
+        {"1-", 2, Qt::Key_Backspace, "1"},       {"1-3", 1, Qt::Key_Backspace, "-3"},
+        {"1,2-3", 3, Qt::Key_Backspace, "1,-3"}, {"1-3", 0, Qt::Key_Delete, "-3"},
+        {"1,2-3", 2, Qt::Key_Delete, "1,-3"},
+    };
+    for (const auto& d : deletions) {
+        range->setText(QString::fromLatin1(d.before));
+        range->setCursorPosition(d.caret);
+        QKeyEvent press(QEvent::KeyPress, d.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(range, &press);
+        EXPECT_EQ(range->text(), QString::fromLatin1(d.after)) << d.before << " at " << d.caret;
+    }
+    range->setCursorPosition(1);
+    Type(range, QStringLiteral(","));
+    EXPECT_EQ(range->text(), "1,-3") << "a comma typed next to the dash";
     range->setCursorPosition(2);
-    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QCoreApplication::sendEvent(range, &backspace);
-    EXPECT_EQ(range->text(), "1") << "backspace takes the separator off";
+    Type(range, QStringLiteral("2"));
+    EXPECT_EQ(range->text(), "1,2-3");
 }
 
 // In the Execute dialog the range box answers the standard edit keys itself, and a paste
@@ -670,6 +700,31 @@ TEST_F(ExecuteControlTest, TextsFollowTheLanguage) {
     EXPECT_EQ(Cell(x, 1, 1), "S1") << "the answers stay";
     TextTable::Instance().setLanguage(TextTable::Language::English);
     EXPECT_EQ(headings()[0], "Terminal1");
+}
+
+// Another schedule chosen, and the look-up before its registration gives no project number:
+// no run is registered under no project; the window says why and closes, as after any
+// failed change of schedule.
+TEST_F(ExecuteControlTest, AScheduleChangeWhoseLookUpNamesNoProjectRegistersNoRun) {
+    MakeProject(1);
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actSdlCopyNew")->isEnabled(); }));
+    Ctl<QAction>(*w, "actSdlCopyNew")->trigger();
+    ASSERT_EQ(w->Project().GetScheduleCount(), 2);
+    ReopenProject();
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(Answered(x));
+    ASSERT_EQ(service->Count("startTest"), 1u);
+    ui->messages.clear();
+    service->QueueReply("getTmvInfo", FakeReply::Text("API_RESULT=1,API_MESSAGE=E00030"));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(Ctl<QComboBox>(*x, "cboSchedule"), &down);
+    ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); }));
+    EXPECT_EQ(service->Count("startTest"), 1u) << "a run registered under no project";
+    EXPECT_EQ(ShownHeadlines(), QStringList{"Internal error occurred."});
+    EXPECT_EQ(ShownTexts().join("").section(QLatin1Char('\n'), 1).toStdString(),
+              service->OperationUrl("getTmvInfo") +
+                  ": the reply gives no TMV_SEQ (31 characters): \"API_RESULT=1,API_MESSAGE=E00030\"");
 }
 
 // Answers of a pass that the service then fails to keep stay in the window with their run,

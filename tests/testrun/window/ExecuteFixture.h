@@ -150,6 +150,17 @@ protected:
             ReopenProject();
     }
 
+    // One stored result of the first schedule, so that the result window opens; shown once
+    // the project is opened again.
+    void AddStoredResult() {
+        CResponse* result = w->Project().AddResponse();
+        result->schedule = *w->Project().GetSchedule(0);
+        CTerminalResponse subject;
+        subject.id = 1;
+        subject.answers = {QStringLiteral("1"), QStringLiteral("2")};
+        result->terminalResponses.push_back(subject);
+    }
+
     // The test command as the user gives it; the test-run window once the start has had
     // its replies (null when it started nothing).
     TfrmExecute* Start() { return StartTestRun(*w); }

@@ -41,13 +41,7 @@ TEST_F(ExecuteTest, TheTestRunWindowAndTheDialogsOpenInsideTheScreen) {
 // test-run window's. None waits behind an overflow button or is cut at a window's edge.
 TEST_F(ExecuteTest, EveryToolBarCommandShowsAtTheFirstSizeOfItsWindow) {
     MakeProject(2);
-    // One stored result, so that the result window opens.
-    CResponse* result = w->Project().AddResponse();
-    result->schedule = *w->Project().GetSchedule(0);
-    CTerminalResponse subject;
-    subject.id = 1;
-    subject.answers = {QStringLiteral("1"), QStringLiteral("2")};
-    result->terminalResponses.push_back(subject);
+    AddStoredResult();
     ReopenProject();
     w->show();
     ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in at the start";
@@ -92,4 +86,28 @@ TEST_F(ExecuteTest, EveryToolBarCommandShowsAtTheFirstSizeOfItsWindow) {
         ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
         ASSERT_TRUE(PumpUntil([&] { return Find<QAction>("mnuViewLanguageEnglish")->isEnabled(); }));
     }
+}
+
+// A project deep in a tree (a path of 251 characters): the test-run window and the result
+// window still open inside the screen at their first size.
+TEST_F(ExecuteTest, TheTestRunAndResultWindowsOpenInsideTheScreenWhateverThePath) {
+    MakeProject(2);
+    AddStoredResult();
+    const QString path =
+        on_screen::LongPath(root->file(QStringLiteral("deep")), 251, QStringLiteral("a+b.tmv"));
+    w->Project().SetFileName(path);
+    ReopenProject();
+    ShowWindow();
+
+    Find<QAction>("actExecResult")->trigger();
+    QWidget* results = w->Results().ResultWindow();
+    ASSERT_TRUE(results && QTest::qWaitForWindowExposed(results));
+    EXPECT_TRUE(on_screen::Outside(results).isEmpty()) << on_screen::Outside(results).toStdString();
+    results->close();
+    ASSERT_TRUE(PumpUntil([&] { return Find<QAction>("mnuViewLanguageEnglish")->isEnabled(); }));
+
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(x));
+    EXPECT_TRUE(on_screen::Outside(x).isEmpty()) << on_screen::Outside(x).toStdString();
 }

@@ -20,11 +20,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -79,14 +82,14 @@ protected:
         answers.reset();
     }
 
-    // Two trials of stimuli 1 and 2 (short), no waits, correct buttons 2 and 3.
-    void MakeRunProject(const WavLayout& layout, uint32_t frames) {
+    // Trials of stimuli 1 and 2 (short), no waits, correct buttons 2 and 3 by turns.
+    void MakeRunProject(const WavLayout& layout, uint32_t frames, int trials = 2) {
         const size_t bytes = size_t(frames) * layout.channels * layout.bitsPerSample / 8;
         MakeProject({{layout, PatternBytes(bytes, 31)}, {layout, PatternBytes(bytes, 32)}});
         CProject& p = w->Project();
         p.GetGeneral()->title = QStringLiteral("Listening");
         p.GetExperimentParameter()->GetTraining()->buttonLabels = {"a", "b", "c"};
-        p.GetSchedule(0)->SetTrialCount(2);
+        p.GetSchedule(0)->SetTrialCount(trials);
         p.GetSchedule(0)->SetStimulusCount(2);
         int correct = 2;
         for (CTrial& t : p.GetSchedule(0)->trials) {
@@ -95,7 +98,8 @@ protected:
             t.stimuli = {1, 2};
             t.intervals = {0.0};
             t.responseWait = 0.1;
-            t.correctAnswer = correct++;
+            t.correctAnswer = correct;
+            correct = 5 - correct;
         }
         p.SetFileName(root->file("run.tmv"));
         ReopenProject();
@@ -103,14 +107,15 @@ protected:
             {.checkRepetition = false, .pauseEachStimulus = std::nullopt, .feedbackTenths = 2});
     }
 
-    // Starts, waits for both subjects and chooses every trial: the window is ready to play.
-    TfrmExecute* ReadyToPlay() {
+    // Starts, waits for the subjects (the newest one's column first) and chooses every
+    // trial: the window is ready to play.
+    TfrmExecute* ReadyToPlay(const QString& newest = QStringLiteral("S2")) {
         TfrmExecute* x = StartTestRun(*w);
         EXPECT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
         if (!x)
             return nullptr;
         x->installEventFilter(&windowStates);
-        EXPECT_TRUE(PumpUntil([&] { return Answers(x)->Cell(1, 1) == "S2"; }));
+        EXPECT_TRUE(PumpUntil([&] { return Answers(x)->Cell(1, 1) == newest; }));
         QTimer::singleShot(0, x, [x] { Ctl<QPushButton>(*x->findChild<TfrmExecDlg*>(), "btnOK")->click(); });
         Ctl<QPushButton>(*x, "btnExecute")->click();
         EXPECT_TRUE(Answered(x));
@@ -125,9 +130,9 @@ protected:
                x->WindowState() == ExecWindowIdle && (State() == ExecIdle || State() == ExecScheduleEnded);
     }
 
-    // Starts, waits for both subjects, runs every trial and waits for the window's idle.
-    TfrmExecute* RunAll() {
-        TfrmExecute* x = ReadyToPlay();
+    // Starts, waits for the subjects, runs every trial and waits for the window's idle.
+    TfrmExecute* RunAll(const QString& newest = QStringLiteral("S2")) {
+        TfrmExecute* x = ReadyToPlay(newest);
         if (!x)
             return nullptr;
         x->findChild<QToolButton*>("sbtnPlay")->click();
@@ -618,4 +623,66 @@ TEST_F(ExecuteRunTest, ThePlayingTrialsHeadingsShowWhole) {
     EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
     cut = TextsThatDoNotFit(x);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+}
+
+// A locale whose decimal point is ',' and whose list separator is ';', in force from before
+// the window is made.
+class ExecuteRunCommaDecimalTest : public ExecuteRunTest {
+protected:
+    void BeforeWindow() override {
+        ExecuteRunTest::BeforeWindow();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+    void TearDown() override {
+        ExecuteRunTest::TearDown();
+        QLocale::setDefault(before);
+    }
+    const QLocale before;
+};
+
+// A pass leaves trials 1, 2 and 4 without answers; the next Execute offers them, and OK as
+// offered announces and plays exactly those trials.
+TEST_F(ExecuteRunCommaDecimalTest, TheOfferedRangePlaysExactlyTheIncompleteTrials) {
+    ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+    MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205, 4);
+    // S1 answers trial 3 only.
+    service->SetHandler("returnTestResult", [this](const fake::FakeRequest&) {
+        std::string body = "ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=";
+        if (answers->reported.load() >= 3)
+            body += "\nANSWERER_ID=S1,QUESTION_NUM=3,ANSWER=2";
+        return fake::FakeReply::Text(body);
+    });
+    // A pass over every trial.
+    TfrmExecute* x = RunAll(QStringLiteral("S1"));
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->SelectedTrials(), (QStringList{"1", "2", "4"}));
+
+    // The next pass takes the range as the dialog offers it.
+    QString offered;
+    QTimer::singleShot(0, x, [x, &offered] {
+        auto* d = x->findChild<TfrmExecDlg*>();
+        offered = Ctl<QLineEdit>(*d, "edtRange")->text();
+        Ctl<QPushButton>(*d, "btnOK")->click();
+    });
+    ui->messages.clear();
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(Answered(x));
+    EXPECT_EQ(offered, "1-2,4");
+    ASSERT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(service->Last("prepareTest").Field("QUESTION_LIST"),
+              "QUESTION_NUM=1,QUSETION_STATUS=1;QUESTION_NUM=2,QUSETION_STATUS=1;"
+              "QUESTION_NUM=4,QUSETION_STATUS=1;");
+    const size_t reportsBefore = service->Count("enforcementTest");
+    windowStates.states.clear();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return PassEnded(x); }, 60000)) << ShownTexts().join(" | ").toStdString();
+    const std::vector<fake::FakeRequest> reports = service->Requests("enforcementTest");
+    std::vector<int> played;
+    for (size_t i = reportsBefore; i < reports.size(); ++i) {
+        const int trial = std::atoi(reports[i].Field("QUESTION_NUM").c_str());
+        if (played.empty() || played.back() != trial)
+            played.push_back(trial);
+    }
+    EXPECT_EQ(played, (std::vector<int>{1, 2, 4}));
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }

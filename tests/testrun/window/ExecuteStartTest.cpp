@@ -124,7 +124,10 @@ TEST_F(ExecuteTest, ARegistrationWithoutRunNumberFails) {
         std::string reply;
         std::string cause; // how the line below the message goes on
     } replies[] = {
-        {"no run number", "API_RESULT=2,EXEC_SEQ=5", "the service answered \"API_RESULT=2,EXEC_SEQ=5\""},
+        {"no run number", "API_RESULT=0,API_MESSAGE=", "the service answered \"API_RESULT=0,API_MESSAGE=\""},
+        {"a code the service does not define", "API_RESULT=2,EXEC_SEQ=5",
+         "the reply's API_RESULT \"2\" is no code of the service (23 characters): "
+         "\"API_RESULT=2,EXEC_SEQ=5\""},
         {"an empty run number", "API_RESULT=0,EXEC_SEQ=", "the service answered \"API_RESULT=0,EXEC_SEQ=\""},
         {"an empty reply", "", "the reply is empty"},
         {"an HTML page", "<html><body>Service Unavailable</body></html>",
@@ -196,6 +199,47 @@ TEST_F(ExecuteTest, StartsThatCannotRunLeaveTheMainWindowUnlocked) {
         EXPECT_EQ(w->TestRunWindow(), nullptr) << c.what;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w->findChildren<TfrmExecute*>().empty()) << c.what;
+    }
+}
+
+// The service knows the project but gives no number for it (TMV_SEQ missing, empty or
+// blank), at the first look-up or at the last: no run is registered, which would keep its
+// results from the project, and the start is refused as for an unknown project, with what
+// came back on a line of its own. The main window is the user's again.
+TEST_F(ExecuteTest, ALookUpThatNamesNoProjectRegistersNoRun) {
+    const std::string address = service->OperationUrl("getTmvInfo") + ": ";
+    const struct {
+        const char* what;
+        bool last; // the last look-up answers so, the first as the service does
+        std::string reply;
+        std::string cause;
+    } cases[] = {
+        {"known, no number", false, "API_RESULT=1",
+         "the reply gives no TMV_SEQ (12 characters): \"API_RESULT=1\""},
+        {"known by its message, an empty number", false,
+         "API_RESULT=0,API_MESSAGE=E00030,TMV_SEQ=", "the reply gives no TMV_SEQ"},
+        {"the last look-up, no number", true, "API_RESULT=1,API_MESSAGE=",
+         "the reply gives no TMV_SEQ (25 characters): \"API_RESULT=1,API_MESSAGE=\""},
+        {"the last look-up, a blank number", true, "API_RESULT=1,TMV_SEQ= ", "the reply gives no TMV_SEQ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeProject(1);
+        service->ClearRequests();
+        ui->messages.clear();
+        if (c.last) {
+            bool known = false;
+            service->QueueReply("getTmvInfo", fake::FakeService::DefaultReply("getTmvInfo", known));
+        }
+        service->QueueReply("getTmvInfo", FakeReply::Text(c.reply));
+        EXPECT_EQ(Start(), nullptr);
+        EXPECT_EQ(service->Count("startTest"), 0u) << "a run registered under no project";
+        EXPECT_EQ(ShownHeadlines(), QStringList{"There is no project which it can execute."});
+        const QString detail = ShownTexts().join("").section(QLatin1Char('\n'), 1);
+        EXPECT_TRUE(detail.startsWith(QString::fromStdString(address + c.cause))) << detail.toStdString();
+        EXPECT_EQ(w->TestRunWindow(), nullptr);
+        EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
+        EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled());
     }
 }
 
@@ -299,8 +343,9 @@ TEST_F(ExecuteTest, RestrictedUserLosesTheOptions) {
         EXPECT_FALSE(Ctl<QAction>(*x, "popOptionCheck")->isEnabled());
         EXPECT_FALSE(Ctl<QAction>(*x, "popOptionFeedBack")->isVisible());
         EXPECT_EQ(ShownHeadlines(), c.headlines);
-        EXPECT_EQ(ShownTexts().join("").contains(QString::fromStdString(service->OperationUrl("userAuth") + ": ")),
-                  !c.headlines.isEmpty())
+        EXPECT_EQ(
+            ShownTexts().join("").contains(QString::fromStdString(service->OperationUrl("userAuth") + ": ")),
+            !c.headlines.isEmpty())
             << "what came back, below the connection message";
     }
 }
@@ -451,9 +496,11 @@ TEST_F(ExecuteTest, TheAnswerPollRefusesRepliesThatAreNoAnswers) {
          "the reply"},
         {"an answer of 2000 characters", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=" + std::string(2000, '2'),
          "the reply's field ANSWER holds 2000 characters"},
-        {"an answerer ID of 100 characters", "ANSWERER_ID=" + std::string(100, 'S') + ",QUESTION_NUM=1,ANSWER=2",
+        {"an answerer ID of 100 characters",
+         "ANSWERER_ID=" + std::string(100, 'S') + ",QUESTION_NUM=1,ANSWER=2",
          "the reply's field ANSWERER_ID holds 100 characters"},
-        {"an HTML page", "<html><body>Service Unavailable</body></html>", "the reply is no answer of the service"},
+        {"an HTML page", "<html><body>Service Unavailable</body></html>",
+         "the reply is no answer of the service"},
     };
     TfrmExecute* x = Start();
     ASSERT_NE(x, nullptr);
@@ -754,5 +801,38 @@ TEST_F(ExecuteTest, TheMainWindowServesTheUserWhileTheServiceHoldsItsReply) {
         EXPECT_EQ(service->Count(c.operation), size_t(c.skip) + 1) << "one start, one request";
         EXPECT_TRUE(w->findChildren<TfrmExecute*>().empty() ||
                     !w->findChildren<TfrmExecute*>().front()->isVisible());
+    }
+}
+
+// A start refused because nothing can run says which schedule and trial and why, on a line
+// of its own below the message.
+TEST_F(ExecuteTest, ARefusedStartNamesTheScheduleTrialAndCause) {
+    struct Case {
+        const char* what;
+        std::function<void(CProject&)> arrange;
+        QString cause; // %1: the schedule's name
+    };
+    const Case cases[] = {
+        {"blank title", [](CProject& p) { p.GetGeneral()->title = QStringLiteral(" "); },
+         QStringLiteral("the project has no title (File > Project Information)")},
+        {"stimulus beyond the list",
+         [](CProject& p) {
+             p.GetSchedule(0)->trials[1].stimuli = {3, 9};
+         },
+         QStringLiteral("%1: trial 2: stimulus 9 of 5")},
+        {"correct button beyond the buttons",
+         [](CProject& p) { p.GetSchedule(0)->trials[2].correctAnswer = 7; },
+         QStringLiteral("%1: trial 3: correct button 7 of 3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeProject(3);
+        c.arrange(w->Project());
+        ReopenProject();
+        ShowWindow();
+        ui->messages.clear();
+        EXPECT_EQ(Start(), nullptr);
+        EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("There is no project which it can execute.\n") +
+                                            c.cause.arg(w->Project().GetSchedule(0)->name)});
     }
 }

@@ -1,8 +1,15 @@
 // The questionnaire run of the main window's Run menu.
 #include "CountEditor.h"
 #include "ExecuteFixture.h"
+#include "FindControl.h"
 
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
+#include <map>
 
 // A questionnaire run of a project whose schedule cannot run has no trials to offer:
 // Execute says that a schedule is to be chosen instead of doing nothing.
@@ -27,4 +34,72 @@ TEST_F(ExecuteTest, AQuestionnaireRunWithoutARunnableScheduleAsksForOne) {
     ASSERT_TRUE(PumpUntil([&] { return execute->isEnabled() && !x->IsWaiting(); }));
     QTest::mouseClick(execute, Qt::LeftButton);
     EXPECT_EQ(ShownTexts().join(" | ").toStdString(), "Please select schedule.");
+}
+
+// The Run menu's underlined letters work in either language: Alt+R opens it and Q (with
+// Alt still held, as a user types it, or without) starts its questionnaire run.
+TEST_F(ExecuteTest, AltRThenQStartsTheQuestionnaireInEitherLanguage) {
+    MakeProject(1);
+    ShowWindow();
+    auto* count = Ctl<CountEdit>(*w, "edtQstNum");
+    count->selectAll();
+    QTest::keyClick(count, Qt::Key_4);
+    QTest::keyClick(count, Qt::Key_Return);
+    for (const char* language : {"mnuViewLanguageEnglish", "mnuViewLanguageJapanese"}) {
+        for (const Qt::KeyboardModifiers held :
+             {Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers()}) {
+            SCOPED_TRACE(std::string(language) + (held ? " Alt+Q" : " Q"));
+            Find<QAction>(language)->trigger();
+            ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecQst")->isEnabled(); }));
+            QApplication::setActiveWindow(w.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+            QTest::keyClick(w.get(), Qt::Key_R, Qt::AltModifier);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr) << "Alt+R opened no menu";
+            EXPECT_EQ(menu->objectName(), QStringLiteral("mnuExec"));
+            QStringList texts;
+            for (QAction* a : menu->actions())
+                texts << a->text() + (a->isVisible() ? "" : "(hidden)");
+            QTest::keyClick(menu, Qt::Key_Q, held);
+            ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() != nullptr && !w->IsWaiting(); }, 3000))
+                << "Q started no questionnaire run: " << texts.join(" | ").toStdString() << " popup "
+                << (QApplication::activePopupWidget() ? "open" : "closed");
+            // Closed as the user closes it: the main window's commands come back.
+            TfrmExecute* x = w->TestRunWindow();
+            auto* end = Ctl<QPushButton>(*x, "btnEnd");
+            ASSERT_TRUE(PumpUntil([&] { return end->isEnabled(); }));
+            end->click();
+            ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr && !w->IsWaiting(); }));
+        }
+    }
+}
+
+// Within the menu bar and each of its menus no two items a user with full rights sees share
+// their underlined letter, in either language: where two do, the letter only moves between
+// them and starts neither (English "&Run Training" and "&Results" in the Run menu).
+TEST_F(ExecuteTest, NoTwoItemsOfAMenuShareTheirUnderlinedLetter) {
+    MakeProject(1);
+    ShowWindow();
+    ASSERT_TRUE(Ctl<QAction>(*w, "actExecResult")->isVisible()) << "not the full rights";
+    for (const char* language : {"mnuViewLanguageEnglish", "mnuViewLanguageJapanese"}) {
+        SCOPED_TRACE(language);
+        Find<QAction>(language)->trigger();
+        QList<QWidget*> menus{w->menuBar()};
+        for (QAction* a : w->menuBar()->actions())
+            if (a->menu())
+                menus << a->menu();
+        QStringList clashes;
+        for (QWidget* menu : menus) {
+            std::map<int, QStringList> byLetter;
+            for (QAction* a : menu->actions()) {
+                const QKeySequence letter = QKeySequence::mnemonic(a->text());
+                if (a->isVisible() && !a->isSeparator() && !letter.isEmpty())
+                    byLetter[letter[0].toCombined()] << a->text();
+            }
+            for (const auto& [letter, items] : byLetter)
+                if (items.size() > 1)
+                    clashes << menu->objectName() + QStringLiteral(": ") + items.join(QStringLiteral(", "));
+        }
+        EXPECT_TRUE(clashes.isEmpty()) << clashes.join(QStringLiteral(" | ")).toStdString();
+    }
 }

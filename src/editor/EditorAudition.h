@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class CSchedule;
+class CStimuli;
+struct RunState;
+
+// The main window's audition as the editors use it: what plays, and the plays they start.
+// The audition implements it; the window hands it to the lists, the schedule editor and
+// the questionnaire as it makes them.
+struct EditorAudition {
+    // What plays: the card's audition and the cells the sequencer marks.
+    virtual const RunState& Run() const = 0;
+    // The sequencer's state now (an ExecTableState).
+    virtual int SequencerState() const = 0;
+    // A test-run window runs the sequencer and plays its stimuli itself.
+    virtual bool TestRunOpen() const = 0;
+    // The schedule the sequencer walks, or null.
+    virtual const CSchedule* PlayedSchedule() const = 0;
+    // True when stimulus number (1-based) has a file the selected output plays; otherwise
+    // the user is told which file the device cannot play.
+    virtual bool CheckPlayable(int number) = 0;
+    // Tells the user, once per cause, why the output does not play these files.
+    virtual void ShowUnplayable(const QStringList& paths) = 0;
+    // Auditions the stimuli of range ("1-3,5") of the list, or the trials of range
+    // ("first-last", grid rows) of the schedule; false when the sequencer refused.
+    virtual bool PlayList(CStimuli* stimuli, const QString& range) = 0;
+    virtual bool PlaySchedule(CSchedule* schedule, const QString& range) = 0;
+    // The play controls above the schedule, switched off while the card plays.
+    virtual void DisablePlayControls() = 0;
+    // The card's audition started (true) or ended.
+    virtual void SetCardPlaying(bool playing) = 0;
+
+protected:
+    ~EditorAudition() = default;
+};
