@@ -233,7 +233,7 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
         uint32_t frames = 0;
         const QString path = project.GetWorkFolder() + (*stimuli)[i].fileName;
         start.durations.push_back(
-            CheckWaveFileForDevice(output.deviceFormats, path, &channels, &bits, &rate, &frames)
+            CheckWaveFileForDevice(output, path, &channels, &bits, &rate, &frames)
                 ? DurationText(frames, rate)
                 : QString());
     }
