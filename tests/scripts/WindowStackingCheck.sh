@@ -19,7 +19,9 @@ start_virtual_screen "$work" -screen 0 1280x1024x24
 start_window_manager 60 || fail "the manager did not answer"
 pids+=("$wm_pid")
 
+# A leak checker (the address-sanitizer build) is told of the desktop libraries' own.
 QT_QPA_PLATFORM=xcb VANTREL_DRIVERS=/nonexistent/vantrel-drivers.ini \
+  LSAN_OPTIONS="suppressions=$(dirname "${BASH_SOURCE[0]}")/lsan-desktop.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
   "$tests" --gtest_filter='WindowStackingTest.*' >"$work/test.log" 2>&1 ||
   fail "the stacking test failed: $(cat "$work/test.log")"
 grep -q "SKIPPED" "$work/test.log" && fail "the stacking test was skipped on a real screen: $(cat "$work/test.log")"
