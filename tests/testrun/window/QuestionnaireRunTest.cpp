@@ -61,7 +61,7 @@ TEST_F(ExecuteTest, AltRThenQStartsTheQuestionnaireInEitherLanguage) {
             for (QAction* a : menu->actions())
                 texts << a->text() + (a->isVisible() ? "" : "(hidden)");
             QTest::keyClick(menu, Qt::Key_Q, held);
-            ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() != nullptr && !w->IsWaiting(); }, 3000))
+            ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() != nullptr && !w->IsWaiting(); }))
                 << "Q started no questionnaire run: " << texts.join(" | ").toStdString() << " popup "
                 << (QApplication::activePopupWidget() ? "open" : "closed");
             // Closed as the user closes it: the main window's commands come back.
