@@ -47,26 +47,42 @@ struct Transfer {
     bool stalled = false;
     const std::function<bool()>* abortCheck = nullptr;
     bool aborted = false;
-    // Redirects: the service's own origin, the status of the response whose headers are
-    // arriving, and where a refused redirect pointed.
-    QUrl origin;
+    // Redirects: the address whose response is arriving (where the last followed redirect
+    // led), the status of that response, and where a refused redirect pointed.
+    QUrl current;
     long responseStatus = 0;
     QString refusedRedirect;
 };
 
-// The same scheme, host and port: the only place a redirect may lead, since every request
-// carries the user id and password and https must never fall back to http.
+bool IsHttps(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 int PortOf(const QUrl& url) {
-    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    return url.port(IsHttps(url) ? 443 : 80);
 }
 
-bool SameOrigin(const QUrl& a, const QUrl& b) {
-    return a.isValid() && b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && PortOf(a) == PortOf(b);
+bool SameHost(const QUrl& a, const QUrl& b) {
+    return a.host().compare(b.host(), Qt::CaseInsensitive) == 0;
 }
 
-// Looks at each response's headers before libcurl follows a redirect: one that leads away
-// from the service's origin ends the transfer, so the form is never posted there.
+// Where a redirect from `from` may lead: every request carries the user id and password.
+// Within the same scheme, host and port; or from http up to https on the same host name. The
+// upgrade may name any port, since https's port is rarely http's and a service may keep its
+// TLS side on a port of its own: the certificate is verified for that very host name, and
+// the form has already gone to that host in the clear, so sending it again encrypted exposes
+// nothing new. Never down from https to http, never to another host.
+bool RedirectAllowed(const QUrl& from, const QUrl& to) {
+    if (!from.isValid() || !to.isValid() || !SameHost(from, to))
+        return false;
+    if (from.scheme().compare(to.scheme(), Qt::CaseInsensitive) == 0)
+        return PortOf(from) == PortOf(to);
+    return !IsHttps(from) && IsHttps(to);
+}
+
+// Looks at each response's headers before libcurl follows a redirect: one that leads where
+// it may not ends the transfer, so the form is never posted there. Each hop of a chain is
+// judged from the address that answered it.
 size_t HeaderLine(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
@@ -79,11 +95,23 @@ size_t HeaderLine(char* data, size_t size, size_t count, void* user) {
     if (t->responseStatus < 300 || t->responseStatus >= 400 || !line.toLower().startsWith("location:"))
         return n;
     const QString location = QString::fromUtf8(line.mid(9).trimmed());
-    const QUrl target = t->origin.resolved(QUrl(location));
-    if (SameOrigin(t->origin, target))
+    const QUrl target = t->current.resolved(QUrl(location));
+    if (RedirectAllowed(t->current, target)) {
+        t->current = target;
         return n;
+    }
     t->refusedRedirect = location;
     return 0; // libcurl ends the transfer with a write error
+}
+
+QString RefusedRedirectText(const QString& location, const QUrl& from) {
+    const QString within = QStringLiteral("%1://%2:%3").arg(from.scheme(), from.host()).arg(PortOf(from));
+    return IsHttps(from) ? QStringLiteral("the service pointed elsewhere, to %1; a redirect is followed only "
+                                          "within %2")
+                               .arg(location, within)
+                         : QStringLiteral("the service pointed elsewhere, to %1; a redirect is followed only "
+                                          "within %2 or to https on %3")
+                               .arg(location, within, from.host());
 }
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -243,6 +271,10 @@ bool ServiceClient::EnsureHandle(QString& error) {
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, ""); // cookies in memory, for this client only
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 15L);
+    // A moved service gets the same post again, form and all, instead of a bare GET that
+    // would log in without the id and password. A 303 asks for its answer by GET: the
+    // service has acted on the post already, and posting it again would do it twice.
+    curl_easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_301 | CURL_REDIR_POST_302));
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
@@ -409,7 +441,7 @@ ServiceResult ServiceClient::ExchangeOnce(const QString& url, const std::functio
     transfer.stallBytes = m_stallBytes;
     transfer.stallMs = m_stallMs;
     transfer.abortCheck = &m_abortCheck;
-    transfer.origin = QUrl(url);
+    transfer.current = QUrl(url);
 
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray proxyBytes = m_proxyHost.toUtf8(); // "" disables the environment's proxy
@@ -455,10 +487,7 @@ ServiceResult ServiceClient::ExchangeOnce(const QString& url, const std::functio
                                       .arg(m_replyLimit)
             : transfer.sinkRefused ? QStringLiteral("the reply could not be stored")
             : !transfer.refusedRedirect.isEmpty()
-                ? QStringLiteral("the service pointed elsewhere, to %1; a redirect is followed only "
-                                 "within %2://%3:%4")
-                      .arg(transfer.refusedRedirect, transfer.origin.scheme(), transfer.origin.host())
-                      .arg(PortOf(transfer.origin))
+                ? RefusedRedirectText(transfer.refusedRedirect, transfer.current)
             : m_handle->errorBuffer[0] ? QString::fromUtf8(m_handle->errorBuffer)
                                        : QString::fromUtf8(curl_easy_strerror(code));
         if (result.status == ServiceResult::Status::TlsFailed)

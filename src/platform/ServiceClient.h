@@ -89,9 +89,12 @@ struct ServiceRequestOptions {
 // that talks to the service owns one; it is used by one thread at a time. Cookies are
 // kept for the life of the client; every request opens a new connection. TLS 1.2 or
 // later, with the server's certificate verified against the system store (or the file
-// named by SSL_CERT_FILE). Redirects are followed only within the requested address's
-// scheme, host and port (every form carries the user's password): one that points
-// elsewhere fails the request, naming where it pointed.
+// named by SSL_CERT_FILE). A redirect (301, 302, 307, 308) posts the same request again,
+// body and all; a 303 fetches its answer by GET. Redirects are followed only within the
+// address's scheme, host and port, or from http up to https on the same host name (every
+// form carries the user's password); each hop is judged from the address that answered, so
+// never from https back to http. One that points elsewhere fails the request, naming where
+// it pointed.
 class ServiceClient {
 public:
     ServiceClient();

@@ -395,3 +395,40 @@ TEST_F(OptionDialogTest, TheDialogServesItsUserWhileTheServiceTakesItsTime) {
         EXPECT_EQ(ReadStored().id.isEmpty(), !c.stored);
     }
 }
+
+// A service that has moved answers the log-in with a redirect to its new path: the log-in
+// follows it with the id and password, so a valid operator gets full rights and a wrong
+// password is still refused there.
+TEST_F(OptionDialogTest, ALogInMovedToAnotherPathKeepsItsForm) {
+    fake::FakeService service;
+    const QString url = QString::fromStdString(service.BaseUrl());
+    for (const int status : {301, 302}) {
+        SCOPED_TRACE(status);
+        service.SetHandler("userAuth", [status](const fake::FakeRequest& request) {
+            if (request.path == "/W0001/userAuth")
+                return fake::FakeReply::Redirect("/moved/W0001/userAuth", status);
+            const bool valid = request.Field("USER_ID") == "admin" && request.Field("USER_PWD") == "p&w";
+            return fake::FakeReply::Text(valid ? "API_RESULT=0,USER_AUTH=0" : "API_RESULT=0,USER_AUTH=1");
+        });
+        for (const char* password : {"wrong", "p&w"}) {
+            service.ClearRequests();
+            Options([&] {
+                Fill(root->path(), url, "admin", QString::fromLatin1(password));
+                ClickOK();
+                EXPECT_FALSE(dialog()->isVisible()) << ShownTexts().join(" | ").toStdString();
+            });
+            EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(" | ").toStdString();
+            EXPECT_EQ(FullRights(), std::string(password) == "p&w") << password;
+            // The dialog's check and the window's log-in, each posted again at the new path.
+            const std::vector<fake::FakeRequest> requests = service.Requests("userAuth");
+            ASSERT_EQ(requests.size(), 4u);
+            for (const fake::FakeRequest& request : requests) {
+                EXPECT_EQ(request.method, "POST") << request.path;
+                EXPECT_EQ(request.FieldNames(), (std::vector<std::string>{"USER_ID", "USER_PWD"}))
+                    << request.path;
+                EXPECT_EQ(request.Field("USER_PWD"), password) << request.path;
+            }
+            EXPECT_EQ(requests.back().path, "/moved/W0001/userAuth");
+        }
+    }
+}

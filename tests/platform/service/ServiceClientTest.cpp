@@ -118,10 +118,10 @@ TEST(ServiceClient, FollowsRedirectsOnlyWithinTheServicesOrigin) {
         std::string location;
         int status;
     } away[] = {
-        {elsewhere.OperationUrl("getTmvInfo"), 307},              // another port
-        {"http://localhost:" + port + "/W0001/getTmvInfo", 308},  // another host name
-        {"//localhost:" + port + "/W0001/getTmvInfo", 302},       // the same, scheme-relative
-        {"https://127.0.0.1:" + port + "/W0001/getTmvInfo", 301}, // another scheme
+        {elsewhere.OperationUrl("getTmvInfo"), 307},             // another port
+        {"http://localhost:" + port + "/W0001/getTmvInfo", 308}, // another host name
+        {"//localhost:" + port + "/W0001/getTmvInfo", 302},      // the same, scheme-relative
+        {"ftp://127.0.0.1:" + port + "/W0001/getTmvInfo", 301},  // another scheme
     };
     for (const auto& a : away) {
         service.SetReply("getTmvInfo", FakeReply::Redirect(a.location, a.status));
@@ -151,6 +151,81 @@ TEST(ServiceClient, NeverFollowsARedirectFromHttpsToHttp) {
     EXPECT_TRUE(plain.Requests().empty()) << "the password went out unencrypted";
     EXPECT_TRUE(client.LastErrorText().contains(QString::fromStdString(plain.OperationUrl("userAuth"))))
         << client.LastErrorText().toStdString();
+}
+
+// A redirect posts the same form again, method and body, where it leads: within the
+// service's own scheme, host and port, or up from http to https on the same host. A 303 asks
+// for the answer by GET, without the form. Anywhere else fails, naming where it pointed, and
+// nothing is sent there. Each hop of a chain is judged from the address that answered it.
+TEST(ServiceClient, ARedirectPostsTheFormAgainWhereItMayLead) {
+    TlsService tls;
+    if (!tls.service)
+        GTEST_SKIP() << "openssl cannot make a test certificate here";
+    FakeService& secure = *tls.service;
+    FakeService plain;
+    FakeService elsewhere;
+    ::setenv("SSL_CERT_FILE", tls.cert.toUtf8().constData(), 1);
+    ServiceClient client;
+    ::unsetenv("SSL_CERT_FILE");
+    const std::string form = "USER_ID=u&USER_PWD=s3cret";
+    const std::string plainPort = std::to_string(plain.Port());
+    const std::string securePort = std::to_string(secure.Port());
+    const struct {
+        FakeService* from;
+        std::string location;
+        int status;
+        FakeService* lands; // where "moved" is asked for; null: refused
+        std::string method;
+    } rows[] = {
+        {&plain, "/W0001/moved", 301, &plain, "POST"}, // another path of the same origin
+        {&plain, plain.OperationUrl("moved"), 302, &plain, "POST"},
+        {&plain, plain.OperationUrl("moved"), 307, &plain, "POST"},
+        {&plain, "/W0001/moved", 308, &plain, "POST"},
+        {&plain, "/W0001/moved", 303, &plain, "GET"},
+        {&secure, "/W0001/moved", 302, &secure, "POST"},
+        {&plain, secure.OperationUrl("moved"), 301, &secure, "POST"}, // up to https, same host
+        {&plain, secure.OperationUrl("moved"), 302, &secure, "POST"},
+        {&plain, secure.OperationUrl("moved"), 308, &secure, "POST"},
+        {&plain, elsewhere.OperationUrl("moved"), 301, nullptr, ""},                    // another port
+        {&plain, "http://localhost:" + plainPort + "/W0001/moved", 302, nullptr, ""},   // another host
+        {&plain, "https://localhost:" + securePort + "/W0001/moved", 302, nullptr, ""}, // the same
+        {&secure, plain.OperationUrl("moved"), 301, nullptr, ""},                       // down to http
+        {&secure, "http://127.0.0.1:" + securePort + "/W0001/moved", 302, nullptr, ""},
+    };
+    for (const auto& row : rows) {
+        const std::string what =
+            std::to_string(row.status) + " from " + row.from->BaseUrl() + " to " + row.location;
+        for (FakeService* s : {&plain, &secure, &elsewhere}) {
+            s->ClearRequests();
+            s->SetReply("moved", std::string("API_RESULT=0"));
+        }
+        row.from->SetReply("userAuth", FakeReply::Redirect(row.location, row.status));
+        const ServiceResult r = client.PostForm(Url(*row.from, "userAuth"), QByteArray::fromStdString(form));
+        if (!row.lands) {
+            EXPECT_EQ(r.status, Status::Failed) << what;
+            EXPECT_TRUE(r.error.contains(QString::fromStdString(row.location))) << r.error.toStdString();
+            for (FakeService* s : {&plain, &secure, &elsewhere})
+                EXPECT_EQ(s->Count("moved"), 0u) << what << ": the form went where it may not";
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << what << ": " << r.error.toStdString();
+        EXPECT_EQ(r.body, QByteArray("API_RESULT=0")) << what;
+        ASSERT_EQ(row.lands->Count("moved"), 1u) << what;
+        const auto moved = row.lands->Last("moved");
+        EXPECT_EQ(moved.method, row.method) << what;
+        EXPECT_EQ(moved.rawBody, row.method == "POST" ? form : std::string()) << what;
+    }
+
+    // A chain: up to https and then back down to http on the service's own address.
+    plain.ClearRequests();
+    plain.SetReply("userAuth", FakeReply::Redirect(secure.OperationUrl("hop"), 302));
+    secure.SetReply("hop", FakeReply::Redirect(plain.OperationUrl("moved"), 301));
+    const ServiceResult r = client.PostForm(Url(plain, "userAuth"), QByteArray::fromStdString(form));
+    EXPECT_EQ(r.status, Status::Failed);
+    EXPECT_EQ(secure.Last("hop").rawBody, form);
+    EXPECT_EQ(plain.Count("moved"), 0u) << "the password went down to http";
+    EXPECT_TRUE(r.error.contains(QString::fromStdString(plain.OperationUrl("moved"))))
+        << r.error.toStdString();
 }
 
 TEST(ServiceClient, AnHttpErrorStatusIsAFailureWithTheBodyKept) {
