@@ -104,6 +104,7 @@ size_t HeaderLine(char* data, size_t size, size_t count, void* user) {
     return 0; // libcurl ends the transfer with a write error
 }
 
+// Why a redirect was refused, with where redirects may lead from the address that gave it.
 QString RefusedRedirectText(const QString& location, const QUrl& from) {
     const QString within = QStringLiteral("%1://%2:%3").arg(from.scheme(), from.host()).arg(PortOf(from));
     return IsHttps(from) ? QStringLiteral("the service pointed elsewhere, to %1; a redirect is followed only "
