@@ -41,6 +41,13 @@ bool IgnoresSignal(qint64 pid, int signal) {
     return false;
 }
 
+// Whether the running process has loaded the local socket module (a later start has, to
+// hand over), from its maps in /proc.
+bool LoadedTheSocketModule(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libtamvik_localchannel");
+}
+
 // The real program started with this process's environment, its standard error gathered;
 // ended when the test is done with it. Root may write anywhere: the program gets no right
 // past a folder's permissions.
@@ -375,6 +382,24 @@ TEST_F(SingleInstanceTest, OfTwoStartsAtOnceOneOpensAndTheOtherHandsOver) {
     EXPECT_TRUE(later.EndedWell()) << later.Errors().toStdString();
     EXPECT_TRUE(PumpUntil([&] { return service->Count("userAuth") == 1 || !opened.Running(); }));
     EXPECT_TRUE(opened.Running()) << opened.Errors().toStdString();
+}
+
+// A later start whose first ended before taking the hand-over opens the program itself.
+TEST_F(SingleInstanceTest, ALaterStartWhoseFirstEndedOpensItself) {
+    LogInWithFullRights();
+    const QString project = root->file(QStringLiteral("study.tmv"));
+    WriteProject(project);
+    auto first = std::make_unique<SingleInstance>(SingleInstance::RuntimeFolder());
+    ASSERT_TRUE(first->IsFirst());
+    Program later(root->path(), {project});
+    ASSERT_TRUE(PumpUntil([&] { return LoadedTheSocketModule(later.Pid()) || !later.Running(); }))
+        << "the later start did not try to hand over";
+    first.reset();
+    // Its window checks the user with the service as it opens, and then takes hand-overs.
+    EXPECT_TRUE(PumpUntil([&] {
+        return (service->Count("userAuth") == 1 && QFileInfo::exists(SocketPath())) || !later.Running();
+    })) << "the later start did not open";
+    EXPECT_TRUE(later.Running()) << later.Errors().toStdString();
 }
 
 // Only a running program keeps a start out: whatever an ended run, a stray folder or a
