@@ -7,18 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <cstdio>
 
 namespace {
 
-QString Base(const QString& folder) {
-    return QDir(folder).filePath(QStringLiteral("tamvik"));
+QString SocketPath(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral("tamvik.socket"));
 }
 
-std::unique_ptr<QLockFile> MakeLock(const QString& folder) {
-    auto lock = std::make_unique<QLockFile>(Base(folder) + QStringLiteral(".lock"));
-    lock->setStaleLockTime(0); // stale only when its process is gone, never by age
-    return lock;
+QString FolderOf(const InstanceLock& lock) {
+    return QFileInfo(lock.Path()).path();
 }
 
 struct Channel {
@@ -57,23 +56,17 @@ const Channel* LoadChannel() {
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& folder, QObject* parent) : QObject(parent) {
-    const bool folderMade = QDir().mkpath(folder);
-    m_socketPath = Base(folder) + QStringLiteral(".socket");
-    m_lock = MakeLock(folder);
-    m_locked = m_lock->tryLock(0);
+SingleInstance::SingleInstance(const QString& folder, QObject* parent)
+    : SingleInstance(std::make_unique<InstanceLock>(LockPath(folder)), parent) {}
+
+SingleInstance::SingleInstance(std::unique_ptr<InstanceLock> lock, QObject* parent)
+    : QObject(parent), m_lock(std::move(lock)) {
     // Only a lock that another process holds tells of a running program. One that cannot
     // be made at all must not keep the program from opening: this start goes on as the
     // first, without taking hand-overs.
-    m_first = m_locked || m_lock->error() != QLockFile::LockFailedError;
-    if (m_first && !m_locked) {
-        const char* why = !folderMade ? "its folder cannot be made"
-                          : m_lock->error() == QLockFile::PermissionError
-                              ? "no permission to write in its folder"
-                              : "it cannot be created";
+    if (m_lock->GetState() == InstanceLock::State::Unavailable)
         std::fprintf(stderr, "tamvik: the single-instance lock %s cannot be made (%s); starting without it\n",
-                     QFile::encodeName(m_lock->fileName()).constData(), why);
-    }
+                     QFile::encodeName(m_lock->Path()).constData(), qPrintable(m_lock->Error()));
 }
 
 SingleInstance::~SingleInstance() {
@@ -83,7 +76,7 @@ SingleInstance::~SingleInstance() {
 
 bool SingleInstance::Listen() {
     // The socket belongs to the lock's holder: without the lock it may be another's.
-    if (!m_locked)
+    if (m_lock->GetState() != InstanceLock::State::Held)
         return false;
     if (m_server)
         return true;
@@ -91,7 +84,7 @@ bool SingleInstance::Listen() {
     if (!channel)
         return false;
     m_server = channel->listen(
-        m_socketPath.toUtf8().constData(),
+        SocketPath(FolderOf(*m_lock)).toUtf8().constData(),
         [](void* self, const char* path) {
             emit static_cast<SingleInstance*>(self)->pathReceived(QString::fromUtf8(path));
         },
@@ -99,20 +92,14 @@ bool SingleInstance::Listen() {
     return m_server != nullptr;
 }
 
-bool SingleInstance::HandOver(const QString& path, int timeoutMs) {
+bool SingleInstance::HandOver(const QString& folder, const QString& path, int timeoutMs) {
     const Channel* channel = LoadChannel();
-    return channel &&
-           channel->hand_over(m_socketPath.toUtf8().constData(), path.toUtf8().constData(), timeoutMs) == 1;
+    return channel && channel->hand_over(SocketPath(folder).toUtf8().constData(), path.toUtf8().constData(),
+                                         timeoutMs) == 1;
 }
 
-bool SingleInstance::OtherIsRunning(const QString& folder) {
-    if (!QFileInfo(folder).isDir())
-        return false;
-    const std::unique_ptr<QLockFile> lock = MakeLock(folder);
-    if (!lock->tryLock(0))
-        return lock->error() == QLockFile::LockFailedError;
-    lock->unlock();
-    return false;
+QString SingleInstance::LockPath(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral("tamvik.lock"));
 }
 
 QString SingleInstance::RuntimeFolder() {
@@ -120,7 +107,11 @@ QString SingleInstance::RuntimeFolder() {
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
         return runtime;
     const QString settings = SettingsFolderPath();
-    return settings.isEmpty() ? QDir::tempPath() : settings;
+    if (settings.isEmpty())
+        return QDir::tempPath();
+    QString host = QSysInfo::machineHostName();
+    host.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QDir(settings).filePath(QStringLiteral("run-") + host);
 }
 
 QString SingleInstance::FirstProjectArgument(const QStringList& arguments) {

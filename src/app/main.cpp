@@ -1,4 +1,5 @@
 #include "FileSizeSignal.h"
+#include "InstanceLock.h"
 #include "MainUnit.h"
 #include "SingleInstance.h"
 #include "StartupHeap.h"
@@ -6,29 +7,22 @@
 
 #include <QCoreApplication>
 #include <exception>
+#include <memory>
 
 namespace {
 
+enum class LaterStart { HandedOver, TellRunning, NoAnswer };
+
 // Every later start brings the running window forward: the project its arguments name
-// goes with it, or an empty path when they name none. True when the first took it and
-// nothing is left to say; a start without arguments still says that the program runs.
-bool HandOver(SingleInstance& instance, const QStringList& arguments) {
-    const bool taken = instance.HandOver(SingleInstance::FirstProjectArgument(arguments));
-    return taken && arguments.size() > 1;
-}
-
-enum class LaterStart { No, HandedOver, Refused };
-
-// A later start hands its project over before the window system starts: a plain
+// goes with it, or an empty path when they name none. A start without arguments still
+// says that the program runs. It is done before the window system starts: a plain
 // application object and the local socket are all that takes.
 LaterStart HandOverEarly(int& argc, char** argv, const QString& folder) {
-    if (!SingleInstance::OtherIsRunning(folder))
-        return LaterStart::No;
     QCoreApplication core(argc, argv);
-    SingleInstance instance(folder);
-    if (instance.IsFirst())
-        return LaterStart::No; // the other one ended meanwhile
-    return HandOver(instance, core.arguments()) ? LaterStart::HandedOver : LaterStart::Refused;
+    const QStringList arguments = core.arguments();
+    if (!SingleInstance::HandOver(folder, SingleInstance::FirstProjectArgument(arguments)))
+        return LaterStart::NoAnswer;
+    return arguments.size() > 1 ? LaterStart::HandedOver : LaterStart::TellRunning;
 }
 
 } // namespace
@@ -37,33 +31,38 @@ int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
     ReserveStartupHeap();
     const QString folder = SingleInstance::RuntimeFolder();
-    const LaterStart later = HandOverEarly(argc, argv, folder);
-    if (later == LaterStart::HandedOver)
-        return 0;
+    // Taken once, before anything else, and kept: of two starts at once exactly one holds it.
+    auto lock = std::make_unique<InstanceLock>(SingleInstance::LockPath(folder));
+    if (lock->GetState() == InstanceLock::State::HeldElsewhere) {
+        const LaterStart later = HandOverEarly(argc, argv, folder);
+        if (later == LaterStart::HandedOver)
+            return 0;
+        // Unanswered, the first may have ended meanwhile: then this start is the first.
+        if (later == LaterStart::NoAnswer)
+            lock = std::make_unique<InstanceLock>(SingleInstance::LockPath(folder));
+        if (later == LaterStart::TellRunning || lock->GetState() == InstanceLock::State::HeldElsewhere) {
+            TamvikApplication app(argc, argv);
+            TamvikApplication::ShowAlreadyRunning();
+            return 0;
+        }
+    }
     int result = 0;
     {
         TamvikApplication app(argc, argv);
-        if (later == LaterStart::Refused) {
-            TamvikApplication::ShowAlreadyRunning();
-        } else if (SingleInstance instance(folder); !instance.IsFirst()) {
-            if (!HandOver(instance, app.arguments()))
-                TamvikApplication::ShowAlreadyRunning();
-        } else {
-            try {
-                TfrmMain frmMain;
-                QObject::connect(&instance, &SingleInstance::pathReceived, &frmMain,
-                                 &TfrmMain::OpenCopyDataPath);
-                // Hand-overs are taken once the window is up.
-                QObject::connect(&frmMain, &TfrmMain::started, &instance, &SingleInstance::Listen);
-                QObject::connect(&frmMain, &TfrmMain::closed, &app, &QCoreApplication::quit,
-                                 Qt::QueuedConnection);
-                frmMain.show();
-                result = app.exec();
-            } catch (const std::exception& e) {
-                // The main window could not be built (no temporary folder, no audio memory).
-                TamvikApplication::ShowException(QString::fromLocal8Bit(e.what()));
-                result = 1;
-            }
+        SingleInstance instance(std::move(lock));
+        try {
+            TfrmMain frmMain;
+            QObject::connect(&instance, &SingleInstance::pathReceived, &frmMain, &TfrmMain::OpenCopyDataPath);
+            // Hand-overs are taken once the window is up.
+            QObject::connect(&frmMain, &TfrmMain::started, &instance, &SingleInstance::Listen);
+            QObject::connect(&frmMain, &TfrmMain::closed, &app, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
+            frmMain.show();
+            result = app.exec();
+        } catch (const std::exception& e) {
+            // The main window could not be built (no temporary folder, no audio memory).
+            TamvikApplication::ShowException(QString::fromLocal8Bit(e.what()));
+            result = 1;
         }
     }
     return result;

@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 
 #include "FindControl.h"
+#include "FullFileSystem.h"
 #include "SingleInstance.h"
 #include "UserEdits.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 #include <QToolButton>
 #include <csignal>
@@ -41,6 +41,72 @@ bool IgnoresSignal(qint64 pid, int signal) {
     return false;
 }
 
+// Whether the running process has loaded the local socket module (a later start has, to
+// hand over), from its maps in /proc.
+bool LoadedTheSocketModule(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libtamvik_localchannel");
+}
+
+// The real program started with this process's environment, its standard error gathered;
+// ended when the test is done with it. Root may write anywhere: the program gets no right
+// past a folder's permissions.
+class Program {
+public:
+    Program(const QString& workingFolder, const QStringList& arguments) {
+        m_process.setWorkingDirectory(workingFolder);
+        m_process.setChildProcessModifier([] { ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
+                         [this] { m_errors += m_process.readAllStandardError(); });
+        m_process.start(QStringLiteral(TAMVIK_PROGRAM), arguments);
+        EXPECT_TRUE(m_process.waitForStarted(10000));
+    }
+    ~Program() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Running() const { return m_process.state() == QProcess::Running; }
+    // Ended by itself with exit code 0.
+    bool EndedWell() const {
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+    qint64 Pid() const { return m_process.processId(); }
+    const QByteArray& Errors() const { return m_errors; }
+
+private:
+    QProcess m_process;
+    QByteArray m_errors;
+};
+
+// A file's bytes, or a folder's names and their files' bytes.
+QStringList Contents(const QString& path) {
+    QStringList contents;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        for (const QString& name :
+             QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            contents << name << Contents(QDir(path).filePath(name));
+    } else if (QFile file(path); file.open(QIODevice::ReadOnly)) {
+        contents << QString::fromLatin1(file.readAll().toHex());
+    }
+    return contents;
+}
+
+QString SocketPath() {
+    return QDir(SingleInstance::RuntimeFolder()).filePath(QStringLiteral("tamvik.socket"));
+}
+
+QString LockPath() {
+    return QDir(SingleInstance::RuntimeFolder()).filePath(QStringLiteral("tamvik.lock"));
+}
+
 } // namespace
 
 class SingleInstanceTest : public MainWindowTest {
@@ -60,6 +126,40 @@ protected:
         }
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         return second.exitCode();
+    }
+
+    // Starts the real program, which must open its window (it checks the user with the
+    // service) and take hand-overs, in the runtime folder of XDG_RUNTIME_DIR.
+    void ExpectOpensAndTakesAHandOver() {
+        const size_t checks = service->Count("userAuth");
+        Program first(root->path(), {});
+        const QString socket = SocketPath();
+        ASSERT_TRUE(PumpUntil([&] {
+            return (service->Count("userAuth") > checks && QFileInfo::exists(socket)) || !first.Running();
+        })) << "the window did not open: "
+            << first.Errors().toStdString();
+        ASSERT_TRUE(first.Running()) << first.Errors().toStdString();
+        const QString project = root->file(QStringLiteral("study.tmv"));
+        WriteProject(project);
+        EXPECT_EQ(SecondStart({project}), 0) << "the running program takes a hand-over";
+        EXPECT_TRUE(first.Running());
+    }
+
+    // Starts the real program where its lock cannot be made: it opens its window all the
+    // same, without taking hand-overs, and standard error gives the cause.
+    void ExpectOpensWithoutTheLock(const QString& folder, const char* cause) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+        Program program(root->path(), {});
+        const QByteArray why = "tamvik: the single-instance lock " + QFile::encodeName(LockPath()) +
+                               " cannot be made (" + cause + ")";
+        EXPECT_TRUE(PumpUntil([&] {
+            return (service->Count("userAuth") == 1 && program.Errors().contains(why)) || !program.Running();
+        })) << "the window did not open: "
+            << program.Errors().toStdString();
+        EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+        EXPECT_EQ(service->Count("userAuth"), 1u) << "the window checks the user as it opens";
+        EXPECT_TRUE(program.Errors().contains(why)) << program.Errors().toStdString();
+        EXPECT_TRUE(QDir(folder).isEmpty()) << "no socket beside a lock it does not hold";
     }
 };
 
@@ -256,60 +356,111 @@ TEST_F(SingleInstanceTest, AHandOverAsksAboutChangesUnlessTheUserIsRestricted) {
 TEST_F(SingleInstanceTest, TheRunningProgramTakesAHandOverOnceItsWindowIsUp) {
     const QString project = root->file(QStringLiteral("study.tmv"));
     WriteProject(project);
-    QProcess first;
-    first.setWorkingDirectory(root->path());
-    first.start(QStringLiteral(TAMVIK_PROGRAM), QStringList{});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    const QString socket = QDir(SingleInstance::RuntimeFolder()).filePath(QStringLiteral("tamvik.socket"));
-    EXPECT_TRUE(PumpUntil([&] { return QFileInfo::exists(socket) || first.state() == QProcess::NotRunning; }))
+    Program first(root->path(), {});
+    EXPECT_TRUE(PumpUntil([&] { return QFileInfo::exists(SocketPath()) || !first.Running(); }))
         << "the first start listens";
-    EXPECT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    EXPECT_TRUE(first.Running()) << first.Errors().toStdString();
     // A save that meets a file-size limit fails with a message instead of ending the program.
-    EXPECT_TRUE(IgnoresSignal(first.processId(), SIGXFSZ));
+    EXPECT_TRUE(IgnoresSignal(first.Pid(), SIGXFSZ));
     EXPECT_EQ(SecondStart({project}), 0);
-    first.terminate();
-    if (!first.waitForFinished(10000)) {
-        first.kill();
-        first.waitForFinished();
+}
+
+// Of two starts at once one opens its window and the other hands its project over to it
+// and ends.
+TEST_F(SingleInstanceTest, OfTwoStartsAtOnceOneOpensAndTheOtherHandsOver) {
+    LogInWithFullRights();
+    const QString a = root->file(QStringLiteral("a.tmv"));
+    const QString b = root->file(QStringLiteral("b.tmv"));
+    WriteProject(a);
+    WriteProject(b);
+    Program first(root->path(), {a});
+    Program second(root->path(), {b});
+    ASSERT_TRUE(PumpUntil([&] { return !first.Running() || !second.Running(); }))
+        << "neither start ended: " << first.Errors().toStdString() << second.Errors().toStdString();
+    const Program& opened = first.Running() ? first : second;
+    const Program& later = first.Running() ? second : first;
+    EXPECT_TRUE(later.EndedWell()) << later.Errors().toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return service->Count("userAuth") == 1 || !opened.Running(); }));
+    EXPECT_TRUE(opened.Running()) << opened.Errors().toStdString();
+}
+
+// A later start whose first ended before taking the hand-over opens the program itself.
+TEST_F(SingleInstanceTest, ALaterStartWhoseFirstEndedOpensItself) {
+    LogInWithFullRights();
+    const QString project = root->file(QStringLiteral("study.tmv"));
+    WriteProject(project);
+    auto first = std::make_unique<SingleInstance>(SingleInstance::RuntimeFolder());
+    ASSERT_TRUE(first->IsFirst());
+    Program later(root->path(), {project});
+    ASSERT_TRUE(PumpUntil([&] { return LoadedTheSocketModule(later.Pid()) || !later.Running(); }))
+        << "the later start did not try to hand over";
+    first.reset();
+    // Its window checks the user with the service as it opens, and then takes hand-overs.
+    EXPECT_TRUE(PumpUntil([&] {
+        return (service->Count("userAuth") == 1 && QFileInfo::exists(SocketPath())) || !later.Running();
+    })) << "the later start did not open";
+    EXPECT_TRUE(later.Running()) << later.Errors().toStdString();
+}
+
+// Only a running program keeps a start out: whatever an ended run, a stray folder or a
+// program on another host (a home shared between machines) left at the lock's path, the
+// program opens, takes hand-overs, and leaves what it found there alone.
+TEST_F(SingleInstanceTest, NothingLeftAtTheLockKeepsTheProgramOut) {
+    LogInWithFullRights();
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& lock)> leave;
+    };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const Case cases[] = {
+        {"a folder with a file in it",
+         [&](const QString& lock) {
+             return QDir().mkpath(lock) && write(lock + QStringLiteral("/kept.txt"), "kept");
+         }},
+        {"an empty file", [&](const QString& lock) { return write(lock, {}); }},
+        {"a lock written on another host",
+         [&](const QString& lock) {
+             return write(lock, "4242\ntamvik\nlab-07.example.org\n0f3c9a1e5d7b4c2a8e6f1d3b5a7c9e0f\n"
+                                "3e1d5c7b-9a2f-4e6d-8c0b-1a3f5e7d9b2c\n");
+         }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = root->file(QStringLiteral("runtime%1").arg(++number));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+        ASSERT_TRUE(c.leave(LockPath()));
+        const QStringList found = Contents(LockPath());
+        ExpectOpensAndTakesAHandOver();
+        EXPECT_EQ(Contents(LockPath()), found) << "what was there was touched";
     }
 }
 
-// A lock that cannot be made (its folder is not writable) does not keep the program from
-// opening: the start goes on as the first, its window checks the user with the service,
-// and standard error says why there is no lock.
+// A lock that cannot be made does not keep the program from opening: the start goes on as
+// the first, and standard error says the cause as the system gives it.
 TEST_F(SingleInstanceTest, ALockThatCannotBeMadeStillOpensTheProgram) {
     LogInWithFullRights();
     const QString folder = root->file(QStringLiteral("unwritable"));
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(root->path());
-    // Root may write anywhere: the program gets no right past the folder's permissions.
-    program.setChildProcessModifier([] { ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); });
-    QByteArray errors;
-    QObject::connect(&program, &QProcess::readyReadStandardError, &program,
-                     [&] { errors += program.readAllStandardError(); });
-    program.start(QStringLiteral(TAMVIK_PROGRAM), QStringList{});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    const QByteArray why = "tamvik: the single-instance lock " +
-                           QFile::encodeName(QDir(folder).filePath(QStringLiteral("tamvik.lock"))) +
-                           " cannot be made (no permission to write in its folder)";
-    EXPECT_TRUE(PumpUntil([&] {
-        return (service->Count("userAuth") == 1 && errors.contains(why)) ||
-               program.state() == QProcess::NotRunning;
-    })) << "the window did not open: "
-        << errors.toStdString();
-    EXPECT_EQ(program.state(), QProcess::Running) << errors.toStdString();
-    EXPECT_EQ(service->Count("userAuth"), 1u) << "the window checks the user as it opens";
-    EXPECT_TRUE(errors.contains(why)) << errors.toStdString();
-    EXPECT_TRUE(QDir(folder).isEmpty()) << "no socket beside a lock it does not hold";
-    program.terminate();
-    if (!program.waitForFinished(10000)) {
-        program.kill();
-        program.waitForFinished();
-    }
+    ExpectOpensWithoutTheLock(folder, "Permission denied");
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The same on a read-only file system, which is not a missing permission.
+TEST_F(SingleInstanceTest, ALockOnAReadOnlyFileSystemSaysSo) {
+    LogInWithFullRights();
+    FullFileSystem fs(1 << 20);
+    if (!fs.isMounted())
+        GTEST_SKIP() << fs.reason().toStdString();
+    const QString folder = fs.file(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(fs.MakeReadOnly());
+    ExpectOpensWithoutTheLock(folder, "Read-only file system");
 }

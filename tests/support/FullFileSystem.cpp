@@ -31,6 +31,11 @@ FullFileSystem::~FullFileSystem() {
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
 }
 
+bool FullFileSystem::MakeReadOnly() {
+    return m_mounted && ::mount(nullptr, QFile::encodeName(m_folder).constData(), nullptr,
+                                MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
 qint64 FullFileSystem::Free() const {
     struct statvfs info {};
     if (::statvfs(QFile::encodeName(m_folder).constData(), &info) != 0)

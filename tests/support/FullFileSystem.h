@@ -27,6 +27,8 @@ public:
     bool LeaveFree(qint64 bytes);
     // Space left, in bytes.
     qint64 Free() const;
+    // Mounts it again read-only, so that every write fails with EROFS.
+    bool MakeReadOnly();
 
 private:
     TestDir m_dir;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+// The lock that keeps a later start of the program out while a first one runs: an advisory
+// lock (flock) on an open descriptor of a file in the runtime folder, held for the life of
+// the process. The system drops it with the process however that ends, so nothing found at
+// the path (the file of a run that crashed, an empty file, one written on another host, a
+// folder) keeps a start out: only a running program holds the lock. The file is never
+// removed: a start that opened it just before could then lock a file that is no longer
+// the one every other start opens.
+class InstanceLock {
+public:
+    enum class State {
+        Held,          // this process holds it
+        HeldElsewhere, // another running process holds it
+        Unavailable,   // it cannot be made here (Error() says why)
+    };
+
+    // Takes the lock at path, making its folder first when missing.
+    explicit InstanceLock(const QString& path);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    State GetState() const { return m_state; }
+    QString Path() const { return m_path; }
+    // The system's own words for why the lock is unavailable; empty otherwise.
+    QString Error() const { return m_error; }
+
+private:
+    void Fail(int error);
+
+    QString m_path;
+    int m_fd = -1;
+    State m_state = State::Unavailable;
+    QString m_error;
+};
