@@ -152,6 +152,9 @@ void ExecuteAnswerGrid::InsertAnswererColumn(const QString& answererId, int numb
 
 void ExecuteAnswerGrid::BuildForSchedule(const CSchedule& schedule, bool training, bool hideLastColumn) {
     StringGrid* grid = asgdResponse;
+    // Every column right of the labels starts empty: no caption of the grid's earlier
+    // layout stays over a training column.
+    grid->SetColCount(1);
     grid->SetColCount(training ? 4 : 2);
     grid->SetFixedCols(1);
     grid->SetFixedRows(2);
