@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPalette>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -333,8 +334,14 @@ void ExecuteAnswerGrid::SetShowSelection(bool show) {
 void ExecuteAnswerGrid::SetCurrentTrial(int trial) {
     currentTrial = trial;
     const int row = trial + 1;
-    if (row >= 0 && row < asgdResponse->RowCount())
-        asgdResponse->scrollTo(asgdResponse->model()->index(row, 0));
+    if (row < 0 || row >= asgdResponse->RowCount())
+        return;
+    // Only the rows follow the trial: an operator scrolled right to the last answerers or
+    // the percentages keeps that view.
+    QScrollBar* across = asgdResponse->horizontalScrollBar();
+    const int kept = across->value();
+    asgdResponse->scrollTo(asgdResponse->model()->index(row, 0));
+    across->setValue(kept);
 }
 
 void ExecuteAnswerGrid::TrainingPercentages() {

@@ -1,5 +1,5 @@
 // The answer grid's columns with the stand-in's subjects joined: which columns a run
-// shows.
+// shows, and where the grid stays while a pass plays across many of them.
 #include "ExecuteFixture.h"
 #include "FindControl.h"
 
@@ -88,4 +88,66 @@ TEST_F(AnswerColumnsTest, AQuestionnaireRunShowsOneColumnPerSubject) {
 
 TEST_F(AnswerColumnsTest, AQuestionnaireRunWithoutARunnableScheduleShowsOneColumnPerSubject) {
     QuestionnaireRun(false);
+}
+
+// An operator who has scrolled right to watch the last subjects of a large class keeps that
+// view through the pass, while the grid moves down with the playing trial.
+TEST_F(AnswerColumnsTest, TheGridKeepsItsHorizontalPositionWhileTrialsPlay) {
+    constexpr int trials = 10;
+    stimulusFrames[0] = stimulusFrames[1] = 2205;
+    Subjects(50);
+    MakeProject(trials);
+    SetWaits(0.0, 0.0, 0.1);
+    TfrmExecute* x = Start();
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(AllJoined(x));
+    AnswerDialog(x, nullptr);
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(Answered(x));
+    ASSERT_EQ(x->WindowState(), ExecWindowReady);
+
+    // A window made low, so that the trials need scrolling too.
+    x->resize(x->width(), 260);
+    ASSERT_TRUE(DrainPosted());
+    StringGrid* g = Answers(x);
+    QScrollBar* across = g->horizontalScrollBar();
+    QScrollBar* down = g->verticalScrollBar();
+    ASSERT_GT(across->maximum(), 0) << "the subjects' columns fit the window";
+    ASSERT_GT(down->maximum(), 0) << "the trials fit the window";
+    across->triggerAction(QAbstractSlider::SliderToMaximum);
+    const int kept = across->value();
+    ASSERT_GT(kept, 0);
+
+    // The playing trial's row is the one drawn in bold; its row must be in view below the
+    // headings whenever it is shown.
+    const auto playingRow = [g] {
+        for (int row = 2; row < g->RowCount(); ++row)
+            if (g->model()->index(row, 1).data(Qt::FontRole).value<QFont>().bold())
+                return row;
+        return -1;
+    };
+    const int headings = g->rowViewportPosition(2) + down->value();
+    std::vector<int> moved;  // horizontal positions other than the operator's
+    std::vector<int> hidden; // playing rows out of view
+    int lastRow = -1;
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] {
+        if (across->value() != kept)
+            moved.push_back(across->value());
+        const int row = playingRow();
+        if (row > 0) {
+            lastRow = row;
+            const int top = g->rowViewportPosition(row);
+            if (top < headings || top + g->rowHeight(row) > g->viewport()->height())
+                hidden.push_back(row);
+        }
+        const int state = w->audition().Sequencer().state();
+        return x->WindowState() == ExecWindowIdle && (state == ExecIdle || state == ExecScheduleEnded);
+    })) << "the pass is still at trial row "
+        << lastRow << ", sequencer state " << w->audition().Sequencer().state() << ", "
+        << x->StatusText(1).toStdString();
+    EXPECT_TRUE(moved.empty()) << "the grid scrolled to " << moved.front() << " from " << kept;
+    EXPECT_TRUE(hidden.empty()) << "the playing row " << hidden.front() << " was out of view";
+    EXPECT_EQ(lastRow, trials + 1) << "the last trial was seen playing";
+    EXPECT_EQ(across->value(), kept);
 }
