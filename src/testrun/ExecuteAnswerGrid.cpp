@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPalette>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -152,6 +153,9 @@ void ExecuteAnswerGrid::InsertAnswererColumn(const QString& answererId, int numb
 
 void ExecuteAnswerGrid::BuildForSchedule(const CSchedule& schedule, bool training, bool hideLastColumn) {
     StringGrid* grid = asgdResponse;
+    // Every column right of the labels starts empty: no caption of the grid's earlier
+    // layout stays over a training column.
+    grid->SetColCount(1);
     grid->SetColCount(training ? 4 : 2);
     grid->SetFixedCols(1);
     grid->SetFixedRows(2);
@@ -330,8 +334,14 @@ void ExecuteAnswerGrid::SetShowSelection(bool show) {
 void ExecuteAnswerGrid::SetCurrentTrial(int trial) {
     currentTrial = trial;
     const int row = trial + 1;
-    if (row >= 0 && row < asgdResponse->RowCount())
-        asgdResponse->scrollTo(asgdResponse->model()->index(row, 0));
+    if (row < 0 || row >= asgdResponse->RowCount())
+        return;
+    // Only the rows follow the trial: an operator scrolled right to the last answerers or
+    // the percentages keeps that view.
+    QScrollBar* across = asgdResponse->horizontalScrollBar();
+    const int kept = across->value();
+    asgdResponse->scrollTo(asgdResponse->model()->index(row, 0));
+    across->setValue(kept);
 }
 
 void ExecuteAnswerGrid::TrainingPercentages() {

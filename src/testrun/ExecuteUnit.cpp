@@ -461,9 +461,13 @@ void TfrmExecute::Prepare(const TestRunSetup& setup) {
             cboSchedule->addItem(setup.scheduleNames.at(qsizetype(i)), indexes[i]);
         cboSchedule->setCurrentIndex(setup.chosen);
         scheduleItemIndex = setup.chosen;
-        answers.BuildForSchedule(*project->GetSchedule(indexes[size_t(setup.chosen)]), setup.training,
-                                 hideLastColumn);
     }
+    // Without a schedule that can run the grid has no trials, but answerers still join: they
+    // get their columns beside the hidden placeholder as in any run.
+    const CSchedule noTrials;
+    answers.BuildForSchedule(indexes.empty() ? noTrials
+                                             : *project->GetSchedule(indexes[size_t(setup.chosen)]),
+                             setup.training, hideLastColumn);
 
     if (setup.mode == 0)
         sbtnExecClick();
