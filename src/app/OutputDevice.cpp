@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -62,8 +63,7 @@ void OutputDevice::Prepare() {
         output.asioBlockFrames = 96000;
         if (ListAsioDrivers(nullptr) == 0) {
             // No usable driver: the wave-out path, without a word.
-            waveRead->Stop();
-            waveRead.reset();
+            DropReader();
             output.useMME = true;
             sound = std::make_unique<CSound>();
             output.soundDeviceId = -1;
@@ -134,11 +134,18 @@ bool OutputDevice::MatchProjectDevice(CProjectGeneral& general) {
 void OutputDevice::Close() {
     if (output.useMME) {
         sound.reset();
-    } else if (waveRead) {
-        waveRead->Stop();
-        waveRead.reset(); // its destructor ends the thread and waits for it
+    } else {
+        DropReader();
     }
     output.deviceFormats.clear();
+}
+
+void OutputDevice::DropReader() {
+    if (waveRead && !waveRead->Stop()) {
+        std::fprintf(stderr, "tamvik: the WAV reader is left running; its memory is not freed\n");
+        (void)waveRead.release();
+    }
+    waveRead.reset(); // its destructor ends the thread and waits for it
 }
 
 void OutputDevice::ProbeSampleRates() {

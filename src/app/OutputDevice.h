@@ -98,6 +98,9 @@ private:
     // Tells every player of a changed selection.
     void Publish();
     bool CheckWaveFile(const QString& path, int* rate) const;
+    // Stops and frees the reader; one stuck in a file read is let go unfreed, its thread
+    // still running, rather than hang the window on its destructor.
+    void DropReader();
 
     OwnerContext& context;
     Host& host;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 using namespace std::chrono_literals;
@@ -14,7 +15,8 @@ namespace {
 constexpr auto LaggingFileWait = 1000ms;
 } // namespace
 
-CWaveRead::CWaveRead() : m_thread(&CWaveRead::Execute, this) {}
+CWaveRead::CWaveRead(FillHook beforeFill)
+    : m_beforeFill(std::move(beforeFill)), m_thread(&CWaveRead::Execute, this) {}
 
 CWaveRead::~CWaveRead() {
     m_terminate = true;
@@ -32,6 +34,7 @@ bool CWaveRead::Open(const QStringList& paths, uint32_t ringFrames) {
     m_longestFrames = 0;
     m_totalChannels = 0;
     m_fileCount = int32_t(paths.size());
+    m_paths = paths;
     bool usable = true;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         std::unique_ptr<CWaveFileBuffer>& file = m_files[size_t(i)];
@@ -98,8 +101,14 @@ bool CWaveRead::Start() {
 
 bool CWaveRead::Stop() {
     m_stopEvent.Set();
-    // The thread acknowledges by resetting workEvent at the end of its cycle.
-    while (!m_workEvent.WaitForReset(1ms)) {
+    // The thread acknowledges by resetting workEvent at the end of its cycle. A fill that
+    // does not return holds the lock, so the files are left to the thread then.
+    if (!m_workEvent.WaitForReset(StopBound)) {
+        const int file = m_fillingFile.load();
+        const QString path = file >= 0 && file < m_paths.size() ? m_paths[file] : QStringLiteral("its files");
+        std::fprintf(stderr, "tamvik: the WAV reader did not stop within %lld ms: still reading %s\n",
+                     static_cast<long long>(StopBound.count()), qPrintable(path));
+        return false;
     }
     std::lock_guard guard(m_lock);
     for (auto& file : m_files)
@@ -156,7 +165,11 @@ bool CWaveRead::FillCycle() {
                     continue;
                 }
                 m_reading = true;
+                m_fillingFile = int(i);
+                if (m_beforeFill)
+                    m_beforeFill(int(i));
                 filled = file.Fill(0);
+                m_fillingFile = -1;
             }
             m_progress.notify_all();
             if (filled > 0) {
@@ -173,10 +186,11 @@ bool CWaveRead::FillCycle() {
         m_workEvent.Reset();
         NotifyProgress();
     }
-    if (m_stopEvent.IsSet()) {
+    if (m_stopEvent.IsSet())
         m_reading = false;
-    } else {
-        // Everything is in the rings: the files are no longer needed.
+    {
+        // Everything is in the rings, or a stop ended the work (a Stop that gave up on a
+        // fill does not close the files itself): the files are no longer needed.
         std::lock_guard guard(m_lock);
         for (auto& file : m_files)
             file->CloseFile();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,7 +22,18 @@
 // low-latency path; its users call it from the user-interface thread.
 class CWaveRead {
 public:
-    CWaveRead();
+    // Runs on the reader thread under the lock just before each fill of a file (the index
+    // of the file in the last Open), where a file read that does not return would block;
+    // tests hold the reader there.
+    using FillHook = std::function<void(int file)>;
+
+    // How long Stop waits for the thread to end its work. A fill moves at most a ring of
+    // each file (two seconds of audio) and takes milliseconds from a local disk; a disk
+    // waking from standby takes a few seconds. Longer than this the window would look hung
+    // to the user, so Stop gives up and says so.
+    static constexpr std::chrono::milliseconds StopBound{5000};
+
+    explicit CWaveRead(FillHook beforeFill = {});
     ~CWaveRead();
     CWaveRead(const CWaveRead&) = delete;
     CWaveRead& operator=(const CWaveRead&) = delete;
@@ -35,6 +47,10 @@ public:
     bool WarmUp(uint32_t channels, uint32_t ringFrames, uint32_t bytesPerSample);
     bool IsWarm(uint32_t channels, uint32_t ringFrames, uint32_t bytesPerSample) const;
     bool Start();
+    // Ends the filling and closes the WAV files (their rings keep their data). False when
+    // the thread has not ended its work within StopBound (a fill stuck in a file read):
+    // a line on standard error names the file, the reader stays busy (Open refuses it)
+    // and the thread closes the files itself once the fill returns.
     bool Stop();
     bool IsBusy() const { return m_workEvent.IsSet(); }
     // Fills destination with a planar block; returns its bytes (0 when every file is
@@ -84,5 +100,11 @@ private:
     // With m_lock: signalled after every fill and at the end of every cycle.
     std::condition_variable m_progress;
     std::atomic<bool> m_terminate{false};
+    // The paths of the last Open (caller's thread only), and the index of the file the
+    // thread fills now (-1 between fills), so that a Stop that gives up can name it.
+    QStringList m_paths;
+    std::atomic<int> m_fillingFile{-1};
+    FillHook m_beforeFill;
+    // Last: the thread starts once everything it uses is made.
     std::thread m_thread;
 };

@@ -321,8 +321,9 @@ bool StimulusPlayback::Stop() {
     bool stopped = true;
     if (VANTREL_IsWorking() == VANTREL_TRUE)
         stopped = VANTREL_Stop() == VANTREL_TRUE;
-    if (waveRead)
-        waveRead->Stop();
+    // A reader stuck in a file read fails the stop too: the window says so.
+    if (waveRead && !waveRead->Stop())
+        stopped = false;
     return stopped;
 }
 

@@ -12,14 +12,71 @@ namespace {
 
 // The holds of an action live in a group of its own: Qt enables an action only while its
 // group is enabled, whatever setEnabled said, and gives the action's own state back when
-// the group is enabled again.
+// the group is enabled again. An action has one group, so a choice of an exclusive group
+// (a radio menu) waits in its hold group while held, the choice kept exclusive meanwhile,
+// and goes back to its group when the last hold goes; one that joins a group while held
+// is taken back at once.
 class HoldGroup : public QActionGroup {
 public:
-    explicit HoldGroup(QAction* action) : QActionGroup(action) {
+    explicit HoldGroup(QAction* action) : QActionGroup(action), m_action(action) {
         setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-        addAction(action);
+        connect(action, &QAction::changed, this, [this] {
+            if (holds != 0 && m_action->actionGroup() != this)
+                Apply();
+        });
     }
     unsigned holds = 0; // CommandHold bits
+
+    // Puts the holds into effect.
+    void Apply() {
+        if (holds != 0 && m_action->actionGroup() != this)
+            TakeIn();
+        setEnabled(holds == 0);
+        if (holds == 0 && m_home)
+            GiveBack();
+    }
+
+private:
+    void TakeIn() {
+        Unlink();
+        QActionGroup* home = m_action->actionGroup();
+        m_home = home;
+        // A hidden group's choices stay hidden.
+        setVisible(!home || home->isVisible());
+        if (home && home->exclusionPolicy() != QActionGroup::ExclusionPolicy::None) {
+            // What the group would do: a checked choice unchecks the one checked before.
+            m_exclusive.append(connect(m_action, &QAction::toggled, this, [this](bool on) {
+                if (on && m_home)
+                    for (QAction* other : m_home->actions())
+                        other->setChecked(false);
+            }));
+            for (QAction* other : home->actions())
+                if (other != m_action)
+                    m_exclusive.append(connect(other, &QAction::toggled, this, [this](bool on) {
+                        if (on)
+                            m_action->setChecked(false);
+                    }));
+        }
+        addAction(m_action); // leaves its group
+    }
+
+    void Unlink() {
+        for (const QMetaObject::Connection& link : std::as_const(m_exclusive))
+            disconnect(link);
+        m_exclusive.clear();
+    }
+
+    void GiveBack() {
+        Unlink();
+        QActionGroup* home = m_home;
+        m_home = nullptr;
+        removeAction(m_action);
+        home->addAction(m_action);
+    }
+
+    QAction* m_action;
+    QPointer<QActionGroup> m_home; // the group the action left while held
+    QList<QMetaObject::Connection> m_exclusive;
 };
 
 // The direct child of that class (none carries Q_OBJECT, so no qobject_cast).
@@ -152,7 +209,7 @@ void HoldCommand(QAction* action, CommandHold why, bool held) {
         group->holds |= static_cast<unsigned>(why);
     else
         group->holds &= ~static_cast<unsigned>(why);
-    group->setEnabled(group->holds == 0);
+    group->Apply();
 }
 
 bool IsCommandHeld(const QAction* action, CommandHold why) {

@@ -34,6 +34,9 @@ void FollowAction(QAbstractButton* button, QAction* action);
 // control itself when it is an action; null for anything else.
 QAction* CommandOf(QObject* control);
 
+// A held choice of an exclusive group (a radio menu) waits outside its group until the
+// last hold goes: it stays exclusive with the group's choices, but the group's actions()
+// and checkedAction() leave it out meanwhile.
 void HoldCommand(QAction* action, CommandHold why, bool held);
 bool IsCommandHeld(const QAction* action, CommandHold why);
 

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -159,6 +161,56 @@ TEST(CWaveRead, ShortFileLoadsInOneFillAndStopEndsTheWork) {
     ASSERT_TRUE(reader.Stop());
     EXPECT_FALSE(reader.IsBusy());
     EXPECT_TRUE(reader.Open({dir.file("s.wav")}, 100));
+}
+
+TEST(CWaveRead, StopGivesUpOnAFillThatDoesNotReturnAndNamesTheFile) {
+    TestDir dir;
+    ASSERT_TRUE(WriteWav(dir.file("a.wav"), WavLayout::pcm(1, 48000, 16), PatternBytes(2 * 4800, 5)));
+    ASSERT_TRUE(WriteWav(dir.file("stuck.wav"), WavLayout::pcm(2, 48000, 16), PatternBytes(4 * 4800, 6)));
+
+    // The second file's first fill blocks, as a read from a disk that does not answer would,
+    // until the test lets it go.
+    std::mutex gate;
+    std::condition_variable changed;
+    bool stuck = false;
+    bool release = false;
+    CWaveRead reader([&](int file) {
+        std::unique_lock lock(gate);
+        if (file != 1 || release)
+            return;
+        stuck = true;
+        changed.notify_all();
+        changed.wait_for(lock, tamvik_test::kHang, [&] { return release; });
+    });
+    const auto letGo = [&] {
+        {
+            std::lock_guard lock(gate);
+            release = true;
+        }
+        changed.notify_all();
+    };
+    ASSERT_TRUE(reader.Open({dir.file("a.wav"), dir.file("stuck.wav")}, 48000));
+    reader.Start();
+    {
+        std::unique_lock lock(gate);
+        ASSERT_TRUE(changed.wait_for(lock, tamvik_test::kHang, [&] { return stuck; }));
+    }
+
+    testing::internal::CaptureStderr();
+    const bool stopped = reader.Stop();
+    const std::string said = testing::internal::GetCapturedStderr();
+    letGo();
+    EXPECT_FALSE(stopped) << "Stop reports a reader it could not stop";
+    EXPECT_NE(said.find("did not stop"), std::string::npos) << said;
+    EXPECT_NE(said.find("stuck.wav"), std::string::npos) << "the line names the file: " << said;
+
+    // Once the fill returns, the thread honours the stop and the reader serves again.
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return !reader.IsBusy(); }));
+    EXPECT_FALSE(reader.IsReading());
+    ASSERT_TRUE(reader.Open({dir.file("a.wav")}, 48000));
+    reader.Start();
+    ASSERT_TRUE(reader.WaitFirstFill(tamvik_test::kHang));
+    EXPECT_TRUE(reader.Stop());
 }
 
 } // namespace
