@@ -129,24 +129,6 @@ QStringList WordsOfTheOtherLanguage(QWidget* window) {
     return left;
 }
 
-// Runs the command and, while the modal dialog it shows is open, the check on it; then
-// cancels the dialog.
-void WithModal(QAction* command, const std::function<void(QWidget*)>& check) {
-    ASSERT_TRUE(command->isEnabled()) << command->objectName().toStdString();
-    bool shown = false;
-    QObject scope;
-    QTimer::singleShot(0, &scope, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        shown = true;
-        check(dialog);
-        dialog->reject();
-    });
-    command->trigger();
-    EXPECT_TRUE(shown) << command->objectName().toStdString() << " showed no dialog";
-}
-
 } // namespace
 
 class ShellWindowTest : public MainWindowTest {

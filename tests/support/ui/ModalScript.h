@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QTimer>
 #include <functional>
@@ -17,4 +19,22 @@ inline void WhileModal(QDialog* dialog, std::function<void()> script) {
             dialog->reject();
         }
     });
+}
+
+// Runs the command and, while the modal dialog it shows is open, the check on it; then
+// cancels the dialog.
+inline void WithModal(QAction* command, const std::function<void(QWidget*)>& check) {
+    ASSERT_TRUE(command->isEnabled()) << command->objectName().toStdString();
+    bool shown = false;
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = true;
+        check(dialog);
+        dialog->reject();
+    });
+    command->trigger();
+    EXPECT_TRUE(shown) << command->objectName().toStdString() << " showed no dialog";
 }
