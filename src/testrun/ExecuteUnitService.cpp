@@ -108,11 +108,7 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
         given.emplace_back(answerer, AnswerGridShape::TrialRow(n));
     }
     if (kind == FetchKind::Fetch) {
-        // Columns move as answerers join: they are looked up once every answerer has one.
-        std::vector<std::pair<int, int>> cells;
-        for (const auto& [answerer, row] : given)
-            cells.emplace_back(answers.AnswererColumn(answerer), row);
-        answers.PassFetched(cells);
+        answers.PassFetched(given);
         answers.RecountPercentages();
     }
     return FetchOutcome::Done;
