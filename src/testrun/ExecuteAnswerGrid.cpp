@@ -397,29 +397,26 @@ bool ExecuteAnswerGrid::IsPassComplete() const {
 }
 
 void ExecuteAnswerGrid::BeginPassAnswers() {
-    passFetched = false;
+    passAnswers.clear();
     playedTrials.clear();
     meanShown = false;
 }
 
 void ExecuteAnswerGrid::PassFetchFailed() {
-    if (!passFetched)
-        ClearPassCells({});
+    ClearPassCells();
 }
 
-void ExecuteAnswerGrid::PassFetched(const std::vector<std::pair<int, int>>& given) {
-    passFetched = true;
-    std::vector<std::pair<int, int>> keep = given;
-    std::sort(keep.begin(), keep.end());
-    ClearPassCells(keep);
+void ExecuteAnswerGrid::PassFetched(const std::vector<std::pair<QString, int>>& given) {
+    passAnswers.insert(given.begin(), given.end());
+    ClearPassCells();
 }
 
-void ExecuteAnswerGrid::ClearPassCells(const std::vector<std::pair<int, int>>& keep) {
+void ExecuteAnswerGrid::ClearPassCells() {
     const AnswerGridShape shape = GridShape();
     for (const QString& trial : selectedTrials) {
         const int row = AnswerGridShape::TrialRow(trial.toInt());
         for (int col = 1; col < shape.PlaceholderCol(); ++col) {
-            if (!std::binary_search(keep.begin(), keep.end(), std::make_pair(col, row)))
+            if (!passAnswers.contains({asgdResponse->Cell(col, 1), row}))
                 SetCellIfChanged(col, row, QString());
         }
     }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -90,12 +91,13 @@ public:
     // --- the answers of a pass ---------------------------------------------------------------
     // A pass begins: its trials show only the answers that a fetch of this pass brings.
     void BeginPassAnswers();
-    // A fetch of the pass failed: before any fetch of it came back, the pass's trials hold
-    // answers of earlier passes only, which are not shown as this pass's.
+    // A fetch of the pass failed: the pass's cells that no fetch of it brought hold answers
+    // of earlier passes only, which are not shown as this pass's.
     void PassFetchFailed();
-    // A fetch of the pass brought these cells (column, row): the pass's other answer cells
-    // hold nothing the service still gives, so they are emptied.
-    void PassFetched(const std::vector<std::pair<int, int>>& given);
+    // A fetch of the pass brought these cells (answerer ID, row). They stay with those an
+    // earlier fetch of the pass brought, also when a later reply lacks them (a service that
+    // lost the run answers with none); the pass's other cells are emptied as above.
+    void PassFetched(const std::vector<std::pair<QString, int>>& given);
     void RepaintAll();
 
     // --- the display order of terminal columns ---------------------------------------------
@@ -110,8 +112,8 @@ protected:
 
 private:
     void GridCellColor(int col, int row, QColor& background, QColor& text) const;
-    // Empties the answer cells of the pass's trials but those in `keep` (sorted).
-    void ClearPassCells(const std::vector<std::pair<int, int>>& keep);
+    // Empties the answer cells of the pass's trials that no fetch of the pass brought.
+    void ClearPassCells();
     // The playing trial's row, marked in bold on the tooltip colours while a run goes on.
     bool IsCurrentTrialRow(int row) const;
 
@@ -127,6 +129,8 @@ private:
     QStringList selectedTrials;
     std::vector<int> playedTrials; // the trials of the pass played so far (training)
     bool meanShown = false;        // the pass's mean is shown
-    bool passFetched = false;      // a fetch of the pass has come back
+    // The cells (answerer ID, row) that fetches of the pass brought: by ID, as columns
+    // move when answerers join.
+    std::set<std::pair<QString, int>> passAnswers;
     std::vector<int32_t> displayOrder;
 };

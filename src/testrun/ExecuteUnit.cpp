@@ -290,7 +290,7 @@ void TfrmExecute::ConnectActions() {
             if (answers.IsTrialComplete(answers.CurrentTrial())) {
                 completeTimer->stop();
                 if (!execTable->Proceed())
-                    stbStatus->SetPanelText(1, Ids("IDS_17"));
+                    ShowRunFailure();
             }
         });
     });
@@ -319,9 +319,9 @@ void TfrmExecute::Relabel() {
     imgCheck->setToolTip(Ids("IDS_0"));
     imgWait->setToolTip(Ids("IDS_1"));
     answers.RelabelAnswerGrid();
-    SetState(facts.windowState);
+    ShowStatus();
     // The answerer count, once shown, in the new language.
-    if (!StatusText(0).isEmpty())
+    if (answererCountShown)
         stbStatus->SetPanelText(0, Ids("IDS_19") + QString::number(answers.GridShape().AnswererCount()));
 }
 
@@ -355,51 +355,29 @@ void TfrmExecute::Start() {
             // Without a registered run nothing can be announced, played or answered: the
             // window says why until it is closed or another schedule registers a run.
             ShowFailure(end);
-            stbStatus->SetPanelText(1, Ids(end.failure) + QLatin1Char(' ') + end.detail);
+            ChangeFacts([&end](RunWindowFacts& f) { f.unregistered = {end.failure, end.detail}; });
             return;
         }
         userSearchTimer->start();
         SetState(ExecWaitingAnswerers);
+        answererCountShown = true;
         stbStatus->SetPanelText(0, Ids("IDS_33"));
         soundStopAsked = false;
     });
 }
 
 void TfrmExecute::SetState(ExecuteWindowState state) {
-    const char* key = nullptr;
-    switch (state) {
-    case ExecWaitingAnswerers:
-        // Once an answerer has joined, the window waits for nobody in particular.
-        key = answers.GridShape().AnswererCount() > 0 ? nullptr : "IDS_48";
-        break;
-    case ExecPreparingIds:
-    case ExecPreparingExperiment:
-        key = "IDS_49";
-        break;
-    case ExecRegisteringIds:
-        key = "IDS_50";
-        break;
-    case ExecWindowReady:
-        key = "IDS_52";
-        break;
-    case ExecWindowEnding:
-        key = "IDS_53";
-        break;
-    case ExecWindowRunning:
-        key = "IDS_54";
-        break;
-    case ExecWindowIdle:
-    case ExecPreparingQuestionnaire:
-    case ExecReceivingQuestionnaire:
-        break;
-    }
     stbStatus->SetSimplePanel(false);
-    stbStatus->SetPanelText(1, key ? Ids(key) : QString());
     // The pass's trials stay marked while it is prepared, announced, played or ended.
     const bool show = state == ExecWaitingAnswerers || state == ExecWindowIdle ||
                       state == ExecPreparingQuestionnaire || state == ExecReceivingQuestionnaire;
     answers.SetShowSelection(show);
-    ChangeFacts([state](RunWindowFacts& f) { f.windowState = state; });
+    // The window moves on: how the last pass ended, or a refused step, is no longer news.
+    ChangeFacts([state](RunWindowFacts& f) {
+        f.windowState = state;
+        f.passEnd = PassEnd::None;
+        f.runFailure = false;
+    });
 }
 
 void TfrmExecute::ChangeFacts(const std::function<void(RunWindowFacts&)>& change) {
@@ -434,6 +412,19 @@ void TfrmExecute::UpdateControls() {
         item->setEnabled(enabled);
     }
     ShowRepeat();
+    ShowStatus();
+}
+
+void TfrmExecute::ShowStatus() {
+    const RunWindowStatus status = DeriveRunWindowStatus(facts);
+    QString text = status.key ? Ids(status.key) : QString();
+    if (!status.detail.isEmpty())
+        text += QLatin1Char(' ') + status.detail;
+    stbStatus->SetPanelText(1, text);
+}
+
+void TfrmExecute::ShowRunFailure() {
+    ChangeFacts([](RunWindowFacts& f) { f.runFailure = true; });
 }
 
 void TfrmExecute::ShowRepeat() {

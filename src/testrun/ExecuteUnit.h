@@ -156,7 +156,12 @@ private:
     // they give at once.
     void ChangeFacts(const std::function<void(RunWindowFacts&)>& change);
     // Offers each command and option as the facts say: the one place that enables them.
+    // The status line follows with them.
     void UpdateControls();
+    // Status panel 1 as the facts say: the one place that writes it.
+    void ShowStatus();
+    // A step of the run was refused: the status line says so until the window moves on.
+    void ShowRunFailure();
     // The repeat command shows the sequencer's cancel flag.
     void ShowRepeat();
     void btnSaveClick();
@@ -189,7 +194,8 @@ private:
     FetchOutcome TakeAnswers(FetchKind kind, bool sent, const QString& reply, const QString& error);
     void InsertAnswererColumn(const QString& answererId);
     // The poll and the run go on through an outage of the service, which the status bar
-    // shows from a failed answer request until one is answered again.
+    // shows from a failed answer request until one is answered again or the window stops
+    // asking.
     void ShowServiceOutage(const QString& error);
     void EndServiceOutage();
     // A pass that ended with trials lacking answers while its answers could not be fetched,
@@ -275,18 +281,15 @@ private:
     StimulusPlayback playback;
     QtMessageReceiver* receiver = nullptr;
     bool started = false;
-    bool stoppedByStop = false;  // the run was ended by Stop
     bool soundStopAsked = false; // the sound-stop command ended the stimulus
     bool scheduleChangeCancelled = false;
-    bool closing = false;       // the close protocol waits for the service
-    bool closePending = false;  // a close asked for while the window waited
-    bool closeAccepted = false; // the service has answered the close: the window goes
-    bool clearOffered = false;  // the run dialog offered to clear the answers of the pass
-    int sortMode = 0;           // the order of the answerers: connection 0, ID 1, IP 2
-    bool serviceOutage = false;
-    QString outageText;       // shown in status panel 1 during the outage
-    QString textBeforeOutage; // status panel 1 when the outage began
-    QString passOutage;       // the pass's last failed answer fetch ("<url>: <cause>"), or empty
+    bool closing = false;            // the close protocol waits for the service
+    bool closePending = false;       // a close asked for while the window waited
+    bool closeAccepted = false;      // the service has answered the close: the window goes
+    bool clearOffered = false;       // the run dialog offered to clear the answers of the pass
+    int sortMode = 0;                // the order of the answerers: connection 0, ID 1, IP 2
+    bool answererCountShown = false; // status panel 0 counts the answerers
+    QString passOutage;              // the pass's last failed answer fetch ("<url>: <cause>"), or empty
 
     // ===== parts ============================================================================
     // The window's own requests, one at a time in the order sent, off the window's thread.

@@ -35,6 +35,8 @@
 
 void TfrmExecute::btnExecuteClick() {
     userSearchTimer->stop();
+    // Nothing asks for answers until the pass does: an outage so far is not known to last.
+    EndServiceOutage();
     if (!answers.ShowsAnswers())
         return;
     CSchedule* schedule = ChosenSchedule();
@@ -106,12 +108,10 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
     if (ExecTestRunSeq.isEmpty())
         return;
     // Ready only once the service has accepted the pass.
-    stbStatus->SetPanelText(1, Ids("PreparingExperiment"));
     answers.SetShowSelection(false);
     ChangeFacts([](RunWindowFacts& f) { f.phase = PassPhase::Announcing; });
     exchange.PrepareTest(edtDelay->text(), answers.SelectedRows(), [this](const StepEnd& end) {
-        // A Stop pressed meanwhile keeps the pass stopping, and its own status text.
-        const bool stopping = facts.phase == PassPhase::Stopping;
+        // A Stop pressed meanwhile keeps the pass stopping.
         ChangeFacts([&end](RunWindowFacts& f) {
             if (f.phase == PassPhase::Announcing)
                 f.phase = PassPhase::None;
@@ -122,17 +122,18 @@ void TfrmExecute::ContinueExecute(const QString& expanded) {
             ShowFailure(end);
             // The pass was not announced: the window is idle again.
             SetState(ExecWindowIdle);
-            return;
         }
-        if (!stopping)
-            stbStatus->SetPanelText(1, Ids("IDS_52"));
     });
 }
 
 void TfrmExecute::actExecCtrlPlayExecute() {
     if (!execTable)
         return;
-    stbStatus->SetPanelText(1, Ids("IDS_54"));
+    // The operator goes on: an earlier refusal, or the end of the last pass, is no news.
+    ChangeFacts([](RunWindowFacts& f) {
+        f.runFailure = false;
+        f.passEnd = PassEnd::None;
+    });
     answers.SetShowSelection(false);
     if (facts.windowState == ExecWindowReady) {
         CSchedule* schedule = ChosenSchedule();
@@ -159,12 +160,12 @@ void TfrmExecute::actExecCtrlPlayExecute() {
             ChangeFacts([](RunWindowFacts& f) { f.phase = PassPhase::Starting; });
             SetState(ExecWindowRunning);
         } else {
-            stbStatus->SetPanelText(1, Ids("IDS_17"));
+            ShowRunFailure();
         }
         return;
     }
     if (!ContinueHeldRun(*execTable))
-        stbStatus->SetPanelText(1, Ids("IDS_17"));
+        ShowRunFailure();
 }
 
 void TfrmExecute::StopSound(bool* stopped) {
@@ -173,7 +174,7 @@ void TfrmExecute::StopSound(bool* stopped) {
         return;
     const bool ok = playback.Stop();
     if (!ok)
-        stbStatus->SetPanelText(1, Ids("IDS_17"));
+        ShowRunFailure();
     if (stopped)
         *stopped = ok;
 }
@@ -186,7 +187,7 @@ void TfrmExecute::actExecCtrlSuspendExecute() {
     suspending = true;
     StopSound();
     if (!execTable->Pause())
-        stbStatus->SetPanelText(1, Ids("IDS_17"));
+        ShowRunFailure();
     suspending = false;
 }
 
@@ -196,12 +197,14 @@ void TfrmExecute::actExecCtrlStopExecute() {
     // A Stop that waits for the service already: a second press asks nothing more.
     if (facts.phase == PassPhase::Stopping)
         return;
-    stbStatus->SetPanelText(1, Ids("IDS_53"));
     answers.SetShowSelection(false);
     // Play would start or resume the pass that Stop is ending, and a second Stop would ask
     // nothing more: both wait for the service's answer, which gives them back when the
     // service refuses and the run goes on.
-    ChangeFacts([](RunWindowFacts& f) { f.phase = PassPhase::Stopping; });
+    ChangeFacts([](RunWindowFacts& f) {
+        f.phase = PassPhase::Stopping;
+        f.runFailure = false;
+    });
     exchange.EndTest(QStringLiteral("9"), [this](const StepEnd& end, bool refused) {
         ChangeFacts([](RunWindowFacts& f) {
             if (f.phase == PassPhase::Stopping)
@@ -232,9 +235,9 @@ void TfrmExecute::StopAfterEndTest(const StepEnd& end, bool refused) {
     suspending = true;
     StopSound();
     if (execTable->Stop())
-        stoppedByStop = true;
+        ChangeFacts([](RunWindowFacts& f) { f.stopOrdered = true; });
     else
-        stbStatus->SetPanelText(1, Ids("IDS_17"));
+        ShowRunFailure();
     suspending = false;
 }
 
@@ -274,7 +277,7 @@ void TfrmExecute::OnSoundMessage(intptr_t wParam, intptr_t) {
         break;
     case SoundRefused: // device or format refused
         execTable->Stop();
-        stbStatus->SetPanelText(1, Ids("IDS_17"));
+        ShowRunFailure();
         break;
     default:
         break;
@@ -298,9 +301,9 @@ void TfrmExecute::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
 void TfrmExecute::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
     if (playback.OnBufferDone(wParam, lParam))
         return;
-    stbStatus->SetPanelText(1, Ids("IDS_17"));
-    if (execTable && !execTable->Stop())
-        stbStatus->SetPanelText(1, Ids("IDS_17"));
+    ShowRunFailure();
+    if (execTable)
+        execTable->Stop();
 }
 
 bool TfrmExecute::PlayStimulus(int number) {
@@ -322,10 +325,12 @@ void TfrmExecute::EndOfRun() {
     answers.RepaintAll();
     // Answers still on their way for the last trials are fetched for as long as a trial's
     // answers may take; the pass's figures and its incomplete trials come from what arrived.
-    if (!stoppedByStop && !answers.IsPassComplete()) {
-        ChangeFacts([](RunWindowFacts& f) { f.phase = PassPhase::AwaitingAnswers; });
+    if (!facts.stopOrdered && !answers.IsPassComplete()) {
+        ChangeFacts([](RunWindowFacts& f) {
+            f.phase = PassPhase::AwaitingAnswers;
+            f.runFailure = false;
+        });
         answersDeadline.setRemainingTime(LateAnswersBoundMs());
-        stbStatus->SetPanelText(1, Ids("WaitingForLateAnswers"));
         completeTimer->start();
         return;
     }
@@ -366,27 +371,28 @@ void TfrmExecute::FetchLateAnswers() {
 }
 
 void TfrmExecute::FinishPass() {
-    ChangeFacts([](RunWindowFacts& f) {
-        if (f.phase == PassPhase::AwaitingAnswers)
-            f.phase = PassPhase::None;
-    });
     completeTimer->stop();
     tmrAfter->start();
     if (Training())
         answers.WriteMeanPercent();
     answers.RepaintAll();
-    bool answersMissing = false;
-    if (!stoppedByStop) {
+    const bool stopped = facts.stopOrdered;
+    if (!stopped)
         answers.KeepIncompleteTrials();
-        answersMissing = !answers.PassTrials().isEmpty();
-        if (answersMissing)
-            stbStatus->SetPanelText(1, Ids("IDS_25"));
-        else if (StatusText(1) == Ids("WaitingForLateAnswers"))
-            stbStatus->SetPanelText(1, QString());
-    } else {
-        stbStatus->SetPanelText(1, Ids("IDS_26"));
-        stoppedByStop = false;
-    }
+    const bool answersMissing = !stopped && !answers.PassTrials().isEmpty();
+    // Only the answerer poll, which a Stop resumes, asks for answers after the pass.
+    const bool asking = userSearchTimer->isActive();
+    ChangeFacts([stopped, answersMissing, asking](RunWindowFacts& f) {
+        if (f.phase == PassPhase::AwaitingAnswers)
+            f.phase = PassPhase::None;
+        f.stopOrdered = false;
+        f.passEnd = stopped ? PassEnd::Stopped : answersMissing ? PassEnd::Incomplete : PassEnd::Complete;
+        f.runFailure = false;
+        if (!asking) {
+            f.serviceOutage = false;
+            f.outageCause.clear();
+        }
+    });
     TellPassOutage(answersMissing);
     // A close asked for while the answers were awaited follows the pass's messages.
     if (std::exchange(closeAfterAnswers, false))
@@ -423,10 +429,8 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
                                              ? project->GetWorkFolder() + (*stimuli)[number - 1].fileName
                                              : QString();
                     const bool fileAtFault = !path.isEmpty() && !UnplayableText(output, path).isEmpty();
-                    if (!fileAtFault)
-                        stbStatus->SetPanelText(1, Ids("IDS_17"));
-                    if (!execTable->Stop())
-                        stbStatus->SetPanelText(1, Ids("IDS_17"));
+                    if (!execTable->Stop() || !fileAtFault)
+                        ShowRunFailure();
                     if (fileAtFault)
                         QTimer::singleShot(0, this, [this, path] { ShowUnplayable(this, output, {path}); });
                 }
@@ -448,12 +452,12 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
                 execTable->setCancelRepeat(true);
             // The sequencer looks at the repeat flag again after this wait.
             if (!execTable->Proceed())
-                stbStatus->SetPanelText(1, Ids("IDS_17"));
+                ShowRunFailure();
             break;
         case ExecAfterTrialWait:
             if (answers.IsTrialComplete(answers.CurrentTrial())) {
                 if (!execTable->Proceed())
-                    stbStatus->SetPanelText(1, Ids("IDS_17"));
+                    ShowRunFailure();
             } else {
                 completeTimer->start();
             }

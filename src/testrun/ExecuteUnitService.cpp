@@ -108,32 +108,26 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
         given.emplace_back(answerer, AnswerGridShape::TrialRow(n));
     }
     if (kind == FetchKind::Fetch) {
-        // Columns move as answerers join: they are looked up once every answerer has one.
-        std::vector<std::pair<int, int>> cells;
-        for (const auto& [answerer, row] : given)
-            cells.emplace_back(answers.AnswererColumn(answerer), row);
-        answers.PassFetched(cells);
+        answers.PassFetched(given);
         answers.RecountPercentages();
     }
     return FetchOutcome::Done;
 }
 
 void TfrmExecute::ShowServiceOutage(const QString& error) {
-    if (!serviceOutage) {
-        serviceOutage = true;
-        textBeforeOutage = StatusText(1);
-    }
-    outageText = Ids("IDS_17") + QLatin1Char(' ') + error;
-    stbStatus->SetPanelText(1, outageText);
+    ChangeFacts([&error](RunWindowFacts& f) {
+        f.serviceOutage = true;
+        f.outageCause = error;
+    });
 }
 
 void TfrmExecute::EndServiceOutage() {
-    if (!serviceOutage)
+    if (!facts.serviceOutage)
         return;
-    serviceOutage = false;
-    // A state the window has shown since the outage began stays.
-    if (StatusText(1) == outageText)
-        stbStatus->SetPanelText(1, textBeforeOutage);
+    ChangeFacts([](RunWindowFacts& f) {
+        f.serviceOutage = false;
+        f.outageCause.clear();
+    });
 }
 
 void TfrmExecute::TellPassOutage(bool answersMissing) {
@@ -204,8 +198,10 @@ void TfrmExecute::cboScheduleChange() {
     // A new run: what is still under way for the old one has nothing to add.
     exchange.NewRun();
     BuildTestRunLists([this](const StepEnd& end) {
-        if (!end.failure)
+        if (!end.failure) {
+            ChangeFacts([](RunWindowFacts& f) { f.unregistered = {}; });
             return;
+        }
         ShowFailure(end);
         close();
     });
@@ -243,10 +239,9 @@ void TfrmExecute::BuildTestRunLists(Outcome done) {
 
 void TfrmExecute::InsertAnswererColumn(const QString& answererId) {
     answers.InsertAnswererColumn(answererId, ExecAnswererCount);
+    answererCountShown = true;
     stbStatus->SetPanelText(0, Ids("IDS_19") + QString::number(ExecAnswererCount));
     ++ExecAnswererCount;
-    ChangeFacts([](RunWindowFacts& f) { f.answerers = true; });
     // The first answerer: the status no longer waits for one.
-    if (facts.windowState == ExecWaitingAnswerers)
-        SetState(facts.windowState);
+    ChangeFacts([](RunWindowFacts& f) { f.answerers = true; });
 }

@@ -2,6 +2,8 @@
 
 #include "RunWindowMessages.h"
 
+#include <cstring>
+
 namespace {
 
 // The option button's menu and the terminal commands: for a user with full rights only;
@@ -15,7 +17,67 @@ void DeriveOptions(const RunWindowFacts& facts, RunWindowCommands& on) {
     on.optionKillZappa = full && facts.terminals && facts.windowState != ExecWaitingAnswerers;
 }
 
+// The text of each window state, as the window shows it when nothing else is to be said.
+const char* StateText(const RunWindowFacts& facts) {
+    switch (facts.windowState) {
+    case ExecWaitingAnswerers:
+        // Once an answerer has joined, the window waits for nobody in particular.
+        return facts.answerers ? nullptr : "IDS_48";
+    case ExecPreparingIds:
+    case ExecPreparingExperiment:
+        return "IDS_49";
+    case ExecRegisteringIds:
+        return "IDS_50";
+    case ExecWindowReady:
+        return "IDS_52";
+    case ExecWindowEnding:
+        return "IDS_53";
+    case ExecWindowRunning:
+        return "IDS_54";
+    case ExecWindowIdle:
+    case ExecPreparingQuestionnaire:
+    case ExecReceivingQuestionnaire:
+        break;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+bool RunWindowStatus::operator==(const RunWindowStatus& other) const {
+    const bool sameKey = key == other.key || (key && other.key && std::strcmp(key, other.key) == 0);
+    return sameKey && detail == other.detail;
+}
+
+RunWindowStatus DeriveRunWindowStatus(const RunWindowFacts& facts) {
+    // A refused step of the run is what the operator has to know first; then how the pass
+    // ended, which stays until the window is idle again; then the Stop under way, which the
+    // operator asked for.
+    if (facts.runFailure)
+        return {"IDS_17", {}};
+    switch (facts.passEnd) {
+    case PassEnd::Complete:
+        return {};
+    case PassEnd::Incomplete:
+        return {"IDS_25", {}};
+    case PassEnd::Stopped:
+        return {"IDS_26", {}};
+    case PassEnd::None:
+        break;
+    }
+    if (facts.phase == PassPhase::Stopping || facts.stopOrdered)
+        return {"IDS_53", {}};
+    // Nothing that asks for answers gets one: that is why none arrive.
+    if (facts.serviceOutage)
+        return {"IDS_17", facts.outageCause};
+    if (facts.phase == PassPhase::Announcing)
+        return {"PreparingExperiment", {}};
+    if (facts.phase == PassPhase::AwaitingAnswers)
+        return {"WaitingForLateAnswers", {}};
+    if (facts.unregistered.key)
+        return {facts.unregistered.key, facts.unregistered.detail};
+    return {StateText(facts), {}};
+}
 
 RunWindowCommands DeriveRunWindowCommands(const RunWindowFacts& facts) {
     RunWindowCommands on;

@@ -2,6 +2,7 @@
 
 #include "Cexectable.h"
 
+#include <QString>
 #include <cstdint>
 
 // What the test-run window is doing (windowState). 2 to 6 and 8 belong to answer terminals,
@@ -32,7 +33,21 @@ enum class PassPhase {
     AwaitingAnswers, // after the pass's last trial, its late answers are fetched
 };
 
-// Everything the test-run window's commands and options depend on.
+// How the window's last pass ended, until the window moves to another state.
+enum class PassEnd {
+    None,
+    Complete,   // every trial of the pass has its answers
+    Incomplete, // trials lack answers: they are offered again
+    Stopped,    // Stop ended the pass
+};
+
+// A failure the status line names: the key of its text and what failed, for after it.
+struct StatusFailure {
+    const char* key = nullptr;
+    QString detail;
+};
+
+// Everything the test-run window's commands, options and status line depend on.
 struct RunWindowFacts {
     // The sequencer's last state the window has handled that decides the commands (states
     // between them, such as the waits after a trial, keep what the one before decided).
@@ -46,6 +61,19 @@ struct RunWindowFacts {
     bool schedules = false;      // a schedule can run: its sequencer options are offered
     bool training = false;       // the project is trained: the feedback time is offered
     bool terminals = false;      // answer terminals are listed
+
+    // Stop had the sequencer end the pass, whose end has not come yet.
+    bool stopOrdered = false;
+    PassEnd passEnd = PassEnd::None;
+    // The answer requests fail (the poll's, the pass's fetches), for this cause, until one
+    // is answered or the window stops asking.
+    bool serviceOutage = false;
+    QString outageCause;
+    // Why no run is registered, until one is.
+    StatusFailure unregistered;
+    // A step of the run was refused (the sequencer, the sound), until the window's state,
+    // its pass's phase or its end changes, or the operator gives the next run command.
+    bool runFailure = false;
 };
 
 // The enabled state of each command of the window, and what its option button offers.
@@ -76,3 +104,15 @@ struct RunWindowCommands {
 
 // The one rule by which the test-run window offers its commands and options.
 RunWindowCommands DeriveRunWindowCommands(const RunWindowFacts& facts);
+
+// What the status line shows: a text of the window's table (none: nothing), with what
+// failed after it when there is a detail.
+struct RunWindowStatus {
+    const char* key = nullptr;
+    QString detail;
+
+    bool operator==(const RunWindowStatus& other) const;
+};
+
+// The one rule by which the test-run window's status line follows its facts.
+RunWindowStatus DeriveRunWindowStatus(const RunWindowFacts& facts);

@@ -373,3 +373,42 @@ TEST_F(LateAnswersTest, ThePlayingTrialsRowIsBoldOnTheTooltipColours) {
     ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle && state() != ExecTrialPaused; }));
     EXPECT_FALSE(bold(1, 2)) << "no mark once the run is over";
 }
+
+// The service is restarted in the middle of a pass and no longer knows the run: it answers
+// the later fetches with no records. The answers a fetch of the pass already brought stay,
+// and so do the shares they give; the trial that got none is offered again.
+TEST_F(LateAnswersTest, AServiceThatForgotTheRunLeavesTheAnswersShown) {
+    MakeProject(2);
+    SetWaits(0.0, 0.0, 0.1);
+    // The second trial starts when the operator says so: the service restarts meanwhile.
+    w->Project().GetSchedule(0)->trials[1].startWait = -1;
+    ReopenProject();
+    service->SetReply("returnTestResult", "ANSWERER_ID=S01,QUESTION_NUM=1,ANSWER=2\n"
+                                          "ANSWERER_ID=S02,QUESTION_NUM=1,ANSWER=1");
+    TfrmExecute* x = ReadyToPlay(*w);
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    QToolButton* play = x->findChild<QToolButton*>("sbtnPlay");
+    play->click();
+    // S02 in column 1, S01 in column 2; the "Correct %" column is column 4, its row row 4.
+    ASSERT_TRUE(PumpUntil([&] {
+        return w->audition().Sequencer().state() == ExecOperatorWait && play->isEnabled() &&
+               Cell(x, 4, 2) == "50.00";
+    })) << "trial 1 ends with its answers and its share";
+    ASSERT_EQ(Cell(x, 1, 2), "1");
+    ASSERT_EQ(Cell(x, 2, 2), "2");
+
+    const int port = service->Port();
+    service->Stop();
+    service = std::make_unique<fake::FakeService>(port); // answers no records
+    play->click();
+    ASSERT_TRUE(PumpUntil([&] { return PassOver(*w, x); }));
+    EXPECT_GT(service->Count("returnTestResult"), 0u) << "the restarted service was asked";
+    EXPECT_EQ(Cell(x, 1, 2), "1") << "S02's answer to trial 1";
+    EXPECT_EQ(Cell(x, 2, 2), "2") << "S01's answer to trial 1";
+    EXPECT_EQ(Cell(x, 4, 2), "50.00") << "trial 1's share";
+    EXPECT_EQ(Cell(x, 1, 4), "0.00");
+    EXPECT_EQ(Cell(x, 2, 4), "50.00");
+    EXPECT_EQ(Cell(x, 4, 4), "25.00");
+    EXPECT_EQ(FiguresAgainstCells(x, {1, 2}), "");
+    EXPECT_EQ(x->SelectedTrials(), QStringList{"2"}) << "only the trial without answers";
+}
