@@ -85,7 +85,8 @@ TEST_F(TextTableTest, EveryKeyTheSourcesAskForHasTextsInBothLanguages) {
         {"/online/OnlineCommands.cpp", "TfrmMain"},
         {"/online/OnlineCommandsLibrary.cpp", "TfrmMain"},
         {"/testrun/TestRunLauncher.cpp", "TfrmMain"},
-        {"/testrun/ExecuteServiceExchange.cpp", "TfrmExecute"}};
+        {"/testrun/ExecuteServiceExchange.cpp", "TfrmExecute"},
+        {"/testrun/RunWindowCommands.cpp", "TfrmExecute"}};
     const QRegularExpression definition(QStringLiteral(R"re(^[A-Za-z].*?\b(Tfrm\w+)(::|&))re"));
     const QRegularExpression qualified(QStringLiteral(R"re(\b(Tfrm\w+)::Ids\("(IDS_\w+)")re"));
     const QRegularExpression windowName(QStringLiteral(R"re("(Tfrm\w+)")re"));
