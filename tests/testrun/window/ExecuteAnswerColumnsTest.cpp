@@ -3,7 +3,6 @@
 #include "ExecuteFixture.h"
 #include "FindControl.h"
 
-#include "CountEditor.h"
 #include "SimulatedSubjects.h"
 
 #include <QFont>
@@ -56,14 +55,7 @@ protected:
             ReopenProject();
         }
         ShowWindow();
-        auto* count = Ctl<CountEdit>(*w, "edtQstNum");
-        count->selectAll();
-        QTest::keyClick(count, Qt::Key_4);
-        QTest::keyClick(count, Qt::Key_Return);
-        QAction* questionnaire = Ctl<QAction>(*w, "actExecQst");
-        ASSERT_TRUE(PumpUntil([&] { return questionnaire->isEnabled(); }));
-        questionnaire->trigger();
-        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
+        ASSERT_NO_FATAL_FAILURE(StartQuestionnaireRun(Qt::Key_4));
         TfrmExecute* x = w->TestRunWindow();
         ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
         ASSERT_TRUE(AllJoined(x));

@@ -6,6 +6,7 @@
 #include "TestRunClose.h"
 
 #include "Cexectable.h"
+#include "CountEditor.h"
 #include "Cproject.h"
 #include "Csch.h"
 #include "ExecDlgUnit.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <functional>
@@ -164,6 +166,19 @@ protected:
     // The test command as the user gives it; the test-run window once the start has had
     // its replies (null when it started nothing).
     TfrmExecute* Start() { return StartTestRun(*w); }
+
+    // Run > Questionnaire as the user gives it, with the item count typed first; returns once
+    // the main window no longer waits on the start.
+    void StartQuestionnaireRun(Qt::Key items) {
+        auto* count = Ctl<CountEdit>(*w, "edtQstNum");
+        count->selectAll();
+        QTest::keyClick(count, items);
+        QTest::keyClick(count, Qt::Key_Return);
+        QAction* questionnaire = Ctl<QAction>(*w, "actExecQst");
+        ASSERT_TRUE(PumpUntil([&] { return questionnaire->isEnabled(); }));
+        questionnaire->trigger();
+        ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
+    }
 
     std::vector<std::string> Operations() const {
         std::vector<std::string> ops;

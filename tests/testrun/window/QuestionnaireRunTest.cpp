@@ -16,15 +16,8 @@ TEST_F(ExecuteTest, AQuestionnaireRunWithoutARunnableScheduleAsksForOne) {
     w->Project().GetSchedule(0)->trials[0].stimuli = {0, 0}; // names no stimulus
     ReopenProject();
     ShowWindow();
-    auto* count = Ctl<CountEdit>(*w, "edtQstNum");
-    count->selectAll();
-    QTest::keyClick(count, Qt::Key_4);
-    QTest::keyClick(count, Qt::Key_Return);
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=0,ANSWER=");
-    QAction* questionnaire = Ctl<QAction>(*w, "actExecQst");
-    ASSERT_TRUE(PumpUntil([&] { return questionnaire->isEnabled(); }));
-    questionnaire->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
+    ASSERT_NO_FATAL_FAILURE(StartQuestionnaireRun(Qt::Key_4));
     TfrmExecute* x = w->TestRunWindow();
     ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(Ctl<QComboBox>(*x, "cboSchedule")->count(), 0);
