@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Ctmvfile.h"
+#include "ReplyRecord.h"
 #include "ServiceClient.h"
 #include "ServiceForm.h"
 
@@ -40,6 +41,22 @@ void SyncFolder(const QString& folder) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// What the reply in fd is, as a message says it: a reply small enough to be a page is
+// quoted by its start, a larger one is given by its size alone.
+QString WhatCameBackInstead(int fd) {
+    const QString why = QStringLiteral("the reply is not a sound project archive");
+    constexpr off_t kQuotedLimit = 64 * 1024;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return why;
+    if (info.st_size > kQuotedLimit)
+        return why + QStringLiteral(" (%1 bytes)").arg(info.st_size);
+    QByteArray body(static_cast<qsizetype>(info.st_size), '\0');
+    const ssize_t n = ::pread(fd, body.data(), static_cast<std::size_t>(body.size()), 0);
+    body.truncate(n < 0 ? 0 : n);
+    return WhatCameBack(ServiceReplyText(body), why);
 }
 
 } // namespace
@@ -119,12 +136,17 @@ DownloadOutcome DownloadProjectFile(tamvik::ServiceClient& client, const QString
                        client.LastErrorText());
     if (::fsync(fd) != 0)
         return discard(DownloadOutcome::Failed, systemError(errno));
-    // A cut-off or foreign body (an error page, say) never replaces a good copy.
+    // A cut-off or foreign body (an error page, say) never replaces a good copy. The
+    // server did answer: what it sent is said, with the address that sent it.
     std::vector<TMVARCHIVEFILEINFO> entries;
     CTmvFile archive;
-    if (!archive.ReadDirectory(QFile::decodeName(temp), entries))
-        return discard(DownloadOutcome::Failed,
-                       QStringLiteral("the service's reply is not a sound project archive"));
+    if (!archive.ReadDirectory(QFile::decodeName(temp), entries)) {
+        if (error)
+            *error = url + QStringLiteral(": ") + WhatCameBackInstead(fd);
+        ::close(fd);
+        ::unlink(temp.constData());
+        return DownloadOutcome::NotAnArchive;
+    }
     // Made for its owner alone while unchecked; a project file is as readable as any.
     const mode_t mask = ::umask(0);
     ::umask(mask);
