@@ -523,7 +523,7 @@ TEST_F(ResultOutputTest, TheTotalsPrintShowsTheWholeDateInItsTopLeftCell) {
     const QString date = totals->Cell(0, 0);
     ASSERT_FALSE(date.isEmpty()) << "the export heads the grid with the result's date";
     ASSERT_LT(totals->ColWidth(0), totals->fontMetrics().horizontalAdvance(date))
-        << "the fixture shows no clipping";
+        << "the column on screen is narrower than the date";
 
     r->Printer().setOutputFormat(QPrinter::PdfFormat);
     ui->printAccepted = true;
@@ -531,8 +531,27 @@ TEST_F(ResultOutputTest, TheTotalsPrintShowsTheWholeDateInItsTopLeftCell) {
     ui->printFileNames = {pdf};
     r->findChild<QAction*>("actPrintRstTotal")->trigger();
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
-    const QString text = PdfText(pdf);
-    EXPECT_TRUE(text.contains(date)) << date.toStdString() << " not whole in:\n" << text.toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains(date)) << date.toStdString();
+    // A PDF keeps the characters its cell cuts off, so the words are measured: the date ends
+    // before the next column's heading begins, inside its own cell.
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    double headingLeft = 1e9;
+    double bodyTop = 1e9;
+    for (const PdfWord& word : words) {
+        if (word.text == QLatin1String("SubjectID"))
+            headingLeft = std::min(headingLeft, word.box.left());
+        if (word.text == QLatin1String("Trial1"))
+            bodyTop = std::min(bodyTop, word.box.top());
+    }
+    const QStringList parts = date.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qsizetype shown = 0;
+    for (const PdfWord& word : words) {
+        if (!parts.contains(word.text) || word.box.bottom() > bodyTop)
+            continue;
+        ++shown;
+        EXPECT_LT(word.box.right(), headingLeft) << word.text.toStdString() << " runs into the next column";
+    }
+    EXPECT_EQ(shown, parts.size()) << date.toStdString();
 }
 
 TEST_F(ResultOutputTest, DeletingTheCurrentResultAfterASort) {
