@@ -43,20 +43,17 @@ void SyncFolder(const QString& folder) {
     }
 }
 
-// What the reply in fd is, as a message says it: a reply small enough to be a page is
-// quoted by its start, a larger one is given by its size alone.
-QString WhatCameBackInstead(int fd) {
+// What the reply saved at path is, as a message says it: a reply small enough to be a
+// page is quoted by its start, a larger one is given by its size alone.
+QString WhatCameBackInstead(const QString& path) {
     const QString why = QStringLiteral("the reply is not a sound project archive");
-    constexpr off_t kQuotedLimit = 64 * 1024;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
+    constexpr qint64 kQuotedLimit = 64 * 1024;
+    QFile reply(path);
+    if (!reply.open(QIODevice::ReadOnly))
         return why;
-    if (info.st_size > kQuotedLimit)
-        return why + QStringLiteral(" (%1 bytes)").arg(info.st_size);
-    QByteArray body(static_cast<qsizetype>(info.st_size), '\0');
-    const ssize_t n = ::pread(fd, body.data(), static_cast<std::size_t>(body.size()), 0);
-    body.truncate(n < 0 ? 0 : n);
-    return WhatCameBack(ServiceReplyText(body), why);
+    if (reply.size() > kQuotedLimit)
+        return why + QStringLiteral(" (%1 bytes)").arg(reply.size());
+    return WhatCameBack(ServiceReplyText(reply.readAll()), why);
 }
 
 } // namespace
@@ -142,7 +139,7 @@ DownloadOutcome DownloadProjectFile(tamvik::ServiceClient& client, const QString
     CTmvFile archive;
     if (!archive.ReadDirectory(QFile::decodeName(temp), entries)) {
         if (error)
-            *error = url + QStringLiteral(": ") + WhatCameBackInstead(fd);
+            *error = url + QStringLiteral(": ") + WhatCameBackInstead(tempPath);
         ::close(fd);
         ::unlink(temp.constData());
         return DownloadOutcome::NotAnArchive;
