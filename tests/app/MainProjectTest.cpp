@@ -352,11 +352,11 @@ TEST_F(MainProjectTest, AnEntryInUtf32SaysItsEncodingCannotBeRead) {
         ui->messages.clear();
         ui->fileNames = {bad};
         Find<QAction>("actFileOpenPrj")->trigger();
-        EXPECT_EQ(ShownTexts(),
-                  QStringList{QStringLiteral(
-                                  "It failed in reading the project.\n%1: GENERAL.INI: the file's encoding "
-                                  "cannot be read (it begins with the %2 byte-order mark)")
-                                  .arg(bad, QLatin1String(c.mark))});
+        EXPECT_EQ(ShownTexts().join(QLatin1Char('|')).toStdString(),
+                  QStringLiteral("It failed in reading the project.\n%1: GENERAL.INI: the file's encoding "
+                                 "cannot be read (it begins with the %2 byte-order mark)")
+                      .arg(bad, QLatin1String(c.mark))
+                      .toStdString());
         ExpectUnchanged(before);
     }
 }
