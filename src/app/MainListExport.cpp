@@ -35,7 +35,8 @@ void ShowFailure(TfrmMain& w, const char* key, const QString& what, const QStrin
         QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
 }
 
-void PrintList(TfrmMain& w, QPrinter& device, PanelStatusBar* status, const ListKind& list) {
+void PrintList(TfrmMain& w, QPrinter& device, OutputFolder& folder, PanelStatusBar* status,
+               const ListKind& list) {
     StringGrid* grid = list.grid;
     // Columns print as wide as they are shown; hidden ones (answers kept from a
     // self-training subject) stay out of the print.
@@ -57,9 +58,11 @@ void PrintList(TfrmMain& w, QPrinter& device, PanelStatusBar* status, const List
     device.setDocName(QString::fromLatin1(list.jobName));
     // The suffix reads " - what is printed".
     const QString what = suffix.mid(suffix.indexOf(QLatin1Char('-')) + 1).trimmed();
+    const QString projectPath = w.Project().GetFileName();
     if (!printer.RunDialog(&w, device, grid->Selection(),
-                           GridPrinter::OfferedFile(device, w.Project().GetFileName(), what)))
+                           GridPrinter::OfferedFile(folder.Offered(projectPath), projectPath, what)))
         return;
+    folder.ChoseFile(device.outputFileName(), projectPath);
     bool printed = false;
     QString cause;
     {
@@ -75,7 +78,7 @@ void PrintList(TfrmMain& w, QPrinter& device, PanelStatusBar* status, const List
 } // namespace
 
 void TfrmMain::actFilePrintStmExecute() {
-    PrintList(*this, ListPrinter(), stbInformation, StimulusListKind(*this));
+    PrintList(*this, ListPrinter(), outputFolder, stbInformation, StimulusListKind(*this));
 }
 
 void TfrmMain::mnuFilePrintSettingClick() {
@@ -84,20 +87,19 @@ void TfrmMain::mnuFilePrintSettingClick() {
 
 namespace {
 
-void ExportList(TfrmMain& w, const ListKind& list, QString& dialogPath) {
+// Returns the file chosen, empty when cancelled.
+QString ExportList(TfrmMain& w, const ListKind& list, const QString& start) {
     // The dialog offers the name it held last, without its extension.
-    QString offered = dialogPath;
-    if (!offered.isEmpty()) {
-        const QFileInfo info(offered);
+    QString offered = start;
+    const QFileInfo info(offered);
+    if (!info.suffix().isEmpty())
         offered = info.path() + QLatin1Char('/') + info.completeBaseName();
-    }
     int type = int(TableFileType::Csv);
     const QString path = UiServices::Get().SaveFileNameOfTypeAsking(
         &w, QString(), offered, DialogFilter(TfrmMain::Ids("IDS_305")), type, TableExportName);
     if (path.isEmpty())
-        return;
+        return path;
     const bool spreadsheet = TableExportType(path, type) == TableFileType::Workbook;
-    dialogPath = path;
     bool written = false;
     {
         const WaitCursor wait;
@@ -109,20 +111,35 @@ void ExportList(TfrmMain& w, const ListKind& list, QString& dialogPath) {
     }
     if (!written)
         ShowFailure(w, "ListWriteFailed", path);
+    return path;
 }
 
 } // namespace
 
 void TfrmMain::actFileExportStmExecute() {
-    ExportList(*this, StimulusListKind(*this), saveDialogPath);
+    ExportFileChosen(ExportList(*this, StimulusListKind(*this), ExportDialogStart()));
+}
+
+QString TfrmMain::ExportDialogStart() const {
+    // An untitled project's export starts where the shared save dialog was last.
+    if (project.GetFileName().isEmpty() && !saveDialogPath.isEmpty())
+        return saveDialogPath;
+    return outputFolder.Offered(project.GetFileName()) + QFileInfo(saveDialogPath).fileName();
+}
+
+void TfrmMain::ExportFileChosen(const QString& path) {
+    if (path.isEmpty())
+        return;
+    saveDialogPath = path;
+    outputFolder.ChoseFile(path, project.GetFileName());
 }
 
 void TfrmMain::PrintListGrid(StringGrid* grid, const char* titleKey, const char* jobName) {
-    PrintList(*this, ListPrinter(), stbInformation, ListKind{grid, titleKey, jobName, ""});
+    PrintList(*this, ListPrinter(), outputFolder, stbInformation, ListKind{grid, titleKey, jobName, ""});
 }
 
 void TfrmMain::ExportListGrid(StringGrid* grid, const char* sheetName) {
-    ExportList(*this, ListKind{grid, "", "", sheetName}, saveDialogPath);
+    ExportFileChosen(ExportList(*this, ListKind{grid, "", "", sheetName}, ExportDialogStart()));
 }
 
 QPrinter& TfrmMain::ListPrinter() {

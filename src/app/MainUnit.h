@@ -9,6 +9,7 @@
 #include "OnDemand.h"
 #include "OnlineCommands.h"
 #include "OutputDevice.h"
+#include "OutputFolder.h"
 #include "OutputSelection.h"
 #include "ParameterPanel.h"
 #include "Post.h"
@@ -414,8 +415,8 @@ private:
     PanelStatusBar* StatusBar() override { return stbInformation; }
     bool EditorIdle() const override;
     bool ControlActive(const QWidget* control) const override;
-    QString SaveDialogPath() const override { return saveDialogPath; }
-    void SetSaveDialogPath(const QString& path) override { saveDialogPath = path; }
+    QString ExportDialogStart() const override;
+    void ExportFileChosen(const QString& path) override;
     // The left panels' commands follow the keyboard and the run state.
     void UpdateLeftPanelCommands();
     // How far a hold of the panels reaches: the stimulus and schedule panels' title
@@ -491,6 +492,8 @@ private:
     bool shownOnce = false;
     bool destroyed = false;
     QString saveDialogPath; // what the save dialog held last
+    // Where the lists' prints and the exports (lists and reports) start.
+    OutputFolder outputFolder;
     void ConnectListExport();
 
     // What the owners ask of the window (MainOwnerHosts.cpp).

@@ -38,9 +38,10 @@ public:
     struct Host {
         // Asks about unsaved changes and makes a new project of the method.
         virtual void NewCommand(int method) = 0;
-        // What the project commands' save dialog held last, shared with the reports.
-        virtual QString SaveDialogPath() const = 0;
-        virtual void SetSaveDialogPath(const QString& path) = 0;
+        // Where the report's save dialog starts: the window's output folder and the name
+        // its save dialog held last; and the file the user then chose.
+        virtual QString ExportDialogStart() const = 0;
+        virtual void ExportFileChosen(const QString& path) = 0;
 
     protected:
         ~Host() = default;

@@ -17,7 +17,8 @@ inline void FitParameterRow(StringGrid* grid, int row) {
 // The main window's texts and list separator for the text reports.
 ReportTexts MainWindowReportTexts();
 
-// File > Export of a text report: the save dialog shared with the project commands
-// proposes its last name without the extension; the report goes to the chosen file whole
-// or not at all. The file chosen (the dialog's next proposal), empty when cancelled.
-QString ExportReport(QWidget* window, const QString& dialogPath, const std::function<QString()>& build);
+// File > Export of a text report: the save dialog starts at start (the window's output
+// folder and the name the dialog shared with the project commands held last), without its
+// extension; the report goes to the chosen file whole or not at all. The file chosen (the
+// dialog's next proposal), empty when cancelled.
+QString ExportReport(QWidget* window, const QString& start, const std::function<QString()>& build);

@@ -23,13 +23,13 @@ ReportTexts MainWindowReportTexts() {
     return texts;
 }
 
-QString ExportReport(QWidget* window, const QString& dialogPath, const std::function<QString()>& build) {
-    QString start = dialogPath;
-    const QFileInfo last(start);
-    if (!start.isEmpty() && !last.suffix().isEmpty())
-        start = last.dir().filePath(last.completeBaseName());
+QString ExportReport(QWidget* window, const QString& start, const std::function<QString()>& build) {
+    QString offered = start;
+    const QFileInfo last(offered);
+    if (!offered.isEmpty() && !last.suffix().isEmpty())
+        offered = last.dir().filePath(last.completeBaseName());
     const QString chosen = UiServices::Get().SaveFileNameAsking(
-        window, QString(), start, DialogFilter(MainWindowTexts::Ids("IDS_540")), QStringLiteral("txt"));
+        window, QString(), offered, DialogFilter(MainWindowTexts::Ids("IDS_540")), QStringLiteral("txt"));
     if (chosen.isEmpty())
         return chosen;
     if (!tamvik::WriteFileAtomically(chosen, ReportFileBytes(build()))) {
@@ -51,7 +51,7 @@ QString ParameterPanel::BuildParameterText() {
 
 void ParameterPanel::actFileExportPrmExecute() {
     const QString chosen =
-        ExportReport(context.Window(), host.SaveDialogPath(), [this] { return BuildParameterText(); });
+        ExportReport(context.Window(), host.ExportDialogStart(), [this] { return BuildParameterText(); });
     if (!chosen.isEmpty())
-        host.SetSaveDialogPath(chosen);
+        host.ExportFileChosen(chosen);
 }

@@ -226,7 +226,7 @@ QString Questionnaire::BuildQuestionnaireText() {
 
 void Questionnaire::actFileExportQstExecute() {
     const QString chosen =
-        ExportReport(context.Window(), host.SaveDialogPath(), [this] { return BuildQuestionnaireText(); });
+        ExportReport(context.Window(), host.ExportDialogStart(), [this] { return BuildQuestionnaireText(); });
     if (!chosen.isEmpty())
-        host.SetSaveDialogPath(chosen);
+        host.ExportFileChosen(chosen);
 }

@@ -22,9 +22,10 @@ class Questionnaire : public QObject {
     Q_OBJECT
 public:
     struct Host {
-        // What the save dialogs held last (the project's and the reports').
-        virtual QString SaveDialogPath() const = 0;
-        virtual void SetSaveDialogPath(const QString& path) = 0;
+        // Where the report's save dialog starts: the window's output folder and the name
+        // its save dialog held last; and the file the user then chose.
+        virtual QString ExportDialogStart() const = 0;
+        virtual void ExportFileChosen(const QString& path) = 0;
 
     protected:
         ~Host() = default;

@@ -2,6 +2,7 @@
 
 #include "EditorAudition.h"
 #include "OperatorLogin.h"
+#include "OutputFolder.h"
 #include "OutputSelection.h"
 #include "OwnerContext.h"
 #include "Post.h"
@@ -167,4 +168,6 @@ private:
     struct CopyRun;
     std::shared_ptr<CopyRun> copyRun;
     StimulusCopier* copier = nullptr;
+    // Where the WAV copies' folder dialog starts.
+    OutputFolder exportFolder;
 };

@@ -590,10 +590,12 @@ void StimulusList::ConnectCommands() {
 void StimulusList::ExportWavFiles(int first, int last) {
     if (copyRun)
         return;
-    const QString folder =
-        UiServices::Get().FolderName(context.Window(), MainWindowTexts::Ids("IDS_301"), QDir::currentPath());
+    const QString projectPath = context.Project().GetFileName();
+    const QString folder = UiServices::Get().FolderName(context.Window(), MainWindowTexts::Ids("IDS_301"),
+                                                        exportFolder.Offered(projectPath));
     if (folder.isEmpty())
         return;
+    exportFolder.ChoseFolder(folder, projectPath);
     // The copies run on the worker as a drop's do, with the same progress box and Cancel.
     BeginCopyRun();
     copyRun->exportFolder = folder;

@@ -114,7 +114,12 @@ bool CTamvikProjectBase::ReadEntryFile(const QString& path, tamvik::IniFile& ini
     ini.Clear();
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
-    return ini.LoadFromFile(path);
+    // An entry that is there but cannot be read would load as defaults, fail later for a
+    // reason that is not the real one, and be saved back as defaults.
+    QString error;
+    if (!ini.LoadFromFile(path, &error))
+        throw std::runtime_error((QFileInfo(path).fileName() + QStringLiteral(": ") + error).toStdString());
+    return true;
 }
 
 void CTamvikProjectBase::WriteEntryFile(const QString& path, bool replace,

@@ -31,6 +31,7 @@ public:
 
     // The file side of a part's Load and Save, the same for every entry.
     // Reads the entry at path into ini; false (ini empty) when path is empty or no such file.
+    // An entry that is there but cannot be read (its encoding, say) throws, naming it and why.
     static bool ReadEntryFile(const QString& path, tamvik::IniFile& ini);
     // Starts from an empty document when replace is set, else from the file's content so
     // that keys this part does not write survive; fill writes this part's keys; the file is

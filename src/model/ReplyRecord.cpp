@@ -153,13 +153,6 @@ QString Quoted(const QString& replyText) {
         .arg(start.simplified(), replyText.size() > kShown ? QStringLiteral("...") : QString());
 }
 
-// What came back, with why it is no answer.
-QString WhatCameBack(const QString& replyText, const QString& why = kNoAnswer) {
-    if (replyText.isEmpty())
-        return QStringLiteral("the reply is empty");
-    return why + QLatin1Char(' ') + Quoted(replyText);
-}
-
 bool FieldsWithinLimit(const ReplyRecord& record, QString& cause) {
     for (const auto& [key, value] : record) {
         if (key.size() > kReplyFieldLimit || value.size() > kReplyFieldLimit) {
@@ -219,6 +212,12 @@ bool NumberGiven(const ReplyRecord& record, const QString& key) {
 
 } // namespace
 
+QString WhatCameBack(const QString& replyText, const QString& why) {
+    if (replyText.isEmpty())
+        return QStringLiteral("the reply is empty");
+    return why + QLatin1Char(' ') + Quoted(replyText);
+}
+
 bool ReplyIsAnswer(const QString& replyText, QString& cause) {
     // One request, one answer: records that disagree, or repeat themselves, are no answer.
     const QList<QStringView> lines = ReplyLines(replyText);
@@ -239,7 +238,7 @@ bool ReplyIsAnswer(const QString& replyText, QString& cause) {
     }
     const ReplyRecord record = ParseKeyValueText(replyText);
     if (record.find(kApiResult) == record.end()) {
-        cause = WhatCameBack(replyText);
+        cause = WhatCameBack(replyText, kNoAnswer);
         return false;
     }
     return CodesDefined(ResultCodes(replyText), replyText, cause) && FieldsWithinLimit(record, cause);
@@ -251,7 +250,7 @@ bool ReplyListIsAnswer(const QString& replyText, const QString& key, QString& ca
         ReplyRecord record;
         ParseFields(line, record);
         if (record.find(key) == record.end() && record.find(kApiResult) == record.end()) {
-            cause = WhatCameBack(replyText);
+            cause = WhatCameBack(replyText, kNoAnswer);
             return false;
         }
         if (!CodesDefined(ResultCodes(line), replyText, cause) || !FieldsWithinLimit(record, cause))

@@ -65,6 +65,10 @@ enum class ListKey { Field, Number };
 // kReplyFieldLimit. Otherwise false, and cause says what came back, for the detail line of
 // the connection message.
 bool ReplyIsAnswer(const QString& replyText, QString& cause);
+// What came back, for the detail line of a message about a reply that is no answer: why,
+// then the reply's length and how it begins ("<why> (<n> characters): "<start>""), or
+// "the reply is empty".
+QString WhatCameBack(const QString& replyText, const QString& why);
 bool ReplyListIsAnswer(const QString& replyText, const QString& key, QString& cause,
                        ListKey kind = ListKey::Field);
 

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Ctmvfile.h"
+#include "ReplyRecord.h"
 #include "ServiceClient.h"
 #include "ServiceForm.h"
 
@@ -40,6 +41,19 @@ void SyncFolder(const QString& folder) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// What the reply saved at path is, as a message says it: a reply small enough to be a
+// page is quoted by its start, a larger one is given by its size alone.
+QString WhatCameBackInstead(const QString& path) {
+    const QString why = QStringLiteral("the reply is not a sound project archive");
+    constexpr qint64 kQuotedLimit = 64 * 1024;
+    QFile reply(path);
+    if (!reply.open(QIODevice::ReadOnly))
+        return why;
+    if (reply.size() > kQuotedLimit)
+        return why + QStringLiteral(" (%1 bytes)").arg(reply.size());
+    return WhatCameBack(ServiceReplyText(reply.readAll()), why);
 }
 
 } // namespace
@@ -119,12 +133,17 @@ DownloadOutcome DownloadProjectFile(tamvik::ServiceClient& client, const QString
                        client.LastErrorText());
     if (::fsync(fd) != 0)
         return discard(DownloadOutcome::Failed, systemError(errno));
-    // A cut-off or foreign body (an error page, say) never replaces a good copy.
+    // A cut-off or foreign body (an error page, say) never replaces a good copy. The
+    // server did answer: what it sent is said, with the address that sent it.
     std::vector<TMVARCHIVEFILEINFO> entries;
     CTmvFile archive;
-    if (!archive.ReadDirectory(QFile::decodeName(temp), entries))
-        return discard(DownloadOutcome::Failed,
-                       QStringLiteral("the service's reply is not a sound project archive"));
+    if (!archive.ReadDirectory(QFile::decodeName(temp), entries)) {
+        if (error)
+            *error = url + QStringLiteral(": ") + WhatCameBackInstead(tempPath);
+        ::close(fd);
+        ::unlink(temp.constData());
+        return DownloadOutcome::NotAnArchive;
+    }
     // Made for its owner alone while unchecked; a project file is as readable as any.
     const mode_t mask = ::umask(0);
     ::umask(mask);

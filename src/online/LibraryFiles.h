@@ -26,14 +26,17 @@ QString LibraryFilePath(const QString& projectFolder, const QString& category, c
 // Creates a category folder when missing: the last level first, then the whole path.
 bool MakeCategoryFolder(const QString& folder);
 
-enum class DownloadOutcome { Saved, Failed, Cancelled };
+// NotAnArchive: the server answered, but with something other than a project archive (an
+// error page, a cut-off archive).
+enum class DownloadOutcome { Saved, Failed, Cancelled, NotAnArchive };
 
 // Posts lines to url and streams the reply into a temporary file beside target, which
 // replaces target only when the reply is complete, came with an HTTP status below 400 and
 // holds a sound project archive; otherwise target stays as it was and nothing is left
 // behind. The reply may be as large as an archive (kProjectArchiveLimit), whatever bound
-// the client holds for other replies. The client's abort check cancels it. On failure error, when given,
-// names the file or address and the cause ("<file>: <cause>").
+// the client holds for other replies. The client's abort check cancels it. On failure error,
+// when given, names the file or address and the cause ("<file>: <cause>"); for NotAnArchive,
+// the address and what came back.
 DownloadOutcome DownloadProjectFile(tamvik::ServiceClient& client, const QString& url,
                                     const QStringList& lines, const QString& target,
                                     QString* error = nullptr);

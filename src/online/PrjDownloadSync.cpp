@@ -109,12 +109,10 @@ void TfrmPrjDownload::SynchroniseFrom(const std::shared_ptr<const std::vector<Re
     DownloadOne(ReplyValue(record, QStringLiteral("PROJECT_SEQ")),
                 ReplyValue(record, QStringLiteral("CATEGORY_NAME")),
                 ReplyValue(record, QStringLiteral("PROJECT_NAME")), base, step,
-                [this, records, next, base, step](DownloadOutcome outcome, const QString& error) {
+                [this, records, next, base, step](DownloadOutcome outcome) {
                     if (outcome != DownloadOutcome::Saved) {
                         // Files saved before stay; nothing is deleted.
                         ShowProgress(false);
-                        if (outcome == DownloadOutcome::Failed)
-                            Message("IDS_1", static_cast<int>(UiServices::Kind::Error), error);
                         return;
                     }
                     ProgressBar1->setValue(base + step);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -404,40 +406,56 @@ void TfrmPrjDownload::ShowProgress(bool shown) {
 
 void TfrmPrjDownload::DownloadOne(const QString& projectSeq, const QString& category, const QString& project,
                                   int base, int step, Downloaded then) {
+    // A failure is shown here, before the caller goes on: the progress bar gone first.
+    const auto finish = [this](DownloadOutcome outcome, const QString& file, const QString& error,
+                               const Downloaded& then) {
+        if (outcome == DownloadOutcome::Failed || outcome == DownloadOutcome::NotAnArchive)
+            ShowProgress(false);
+        if (outcome == DownloadOutcome::Failed)
+            Message("IDS_1", static_cast<int>(UiServices::Kind::Error), error);
+        else if (outcome == DownloadOutcome::NotAnArchive)
+            UiServices::Get().MessageText(
+                this,
+                UiServices::WithDetail(
+                    TableText(kWindow, QStringLiteral("NotAProjectFile")).arg(QDir::toNativeSeparators(file)),
+                    error),
+                QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
+        then(outcome);
+    };
     const QString target = LibraryFilePath(connection.projectFolder, category, project);
     if (target.isEmpty())
-        return then(DownloadOutcome::Failed, category + QLatin1Char('/') + project +
-                                                 QStringLiteral(": a name that no library file may have"));
+        return finish(DownloadOutcome::Failed, target,
+                      category + QLatin1Char('/') + project +
+                          QStringLiteral(": a name that no library file may have"),
+                      then);
     const QString folder = LibraryCategoryFolder(connection.projectFolder, category);
     if (!MakeCategoryFolder(folder))
-        return then(DownloadOutcome::Failed, folder + QStringLiteral(": the folder cannot be made"));
+        return finish(DownloadOutcome::Failed, target, folder + QStringLiteral(": the folder cannot be made"),
+                      then);
     QStringList lines = connection.CredentialLines();
     lines << FormLine(QStringLiteral("OP_KBN"), 2) << FormLine(QStringLiteral("PROJECT_SEQ"), projectSeq);
     const QString url = connection.serviceUrl + QStringLiteral("getProjectInfo");
     // The file is written on the transfer's worker as it arrives; the outcome comes back as
-    // the request's status, with what failed as its error.
+    // the request's status, with what failed as its error. Whether the server's answer was
+    // no archive has no status of its own: the worker leaves it here.
+    auto outcome = std::make_shared<std::atomic<DownloadOutcome>>(DownloadOutcome::Failed);
     transfer->Send(
         connection.transferOptions,
-        [url, lines, target](tamvik::ServiceClient& client) {
-            tamvik::ServiceResult outcome;
-            switch (DownloadProjectFile(client, url, lines, target, &outcome.error)) {
-            case DownloadOutcome::Saved:
-                outcome.status = tamvik::ServiceResult::Status::Ok;
-                break;
-            case DownloadOutcome::Cancelled:
-                outcome.status = tamvik::ServiceResult::Status::Cancelled;
-                break;
-            case DownloadOutcome::Failed:
-                outcome.status = tamvik::ServiceResult::Status::Failed;
-                break;
-            }
-            return outcome;
+        [url, lines, target, outcome](tamvik::ServiceClient& client) {
+            tamvik::ServiceResult result;
+            const DownloadOutcome got = DownloadProjectFile(client, url, lines, target, &result.error);
+            outcome->store(got);
+            result.status = got == DownloadOutcome::Saved       ? tamvik::ServiceResult::Status::Ok
+                            : got == DownloadOutcome::Cancelled ? tamvik::ServiceResult::Status::Cancelled
+                                                                : tamvik::ServiceResult::Status::Failed;
+            return result;
         },
-        [then = std::move(then)](const tamvik::ServiceResult& result) {
-            then(result.ok()                                                 ? DownloadOutcome::Saved
-                 : result.status == tamvik::ServiceResult::Status::Cancelled ? DownloadOutcome::Cancelled
-                                                                             : DownloadOutcome::Failed,
-                 result.error);
+        [target, outcome, finish, then = std::move(then)](const tamvik::ServiceResult& result) {
+            finish(result.ok()                                                 ? DownloadOutcome::Saved
+                   : result.status == tamvik::ServiceResult::Status::Cancelled ? DownloadOutcome::Cancelled
+                   : outcome->load() == DownloadOutcome::NotAnArchive          ? DownloadOutcome::NotAnArchive
+                                                                               : DownloadOutcome::Failed,
+                   target, result.error, then);
         },
         {btnCancelTransfer},
         [this, base, step](const tamvik::ServiceProgress& p) {
@@ -473,13 +491,10 @@ void TfrmPrjDownload::DownloadRows(const QList<int>& rows, int next, int step, b
     const int row = rows[next];
     DownloadOne(ProjectListGrid->Cell(ColSeq, row), ProjectListGrid->Cell(ColCategory, row),
                 ProjectListGrid->Cell(ColName, row), next * step, step,
-                [this, rows, next, step, showMessage, then = std::move(then)](DownloadOutcome outcome,
-                                                                              const QString& error) {
+                [this, rows, next, step, showMessage, then = std::move(then)](DownloadOutcome outcome) {
                     if (outcome != DownloadOutcome::Saved) {
                         // The local copy stays as it was; later rows are not fetched.
                         ShowProgress(false);
-                        if (outcome == DownloadOutcome::Failed)
-                            Message("IDS_1", static_cast<int>(UiServices::Kind::Error), error);
                         return;
                     }
                     ProgressBar1->setValue((next + 1) * step);

@@ -118,9 +118,9 @@ private:
     QList<int> SelectedDataRows() const;
     // The search fields as the search and the deletion send them.
     QString ChosenCategoryId() const;
-    // Downloads one project into its local file; the bar runs from base to base + step.
-    // then gets the outcome and what failed, for the message.
-    using Downloaded = std::function<void(DownloadOutcome, const QString& error)>;
+    // Downloads one project into its local file; the bar runs from base to base + step. A
+    // failure has been shown by the time then gets the outcome.
+    using Downloaded = std::function<void(DownloadOutcome)>;
     void DownloadOne(const QString& projectSeq, const QString& category, const QString& project, int base,
                      int step, Downloaded then);
     void ShowProgress(bool shown);

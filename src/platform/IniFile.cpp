@@ -72,20 +72,35 @@ IniFile::IniFile(const QString& path, Encoding writeEncoding) : m_path(path), m_
         LoadFromFile(path);
 }
 
-bool IniFile::LoadFromFile(const QString& path) {
+bool IniFile::LoadFromFile(const QString& path, QString* error) {
     Clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
         return false;
-    LoadFromBytes(bytes);
-    return true;
+    }
+    return LoadFromBytes(bytes, error);
 }
 
-void IniFile::LoadFromBytes(const QByteArray& bytes) {
+bool IniFile::LoadFromBytes(const QByteArray& bytes, QString* error) {
+    const QString utf32 = Utf32Mark(bytes);
+    if (!utf32.isEmpty()) {
+        Clear();
+        if (error)
+            *error =
+                QStringLiteral("the file's encoding cannot be read (it begins with the %1 byte-order mark)")
+                    .arg(utf32);
+        return false;
+    }
     LoadFromText(DecodeText(bytes));
+    return true;
 }
 
 void IniFile::LoadFromText(const QString& text) {

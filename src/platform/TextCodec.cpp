@@ -66,6 +66,14 @@ QByteArray EncodeCp932(const QString& text) {
 
 } // namespace
 
+QString Utf32Mark(const QByteArray& bytes) {
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)))
+        return QStringLiteral("UTF-32LE");
+    if (bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
+        return QStringLiteral("UTF-32BE");
+    return QString();
+}
+
 TextEncoding DetectTextEncoding(const QByteArray& bytes) {
     if (bytes.startsWith(kBomUtf16LE))
         return TextEncoding::Utf16LE;

@@ -10,6 +10,10 @@ enum class TextEncoding { Utf16LE, Utf16BE, Utf8Bom, Utf8, Cp932 };
 // Detects the encoding of file bytes: by byte-order mark; without one, UTF-8 when the
 // bytes are valid UTF-8, else CP932 (the code page of files made on Japanese systems).
 TextEncoding DetectTextEncoding(const QByteArray& bytes);
+// The name of the UTF-32 byte-order mark the bytes begin with ("UTF-32LE", "UTF-32BE"), or
+// empty. UTF-32 is no encoding these files are read in; its little-endian mark begins with
+// the UTF-16LE one, so a reader asks this before DetectTextEncoding.
+QString Utf32Mark(const QByteArray& bytes);
 // Decodes file bytes by DetectTextEncoding; the byte-order mark is not part of the text.
 QString DecodeText(const QByteArray& bytes);
 QString DecodeText(const QByteArray& bytes, TextEncoding encoding);

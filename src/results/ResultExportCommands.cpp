@@ -117,11 +117,26 @@ void ResultExportCommands::ShowSpssExport(bool shown) {
 }
 
 QString ResultExportCommands::AskExportFile(const QString& filter, const QString& defaultSuffix) {
-    const QString chosen = UiServices::Get().SaveFileNameAsking(
-        host.Window(), QString(), WithoutExtension(m_savePath), filter, defaultSuffix);
-    if (!chosen.isEmpty())
-        m_savePath = chosen;
+    const QString chosen =
+        UiServices::Get().SaveFileNameAsking(host.Window(), QString(), ExportStart(), filter, defaultSuffix);
+    ExportChosen(chosen);
     return chosen;
+}
+
+QString ResultExportCommands::ShownProjectPath() const {
+    const CProject* project = host.ShownProject();
+    return project ? project->GetFileName() : QString();
+}
+
+QString ResultExportCommands::ExportStart() const {
+    return WithoutExtension(m_folder.Offered(ShownProjectPath()) + QFileInfo(m_savePath).fileName());
+}
+
+void ResultExportCommands::ExportChosen(const QString& path) {
+    if (path.isEmpty())
+        return;
+    m_savePath = path;
+    m_folder.ChoseFile(path, ShownProjectPath());
 }
 
 void ResultExportCommands::ShowWriteFailure(const QString& path, const QString& detail) {
@@ -149,15 +164,14 @@ bool ResultExportCommands::ExportGrid(StringGrid* grid) {
         return false;
     QWidget* window = host.Window();
     int fileType = int(TableFileType::Csv);
-    const QString path =
-        UiServices::Get().SaveFileNameOfTypeAsking(window, QString(), WithoutExtension(m_savePath),
-                                                   DialogFilter(Ids("IDS_196")), fileType, TableExportName);
+    const QString path = UiServices::Get().SaveFileNameOfTypeAsking(
+        window, QString(), ExportStart(), DialogFilter(Ids("IDS_196")), fileType, TableExportName);
     if (path.isEmpty())
         return false;
     window->raise();
     window->activateWindow();
     const bool workbook = TableExportType(path, fileType) == TableFileType::Workbook;
-    m_savePath = path;
+    ExportChosen(path);
     // A large table takes a while to write; the cursor goes before any message.
     BusyCursor busy;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputFolder.h"
 #include "ResultFormat.h"
 
 #include <QObject>
@@ -80,8 +81,15 @@ private:
 
     Host& host;
     Grids grids;
-    // The last file chosen for an export.
+    // Where an export's save dialog starts: the output folder and the last name chosen,
+    // without its extension; and what a dialog's answer leaves for the next one.
+    QString ExportStart() const;
+    void ExportChosen(const QString& path);
+    QString ShownProjectPath() const;
+
+    // The last file chosen for an export, and the folder the next one starts in.
     QString m_savePath;
+    OutputFolder m_folder;
     QMenu* popExport = nullptr;
     QMenu* popExportConnectData = nullptr;
     QAction* popExportForSPSS = nullptr;

@@ -51,9 +51,12 @@ void TfrmResult::PrintGrid(StringGrid* grid, const QString& jobName, const QStri
          project->GetGeneral()->title + QStringLiteral("   ") + project->GetGeneral()->user});
     QPrinter& device = Printer();
     device.setDocName(jobName);
-    if (!printer.RunDialog(this, device, ShownSelection(grid, grid->Selection()),
-                           GridPrinter::OfferedFile(device, project->GetFileName(), listTitle)))
+    const QString projectPath = project->GetFileName();
+    if (!printer.RunDialog(
+            this, device, ShownSelection(grid, grid->Selection()),
+            GridPrinter::OfferedFile(m_printFolder.Offered(projectPath), projectPath, listTitle)))
         return;
+    m_printFolder.ChoseFile(device.outputFileName(), projectPath);
     BusyCursor busy;
     QString cause;
     if (printer.Print(device, &cause))

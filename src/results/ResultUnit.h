@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputFolder.h"
 #include "ResultExportCommands.h"
 #include "ResultFormat.h"
 #include "ResultLists.h"
@@ -238,6 +239,8 @@ private:
     // The totaling command and the totals panel.
     ResultTotals* totals = nullptr;
     std::unique_ptr<QPrinter> m_printer;
+    // Where a print to a file starts.
+    OutputFolder m_printFolder;
     bool m_syncingScroll = false;
     // The view shown: the experiment's results (true) or the questionnaire's.
     bool experimentView = true;

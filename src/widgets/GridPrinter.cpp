@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -137,12 +136,26 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
             l.bodyRows.push_back(r);
     }
 
+    // Columns keep their on-screen widths, but a printed cell's text is never cut short (a
+    // narrow column that shows part of a date on screen prints all of it): the column
+    // widens to its widest printed line.
+    const double widestChar = cellMetrics.maxWidth() / l.unit;
+    auto fitText = [&](int c, int r, double w) {
+        for (const QString& line : m_data.Cell(c, r).split(QLatin1Char('\n')))
+            if (static_cast<double>(line.size()) * widestChar > w)
+                w = std::max(w, cellMetrics.horizontalAdvance(line) / l.unit + 1);
+        return w;
+    };
     for (int c : l.cols) {
         double w = c < static_cast<int>(m_colWidths.size()) ? m_colWidths[static_cast<size_t>(c)] : 0;
         if (w <= 0)
             for (int r = 0; r < rows; ++r)
                 for (const QString& line : m_data.Cell(c, r).split(QLatin1Char('\n')))
                     w = std::max(w, screenMetrics.horizontalAdvance(line) + 4);
+        for (int r : l.fixedRows)
+            w = fitText(c, r, w);
+        for (int r : l.bodyRows)
+            w = fitText(c, r, w);
         l.widths.push_back((w + kCellSpacing) * l.unit);
     }
     l.heights.assign(static_cast<size_t>(rows), 0);
@@ -333,11 +346,9 @@ bool GridPrinter::RunDialog(QWidget* parent, QPrinter& printer, const QRect& sel
     return true;
 }
 
-QString GridPrinter::OfferedFile(const QPrinter& printer, const QString& projectPath, const QString& what) {
-    QString folder = QFileInfo(printer.outputFileName()).absolutePath();
-    if (printer.outputFileName().isEmpty())
-        folder = projectPath.isEmpty() ? QDir::homePath() : QFileInfo(projectPath).absolutePath();
+QString GridPrinter::OfferedFile(const QString& folder, const QString& projectPath, const QString& what) {
     const QString project = QFileInfo(projectPath).completeBaseName();
     const QString name = project.isEmpty() ? what : project + QStringLiteral(" - ") + what;
-    return folder + QLatin1Char('/') + name + QStringLiteral(".pdf");
+    return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name +
+           QStringLiteral(".pdf");
 }

@@ -53,9 +53,8 @@ public:
                    const QString& offeredFile = QString());
 
     // The file a print to a file offers: the project's name and what is printed (the
-    // project's name left out while it has none), as PDF, in the folder of the printer's
-    // last file, else the project's folder, else the home folder.
-    static QString OfferedFile(const QPrinter& printer, const QString& projectPath, const QString& what);
+    // project's name left out while it has none), as PDF, in folder.
+    static QString OfferedFile(const QString& folder, const QString& projectPath, const QString& what);
 
 private:
     struct Layout;

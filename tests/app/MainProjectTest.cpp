@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -316,6 +317,48 @@ TEST_F(MainProjectTest, AReaderExceptionEndsTheOpenLikeAnyFailure) {
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("It failed in reading the project.\n") + bad +
                                         QStringLiteral(": invalid method!!")});
     ExpectUnchanged(before);
+}
+
+// A project whose entry is in UTF-32 says that the entry's encoding cannot be read, naming
+// it, instead of failing later for a reason it does not have; the open project stays.
+TEST_F(MainProjectTest, AnEntryInUtf32SaysItsEncodingCannotBeRead) {
+    const QString good = root->file(QStringLiteral("good.tmv"));
+    WriteProject(good, Fixture{});
+    const QString folder = root->file(QStringLiteral("unpacked"));
+    CTmvFile archive;
+    ASSERT_TRUE(archive.Unpack(good, folder));
+    ASSERT_TRUE(archive.SetExtensions({QStringLiteral("INI"), QStringLiteral("WAV"), QStringLiteral("TXT")}));
+    tamvik::IniFile general;
+    ASSERT_TRUE(general.LoadFromFile(folder + QStringLiteral("/GENERAL.INI")));
+    const struct {
+        const char* mark;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-32LE", QByteArray("\xFF\xFE\x00\x00", 4) +
+                         QStringEncoder(QStringEncoder::Utf32LE).encode(general.ToText())},
+        {"UTF-32BE", QByteArray("\x00\x00\xFE\xFF", 4) +
+                         QStringEncoder(QStringEncoder::Utf32BE).encode(general.ToText())},
+    };
+    ASSERT_TRUE(w->LoadProject(good));
+    const Snapshot before = Take();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mark);
+        QFile entry(folder + QStringLiteral("/GENERAL.INI"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        entry.write(c.bytes);
+        entry.close();
+        const QString bad = root->file(QStringLiteral("%1.tmv").arg(QLatin1String(c.mark)));
+        ASSERT_TRUE(archive.Pack(folder, bad, false));
+        ui->messages.clear();
+        ui->fileNames = {bad};
+        Find<QAction>("actFileOpenPrj")->trigger();
+        EXPECT_EQ(ShownTexts().join(QLatin1Char('|')).toStdString(),
+                  QStringLiteral("It failed in reading the project.\n%1: GENERAL.INI: the file's encoding "
+                                 "cannot be read (it begins with the %2 byte-order mark)")
+                      .arg(bad, QLatin1String(c.mark))
+                      .toStdString());
+        ExpectUnchanged(before);
+    }
 }
 
 TEST_F(MainProjectTest, OpenAfterYesAndACancelledSaveAsDoesNotOpen) {

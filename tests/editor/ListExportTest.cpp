@@ -297,6 +297,73 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     EXPECT_FALSE(schedule.contains(QStringLiteral("Correct"))) << schedule.toStdString();
 }
 
+// Every print to a file, every export and the WAV copies start in the project's folder; the
+// folder chosen is offered again while the project stays where it is. Once the project is
+// saved into another folder, each starts there, a print keeping the name it suggests.
+TEST_F(ListExportTest, PrintsAndExportsStartInTheProjectsFolderAfterSaveAs) {
+    enum class Dialog { Print, Save, Folder };
+    struct Command {
+        const char* action;
+        Dialog dialog;
+        const char* printed; // what a print's suggested name says
+    };
+    const Command commands[] = {
+        {"actFilePrintStm", Dialog::Print, "Stimulus list"}, {"actFilePrintSdl", Dialog::Print, "Schedule"},
+        {"actFileExportStm", Dialog::Save, nullptr},         {"actFileExportSdl", Dialog::Save, nullptr},
+        {"actFileExportPrm", Dialog::Save, nullptr},         {"actFileExportQst", Dialog::Save, nullptr},
+        {"actStmListExportWav", Dialog::Folder, nullptr},
+    };
+    w->ListPrinter().setOutputFormat(QPrinter::PdfFormat);
+    // Runs the command, answering its dialog with a file (or the folder) in answer, or
+    // cancelling it when there is none; gives the folder the dialog started in.
+    auto run = [&](const Command& c, const QString& answer = QString()) -> QString {
+        SCOPED_TRACE(c.action);
+        const QString file = answer + QLatin1Char('/') + QString::fromLatin1(c.action);
+        const bool answered = !answer.isEmpty();
+        ui->fileDialogStarts.clear();
+        ui->printAccepted = answered;
+        switch (c.dialog) {
+        case Dialog::Print: {
+            ui->printFileNames = {file + QStringLiteral(".pdf")};
+            Trigger(Ctl<QAction>(*w, c.action));
+            const QFileInfo offered(ui->printOfferedFile);
+            EXPECT_EQ(offered.fileName().toStdString(), "project - " + std::string(c.printed) + ".pdf");
+            return offered.path();
+        }
+        case Dialog::Save:
+            ui->fileNames = answered ? std::deque<QString>{file} : std::deque<QString>{};
+            ui->fileTypes = {1};
+            Trigger(Ctl<QAction>(*w, c.action));
+            return QFileInfo(ui->fileDialogStarts.value(0)).path();
+        case Dialog::Folder:
+            Select(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1, 1, 2);
+            ui->fileNames = answered ? std::deque<QString>{answer} : std::deque<QString>{};
+            ExportWav();
+            return QDir::cleanPath(ui->fileDialogStarts.value(0));
+        }
+        return QString();
+    };
+    const QString first = QFileInfo(w->Project().GetFileName()).absolutePath();
+    const QString elsewhere = files.file(QStringLiteral("elsewhere"));
+    const QString moved = files.file(QStringLiteral("moved"));
+    for (const QString& folder : {elsewhere, moved})
+        ASSERT_TRUE(QDir().mkpath(folder));
+
+    for (const Command& c : commands)
+        EXPECT_EQ(run(c).toStdString(), first.toStdString()) << c.action << ": at first";
+    for (const Command& c : commands) {
+        run(c, elsewhere);
+        EXPECT_EQ(run(c).toStdString(), elsewhere.toStdString()) << c.action << ": the folder chosen";
+    }
+
+    ui->fileNames = {moved + QStringLiteral("/project.tmv")};
+    Trigger(Ctl<QAction>(*w, "actFileSaveAsPrj"));
+    ASSERT_EQ(w->Project().GetFileName(), moved + QStringLiteral("/project.tmv"));
+    for (const Command& c : commands)
+        EXPECT_EQ(run(c).toStdString(), moved.toStdString()) << c.action << ": after Save As";
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+}
+
 // Both list prints onto a full disk, over a PDF printed before: the failure says so with
 // its cause, the PDF is kept as it was and nothing is left beside it, and the next print
 // is whole.

@@ -280,12 +280,16 @@ TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
         const char* what;
         std::string category, name;
         fake::FakeReply reply;
-        const char* cause; // after the file below the message; null: libcurl's words
+        // After the file below the message; null: libcurl's words. Where the service
+        // answered with no archive, what came back, after the address.
+        const char* cause;
+        bool answered = false;
     };
     fake::FakeReply cut = fake::FakeReply::Text(archive.toStdString());
     cut.truncateAt = static_cast<size_t>(archive.size() / 2);
     const char* const refused = "a name that no library file may have";
-    const char* const notArchive = "the service's reply is not a sound project archive";
+    const char* const errorPage = "the reply is not a sound project archive (40 characters): "
+                                  "\"<html><body>Internal error</body></html>\"";
     const Case cases[] = {
         {"category ..", "..", "one.TMV", fake::FakeReply::Text(archive.toStdString()), refused},
         {"name climbing out", "Piano", "../../evil.TMV", fake::FakeReply::Text(archive.toStdString()),
@@ -295,15 +299,16 @@ TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
         {"dot", "Piano", ".", fake::FakeReply::Text(archive.toStdString()), refused},
         {"control character", "Pi\x07no", "one.TMV", fake::FakeReply::Text(archive.toStdString()), refused},
         {"error page", "Piano", "one.TMV", fake::FakeReply::Text("<html><body>Internal error</body></html>"),
-         notArchive},
+         errorPage, true},
         {"truncated archive", "Piano", "one.TMV",
-         fake::FakeReply::Text(archive.left(archive.size() / 2).toStdString()), notArchive},
+         fake::FakeReply::Text(archive.left(archive.size() / 2).toStdString()),
+         "the reply is not a sound project archive (", true},
         {"connection cut", "Piano", "one.TMV", cut, nullptr},
         {"HTTP error with an archive", "Piano", "one.TMV",
          fake::FakeReply::Status(500, archive.toStdString()), "HTTP status 500"},
         {"service unavailable", "Piano", "one.TMV", fake::FakeReply::Status(503, "<html>busy</html>"),
          "HTTP status 503"},
-        {"empty body", "Piano", "one.TMV", fake::FakeReply::Text(""), notArchive},
+        {"empty body", "Piano", "one.TMV", fake::FakeReply::Text(""), "the reply is empty", true},
     };
     WriteBytes(Local("Piano/one.TMV"), old);
     const QStringList before = FilesBelow(root->path());
@@ -322,15 +327,26 @@ TEST_F(PrjDownloadTest, UnsafeNamesAndBadBodiesNeverReplaceTheLocalCopy) {
             // The table's text, then the file and the cause on a line of their own.
             const QStringList lines = ui->messages[0].text.split(QLatin1Char('\n'));
             ASSERT_EQ(lines.size(), 2) << ui->messages[0].text.toStdString();
-            EXPECT_EQ(lines[0], QStringLiteral("Unable to connect the server, please double check the URL."));
             const QString file = c.cause == refused ? QString::fromStdString(c.category + "/" + c.name)
                                                     : Local(QStringLiteral("Piano/one.TMV"));
-            if (c.cause)
-                EXPECT_EQ(lines[1], file + QStringLiteral(": ") + QString::fromUtf8(c.cause));
-            else
-                EXPECT_TRUE(lines[1].startsWith(file + QStringLiteral(": ")) &&
-                            lines[1].size() > file.size() + 2)
+            if (c.answered) {
+                // The server did answer: the message says so, and what came back.
+                EXPECT_EQ(lines[0], QStringLiteral(
+                                        "The server answered, but what came back is not the project file %1.")
+                                        .arg(file));
+                const QString url = QString::fromStdString(service->OperationUrl("getProjectInfo"));
+                EXPECT_TRUE(lines[1].startsWith(url + QStringLiteral(": ") + QString::fromUtf8(c.cause)))
                     << lines[1].toStdString();
+            } else {
+                EXPECT_EQ(lines[0],
+                          QStringLiteral("Unable to connect the server, please double check the URL."));
+                if (c.cause)
+                    EXPECT_EQ(lines[1], file + QStringLiteral(": ") + QString::fromUtf8(c.cause));
+                else
+                    EXPECT_TRUE(lines[1].startsWith(file + QStringLiteral(": ")) &&
+                                lines[1].size() > file.size() + 2)
+                        << lines[1].toStdString();
+            }
             EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error);
             EXPECT_TRUE(grid()->Cell(1, 1).isEmpty()) << "no mark";
             EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isVisible());

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -197,6 +198,33 @@ TEST(IniFile, ReadsEveryEncoding) {
         WriteAll(path, c.bytes);
         IniFile ini(path);
         EXPECT_EQ(ini.ReadString("s", "k", "-"), QString::fromUtf8("日本語")) << c.name;
+    }
+}
+
+// A UTF-32 file is refused with a cause rather than read as UTF-16 garbage; the UTF-16LE
+// mark that the little-endian one begins with still reads as UTF-16LE.
+TEST(IniFile, RefusesUtf32AndSaysWhy) {
+    const QString text = QStringLiteral("[S]\r\nK=v\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* error; // empty: read
+    } cases[] = {
+        {"UTF-32LE", QByteArray("\xFF\xFE\x00\x00", 4) + QStringEncoder(QStringEncoder::Utf32LE).encode(text),
+         "the file's encoding cannot be read (it begins with the UTF-32LE byte-order mark)"},
+        {"UTF-32BE", QByteArray("\x00\x00\xFE\xFF", 4) + QStringEncoder(QStringEncoder::Utf32BE).encode(text),
+         "the file's encoding cannot be read (it begins with the UTF-32BE byte-order mark)"},
+        {"UTF-16LE", Utf16LE(text), ""},
+    };
+    TestDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.file("in.ini");
+        WriteAll(path, c.bytes);
+        IniFile ini;
+        QString error;
+        EXPECT_EQ(ini.LoadFromFile(path, &error), !*c.error) << c.name;
+        EXPECT_EQ(error.toStdString(), c.error) << c.name;
+        EXPECT_EQ(ini.ReadString("S", "K", "-"), *c.error ? "-" : "v") << c.name;
     }
 }
 

@@ -445,6 +445,115 @@ TEST_F(ResultOutputTest, APrintOffersTheProjectsNameAndAlignsNumbersAsShown) {
     EXPECT_TRUE(QFile::exists(offered)) << "printed under the name offered";
 }
 
+// Every print to a file and every export of the window starts in the project's folder (not
+// where the program runs); the folder chosen is offered again while the project stays where
+// it is. Once the main window saves the project into another folder, each starts there, a
+// print keeping the name it suggests.
+TEST_F(ResultOutputTest, PrintsAndExportsStartInTheProjectsFolderAfterSaveAs) {
+    OpenTrainingTotals();
+    struct Command {
+        const char* action;
+        const char* printed; // a print: what its suggested name says; null: an export
+    };
+    const Command commands[] = {
+        {"actPrintRstList", "Experiment result list"},
+        {"actPrintRstData", "Experiment result data"},
+        {"actPrintRstTotal", "Totaling result data"},
+        {"actPrintRstStm", "Stimulus list"},
+        {"actPrintRstSdl", "Schedule"},
+        {"actExportRstList", nullptr},
+        {"actExportRstData", nullptr},
+        {"actExportRstTotal", nullptr},
+        {"actExportRstStm", nullptr},
+        {"actExportRstPrm", nullptr},
+        {"actExportRstSdl", nullptr},
+    };
+    r->Printer().setOutputFormat(QPrinter::PdfFormat);
+    // Runs the command, answering its dialog with a file in answer, or cancelling it when
+    // there is none; gives the folder the dialog started in.
+    auto run = [&](const Command& c, const QString& answer = QString()) -> QString {
+        SCOPED_TRACE(c.action);
+        const QString file = answer + QLatin1Char('/') + QString::fromLatin1(c.action);
+        const bool answered = !answer.isEmpty();
+        ui->printAccepted = answered;
+        QAction* action = r->findChild<QAction*>(c.action);
+        EXPECT_TRUE(action->isEnabled());
+        if (c.printed) {
+            ui->printFileNames = {file + QStringLiteral(".pdf")};
+            action->trigger();
+            const QFileInfo offered(ui->printOfferedFile);
+            EXPECT_EQ(offered.fileName().toStdString(), "results - " + std::string(c.printed) + ".pdf");
+            return offered.path();
+        }
+        ui->fileDialogStarts.clear();
+        ui->fileNames = answered ? std::deque<QString>{file} : std::deque<QString>{};
+        ui->fileTypes = {1};
+        action->trigger();
+        return QFileInfo(ui->fileDialogStarts.value(0)).path();
+    };
+    const QString first = QFileInfo(w->Project().GetFileName()).absolutePath();
+    const QString elsewhere = root->file(QStringLiteral("elsewhere"));
+    const QString moved = root->file(QStringLiteral("moved"));
+    for (const QString& folder : {elsewhere, moved})
+        ASSERT_TRUE(QDir().mkpath(folder));
+
+    for (const Command& c : commands)
+        EXPECT_EQ(run(c).toStdString(), first.toStdString()) << c.action << ": at first";
+    for (const Command& c : commands) {
+        run(c, elsewhere);
+        EXPECT_EQ(run(c).toStdString(), elsewhere.toStdString()) << c.action << ": the folder chosen";
+    }
+
+    ui->fileNames = {moved + QStringLiteral("/results.tmv")};
+    Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_EQ(w->Project().GetFileName(), moved + QStringLiteral("/results.tmv"));
+    ASSERT_TRUE(r->isVisible());
+    for (const Command& c : commands)
+        EXPECT_EQ(run(c).toStdString(), moved.toStdString()) << c.action << ": after Save As";
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+}
+
+// The date a comma-separated export puts in the totals' top-left cell is wider than that
+// column: the print shows it whole all the same.
+TEST_F(ResultOutputTest, TheTotalsPrintShowsTheWholeDateInItsTopLeftCell) {
+    OpenTrainingTotals();
+    Choose("totals");
+    r->findChild<QAction*>("actExportRstTotal")->trigger();
+    StringGrid* totals = r->findChild<StringGrid*>("asgdTtlData");
+    const QString date = totals->Cell(0, 0);
+    ASSERT_FALSE(date.isEmpty()) << "the export heads the grid with the result's date";
+    ASSERT_LT(totals->ColWidth(0), totals->fontMetrics().horizontalAdvance(date))
+        << "the column on screen is narrower than the date";
+
+    r->Printer().setOutputFormat(QPrinter::PdfFormat);
+    ui->printAccepted = true;
+    const QString pdf = root->file("totals.pdf");
+    ui->printFileNames = {pdf};
+    r->findChild<QAction*>("actPrintRstTotal")->trigger();
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains(date)) << date.toStdString();
+    // A PDF keeps the characters its cell cuts off, so the words are measured: the date ends
+    // before the next column's heading begins, inside its own cell.
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    double headingLeft = 1e9;
+    double bodyTop = 1e9;
+    for (const PdfWord& word : words) {
+        if (word.text == QLatin1String("SubjectID"))
+            headingLeft = std::min(headingLeft, word.box.left());
+        if (word.text == QLatin1String("Trial1"))
+            bodyTop = std::min(bodyTop, word.box.top());
+    }
+    const QStringList parts = date.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qsizetype shown = 0;
+    for (const PdfWord& word : words) {
+        if (!parts.contains(word.text) || word.box.bottom() > bodyTop)
+            continue;
+        ++shown;
+        EXPECT_LT(word.box.right(), headingLeft) << word.text.toStdString() << " runs into the next column";
+    }
+    EXPECT_EQ(shown, parts.size()) << date.toStdString();
+}
+
 TEST_F(ResultOutputTest, DeletingTheCurrentResultAfterASort) {
     OpenResults();
     ClickCell(r->findChild<StringGrid*>("asgdRstList"), 5, 0);
