@@ -136,9 +136,10 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
             l.bodyRows.push_back(r);
     }
 
-    // Columns keep their on-screen widths, but a printed cell's text is never cut short (a
-    // narrow column that shows part of a date on screen prints all of it): the column
-    // widens to its widest printed line.
+    // Columns keep their on-screen widths, but a heading's text is never cut short (a narrow
+    // column that shows part of a date on screen prints all of it): the column widens to
+    // its widest heading line. Body cells keep the screen's widths, since one long comment
+    // would otherwise shrink the whole grid to fit the page.
     const double widestChar = cellMetrics.maxWidth() / l.unit;
     auto fitText = [&](int c, int r, double w) {
         for (const QString& line : m_data.Cell(c, r).split(QLatin1Char('\n')))
@@ -153,8 +154,6 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
                 for (const QString& line : m_data.Cell(c, r).split(QLatin1Char('\n')))
                     w = std::max(w, screenMetrics.horizontalAdvance(line) + 4);
         for (int r : l.fixedRows)
-            w = fitText(c, r, w);
-        for (int r : l.bodyRows)
             w = fitText(c, r, w);
         l.widths.push_back((w + kCellSpacing) * l.unit);
     }
