@@ -213,9 +213,10 @@ void TfrmMain::FormDestroy() {
     results->Destroy();
     frmRefer.Reset();
     frmVersion.Reset();
-    // A test-run window still open (it goes with the children, later) lets go of the
-    // players closed below, stopping what it plays on them.
-    if (TfrmExecute* execute = launcher->ExecuteWindow())
+    // A test-run window still there (it goes with the children, later) lets go of the
+    // players closed below, stopping what it plays on them: also one already closed whose
+    // deferred deletion has not run yet.
+    for (TfrmExecute* execute : findChildren<TfrmExecute*>())
         execute->SetPlayers(nullptr, nullptr);
     outputOwner->Close();
 }

@@ -491,6 +491,9 @@ void TfrmExecute::SetPlayers(CSound* soundPlayer, CWaveRead* waveReader) {
         playback.Stop();
     sound = soundPlayer;
     waveRead = waveReader;
+    // Nothing of the window may reach players that are gone, its destructor's stop included.
+    playback.sound = soundPlayer;
+    playback.waveRead = waveReader;
 }
 
 int TfrmExecute::SortMode() const {
