@@ -139,7 +139,7 @@ void CWaveFileBuffer::Reset() {
     m_sampleFormat = SampleFormatUnusable;
 }
 
-int32_t CWaveFileBuffer::Fill(uint32_t maxFrames) {
+int32_t CWaveFileBuffer::Fill(uint32_t maxFrames, const std::function<bool()>& interrupted) {
     if (!m_opened || m_channels == 0)
         return -1;
     const uint32_t used = GetWrittenFrames() - GetReadFrames();
@@ -182,7 +182,7 @@ int32_t CWaveFileBuffer::Fill(uint32_t maxFrames) {
             deinterleave<0>(src, frames, m_channels, first, slot, channelBlock, b);
         }
         framesSoFar += frames;
-        if (uint32_t(got) < want)
+        if (uint32_t(got) < want || (interrupted && interrupted()))
             break;
     }
     for (uint32_t k = 0; k < m_channels; ++k)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,8 +39,9 @@ public:
     // Closes and frees everything.
     void Clear();
     // Moves the next frames of the file into the rings (0 = as many as fit); returns the
-    // frames moved, -1 when not opened.
-    int32_t Fill(uint32_t maxFrames);
+    // frames moved, -1 when not opened. A fill of a large ring reads for a while:
+    // `interrupted`, asked between blocks read, ends it early with what it has moved.
+    int32_t Fill(uint32_t maxFrames, const std::function<bool()>& interrupted = {});
     // Takes a planar block (channel blocks back to back, stride = frames delivered);
     // returns the bytes of that block, -1 when not opened or on a bad argument.
     int32_t Read(void* destination, uint32_t bytes);

@@ -168,7 +168,9 @@ bool CWaveRead::FillCycle() {
                 m_fillingFile = int(i);
                 if (m_beforeFill)
                     m_beforeFill(int(i));
-                filled = file.Fill(0);
+                // A stop ends a long fill between its blocks, so that Stop is answered at
+                // once rather than after the whole ring is read.
+                filled = file.Fill(0, [this] { return m_terminate || m_stopEvent.IsSet(); });
                 m_fillingFile = -1;
             }
             m_progress.notify_all();
