@@ -13,6 +13,10 @@ namespace {
 // How long a Read waits for the reader to bring a lagging file's first frames before it
 // gives up and plays that file as silence for this block.
 constexpr auto LaggingFileWait = 1000ms;
+// The most frames one fill moves while holding the lock: a ring of minutes of many channels
+// is filled in such steps, so that a Read or a Stop never waits for the whole of it (a
+// stimulus's two-second ring takes one or two).
+constexpr uint32_t FillStepFrames = 1u << 18;
 } // namespace
 
 CWaveRead::CWaveRead(FillHook beforeFill)
@@ -170,7 +174,7 @@ bool CWaveRead::FillCycle() {
                     m_beforeFill(int(i));
                 // A stop ends a long fill between its blocks, so that Stop is answered at
                 // once rather than after the whole ring is read.
-                filled = file.Fill(0, [this] { return m_terminate || m_stopEvent.IsSet(); });
+                filled = file.Fill(FillStepFrames, [this] { return m_terminate || m_stopEvent.IsSet(); });
                 m_fillingFile = -1;
             }
             m_progress.notify_all();
