@@ -6,9 +6,11 @@
 // lock (flock) on an open descriptor of a file in the runtime folder, held for the life of
 // the process. The system drops it with the process however that ends, so nothing found at
 // the path (the file of a run that crashed, an empty file, one written on another host, a
-// folder) keeps a start out: only a running program holds the lock. The file is never
+// folder) keeps a start out: only a running program holds the lock. A file is never
 // removed: a start that opened it just before could then lock a file that is no longer
-// the one every other start opens.
+// the one every other start opens. What nothing can be locked on (a socket, a link that
+// leads nowhere) is replaced by a lock file instead, so that it cannot let a second
+// program run.
 class InstanceLock {
 public:
     enum class State {
