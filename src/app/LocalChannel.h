@@ -10,10 +10,16 @@ extern "C" {
 // whatever characters it holds); empty when the later start named no project.
 typedef void (*LocalChannelReceived)(void* context, const char* utf8Path);
 
-// Listens on socketPath, only for this user, replacing a socket file left behind; null
-// when it cannot. The server lives in the calling thread.
-void* tamvik_channel_listen(const char* socketPath, LocalChannelReceived received, void* context);
+// An address is the path of a socket file when it starts with '/', else a name in Linux's
+// abstract namespace, which has no file and so no folder whose length counts. Either way
+// only this user's processes are let in, at either end.
+
+// Listens at address, replacing a socket file left behind; null when it cannot, with why in
+// error (UTF-8, cut to errorSize bytes with its ending zero). The server lives in the
+// calling thread.
+void* tamvik_channel_listen(const char* address, LocalChannelReceived received, void* context, char* error,
+                            int errorSize);
 void tamvik_channel_close(void* server);
 // A later start: sends the path and waits until the first has taken it (1), else 0.
-int tamvik_channel_hand_over(const char* socketPath, const char* utf8Path, int timeoutMs);
+int tamvik_channel_hand_over(const char* address, const char* utf8Path, int timeoutMs);
 }

@@ -4,17 +4,16 @@
 #include "OptionIni.h"
 #include "SharedLibrary.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <cstdio>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
-
-QString SocketPath(const QString& folder) {
-    return QDir(folder).filePath(QStringLiteral("tamvik.socket"));
-}
 
 QString FolderOf(const InstanceLock& lock) {
     return QFileInfo(lock.Path()).path();
@@ -46,11 +45,13 @@ tamvik::LoadedApi<Channel> LoadChannelModule() {
     return l;
 }
 
-const Channel* LoadChannel() {
-    QString error;
-    const Channel* channel = tamvik::LoadOnce<Channel, LoadChannelModule>(&error);
-    if (!channel)
-        qWarning("%s", qPrintable(error));
+const Channel* LoadChannel(QString* error = nullptr) {
+    QString why;
+    const Channel* channel = tamvik::LoadOnce<Channel, LoadChannelModule>(&why);
+    if (!channel && error)
+        *error = why;
+    else if (!channel)
+        qWarning("%s", qPrintable(why));
     return channel;
 }
 
@@ -76,26 +77,49 @@ SingleInstance::~SingleInstance() {
 
 bool SingleInstance::Listen() {
     // The socket belongs to the lock's holder: without the lock it may be another's.
-    if (m_lock->GetState() != InstanceLock::State::Held)
+    if (m_lock->GetState() != InstanceLock::State::Held || m_cannotListen)
         return false;
     if (m_server)
         return true;
-    const Channel* channel = LoadChannel();
-    if (!channel)
-        return false;
-    m_server = channel->listen(
-        SocketPath(FolderOf(*m_lock)).toUtf8().constData(),
-        [](void* self, const char* path) {
-            emit static_cast<SingleInstance*>(self)->pathReceived(QString::fromUtf8(path));
-        },
-        this);
-    return m_server != nullptr;
+    const QString address = SocketAddress(FolderOf(*m_lock));
+    QString why;
+    if (const Channel* channel = LoadChannel(&why)) {
+        char error[512] = {};
+        m_server = channel->listen(
+            address.toUtf8().constData(),
+            [](void* self, const char* path) {
+                emit static_cast<SingleInstance*>(self)->pathReceived(QString::fromUtf8(path));
+            },
+            this, error, int(sizeof error));
+        why = QString::fromUtf8(error);
+    }
+    if (m_server)
+        return true;
+    // Said once: a later start waits for an answer in vain and then says so itself, but
+    // only here is the cause known.
+    m_cannotListen = true;
+    std::fprintf(stderr,
+                 "tamvik: cannot take hand-overs at %s (%s); later starts cannot hand their projects over\n",
+                 address.toUtf8().constData(), why.toUtf8().constData());
+    return false;
 }
 
 bool SingleInstance::HandOver(const QString& folder, const QString& path, int timeoutMs) {
     const Channel* channel = LoadChannel();
-    return channel && channel->hand_over(SocketPath(folder).toUtf8().constData(), path.toUtf8().constData(),
-                                         timeoutMs) == 1;
+    return channel && channel->hand_over(SocketAddress(folder).toUtf8().constData(),
+                                         path.toUtf8().constData(), timeoutMs) == 1;
+}
+
+QString SingleInstance::SocketAddress(const QString& folder) {
+    const QString path = QDir(folder).absoluteFilePath(QStringLiteral("tamvik.socket"));
+    const QByteArray native = QFile::encodeName(path);
+    // Room for Qt's ending zero and, on Linux, the abstract namespace's leading one.
+    if (size_t(native.size()) + 2 <= sizeof(sockaddr_un::sun_path))
+        return path;
+    // Named after the path, so that every start finds the same name and other runtime
+    // folders (another host's, a test's) have names of their own.
+    const QByteArray hash = QCryptographicHash::hash(native, QCryptographicHash::Sha256).toHex().left(32);
+    return QStringLiteral("tamvik-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
 QString SingleInstance::LockPath(const QString& folder) {

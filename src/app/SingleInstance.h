@@ -24,7 +24,7 @@ public:
     bool IsFirst() const { return m_lock->GetState() != InstanceLock::State::HeldElsewhere; }
     // The first instance starts taking hand-overs. False when it cannot: without the lock
     // (a later start is a first one as well), or when the socket module or the socket is
-    // missing (later starts then say that the program runs).
+    // missing; standard error then says, once, that later starts cannot hand over.
     bool Listen();
 
     // A later start: sends the path (empty when it names no project) to the first in
@@ -33,6 +33,10 @@ public:
     static bool HandOver(const QString& folder, const QString& path, int timeoutMs = 5000);
 
     static QString LockPath(const QString& folder);
+    // Where the first in folder listens: the socket file beside the lock, or, where its
+    // path is too long for a socket's address, a name in the abstract namespace (a path
+    // starts with '/', a name never does).
+    static QString SocketAddress(const QString& folder);
     // $XDG_RUNTIME_DIR; where that is not set, a folder of this machine in the settings
     // folder. A home shared between machines must not share it: the lock of a program on
     // one machine would keep the others out, and their sockets would replace each other.
@@ -48,4 +52,5 @@ signals:
 private:
     std::unique_ptr<InstanceLock> m_lock;
     void* m_server = nullptr; // the socket module's server
+    bool m_cannotListen = false;
 };

@@ -59,6 +59,14 @@ void TamvikApplication::ShowAlreadyRunning() {
         QStringLiteral("Tamvik"), UiServices::Kind::Warning, UiServices::Buttons::Ok);
 }
 
+void TamvikApplication::ShowNotHandedOver(const QString& project) {
+    UiServices::Get().MessageText(
+        nullptr,
+        UiServices::WithDetail(
+            TableText(QStringLiteral("TamvikApplication"), QStringLiteral("NotHandedOver")), project),
+        QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
+}
+
 void TamvikApplication::ShowException(const QString& what) {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();

@@ -19,6 +19,8 @@ public:
     static void ShowException(const QString& what);
     // A later start that could hand nothing over says that the program runs already.
     static void ShowAlreadyRunning();
+    // A later start whose project the running program did not take names it.
+    static void ShowNotHandedOver(const QString& project);
 
 private:
     void FollowLanguage();

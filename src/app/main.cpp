@@ -17,10 +17,11 @@ enum class LaterStart { HandedOver, TellRunning, NoAnswer };
 // goes with it, or an empty path when they name none. A start without arguments still
 // says that the program runs. It is done before the window system starts: a plain
 // application object and the local socket are all that takes.
-LaterStart HandOverEarly(int& argc, char** argv, const QString& folder) {
+LaterStart HandOverEarly(int& argc, char** argv, const QString& folder, QString& project) {
     QCoreApplication core(argc, argv);
     const QStringList arguments = core.arguments();
-    if (!SingleInstance::HandOver(folder, SingleInstance::FirstProjectArgument(arguments)))
+    project = SingleInstance::FirstProjectArgument(arguments);
+    if (!SingleInstance::HandOver(folder, project))
         return LaterStart::NoAnswer;
     return arguments.size() > 1 ? LaterStart::HandedOver : LaterStart::TellRunning;
 }
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
     // Taken once, before anything else, and kept: of two starts at once exactly one holds it.
     auto lock = std::make_unique<InstanceLock>(SingleInstance::LockPath(folder));
     if (lock->GetState() == InstanceLock::State::HeldElsewhere) {
-        const LaterStart later = HandOverEarly(argc, argv, folder);
+        QString project;
+        const LaterStart later = HandOverEarly(argc, argv, folder, project);
         if (later == LaterStart::HandedOver)
             return 0;
         // Unanswered, the first may have ended meanwhile: then this start is the first.
@@ -42,6 +44,12 @@ int main(int argc, char** argv) {
             lock = std::make_unique<InstanceLock>(SingleInstance::LockPath(folder));
         if (later == LaterStart::TellRunning || lock->GetState() == InstanceLock::State::HeldElsewhere) {
             TamvikApplication app(argc, argv);
+            // The project is not dropped without a word: the user opens it in the running
+            // program, and a caller learns that it did not open.
+            if (!project.isEmpty()) {
+                TamvikApplication::ShowNotHandedOver(project);
+                return 1;
+            }
             TamvikApplication::ShowAlreadyRunning();
             return 0;
         }

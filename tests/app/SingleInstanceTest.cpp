@@ -16,8 +16,13 @@
 #include <QTest>
 #include <QToolButton>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,15 +112,83 @@ QString LockPath() {
     return QDir(SingleInstance::RuntimeFolder()).filePath(QStringLiteral("tamvik.lock"));
 }
 
+// Whether a program listens where a later start looks: at a socket file, or at a name in the
+// abstract namespace, which only the system's list of sockets shows ("@name").
+bool Listening() {
+    const QString address = SingleInstance::SocketAddress(SingleInstance::RuntimeFolder());
+    if (address.startsWith(QLatin1Char('/')))
+        return QFileInfo::exists(address);
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    return sockets.open(QIODevice::ReadOnly) && sockets.readAll().contains(" @" + address.toUtf8() + '\n');
+}
+
+// A socket file at path, left behind as by a program that ended without removing it.
+bool LeaveSocketFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(native.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+// A listening socket at a name in the abstract namespace, as the program makes one there;
+// closed when the test ends.
+class AbstractName {
+public:
+    explicit AbstractName(const QString& name) {
+        const QByteArray native = QFile::encodeName(name);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(native.size()) + 1 >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path + 1, native.constData(), size_t(native.size()));
+        const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(native.size()));
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_taken = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                  ::listen(m_fd, 4) == 0;
+    }
+    ~AbstractName() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    AbstractName(const AbstractName&) = delete;
+    AbstractName& operator=(const AbstractName&) = delete;
+    bool Taken() const { return m_taken; }
+
+private:
+    int m_fd = -1;
+    bool m_taken = false;
+};
+
+// Settings in a folder whose socket path is longer than a socket's address holds, and no
+// XDG_RUNTIME_DIR: the runtime folder is then in the settings folder.
+void UseALongSettingsFolder(const QString& base) {
+    const QString config = QDir(base).filePath(QString(120, u'c'));
+    ASSERT_TRUE(QDir().mkpath(config));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qunsetenv("XDG_RUNTIME_DIR");
+    ASSERT_GT(QFile::encodeName(SocketPath()).size(), 108);
+}
+
 } // namespace
 
 class SingleInstanceTest : public MainWindowTest {
 protected:
     // Starts the program as a later start and waits until it has ended, serving this
-    // process's events meanwhile (this process is the first instance).
-    int SecondStart(const QStringList& arguments) {
+    // process's events meanwhile (this process may be the first instance). Its message
+    // boxes are answered as they show, their texts in errors with its standard error.
+    int SecondStart(const QStringList& arguments, QByteArray* errors = nullptr) {
         QProcess second;
         second.setWorkingDirectory(root->path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAMVIK_BOX_ANSWER));
+        second.setProcessEnvironment(environment);
         second.start(QStringLiteral(TAMVIK_PROGRAM), arguments);
         EXPECT_TRUE(second.waitForStarted(10000));
         EXPECT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }))
@@ -125,6 +198,8 @@ protected:
             second.waitForFinished();
         }
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        if (errors)
+            *errors = second.readAllStandardError();
         return second.exitCode();
     }
 
@@ -404,12 +479,15 @@ TEST_F(SingleInstanceTest, ALaterStartWhoseFirstEndedOpensItself) {
 
 // Only a running program keeps a start out: whatever an ended run, a stray folder or a
 // program on another host (a home shared between machines) left at the lock's path, the
-// program opens, takes hand-overs, and leaves what it found there alone.
+// program opens, takes hand-overs, and leaves what it found there alone. Nothing can be
+// locked at a socket or a link that leads nowhere: a lock file takes its place, so that one
+// program still runs.
 TEST_F(SingleInstanceTest, NothingLeftAtTheLockKeepsTheProgramOut) {
     LogInWithFullRights();
     struct Case {
         const char* what;
         std::function<bool(const QString& lock)> leave;
+        bool replaced = false;
     };
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile file(path);
@@ -426,6 +504,12 @@ TEST_F(SingleInstanceTest, NothingLeftAtTheLockKeepsTheProgramOut) {
              return write(lock, "4242\ntamvik\nlab-07.example.org\n0f3c9a1e5d7b4c2a8e6f1d3b5a7c9e0f\n"
                                 "3e1d5c7b-9a2f-4e6d-8c0b-1a3f5e7d9b2c\n");
          }},
+        {"a socket file", [](const QString& lock) { return LeaveSocketFile(lock); }, true},
+        {"a link into a missing folder",
+         [&](const QString& lock) {
+             return QFile::link(root->file(QStringLiteral("gone/tamvik.lock")), lock);
+         },
+         true},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -437,7 +521,76 @@ TEST_F(SingleInstanceTest, NothingLeftAtTheLockKeepsTheProgramOut) {
         ASSERT_TRUE(c.leave(LockPath()));
         const QStringList found = Contents(LockPath());
         ExpectOpensAndTakesAHandOver();
-        EXPECT_EQ(Contents(LockPath()), found) << "what was there was touched";
+        if (c.replaced)
+            EXPECT_TRUE(QFileInfo(LockPath()).isFile() && !QFileInfo(LockPath()).isSymLink());
+        else
+            EXPECT_EQ(Contents(LockPath()), found) << "what was there was touched";
+    }
+}
+
+// Without XDG_RUNTIME_DIR the socket is in the settings folder, whose path may be longer
+// than a socket's address holds: a later start's project still lands in the running
+// program's window (a restricted user's open asks the library about it).
+TEST_F(SingleInstanceTest, AProjectReachesTheRunningProgramWhateverTheFolderLength) {
+    UseALongSettingsFolder(root->path());
+    service = std::make_unique<fake::FakeService>();
+    service->SetReply("userAuth", "API_RESULT=0,USER_AUTH=1");
+    service->SetReply("getTmvInfo", "API_RESULT=1");
+    ASSERT_TRUE(SaveOptionSettings(QString(), QString::fromStdString(service->BaseUrl()),
+                                   QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("0"),
+                                   QString(), QString()));
+    const QString project = root->file(QStringLiteral("study.tmv"));
+    WriteProject(project);
+    Program first(root->path(), {});
+    ASSERT_TRUE(PumpUntil([&] { return Listening() || !first.Running(); })) << "the first start listens";
+    ASSERT_TRUE(first.Running()) << first.Errors().toStdString();
+    EXPECT_EQ(SecondStart({project}), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const fake::FakeRequest& r : service->Requests("getTmvInfo"))
+            if (QString::fromStdString(r.Field("TMV_NAME")) == project)
+                return true;
+        return false;
+    })) << "the running program did not open the project";
+    EXPECT_TRUE(first.Running());
+}
+
+// A running program that cannot take hand-overs says so once; a later start whose project it
+// therefore cannot take names the project in its message and ends with a failure, so that
+// neither the user nor a caller takes the project for opened.
+TEST_F(SingleInstanceTest, AProjectThatCannotBeHandedOverIsSaid) {
+    LogInWithFullRights();
+    const QString project = root->file(QStringLiteral("study.tmv"));
+    WriteProject(project);
+    struct Case {
+        const char* what;
+        std::function<void()> block; // keeps the first start from listening
+    };
+    std::unique_ptr<AbstractName> taken;
+    const Case cases[] = {
+        {"a folder at the socket's path",
+         [] { ASSERT_TRUE(QDir().mkpath(QDir(SocketPath()).filePath(QStringLiteral("kept")))); }},
+        {"its name in the abstract namespace taken",
+         [&] {
+             UseALongSettingsFolder(root->file(QStringLiteral("long")));
+             LogInWithFullRights();
+             taken = std::make_unique<AbstractName>(
+                 SingleInstance::SocketAddress(SingleInstance::RuntimeFolder()));
+             ASSERT_TRUE(taken->Taken());
+         }},
+    };
+    const QByteArray said = "later starts cannot hand their projects over";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.block();
+        Program first(root->path(), {});
+        ASSERT_TRUE(PumpUntil([&] { return first.Errors().contains(said) || !first.Running(); }))
+            << "the first start did not say it: " << first.Errors().toStdString();
+        ASSERT_TRUE(first.Running()) << first.Errors().toStdString();
+        QByteArray errors;
+        EXPECT_NE(SecondStart({project}, &errors), 0) << "the later start ended as if it had handed over";
+        EXPECT_TRUE(errors.contains("message box: ") && errors.contains(QFile::encodeName(project)))
+            << errors.toStdString();
+        EXPECT_EQ(first.Errors().count(said), 1) << first.Errors().toStdString();
     }
 }
 

@@ -5,7 +5,10 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,16 +23,40 @@ int Remaining(const QDeadlineTimer& deadline) {
     return int(std::max<qint64>(1, deadline.remainingTime()));
 }
 
+bool IsAbstractName(const QString& address) {
+    return !address.startsWith(QLatin1Char('/'));
+}
+
+// Whether the process at the other end of a connected socket runs as this user. A name in
+// the abstract namespace has no file whose permissions keep other users out, and another
+// user may have taken it first: neither end trusts the other before this.
+bool SameUser(qintptr descriptor) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::getuid();
+}
+
 } // namespace
 
-extern "C" void* tamvik_channel_listen(const char* socketPath, LocalChannelReceived received, void* context) {
-    const QString path = QString::fromUtf8(socketPath);
-    // The caller holds the lock: a socket file left behind belongs to no one.
-    QLocalServer::removeServer(path);
+extern "C" void* tamvik_channel_listen(const char* address, LocalChannelReceived received, void* context,
+                                       char* error, int errorSize) {
+    const QString name = QString::fromUtf8(address);
     auto* server = new QLocalServer;
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (IsAbstractName(name)) {
+        server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    } else {
+        // The caller holds the lock: a socket file left behind belongs to no one.
+        QLocalServer::removeServer(name);
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+    }
     QObject::connect(server, &QLocalServer::newConnection, server, [server, received, context] {
         while (QLocalSocket* socket = server->nextPendingConnection()) {
+            if (!SameUser(socket->socketDescriptor())) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, received, context] {
@@ -48,7 +75,9 @@ extern "C" void* tamvik_channel_listen(const char* socketPath, LocalChannelRecei
             });
         }
     });
-    if (!server->listen(path)) {
+    if (!server->listen(name)) {
+        if (errorSize > 0)
+            std::snprintf(error, size_t(errorSize), "%s", server->errorString().toUtf8().constData());
         delete server;
         return nullptr;
     }
@@ -63,19 +92,24 @@ extern "C" void tamvik_channel_close(void* server) {
     delete s;
 }
 
-extern "C" int tamvik_channel_hand_over(const char* socketPath, const char* utf8Path, int timeoutMs) {
-    const QString path = QString::fromUtf8(socketPath);
+extern "C" int tamvik_channel_hand_over(const char* address, const char* utf8Path, int timeoutMs) {
+    const QString name = QString::fromUtf8(address);
     QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
+    if (IsAbstractName(name))
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     // The first instance listens only once its window is up: try again for a while.
     for (;;) {
-        socket.connectToServer(path);
+        socket.connectToServer(name);
         if (socket.waitForConnected(Remaining(deadline)))
             break;
         if (deadline.hasExpired())
             return 0;
         QThread::msleep(50);
     }
+    // The project's path is for this user's program only.
+    if (!SameUser(socket.socketDescriptor()))
+        return 0;
     socket.write(QByteArray(utf8Path) + End);
     if (!socket.waitForBytesWritten(Remaining(deadline)))
         return 0;
