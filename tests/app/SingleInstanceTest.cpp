@@ -122,37 +122,37 @@ bool Listening() {
     return sockets.open(QIODevice::ReadOnly) && sockets.readAll().contains(" @" + address.toUtf8() + '\n');
 }
 
-// A socket file at path, left behind as by a program that ended without removing it.
-bool LeaveSocketFile(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+// A Unix socket bound at where (sun_path's bytes: a path, or a zero byte and a name in the
+// abstract namespace, as the program makes one there); -1 when it cannot be.
+int BoundSocket(const QByteArray& where) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (size_t(native.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (size_t(where.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, where.constData(), size_t(where.size()));
+    const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(where.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0)
+        return fd;
     if (fd >= 0)
         ::close(fd);
-    return bound;
+    return -1;
 }
 
-// A listening socket at a name in the abstract namespace, as the program makes one there;
-// closed when the test ends.
+// A socket file at path, left behind as by a program that ended without removing it.
+bool LeaveSocketFile(const QString& path) {
+    const int fd = BoundSocket(QFile::encodeName(path));
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
+// A socket listening at a name in the abstract namespace; closed when the test ends.
 class AbstractName {
 public:
-    explicit AbstractName(const QString& name) {
-        const QByteArray native = QFile::encodeName(name);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (size_t(native.size()) + 1 >= sizeof address.sun_path)
-            return;
-        std::memcpy(address.sun_path + 1, native.constData(), size_t(native.size()));
-        const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(native.size()));
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        m_taken = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-                  ::listen(m_fd, 4) == 0;
-    }
+    explicit AbstractName(const QString& name)
+        : m_fd(BoundSocket(QByteArray(1, '\0') + QFile::encodeName(name))),
+          m_taken(m_fd >= 0 && ::listen(m_fd, 4) == 0) {}
     ~AbstractName() {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -162,8 +162,8 @@ public:
     bool Taken() const { return m_taken; }
 
 private:
-    int m_fd = -1;
-    bool m_taken = false;
+    const int m_fd;
+    const bool m_taken;
 };
 
 // Settings in a folder whose socket path is longer than a socket's address holds, and no
