@@ -39,6 +39,19 @@ QLabel* AddLabel(QWidget* parent, QGridLayout* grid, const char* name, int row, 
     return label;
 }
 
+// A tool button shows its action's icon text, which Qt makes of the text without its '&'
+// (and without "..."): the button would show its letter as "(E)" in Japanese, not at all in
+// English, and take no Alt+letter in either. The icon text follows the text with its letter.
+void KeepLetterOnButtons(QAction* action) {
+    const auto follow = [action] {
+        const QString label = QString(action->text()).remove(QStringLiteral("...")).trimmed();
+        if (action->iconText() != label)
+            action->setIconText(label);
+    };
+    follow();
+    QObject::connect(action, &QAction::changed, action, follow);
+}
+
 } // namespace
 
 TfrmResult::TfrmResult(QWidget* owner) : QMainWindow(owner, Qt::Window) {
@@ -122,6 +135,7 @@ void TfrmResult::BuildLayout() {
     popPrintConnectData->addAction(actPrintRstSdl);
     auto addCommand = [&](QToolButton*& button, const char* name, QAction* action) {
         button = Named(new QToolButton(tlbToolBar), name);
+        KeepLetterOnButtons(action);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setAutoRaise(true);
@@ -301,9 +315,7 @@ void TfrmResult::Relabel() {
     for (QToolButton* button :
          {sbtnExec, sbtnQuestion, tbtnOtherListVisible, tbtnPrintSetting, tbtnDelRstAll})
         button->setText(Caption(button->objectName()));
-    tbtnExport->setText(Caption(QStringLiteral("popExport")));
-    tbtnPrint->setText(Caption(QStringLiteral("popPrint")));
-    popPrint->setTitle(tbtnPrint->text());
+    popPrint->setTitle(Caption(QStringLiteral("popPrint")));
     totals->Relabel();
     for (QAction* action : {actDelRstList, actDelRstSub}) {
         action->setText(Caption(action->objectName()));

@@ -39,21 +39,21 @@ QString LeftTrimmed(const QString& text) {
     return text.mid(start);
 }
 
-// Breaks a title into lines no wider than width: after a space or a path separator, and
-// inside a word only where the word alone is wider than a line.
-QStringList WrapTitle(const QString& title, const QFontMetricsF& metrics, double width) {
+// Breaks a text (a title, or a line of a cell) into lines no wider than width: after a space
+// or a path separator, and inside a word only where the word alone is wider than a line.
+QStringList WrapText(const QString& text, const QFontMetricsF& metrics, double width) {
     auto fits = [&](const QString& line) { return metrics.horizontalAdvance(RightTrimmed(line)) <= width; };
     QStringList pieces; // each ends where a line may break
     qsizetype start = 0;
-    for (qsizetype i = 0; i < title.size(); ++i) {
-        const QChar c = title.at(i);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('\\')) {
-            pieces << title.mid(start, i + 1 - start);
+            pieces << text.mid(start, i + 1 - start);
             start = i + 1;
         }
     }
-    if (start < title.size())
-        pieces << title.mid(start);
+    if (start < text.size())
+        pieces << text.mid(start);
     QStringList lines;
     QString line;
     for (const QString& piece : pieces) {
@@ -64,9 +64,11 @@ QStringList WrapTitle(const QString& title, const QFontMetricsF& metrics, double
         }
         line = next;
         while (line.size() > 1 && !fits(line)) {
-            qsizetype cut = line.size() - 1;
-            while (cut > 1 && !fits(line.left(cut)))
-                --cut;
+            // The longest start of the word that fits, found from the front: a long word in
+            // a narrow column takes as many measures as it has characters.
+            qsizetype cut = 1;
+            while (cut + 1 < line.size() && fits(line.left(cut + 1)))
+                ++cut;
             lines << line.left(cut);
             line = line.mid(cut);
         }
@@ -96,6 +98,7 @@ struct GridPrinter::Layout {
     std::vector<int> fixedRows;                   // printed on every page
     std::vector<int> bodyRows;                    // the rest
     std::vector<double> heights;                  // per grid row, unscaled device pixels
+    std::vector<std::vector<QString>> texts;      // per printed grid row and column, as broken to fit
     std::vector<std::pair<size_t, size_t>> pages; // [first, last) of bodyRows per page
     std::vector<QRectF> titles;                   // per title, device pixels
     std::vector<QStringList> titleLines;          // per title, as broken to fit
@@ -157,17 +160,34 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
             w = fitText(c, r, w);
         l.widths.push_back((w + kCellSpacing) * l.unit);
     }
+    // Rows grow to their text: a body cell's text longer than its column breaks into lines
+    // (its column keeps the screen's width), so nothing of it is cut at the column's edge.
     l.heights.assign(static_cast<size_t>(rows), 0);
-    auto measureRow = [&](int r) {
+    l.texts.resize(static_cast<size_t>(rows));
+    const double textPad = kCellSpacing * l.unit;
+    auto measureRow = [&](int r, bool body) {
+        std::vector<QString>& texts = l.texts[static_cast<size_t>(r)];
         int lines = 1;
-        for (int c : l.cols)
-            lines = std::max(lines, static_cast<int>(m_data.Cell(c, r).count(QLatin1Char('\n'))) + 1);
-        l.heights[static_cast<size_t>(r)] = lines * cellMetrics.lineSpacing() + kCellSpacing * l.unit;
+        for (size_t i = 0; i < l.cols.size(); ++i) {
+            QString text = m_data.Cell(l.cols[i], r);
+            const double width = l.widths[i] - textPad;
+            if (body) {
+                QStringList broken;
+                for (const QString& line : text.split(QLatin1Char('\n')))
+                    broken << (cellMetrics.horizontalAdvance(line) > width
+                                   ? WrapText(line, cellMetrics, width)
+                                   : QStringList{line});
+                text = broken.join(QLatin1Char('\n'));
+            }
+            lines = std::max(lines, static_cast<int>(text.count(QLatin1Char('\n'))) + 1);
+            texts.push_back(std::move(text));
+        }
+        l.heights[static_cast<size_t>(r)] = lines * cellMetrics.lineSpacing() + textPad;
     };
     for (int r : l.fixedRows)
-        measureRow(r);
+        measureRow(r, false);
     for (int r : l.bodyRows)
-        measureRow(r);
+        measureRow(r, true);
 
     // Shrink the grid to the width between the margins; never enlarge it.
     double total = 0;
@@ -194,7 +214,7 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
         const bool besideNumber = i == 0 && firstBeside;
         const QRectF room(besideNumber ? numberRoom : kRightMargin * l.unit, y,
                           besideNumber ? beside : across, l.page.height());
-        QStringList lines = WrapTitle(m_titles[i], headerMetrics, room.width());
+        QStringList lines = WrapText(m_titles[i], headerMetrics, room.width());
         const double height = static_cast<double>(lines.size()) * headerMetrics.lineSpacing();
         l.titles.emplace_back(room.x(), y, room.width(), height);
         l.titleLines.push_back(std::move(lines));
@@ -276,7 +296,8 @@ void GridPrinter::PaintPage(QPainter& painter, const Layout& l, int page) const 
             const Qt::Alignment align = m_alignment ? m_alignment(c, r)
                                         : fixed     ? Qt::AlignCenter
                                                     : Qt::AlignLeft | Qt::AlignVCenter;
-            painter.drawText(cell.adjusted(pad, pad, -pad, -pad), static_cast<int>(align), m_data.Cell(c, r));
+            painter.drawText(cell.adjusted(pad, pad, -pad, -pad), static_cast<int>(align),
+                             l.texts[static_cast<size_t>(r)][i]);
             left += l.widths[i];
         }
         top += h;

@@ -6,6 +6,7 @@
 
 #include "CardUnit.h"
 #include "FullFileSystem.h"
+#include "PdfWords.h"
 #include "WavWriter.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -295,6 +297,52 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
     EXPECT_TRUE(schedule.contains(QStringLiteral("- Schedule"))) << schedule.toStdString();
     EXPECT_TRUE(schedule.contains(QStringLiteral("Trial10")));
     EXPECT_FALSE(schedule.contains(QStringLiteral("Correct"))) << schedule.toStdString();
+}
+
+// A comment wider than its column prints whole: broken into lines within the column (it
+// keeps its width on screen, like its neighbour's), its row grown to them.
+TEST_F(ListExportTest, ALongCommentPrintsWholeWithinItsColumn) {
+    const QString comment =
+        QStringLiteral("Long comment ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 end-of-comment");
+    (*w->Project().GetStimuli())[2].comment = comment;
+    ReopenProject();
+    auto* grid = Ctl<StringGrid>(*w, "asgdStimulus");
+    ASSERT_EQ(grid->Cell(2, 3), comment);
+    ASSERT_LT(grid->ColWidth(2), grid->fontMetrics().horizontalAdvance(comment)) << "wider than its column";
+    ASSERT_EQ(grid->ColWidth(1), grid->ColWidth(2)) << "the two columns share the width";
+
+    w->ListPrinter().setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = out + QStringLiteral("/list.pdf");
+    ui->printAccepted = true;
+    ui->printFileNames = {pdf};
+    Trigger(Ctl<QAction>(*w, "actFilePrintStm"));
+    ASSERT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+
+    // The headings stand centred over their columns, which are alike in width: the span of
+    // the comments' column follows from where they stand.
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    QRectF files;
+    QRectF comments;
+    for (const PdfWord& word : words) {
+        if (word.text == QLatin1String("Original") || word.text == QLatin1String("files"))
+            files = files.isNull() ? word.box : files.united(word.box);
+        if (word.text == QLatin1String("Comments"))
+            comments = word.box;
+    }
+    ASSERT_FALSE(files.isNull() || comments.isNull()) << "the headings are printed";
+    const double width = comments.center().x() - files.center().x();
+    const double left = comments.center().x() - width / 2;
+    const double right = comments.center().x() + width / 2;
+    QString printed;
+    std::set<int> lines;
+    for (const PdfWord& piece : PrintedPieces(words, comment, comments.bottom())) {
+        printed += piece.text;
+        lines.insert(qRound(piece.box.top()));
+        EXPECT_GT(piece.box.left(), left) << piece.text.toStdString();
+        EXPECT_LT(piece.box.right(), right) << piece.text.toStdString() << " runs out of its column";
+    }
+    EXPECT_EQ(printed.toStdString(), QString(comment).remove(' ').toStdString()) << "every word of it";
+    EXPECT_GE(lines.size(), 2u) << "on lines of their own";
 }
 
 // Every print to a file, every export and the WAV copies start in the project's folder; the

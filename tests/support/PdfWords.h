@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QRegularExpression>
 #include <QString>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 struct PdfWord {
@@ -26,4 +28,21 @@ inline std::vector<PdfWord> PdfWords(const QString& path, int page = 1) {
         words.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
                                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
     return words;
+}
+
+// The words of a page lower than `below` (points from the top) that print text, as a cell
+// breaks it into lines: each a word of text or a piece of one, in reading order (line by
+// line, then left to right). Their texts joined make text without its spaces and line
+// breaks when all of it is printed.
+inline std::vector<PdfWord> PrintedPieces(const std::vector<PdfWord>& words, QString text, double below) {
+    text.remove(QLatin1Char(' ')).remove(QLatin1Char('\n'));
+    std::vector<PdfWord> pieces;
+    for (const PdfWord& w : words)
+        if (w.box.top() > below && !w.text.isEmpty() && text.contains(w.text))
+            pieces.push_back(w);
+    std::stable_sort(pieces.begin(), pieces.end(), [](const PdfWord& a, const PdfWord& b) {
+        return std::abs(a.box.top() - b.box.top()) > 2 ? a.box.top() < b.box.top()
+                                                       : a.box.left() < b.box.left();
+    });
+    return pieces;
 }

@@ -223,6 +223,56 @@ TEST(GridPrinter, AWideGridShrinksToThePageWidth) {
     EXPECT_TRUE(pages[0].contains("cell29x3"));
 }
 
+// A body cell's text wider than its column prints whole: broken at its spaces, a word
+// wider than the column inside itself, and its row grown to the lines; the column keeps
+// its width, and every piece stays within it, clear of the next column.
+TEST(GridPrinter, ABodyCellWiderThanItsColumnBreaksIntoLinesWithinIt) {
+    const struct {
+        const char* text;
+        int width;
+    } cases[] = {
+        {"Long comment ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 end-of-comment", 120},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 40},
+        {"two lines\nof a comment that goes on past the edge", 80},
+    };
+    for (const auto& [text, width] : cases) {
+        SCOPED_TRACE(text);
+        TestDir dir;
+        GridData data = List(3);
+        data.SetCell(1, 2, QString::fromUtf8(text));
+        GridPrinter printer(data, 1, 1, {60, width, 120});
+        QPrinter device(QPrinter::HighResolution);
+        ToPdf(device, dir.file("cell.pdf"));
+        ASSERT_TRUE(printer.Print(device));
+        const std::vector<PdfWord> words = PdfWords(dir.file("cell.pdf"));
+        auto box = [&](const char* word) {
+            for (const PdfWord& w : words)
+                if (w.text == QLatin1String(word))
+                    return w.box;
+            ADD_FAILURE() << word << " is not printed";
+            return QRectF();
+        };
+        // The column lies between the texts of its neighbours in the row.
+        const double before = box("No2").right();
+        const double next = box("cell2x2").left();
+        const std::vector<PdfWord> pieces =
+            PrintedPieces(words, QString::fromUtf8(text), box("Head1").bottom());
+        QString printed;
+        std::vector<double> lines;
+        for (const PdfWord& piece : pieces) {
+            printed += piece.text;
+            if (lines.empty() || piece.box.top() > lines.back() + 2)
+                lines.push_back(piece.box.top());
+            EXPECT_GT(piece.box.left(), before) << piece.text.toStdString() << " runs into the column before";
+            EXPECT_LT(piece.box.right(), next) << piece.text.toStdString() << " runs into the next column";
+        }
+        EXPECT_EQ(printed.toStdString(), QString::fromUtf8(text).remove(' ').remove('\n').toStdString());
+        EXPECT_GE(lines.size(), 2u) << "the row grows to the cell's lines";
+        EXPECT_LT(box("cell2x1").bottom(), lines.front()) << "the rows above keep their place";
+        EXPECT_GT(box("No3").top(), lines.back()) << "the next row starts below the cell's last line";
+    }
+}
+
 TEST(GridPrinter, TheDialogOffersTheSelectionOnlyForSeveralCells) {
     ScriptedUiServices ui;
     TestDir dir;

@@ -2,6 +2,8 @@
 // the totaling command and the close notice.
 #include "ResultWindowFixture.h"
 
+#include "AccessKeys.h"
+#include "CommandSweep.h"
 #include "CountEditor.h"
 #include "IniFile.h"
 #include "MainSettings.h"
@@ -381,6 +383,40 @@ TEST_F(ResultViewerTest, EveryToolBarCommandIsAButtonAtTheUsualSize) {
         ui->answers.push_back(UiServices::Answer::No);
         QTest::mouseClick(Ctl<QToolButton>(*r, "tbtnDelRstAll"), Qt::LeftButton);
         EXPECT_EQ(ui->messages.size(), 1u) << "the command asks before it deletes";
+    }
+}
+
+// The letters the tool bar's buttons show are their keys, in either language: Alt+E opens
+// the export menu, Alt+P the print menu and Alt+T the totaling options, as clicks do.
+TEST_F(ResultViewerTest, TheToolBarButtonsAnswerTheLettersTheyShow) {
+    OpenResults();
+    auto* list = Ctl<StringGrid>(*r, "asgdRstList");
+    list->setFocus();
+    ClickCell(list, 1, 1);
+    ASSERT_TRUE(r->findChild<QAction*>("actTotalRst")->isEnabled());
+    const struct {
+        Qt::Key key;
+        const char* button;
+        const char* shows;
+    } keys[] = {
+        {Qt::Key_E, "tbtnExport", "menu popExport"},
+        {Qt::Key_P, "tbtnPrint", "menu popPrint"},
+        {Qt::Key_T, "tbtnTotalRst", "dialog frmRstDlg"},
+    };
+    for (const auto language : {TextTable::Language::English, TextTable::Language::Japanese}) {
+        TextTable::Instance().setLanguage(language);
+        for (const auto& [key, button, shows] : keys) {
+            SCOPED_TRACE(std::string(button) + (language == TextTable::Language::English ? " en" : " ja"));
+            // The keys go to the window the user works in, again after a menu closed.
+            QApplication::setActiveWindow(r);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(r));
+            EXPECT_EQ(access_keys::KeyOf(Ctl<QToolButton>(*r, button)->text()), int(key))
+                << "the letter shown: " << Ctl<QToolButton>(*r, button)->text().toStdString();
+            command_sweep::Canceller canceller(*r);
+            QTest::keyClick(r, key, Qt::AltModifier);
+            ASSERT_TRUE(PumpUntil([&] { return !canceller.shown.isEmpty(); })) << "Alt+letter did nothing";
+            EXPECT_EQ(canceller.shown.join(" | ").toStdString(), shows);
+        }
     }
 }
 

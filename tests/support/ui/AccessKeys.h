@@ -3,8 +3,8 @@
 // The access keys of a window as a user meets them. Qt gives each menu item, menu-bar
 // title and button the key of the letter after a single '&' in its text ("Cu&t",
 // "切り取り(&T)"). Within one menu two items with one letter leave the letter to move
-// between them and start neither; a button whose letter is a menu-bar title's takes
-// Alt+letter from the menu bar every other time.
+// between them and start neither; a button whose letter is a menu-bar title's or another
+// button's takes Alt+letter from it every other time.
 
 #include "WindowTexts.h"
 
@@ -91,6 +91,37 @@ inline QStringList ButtonClashesWithMenuBar(QWidget* window) {
                            QStringLiteral("' takes '") + title->second + QLatin1Char('\'');
     }
     return clashes;
+}
+
+// "'text' and 'text'" for each letter that two buttons of the window (unless hidden on their
+// own) share: Alt+letter then moves between them and presses neither.
+inline QStringList ButtonClashes(QWidget* window) {
+    std::map<int, QStringList> byKey;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (BelongsToWindow(button, window) && !button->isHidden() && KeyOf(button->text()) != 0)
+            byKey[KeyOf(button->text())] << QLatin1Char('\'') + button->text() + QLatin1Char('\'');
+    QStringList clashes;
+    for (const auto& [key, buttons] : byKey)
+        if (buttons.size() > 1)
+            clashes << buttons.join(QStringLiteral(" and "));
+    return clashes;
+}
+
+// "button 'text' drops the letter of 'action text'" for each tool button (unless hidden on
+// its own) whose command has an underlined letter that the button does not take as its
+// key: the letter shows, in Japanese as "(E)", while Alt+letter does nothing.
+inline QStringList ButtonsThatDropTheirLetter(QWidget* window) {
+    QStringList dropped;
+    for (QToolButton* button : window->findChildren<QToolButton*>()) {
+        const QAction* command = button->defaultAction();
+        if (!command || !BelongsToWindow(button, window) || button->isHidden())
+            continue;
+        const int letter = KeyOf(ItemText(command));
+        if (letter != 0 && KeyOf(button->text()) != letter)
+            dropped << button->objectName() + QStringLiteral(" '") + button->text() +
+                           QStringLiteral("' drops the letter of '") + ItemText(command) + QLatin1Char('\'');
+    }
+    return dropped;
 }
 
 } // namespace access_keys

@@ -12,8 +12,9 @@
 #include <functional>
 
 // Within each menu, submenu and popup of every window no two shown items share their
-// underlined letter, and no button takes a letter of its window's menu bar: where they do,
-// the letter or Alt+letter moves between them and starts neither.
+// underlined letter, and no button takes a letter of its window's menu bar or of another
+// button: where they do, the letter or Alt+letter moves between them and starts neither. A
+// tool button takes the letter its command shows.
 TEST_F(ExecuteTest, NoTwoItemsOfAnyMenuOrAMenuAndAButtonShareTheirUnderlinedLetter) {
     MakeProject(1);
     w->Project().AddQuestionnaireResults(); // the result command and its tool button are on
@@ -30,6 +31,10 @@ TEST_F(ExecuteTest, NoTwoItemsOfAnyMenuOrAMenuAndAButtonShareTheirUnderlinedLett
         EXPECT_TRUE(menus.isEmpty()) << menus.join(QStringLiteral(" | ")).toStdString();
         const QStringList buttons = access_keys::ButtonClashesWithMenuBar(window);
         EXPECT_TRUE(buttons.isEmpty()) << buttons.join(QStringLiteral(" | ")).toStdString();
+        const QStringList shared = access_keys::ButtonClashes(window);
+        EXPECT_TRUE(shared.isEmpty()) << shared.join(QStringLiteral(" | ")).toStdString();
+        const QStringList dropped = access_keys::ButtonsThatDropTheirLetter(window);
+        EXPECT_TRUE(dropped.isEmpty()) << dropped.join(QStringLiteral(" | ")).toStdString();
     };
     // A window the command shows, checked and closed again.
     const auto shown = [&](const char* command, const std::function<QWidget*()>& window) {
