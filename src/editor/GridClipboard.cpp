@@ -226,7 +226,7 @@ void GridClipboard::PasteSchedule() {
             MainWindowTexts::ShowMessage(context.Window(), "IDS_475", UiServices::Kind::Warning);
             return CellFate::Refused;
         }
-        grid->SetCell(col, row, value);
+        grid->SetCell(col, row, schedule.CellValue(col, value.trimmed()).text);
         return CellFate::Written;
     });
     if (partial)

@@ -89,20 +89,14 @@ void GridClipboard::BatchChangeSchedule() {
         // What typing refuses in the column ("2.5" or 0 as a count, a stimulus or a button)
         // is refused here too, with its message: the schedule could not be stored with it.
         if (!schedulecell::AcceptsText(schedulecell::KindOf(header), value, sep) ||
-            schedulecell::Normalise(header, value, false, sep).refused) {
+            schedule.CellValue(s.left(), value).refused) {
             MainWindowTexts::ShowMessage(context.Window(), "IDS_259", UiServices::Kind::Warning);
             return;
         }
     }
     schedule.SaveUndo();
-    if (pause)
-        value = QStringLiteral("Pause");
-    else if (endless)
-        value = QStringLiteral("Infinity");
-    else if (time && !value.contains(sep))
-        value += sep + QStringLiteral("0");
-    else if (time && value.endsWith(sep))
-        value += QLatin1Char('0');
+    // "p" and "i" become the words, a time its decimal, as when the value is typed.
+    value = schedule.CellValue(s.left(), value).text;
     for (int r = std::max(s.top(), grid->FixedRows()); r <= s.bottom(); ++r)
         grid->SetCell(s.left(), r, value);
     schedule.CellsChanged();

@@ -3,6 +3,7 @@
 #include "EditorAudition.h"
 #include "OwnerContext.h"
 #include "RunSchedules.h"
+#include "ScheduleCellRules.h"
 
 #include <QList>
 #include <QObject>
@@ -128,6 +129,9 @@ public:
     bool UndoAvailable() const { return scheduleUndoAvailable; }
     // Cells of the grid were changed by a command that can be undone.
     void CellsChanged();
+    // What a cell of column col holds once text went in: typed, pasted and batch-changed
+    // values follow the one rule, so the grid shows them as it shows stored ones.
+    schedulecell::Result CellValue(int col, const QString& text) const;
     // No in-place edit is open and the list's popup did not open during a play.
     bool ListIdle() const;
     // Enables the schedule's commands from the state they depend on.

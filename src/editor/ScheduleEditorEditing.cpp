@@ -74,9 +74,7 @@ void ScheduleEditor::ConnectCellEditor() {
         return true;
     };
     grid->editValidate = [this](int col, int, QString& text) {
-        StringGrid* grid = c.asgdSchedule;
-        const auto result = schedulecell::Normalise(grid->Cell(col, 0), text, col == grid->FixedCols() + 1,
-                                                    DecimalSeparator());
+        const auto result = CellValue(col, text);
         text = result.text;
         // An emptied cell is a change as much as a typed one.
         Modified(true);
@@ -89,6 +87,12 @@ void ScheduleEditor::ConnectCellEditor() {
         SetCountEditorsEnabled(true);
         emit EditorStateChanged();
     };
+}
+
+schedulecell::Result ScheduleEditor::CellValue(int col, const QString& text) const {
+    const StringGrid* grid = c.asgdSchedule;
+    return schedulecell::Normalise(grid->Cell(col, 0), text, col == grid->FixedCols() + 1,
+                                   DecimalSeparator());
 }
 
 // The grid edits in place while the window is idle: on the current cell a digit, the

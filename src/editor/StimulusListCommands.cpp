@@ -455,7 +455,7 @@ void StimulusList::DeleteRow() {
     const int position = updStmNumber->Position();
     const int index = asgdStimulus->Row() - asgdStimulus->FixedRows();
     StoreStimulusComments();
-    if (!context.Project().GetStimuli()->Delete(index))
+    if (!context.Project().DeleteStimulus(index))
         return;
     ResizeStimulusGrid(position, position - 1);
     updStmNumber->SetPosition(position - 1);

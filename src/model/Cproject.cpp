@@ -217,8 +217,12 @@ bool CProject::Save() {
     if (workFolder.isEmpty())
         return Fail(fileName, QStringLiteral("the project has no work folder"));
     // Entries are rewritten in place; those of items deleted since the last save (and any
-    // other INI or TXT file) go afterwards. The stimulus copies stay.
+    // other INI or TXT file) go afterwards. Of the WAV files only the copies the list names
+    // are packed: a left-over of an older save never travels on.
     savedEntries.clear();
+    namedCopies.clear();
+    for (const CStimulus& s : stimuli.Items())
+        namedCopies.insert(s.fileName.toUpper());
     SaveGeneral();
     SaveTerminalInfo();
     SaveStimuli();
@@ -236,6 +240,12 @@ bool CProject::Save() {
         return false;
     loadedFileName = fileName;
     return true;
+}
+
+bool CProject::PacksFile(const QString& name) const {
+    // Letter case aside: an archive from a system that ignores it still finds its copies.
+    return !name.endsWith(QStringLiteral(".WAV"), Qt::CaseInsensitive) ||
+           namedCopies.contains(name.toUpper());
 }
 
 bool CProject::Close() {

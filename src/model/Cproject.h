@@ -138,6 +138,8 @@ public:
     QString TakeStimulusCopy(int index, const StimulusCopy& copy);
     void DiscardStimulusCopy(const StimulusCopy& copy);
     bool SetStimulusCount(int n);
+    // Drops slot index with its copy; false outside 0 .. count-1.
+    bool DeleteStimulus(int index);
     bool CopyStimuliFrom(CProject* other);
 
     // Shown while a stimulus is copied with progress; none by default.
@@ -154,6 +156,8 @@ public:
     void SeedRandom(unsigned seed) { random.seed(seed); }
 
 protected:
+    // Save packs the stimulus copies the list names, and no other WAV of the work folder.
+    bool PacksFile(const QString& name) const override;
     void LoadGeneral();
     void LoadTerminalInfo();
     void LoadStimuli();
@@ -184,6 +188,9 @@ private:
     QString ExistingEntryPath(const QString& name) const;
     // The work folder path of a slot's copy; "" when the slot names no plain file name.
     QString StimulusCopyPath(const CStimulus& stimulus) const;
+    // Deletes the copy of slot index unless another of slots 0 .. upTo-1 names it too (a
+    // damaged list may name one copy twice).
+    void RemoveStimulusCopy(int index, int upTo);
     // Copies source to dest through a temporary file renamed over dest at the end.
     bool CopyFileAtomically(const QString& source, const QString& dest, bool withProgress);
     void ClearParts();
@@ -210,6 +217,8 @@ private:
     int workLockFd = -1; // holds the lock of workFolder
     // Entries written by the running Save; the others of the work folder are stale then.
     QSet<QString> savedEntries;
+    // The copies the running Save packs, upper-cased.
+    QSet<QString> namedCopies;
     CopyProgress copyProgress;
     std::mt19937 random;
 };

@@ -319,10 +319,8 @@ QString CProject::SetStimulusFile(int index, const QString& path, bool withProgr
     if (index < 0 || index >= stimuli.GetCount())
         return QString();
     if (path.isEmpty()) {
-        CStimulus& slot = stimuli[index];
-        if (const QString copy = StimulusCopyPath(slot); !copy.isEmpty())
-            QFile::remove(copy);
-        slot.Clear();
+        RemoveStimulusCopy(index, stimuli.GetCount());
+        stimuli[index].Clear();
         return QString();
     }
     const StimulusCopy copy = PlanStimulusCopy(index, path);
@@ -379,16 +377,29 @@ bool CProject::SetStimulusCount(int n) {
         return false;
     if (n == count)
         return true;
-    for (int i = n; i < count; ++i) {
-        const QString copy = StimulusCopyPath(stimuli[i]);
-        bool kept = false; // a damaged list may name one copy twice
-        for (int k = 0; k < n && !kept; ++k)
-            kept = stimuli[k].fileName == stimuli[i].fileName;
-        if (!copy.isEmpty() && !kept)
-            QFile::remove(copy);
-    }
+    for (int i = n; i < count; ++i)
+        RemoveStimulusCopy(i, n);
     stimuli.SetCount(n);
     return true;
+}
+
+bool CProject::DeleteStimulus(int index) {
+    if (index < 0 || index >= stimuli.GetCount())
+        return false;
+    RemoveStimulusCopy(index, stimuli.GetCount());
+    return stimuli.Delete(index);
+}
+
+void CProject::RemoveStimulusCopy(int index, int upTo) {
+    const CStimulus& slot = stimuli[index];
+    const QString copy = StimulusCopyPath(slot);
+    if (copy.isEmpty())
+        return;
+    for (int k = 0; k < upTo; ++k) {
+        if (k != index && stimuli[k].fileName == slot.fileName)
+            return;
+    }
+    QFile::remove(copy);
 }
 
 bool CProject::CopyStimuliFrom(CProject* other) {

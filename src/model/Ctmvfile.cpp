@@ -389,7 +389,7 @@ std::int32_t CTmvFile::CollectFiles(const QString& folderPath, std::vector<TMVAR
         const QString suffix = QLatin1Char('.') + extension;
         QStringList matching;
         for (const QString& name : names) {
-            if (name.endsWith(suffix, Qt::CaseInsensitive))
+            if (name.endsWith(suffix, Qt::CaseInsensitive) && PacksFile(name))
                 matching.append(name);
         }
         std::sort(matching.begin(), matching.end(), [](const QString& a, const QString& b) {
@@ -410,6 +410,10 @@ std::int32_t CTmvFile::CollectFiles(const QString& folderPath, std::vector<TMVAR
         }
     }
     return static_cast<std::int32_t>(list.size());
+}
+
+bool CTmvFile::PacksFile(const QString&) const {
+    return true;
 }
 
 std::uint32_t CTmvFile::AppendFile(int archive, const QString& path) {

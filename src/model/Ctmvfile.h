@@ -57,9 +57,10 @@ public:
 
     // Steps of Pack and Unpack. An open archive is a file descriptor.
     bool GetFileInfo(const QString& path, TMVARCHIVEFILEINFO* out);
-    // Lists the folder's regular files per registered extension, in registered order and by
-    // upper-cased name within one extension, so archives are reproducible. Returns the
-    // count, or -1 when a listed file cannot be described (unreadable, 4 GiB or larger).
+    // Lists the folder's regular files per registered extension that PacksFile takes, in
+    // registered order and by upper-cased name within one extension, so archives are
+    // reproducible. Returns the count, or -1 when a listed file cannot be described
+    // (unreadable, 4 GiB or larger).
     std::int32_t CollectFiles(const QString& folder, std::vector<TMVARCHIVEFILEINFO>& list);
     // Copies a file to the current end of the open archive; returns the bytes written.
     std::uint32_t AppendFile(int archive, const QString& path);
@@ -82,6 +83,9 @@ public:
     QString ErrorText() const { return errorText; }
 
 protected:
+    // Whether Pack takes the folder's file of this name (one with a registered extension);
+    // an archive of a document leaves out the files the document no longer names.
+    virtual bool PacksFile(const QString& name) const;
     // Records the failure; the first cause of an operation wins (its later steps fail
     // because of it). Returns false for the caller to pass on.
     bool Fail(const QString& file, const QString& cause);

@@ -5,6 +5,8 @@
 #include "SaveProject.h"
 
 #include "AlsaTestHome.h"
+#include "ArchiveEntries.h"
+#include "CardUnit.h"
 #include "WavWriter.h"
 
 #include <QDir>
@@ -357,6 +359,76 @@ TEST_F(StimulusEditingTest, InsertAndDeleteRowsMoveStimuliWithTheirFilesAndComme
     Ctl<QAction>(*w, "actStmListDelRow")->trigger();
     EXPECT_EQ(ShownTexts(), QStringList{"When the number of stimuli is one, it cannot delete."});
     EXPECT_EQ(w->Project().GetStimuli()->GetCount(), 1);
+}
+
+// Each way a stimulus loses or changes its file, then Save: the saved project (the file an
+// upload sends) and the work folder hold exactly the copies the list names, each the copy
+// of its own source.
+TEST_F(StimulusEditingTest, ASavedProjectHoldsExactlyTheCopiesItsListNames) {
+    const QString changed = files.file(QStringLiteral("changed.wav"));
+    ASSERT_TRUE(WriteWav(changed, WavLayout::pcm(1, 44100, 16), PatternBytes(900)));
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
+    struct Case {
+        const char* way;
+        int named; // copies the list names afterwards
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"DeleteRow", 4,
+         [&] {
+             ClickCell(grid, 1, 2);
+             Trigger(Ctl<QAction>(*w, "actStmListDelRow"));
+         }},
+        {"Clear", 4,
+         [&] {
+             ClickCell(grid, 1, 2);
+             Trigger(Ctl<QAction>(*w, "actStmListClear"));
+         }},
+        {"LowerCount", 3, [&] { TypeCount(Ctl<CountEdit>(*w, "edtStmNumber"), QStringLiteral("3")); }},
+        {"CardChange", 5,
+         [&] {
+             ClickCell(grid, 2, 2);
+             Trigger(Ctl<QAction>(*w, "actStmListShowCard"));
+             auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
+             ui->fileNames.push_back(changed);
+             QTest::mouseClick(Ctl<QPushButton>(*card, "btnChange"), Qt::LeftButton);
+             ASSERT_TRUE(
+                 PumpUntil([&] { return Stimulus(2).orgFileName == changed && !w->Stimuli().Copying(); }));
+             card->hide();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        NewProject(0);
+        ASSERT_TRUE(Drop({Wav("a.wav"), Wav("b.wav"), Wav("c.wav"), Wav("d.wav"), Wav("e.wav")}, 1, 1));
+        w->Project().GetGeneral()->title = QStringLiteral("study"); // Save asks for none
+        const QString path = root->file(QLatin1String(c.way) + QStringLiteral(".tmv"));
+        SaveProjectAs(*w, *ui, path);
+        c.act();
+        Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
+        ASSERT_FALSE(w->IsModified());
+
+        QStringList named;
+        for (const CStimulus& s : w->Project().GetStimuli()->Items())
+            if (!s.fileName.isEmpty())
+                named << s.fileName;
+        named.sort();
+        EXPECT_EQ(named.size(), c.named);
+        std::vector<TMVARCHIVEFILEINFO> entries;
+        QStringList packed = ArchiveEntryNames(path, &entries).filter(QStringLiteral(".WAV"));
+        packed.sort();
+        EXPECT_EQ(packed, named);
+        EXPECT_EQ(
+            QDir(w->Project().GetWorkFolder()).entryList({QStringLiteral("*.WAV")}, QDir::Files, QDir::Name),
+            named);
+        for (const TMVARCHIVEFILEINFO& e : entries) {
+            for (const CStimulus& s : w->Project().GetStimuli()->Items()) {
+                if (CTmvFile::EntryName(e) == s.fileName) {
+                    EXPECT_EQ(e.size, QFileInfo(s.orgFileName).size()) << s.fileName.toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(StimulusEditingTest, InsertIsRefusedAtTheCountEditorsMaximum) {

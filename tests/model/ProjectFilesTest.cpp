@@ -333,6 +333,40 @@ TEST_F(ProjectFilesTest, StimulusCopiesTravelWithTheArchive) {
     EXPECT_EQ(Bytes(q.GetWorkFolder() + name), Bytes(Source(1)));
 }
 
+// A project saved before deleted stimuli lost their copies still carries them: the next
+// save packs only what the list names, letter case aside.
+TEST_F(ProjectFilesTest, ASaveLeavesOutTheCopiesNoStimulusNames) {
+    const QString folder = EntryFolder(S("old"), 0);
+    CStimuli list;
+    list.SetCount(3);
+    list[0].fileName = S("STM0001.WAV");
+    list[1].fileName = S("STM0003.WAV");
+    list.Save(folder + S("/STIMULI.INI"), true);
+    for (const char* name : {"STM0001.WAV", "STM0002.WAV", "stm0003.wav", "STM0004.WAV"})
+        ASSERT_TRUE(QFile::copy(Source(0), folder + S("/") + S(name)));
+    CTmvFile packer;
+    packer.SetExtensions({S("INI"), S("WAV"), S("TXT")});
+    ASSERT_TRUE(packer.Pack(folder, Tmp(S("old.tmv")), false));
+
+    CProject p;
+    p.SetFileName(Tmp(S("old.tmv")));
+    ASSERT_TRUE(p.Open());
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(ArchiveNames(Tmp(S("old.tmv"))).filter(S(".WAV"), Qt::CaseInsensitive),
+              (QStringList{S("STM0001.WAV"), S("stm0003.wav")}));
+
+    // A slot dropped from the list takes its copy with it, one still named stays.
+    (*p.GetStimuli())[2].fileName = S("STM0001.WAV"); // a damaged list names it twice
+    ASSERT_TRUE(p.DeleteStimulus(0));
+    EXPECT_FALSE(p.DeleteStimulus(2));
+    EXPECT_TRUE(QFileInfo::exists(p.GetWorkFolder() + S("STM0001.WAV")));
+    ASSERT_TRUE(p.DeleteStimulus(1));
+    EXPECT_FALSE(QFileInfo::exists(p.GetWorkFolder() + S("STM0001.WAV")));
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(ArchiveNames(Tmp(S("old.tmv"))).filter(S(".WAV"), Qt::CaseInsensitive),
+              QStringList{S("stm0003.wav")});
+}
+
 TEST_F(ProjectFilesTest, DeleteWorkFilesKeepsAFolderWithASubfolder) {
     CProject p;
     ASSERT_TRUE(p.New());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveEntries.h"
 #include "Cproject.h"
 #include "TestDir.h"
 
@@ -37,16 +38,7 @@ protected:
     }
     // Entry names of an archive in directory order.
     static QStringList ArchiveNames(const QString& path, std::vector<TMVARCHIVEFILEINFO>* entries = nullptr) {
-        CTmvFile tmv;
-        std::vector<TMVARCHIVEFILEINFO> list;
-        if (!tmv.ReadDirectory(path, list))
-            return {QStringLiteral("<unreadable>")};
-        QStringList names;
-        for (const auto& e : list)
-            names.append(CTmvFile::EntryName(e));
-        if (entries)
-            *entries = list;
-        return names;
+        return ArchiveEntryNames(path, entries);
     }
 
     // A folder of entries as another writer may leave them: GENERAL.INI with the method
