@@ -41,7 +41,7 @@ void SaveProject(const QString& path, const QStringList& scheduleNames) {
 // program ignores it (the write fails), or halted part way, alive (a save still running).
 enum class LimitedSave { Killed, Ignored, Halted };
 
-// Opens the project in a child process, adds a stimulus copy larger than the limit and
+// Opens the project in a child process, adds a stimulus larger than the limit and
 // saves under the limit. The child exits with 0 when the save reported failure.
 pid_t SaveInChild(const QString& path, LimitedSave how) {
     const pid_t pid = ::fork();
@@ -54,6 +54,8 @@ pid_t SaveInChild(const QString& path, LimitedSave how) {
         QFile wave(p.Open() ? p.GetWorkFolder() + QStringLiteral("STM0002.WAV") : QString());
         if (wave.open(QIODevice::WriteOnly) && wave.write(QByteArray(256 * 1024, 'w')) == 256 * 1024) {
             wave.close();
+            p.GetStimuli()->SetCount(1);
+            (*p.GetStimuli())[0].fileName = QStringLiteral("STM0002.WAV");
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
             if (how == LimitedSave::Ignored)
@@ -147,11 +149,14 @@ TEST_F(ProjectTest, ADeletedScheduleLeavesNoStaleEntry) {
     ASSERT_TRUE(p.Save());
     ASSERT_TRUE(p.DeleteSchedule(1));
     // Entries are rewritten in place: whatever this save does not write must go, the entry
-    // of a cleared method and stray INI and TXT files included, while stimulus copies stay.
+    // of a cleared method and stray INI and TXT files included, while the stimulus copies
+    // the list names stay.
     p.ClearExperimentParameter();
     Write(p.GetWorkFolder() + S("Stray.ini"), "[X]\r\n");
     Write(p.GetWorkFolder() + S("notes.txt"), "x");
     Write(p.GetWorkFolder() + S("STM0001.WAV"), "RIFF");
+    p.GetStimuli()->SetCount(1);
+    (*p.GetStimuli())[0].fileName = S("STM0001.WAV");
     ASSERT_TRUE(p.Save());
     EXPECT_EQ(ArchiveNames(path),
               (QStringList{S("GENERAL.INI"), S("QSL.INI"), S("SCH0000.INI"), S("SCH0001.INI"),
@@ -296,6 +301,8 @@ TEST_F(ProjectTest, AFailedSaveLeavesTheOldArchive) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, 4LL * 1024 * 1024 * 1024), 0);
     ::close(fd);
+    p.GetStimuli()->SetCount(1);
+    (*p.GetStimuli())[0].fileName = S("STM0001.WAV");
     EXPECT_FALSE(p.Save());
     EXPECT_EQ(Bytes(path), before);
     EXPECT_EQ(Names(Tmp(S(""))).filter(S("keep")), QStringList{S("keep.tmv")})
