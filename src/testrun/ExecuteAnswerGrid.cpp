@@ -350,12 +350,7 @@ void ExecuteAnswerGrid::TrainingPercentages() {
     const AnswerGridShape shape = GridShape();
     SetCellIfChanged(shape.PercentCol(), AnswerGridShape::TrialRow(currentTrial),
                      TrialPercentText(shape, cell, currentTrial, DecimalSeparator()));
-    playedTrials.clear();
-    for (const QString& trial : selectedTrials) {
-        playedTrials.push_back(trial.toInt());
-        if (playedTrials.back() == currentTrial)
-            break;
-    }
+    playedTrials = TrialsSoFar();
     RecountPercentages();
 }
 
@@ -396,9 +391,26 @@ bool ExecuteAnswerGrid::IsPassComplete() const {
                        [this](const QString& trial) { return IsTrialComplete(trial.toInt()); });
 }
 
+bool ExecuteAnswerGrid::IsPassCompleteSoFar() const {
+    const std::vector<int> reached = TrialsSoFar();
+    return std::all_of(reached.begin(), reached.end(), [this](int trial) { return IsTrialComplete(trial); });
+}
+
+std::vector<int> ExecuteAnswerGrid::TrialsSoFar() const {
+    std::vector<int> trials;
+    for (const QString& trial : selectedTrials) {
+        trials.push_back(trial.toInt());
+        if (trials.back() == currentTrial)
+            return trials;
+    }
+    return {}; // no trial of the pass has begun
+}
+
 void ExecuteAnswerGrid::BeginPassAnswers() {
     passAnswers.clear();
     playedTrials.clear();
+    // None of the pass's trials has begun: the last pass's current trial is not one of it.
+    currentTrial = 0;
     meanShown = false;
 }
 

@@ -87,6 +87,8 @@ public:
     void RecountPercentages();
     // True when every trial of the pass has all its answers.
     bool IsPassComplete() const;
+    // The same for the trials of the pass up to the current one: those a stopped pass reached.
+    bool IsPassCompleteSoFar() const;
 
     // --- the answers of a pass ---------------------------------------------------------------
     // A pass begins: its trials show only the answers that a fetch of this pass brings.
@@ -114,6 +116,8 @@ private:
     void GridCellColor(int col, int row, QColor& background, QColor& text) const;
     // Empties the answer cells of the pass's trials that no fetch of the pass brought.
     void ClearPassCells();
+    // The pass's trials up to and with the current one; none before its first has begun.
+    std::vector<int> TrialsSoFar() const;
     // The playing trial's row, marked in bold on the tooltip colours while a run goes on.
     bool IsCurrentTrialRow(int row) const;
 

@@ -226,6 +226,9 @@ private:
     // How long the answers of the pass's last trials are awaited after its end.
     int LateAnswersBoundMs() const;
     void FetchLateAnswers();
+    // Every trial whose answers the ended pass awaits has them: all of a pass played to its
+    // end, those a stopped pass reached.
+    bool AwaitedAnswersIn() const;
     // The pass's final figures and its incomplete trials.
     void FinishPass();
     // The schedule chosen in cboSchedule, or null.

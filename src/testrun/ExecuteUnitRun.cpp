@@ -325,7 +325,9 @@ void TfrmExecute::EndOfRun() {
     answers.RepaintAll();
     // Answers still on their way for the last trials are fetched for as long as a trial's
     // answers may take; the pass's figures and its incomplete trials come from what arrived.
-    if (!facts.stopOrdered && !answers.IsPassComplete()) {
+    // A stopped pass waits the same way for the trials it reached: what its subjects
+    // answered there is kept by a save, and shown before it.
+    if (!AwaitedAnswersIn()) {
         ChangeFacts([](RunWindowFacts& f) {
             f.phase = PassPhase::AwaitingAnswers;
             f.runFailure = false;
@@ -365,9 +367,13 @@ void TfrmExecute::FetchLateAnswers() {
         if (facts.phase != PassPhase::AwaitingAnswers)
             return;
         // A refusal stays a refusal: one box, and no more asking.
-        if (outcome == FetchOutcome::Refused || answers.IsPassComplete() || answersDeadline.hasExpired())
+        if (outcome == FetchOutcome::Refused || AwaitedAnswersIn() || answersDeadline.hasExpired())
             FinishPass();
     });
+}
+
+bool TfrmExecute::AwaitedAnswersIn() const {
+    return facts.stopOrdered ? answers.IsPassCompleteSoFar() : answers.IsPassComplete();
 }
 
 void TfrmExecute::FinishPass() {

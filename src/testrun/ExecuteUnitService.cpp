@@ -159,8 +159,10 @@ void TfrmExecute::TellPassOutage(bool answersMissing) {
 }
 
 void TfrmExecute::userSearchTimerTimer() {
-    // One request at a time: a tick while another is under way asks nothing.
-    if (exchange.Pending() > 0)
+    // One request at a time: a tick while another is under way asks nothing. While the
+    // answers of a stopped pass are awaited their fetches add the joining answerers too: a
+    // poll would only take their turns.
+    if (exchange.Pending() > 0 || facts.phase == PassPhase::AwaitingAnswers)
         return;
     FetchAnswers(FetchKind::Poll);
 }

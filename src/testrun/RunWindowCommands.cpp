@@ -52,7 +52,8 @@ bool RunWindowStatus::operator==(const RunWindowStatus& other) const {
 RunWindowStatus DeriveRunWindowStatus(const RunWindowFacts& facts) {
     // A refused step of the run is what the operator has to know first; then how the pass
     // ended, which stays until the window is idle again; then the Stop under way, which the
-    // operator asked for.
+    // operator asked for, until the sequencer has ended the pass: the answers awaited after
+    // it show as after any pass.
     if (facts.runFailure)
         return {"IDS_17", {}};
     switch (facts.passEnd) {
@@ -65,7 +66,8 @@ RunWindowStatus DeriveRunWindowStatus(const RunWindowFacts& facts) {
     case PassEnd::None:
         break;
     }
-    if (facts.phase == PassPhase::Stopping || facts.stopOrdered)
+    if (facts.phase == PassPhase::Stopping ||
+        (facts.stopOrdered && facts.phase != PassPhase::AwaitingAnswers))
         return {"IDS_53", {}};
     // Nothing that asks for answers gets one: that is why none arrive.
     if (facts.serviceOutage)

@@ -62,7 +62,8 @@ struct RunWindowFacts {
     bool training = false;       // the project is trained: the feedback time is offered
     bool terminals = false;      // answer terminals are listed
 
-    // Stop had the sequencer end the pass, whose end has not come yet.
+    // Stop had the sequencer end the pass, which is not over yet: its end has not come, or
+    // the answers of the trials it reached are awaited (phase AwaitingAnswers).
     bool stopOrdered = false;
     PassEnd passEnd = PassEnd::None;
     // The answer requests fail (the poll's, the pass's fetches), for this cause, until one

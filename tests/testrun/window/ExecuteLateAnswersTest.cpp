@@ -61,12 +61,18 @@ protected:
             fake::SimulatedSubjects::Timing{std::chrono::milliseconds(50), late, slow});
     }
 
-    // A started window of the main window with both subjects joined, the pass of every
-    // trial announced.
-    TfrmExecute* ReadyToPlay(TfrmMain& main) {
+    // A started window of the main window with its `count` subjects joined (the latest in
+    // front), the pass of every trial announced.
+    TfrmExecute* ReadyToPlay(TfrmMain& main, int count = 2) {
         TfrmExecute* x = StartTestRun(main);
         EXPECT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
-        if (!x || !PumpUntil([&] { return Cell(x, 1, 1) == "S02" && Cell(x, 2, 1) == "S01"; }))
+        const auto joined = [&] {
+            for (int col = 1; col <= count; ++col)
+                if (Cell(x, col, 1) != QStringLiteral("S%1").arg(count + 1 - col, 2, 10, QLatin1Char('0')))
+                    return false;
+            return true;
+        };
+        if (!x || !PumpUntil(joined))
             return nullptr;
         AnswerDialog(x, nullptr);
         Ctl<QPushButton>(*x, "btnExecute")->click();
@@ -238,6 +244,69 @@ TEST_F(LateAnswersTest, TheWaitForLateAnswersIsBounded) {
     EXPECT_EQ(FiguresAgainstCells(x, {1, 2}), "");
     EXPECT_TRUE(Ctl<QPushButton>(*x, "btnExecute")->isEnabled());
 }
+
+// Stop while trial 3 of five waits for the operator, with three subjects: the answers they
+// gave to the trials the pass reached, trial 3's among them, are fetched before the window
+// is idle, as after a pass that ran to its end, whether they were in before the Stop or
+// still on their way (the subjects answer once the trial's answer time is over). The
+// answerers' Correct % counts the trials that ended, 1 and 2.
+class StoppedPassTest : public LateAnswersTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoppedPassTest, TheAnswersOfTheTrialsItReachedAreShown) {
+    const bool onTheirWay = GetParam();
+    Subjects(3, std::chrono::milliseconds(onTheirWay ? 300 : 100), onTheirWay);
+    MakeProject(5);
+    SetWaits(0.0, 0.0, 0.1);
+    CSchedule* s = w->Project().GetSchedule(0);
+    // Trial 3 waits for the operator to end its answer time.
+    s->trials[2].responseWait = -1;
+    // A trial the Stop leaves out gives a long answer time: the wait for the answers of the
+    // others is bounded by it, far beyond their coming.
+    s->trials[4].responseWait = 30.0;
+    ReopenProject();
+    TfrmExecute* x = ReadyToPlay(*w, 3);
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    const std::string seq = service->Last("prepareTest").Field("TEST_RUN_SEQ");
+    QToolButton* play = x->findChild<QToolButton*>("sbtnPlay");
+    play->click();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return w->audition().Sequencer().state() == ExecOperatorWait && play->isEnabled(); }));
+    if (onTheirWay)
+        ASSERT_EQ(AnswersGiven(seq, 3), 0);
+    else
+        ASSERT_TRUE(PumpUntil([&] { return AnswersGiven(seq, 3) == 3; }));
+
+    x->findChild<QToolButton*>("sbtnStop")->click();
+    bool waitShown = false;
+    bool heldWhileWaiting = true;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (x->StatusText(1) == kWaiting) {
+            waitShown = true;
+            for (const char* name : {"btnExecute", "btnSave", "btnEnd"})
+                heldWhileWaiting = heldWhileWaiting && !Ctl<QPushButton>(*x, name)->isEnabled();
+        }
+        return PassOver(*w, x);
+    }));
+    EXPECT_EQ(service->Last("endTest").Field("TEST_RUN_STATUS"), "9");
+    EXPECT_TRUE(waitShown);
+    EXPECT_TRUE(heldWhileWaiting);
+    // S03, S02 and S01 from column 1 on; S01 answers trial 3 wrong.
+    EXPECT_EQ(Cell(x, 1, 4), "2");
+    EXPECT_EQ(Cell(x, 2, 4), "2");
+    EXPECT_EQ(Cell(x, 3, 4), "1");
+    EXPECT_EQ(Cell(x, 5, 4), "") << "trial 3 never ended: it has no share of its own";
+    EXPECT_EQ(Cell(x, 1, 7), "50.00");
+    EXPECT_EQ(Cell(x, 2, 7), "50.00");
+    EXPECT_EQ(Cell(x, 3, 7), "100.00");
+    EXPECT_EQ(FiguresAgainstCells(x, {1, 2}), "");
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(Ctl<QPushButton>(*x, "btnSave")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, StoppedPassTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AnswersOnTheirWay" : "AnsweredBeforeTheStop");
+                         });
 
 // Two test-run windows on one account and one stand-in, one run each: each Save keeps the
 // run of its own window, whichever ran last.

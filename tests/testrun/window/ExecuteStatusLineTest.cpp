@@ -75,6 +75,9 @@ TEST(RunWindowStatusTest, TheStatusFollowsTheFacts) {
          With(Facts(ExecWindowRunning), [](auto& f) { f.stopOrdered = true; }), "IDS_53"},
         {"late answers awaited", Facts(ExecWindowRunning, PassPhase::AwaitingAnswers),
          "WaitingForLateAnswers"},
+        {"the stopped pass's answers awaited",
+         With(Facts(ExecWindowRunning, PassPhase::AwaitingAnswers), [](auto& f) { f.stopOrdered = true; }),
+         "WaitingForLateAnswers"},
         {"the pass is complete",
          With(Facts(ExecWindowRunning), [](auto& f) { f.passEnd = PassEnd::Complete; }), ""},
         {"trials lack answers",
@@ -92,6 +95,13 @@ TEST(RunWindowStatusTest, TheStatusFollowsTheFacts) {
         {"outage while running", With(Facts(ExecWindowRunning), Outage), "IDS_17 down"},
         {"outage while late answers are awaited",
          With(Facts(ExecWindowRunning, PassPhase::AwaitingAnswers), Outage), "IDS_17 down"},
+        {"outage while the stopped pass's answers are awaited",
+         With(Facts(ExecWindowRunning, PassPhase::AwaitingAnswers),
+              [](auto& f) {
+                  Outage(f);
+                  f.stopOrdered = true;
+              }),
+         "IDS_17 down"},
         {"outage once idle", With(Facts(ExecWindowIdle), Outage), "IDS_17 down"},
         {"outage under a Stop", With(Facts(ExecWindowRunning, PassPhase::Stopping), Outage), "IDS_53"},
         {"outage as the pass ends incomplete",
@@ -173,7 +183,7 @@ const StatusCase kStatusCases[] = {
      Answering::AtOnce,
      true,
      true,
-     {kReady, kRunning, kOutage, kEnding, kStopped, kOutage, ""}},
+     {kReady, kRunning, kOutage, kEnding, kOutage, kStopped, kOutage, ""}},
     {"LateAnswers", Answering::Late, false, false, {kReady, kRunning, kWaiting, ""}},
     {"IncompleteTrials", Answering::Never, false, false, {kReady, kRunning, kWaiting, kIncomplete, ""}},
     {"Stop", Answering::AtOnce, false, true, {kReady, kRunning, kEnding, kStopped, ""}},
