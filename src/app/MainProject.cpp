@@ -19,6 +19,7 @@
 #include "ServiceClient.h"
 #include "ServiceForm.h"
 #include "StringGrid.h"
+#include "UnreadableSettingsTexts.h"
 #include "vantrel.h"
 
 #include <QAction>
@@ -69,7 +70,7 @@ bool ServiceLookUp(const QString& path, const QString& title, QString& url, QStr
     // Without an address there is no service to ask: the user is told where to set one,
     // not that a host named after the address's tail cannot be found.
     if (storedUrl.trimmed().isEmpty()) {
-        detail = TfrmMain::Ids("(message: no server URL)");
+        detail = UnreadableSettingsTexts::MissingOption("(message: no server URL)");
         return false;
     }
     LoadOptionSettings(ExecProjectFolder, ExecServiceUrl, ExecUserId, ExecUserPassword, false);

@@ -1,0 +1,137 @@
+#include "SettingsFile.h"
+
+#include "IniFile.h"
+#include "OptionIni.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// The files UnreadableSettingsToTell checks: every settings file the program writes.
+const char* const kSettingsFiles[] = {"Option.ini", "Tamvik.ini", "tmvlang.ini", "tmvasio.ini",
+                                      "history.ini"};
+
+struct Record {
+    UnreadableSettingsFile file;
+    bool told = false;
+};
+
+// Readers run on the window's thread and on request workers; one lock keeps the records and
+// makes a file be set aside once.
+std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<Record>& Records() {
+    static std::vector<Record> records;
+    return records;
+}
+
+// Moves from to to unless to exists; errno says why not.
+bool MoveWithoutReplacing(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: a second link fails the same way.
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
+// Renames path beside itself; false with the system's cause when it cannot.
+bool SetAside(const QString& path, QString& setAside, QString& cause) {
+    const QString stem = path + QStringLiteral(".unreadable-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? stem : stem + QLatin1Char('-') + QString::number(n);
+        if (MoveWithoutReplacing(from, QFile::encodeName(name))) {
+            setAside = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    cause = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+} // namespace
+
+QString SettingsFilePath(const QString& name) {
+    const QString folder = SettingsFolderPath();
+    return folder.isEmpty() ? QString() : folder + name;
+}
+
+bool LoadSettingsFile(const QString& path, tamvik::IniFile& ini) {
+    QString cause;
+    if (ini.LoadFromFile(path, &cause) || !QFileInfo::exists(path))
+        return true; // a missing file reads as empty
+    const std::lock_guard<std::mutex> guard(Lock());
+    // Read again under the lock: another thread may have set it aside meanwhile.
+    if (ini.LoadFromFile(path, &cause) || !QFileInfo::exists(path))
+        return true;
+    UnreadableSettingsFile file{path, cause, QString(), QString()};
+    bool moved = false;
+    if (QFileInfo(path).isFile())
+        moved = SetAside(path, file.setAside, file.moveCause);
+    else
+        file.moveCause = QStringLiteral("it is not a file"); // a folder of that name is someone else's
+    std::vector<Record>& records = Records();
+    // A file that stays unreadable where it is is recorded once, however often it is read.
+    const bool known = std::any_of(records.begin(), records.end(), [&](const Record& r) {
+        return r.file.path == path && r.file.setAside.isEmpty();
+    });
+    if (moved || !known) {
+        records.push_back(Record{file, false});
+        // Also for the log: the windows say it once they are up, and a start that ends
+        // before (no output device, say) would otherwise leave no word of it.
+        if (moved)
+            std::fprintf(stderr, "tamvik: %s cannot be read (%s); set aside as %s\n", qPrintable(path),
+                         qPrintable(cause), qPrintable(file.setAside));
+        else
+            std::fprintf(stderr,
+                         "tamvik: %s cannot be read (%s) and cannot be set aside (%s); left as it is\n",
+                         qPrintable(path), qPrintable(cause), qPrintable(file.moveCause));
+    }
+    return moved;
+}
+
+std::optional<UnreadableSettingsFile> UnreadableSettings(const QString& path) {
+    const std::lock_guard<std::mutex> guard(Lock());
+    for (auto r = Records().rbegin(); r != Records().rend(); ++r)
+        if (r->file.path == path)
+            return r->file;
+    return std::nullopt;
+}
+
+std::vector<UnreadableSettingsFile> UnreadableSettingsToTell() {
+    const QString folder = SettingsFolderPath();
+    if (folder.isEmpty())
+        return {};
+    for (const char* name : kSettingsFiles) {
+        tamvik::IniFile ini;
+        LoadSettingsFile(folder + QLatin1String(name), ini);
+    }
+    std::vector<UnreadableSettingsFile> untold;
+    const std::lock_guard<std::mutex> guard(Lock());
+    for (Record& r : Records()) {
+        if (r.told || QFileInfo(r.file.path).path() + QLatin1Char('/') != folder)
+            continue;
+        r.told = true;
+        untold.push_back(r.file);
+    }
+    return untold;
+}
