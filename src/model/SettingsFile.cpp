@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "AtomicFile.h"
 #include "IniFile.h"
 #include "OptionIni.h"
 
@@ -10,9 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
@@ -37,19 +36,6 @@ std::vector<Record>& Records() {
     return records;
 }
 
-// Moves from to to unless to exists; errno says why not.
-bool MoveWithoutReplacing(const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the no-replace rename: a second link fails the same way.
-    if (::link(from.constData(), to.constData()) != 0)
-        return false;
-    ::unlink(from.constData());
-    return true;
-}
-
 // Renames path beside itself; false with the system's cause when it cannot.
 bool SetAside(const QString& path, QString& setAside, QString& cause) {
     const QString stem = path + QStringLiteral(".unreadable-") +
@@ -57,7 +43,7 @@ bool SetAside(const QString& path, QString& setAside, QString& cause) {
     const QByteArray from = QFile::encodeName(path);
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? stem : stem + QLatin1Char('-') + QString::number(n);
-        if (MoveWithoutReplacing(from, QFile::encodeName(name))) {
+        if (tamvik::RenameWithoutReplacing(from, QFile::encodeName(name))) {
             setAside = name;
             return true;
         }
