@@ -63,18 +63,16 @@ QString SettingsFilePath(const QString& name) {
 
 bool LoadSettingsFile(const QString& path, tamvik::IniFile& ini) {
     QString cause;
-    if (ini.LoadFromFile(path, &cause) || !QFileInfo::exists(path))
-        return true; // a missing file reads as empty
+    // A missing file reads as empty; so does a folder or the like of that name, which is
+    // someone else's and which no write replaces either.
+    if (ini.LoadFromFile(path, &cause) || !QFileInfo(path).isFile())
+        return true;
     const std::lock_guard<std::mutex> guard(Lock());
     // Read again under the lock: another thread may have set it aside meanwhile.
-    if (ini.LoadFromFile(path, &cause) || !QFileInfo::exists(path))
+    if (ini.LoadFromFile(path, &cause) || !QFileInfo(path).isFile())
         return true;
     UnreadableSettingsFile file{path, cause, QString(), QString()};
-    bool moved = false;
-    if (QFileInfo(path).isFile())
-        moved = SetAside(path, file.setAside, file.moveCause);
-    else
-        file.moveCause = QStringLiteral("it is not a file"); // a folder of that name is someone else's
+    const bool moved = SetAside(path, file.setAside, file.moveCause);
     std::vector<Record>& records = Records();
     // A file that stays unreadable where it is is recorded once, however often it is read.
     const bool known = std::any_of(records.begin(), records.end(), [&](const Record& r) {

@@ -1,6 +1,7 @@
 // A settings file that cannot be read is set aside with its bytes before anything is
 // written to its path.
 #include "SettingsFile.h"
+#include "FullFileSystem.h"
 #include "IniFile.h"
 #include "OptionIni.h"
 #include "SettingsFileBytes.h"
@@ -69,15 +70,23 @@ TEST_F(SettingsFileTest, AnUnreadableFileIsSetAsideBesideItselfNeverOverAnEarlie
     EXPECT_EQ(earlier, 60) << "an earlier set-aside file was replaced";
 }
 
-// Something at the path that cannot be read and is no file is left alone, and not written.
+// A file that cannot be read nor be set aside (a file system turned read-only) is left as
+// it is, and no writer writes over it.
 TEST_F(SettingsFileTest, WhatCannotBeSetAsideIsNotWrittenOver) {
+    FullFileSystem fs(1 << 20);
+    if (!fs.isMounted())
+        GTEST_SKIP() << fs.reason().toStdString();
+    qputenv("XDG_CONFIG_HOME", fs.file(QStringLiteral("config")).toUtf8());
+    ASSERT_TRUE(CreateSettingsFolder());
     const QString path = OptionIniPath();
-    ASSERT_TRUE(QDir().mkpath(path));
+    const QByteArray original = Utf32(kText);
+    ASSERT_TRUE(WriteBytes(path, original));
+    ASSERT_TRUE(fs.MakeReadOnly());
     QString cause;
     EXPECT_FALSE(SaveOptionSettings(QString(), QStringLiteral("http://h/"), QString(), QString(), QString(),
                                     QString(), QString(), &cause));
-    EXPECT_TRUE(cause.endsWith(QStringLiteral("; it could not be set aside: it is not a file")))
-        << cause.toStdString();
-    EXPECT_TRUE(QFileInfo(path).isDir());
-    EXPECT_EQ(QDir(SettingsFolderPath()).entryList({QStringLiteral("Option.ini.*")}), QStringList());
+    EXPECT_EQ(cause.toStdString(),
+              "the file's encoding cannot be read (it begins with the UTF-32LE byte-order "
+              "mark); it could not be set aside: Read-only file system");
+    EXPECT_EQ(Read(path), original);
 }
