@@ -4,6 +4,7 @@
 
 #include "IniFile.h"
 #include "OptionIni.h"
+#include "SettingsFile.h"
 
 namespace {
 
@@ -12,8 +13,7 @@ const QString Device = QStringLiteral("Device");
 const QString Order = QStringLiteral("Order");
 
 QString ChannelOrderFile() {
-    const QString folder = SettingsFolderPath();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("tmvasio.ini");
+    return SettingsFilePath(QStringLiteral("tmvasio.ini"));
 }
 
 // Driver names match with ASCII letters folded only.
@@ -66,7 +66,7 @@ std::vector<int32_t> ReadChannelOrder(const QString& name) {
     if (path.isEmpty())
         return order;
     tamvik::IniFile ini;
-    ini.LoadFromFile(path);
+    LoadSettingsFile(path, ini);
     const int device = FindDevice(ini, name);
     if (device == 0)
         return order;
@@ -80,9 +80,10 @@ std::vector<int32_t> ReadChannelOrder(const QString& name) {
 }
 
 bool WriteChannelOrder(const QString& name, const std::vector<int32_t>& order) {
-    if (!CreateSettingsFolder())
+    const QString path = ChannelOrderFile();
+    tamvik::IniFile ini;
+    if (path.isEmpty() || !CreateSettingsFolder() || !LoadSettingsFile(path, ini))
         return false;
-    tamvik::IniFile ini(ChannelOrderFile());
     const int device = FindDevice(ini, name);
     const int n = static_cast<int>(order.size());
     if (device == 0) {
@@ -103,5 +104,5 @@ bool WriteChannelOrder(const QString& name, const std::vector<int32_t>& order) {
         WriteOrder(ini, section, order);
         ini.WriteInteger(section, QStringLiteral("OrderCount"), n);
     }
-    return ini.UpdateFile();
+    return ini.SaveToFile(path);
 }

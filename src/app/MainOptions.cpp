@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "OptionIni.h"
 #include "OptionUnit.h"
+#include "SettingsFile.h"
 #include "StringGrid.h"
 #include "TextTable.h"
 #include "WindowTexts.h"
@@ -20,7 +21,7 @@ void TfrmMain::LoadSettings() {
     if (path.isEmpty())
         return;
     tamvik::IniFile ini;
-    ini.LoadFromFile(path); // a missing file gives the defaults
+    LoadSettingsFile(path, ini); // a missing or unreadable file gives the defaults
     settings.Read(ini, terminalLimit);
     auditionOwner->Sequencer().setCheckRepetition(checkRepetition);
     auditionOwner->Sequencer().setWaitResponses(waitResponses);
@@ -30,11 +31,12 @@ void TfrmMain::LoadSettings() {
 }
 
 bool TfrmMain::SaveSettings() {
-    if (MainSettingsPath().isEmpty() || !CreateSettingsFolder())
+    const QString path = MainSettingsPath();
+    tamvik::IniFile ini;
+    if (path.isEmpty() || !CreateSettingsFolder() || !LoadSettingsFile(path, ini))
         return false;
-    tamvik::IniFile ini(MainSettingsPath());
     settings.Write(ini, terminalLimit);
-    return ini.UpdateFile();
+    return ini.SaveToFile(path);
 }
 
 void TfrmMain::LoadLanguageSetting() {
@@ -46,13 +48,14 @@ void TfrmMain::LoadLanguageSetting() {
 }
 
 void TfrmMain::SaveLanguageSetting() {
-    if (LanguageSettingsPath().isEmpty() || !CreateSettingsFolder())
+    const QString path = LanguageSettingsPath();
+    tamvik::IniFile ini;
+    if (path.isEmpty() || !CreateSettingsFolder() || !LoadSettingsFile(path, ini))
         return;
-    tamvik::IniFile ini(LanguageSettingsPath());
     const int active = TextTable::Instance().language() == TextTable::Language::Japanese ? 1 : 2;
     if (ini.ReadInteger(QStringLiteral("Language"), QStringLiteral("Default"), -1) != active)
         ini.WriteInteger(QStringLiteral("Language"), QStringLiteral("Default"), active);
-    ini.UpdateFile(); // also unchanged, so the first close creates it
+    ini.SaveToFile(path); // also unchanged, so the first close creates it
 }
 
 void TfrmMain::FormClose() {
@@ -78,6 +81,8 @@ void TfrmMain::actOptSettingExecute() {
     dialog->SetValues(values);
 
     dialog->exec();
+    // A settings file damaged since the start is set aside as the dialog writes it.
+    TellUnreadableSettings();
     if (dialog->SettingsSaved()) {
         values = dialog->Values();
         if (values.soundDevice >= 0)

@@ -14,11 +14,13 @@
 #include "OptionIni.h"
 #include "PanelStatusBar.h"
 #include "PrjInfoUnit.h"
+#include "ProjectFileStep.h"
 #include "ReplyRecord.h"
 #include "ResultUnit.h"
 #include "ServiceClient.h"
 #include "ServiceForm.h"
 #include "StringGrid.h"
+#include "UnreadableSettingsTexts.h"
 #include "vantrel.h"
 
 #include <QAction>
@@ -32,7 +34,6 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 namespace {
@@ -69,7 +70,7 @@ bool ServiceLookUp(const QString& path, const QString& title, QString& url, QStr
     // Without an address there is no service to ask: the user is told where to set one,
     // not that a host named after the address's tail cannot be found.
     if (storedUrl.trimmed().isEmpty()) {
-        detail = TfrmMain::Ids("(message: no server URL)");
+        detail = UnreadableSettingsTexts::MissingOption("(message: no server URL)");
         return false;
     }
     LoadOptionSettings(ExecProjectFolder, ExecServiceUrl, ExecUserId, ExecUserPassword, false);
@@ -87,12 +88,6 @@ bool ServiceLookUp(const QString& path, const QString& title, QString& url, QStr
         FormLine(QStringLiteral("TMV_NAME"), ReplacePlusForService(path)),
     };
     return true;
-}
-
-// A project part's exception, with the file it came from.
-QString ExceptionDetail(const QString& path, const std::exception* e) {
-    return path + QStringLiteral(": ") +
-           (e ? QString::fromLocal8Bit(e->what()) : QStringLiteral("unknown error"));
 }
 
 } // namespace
@@ -155,18 +150,10 @@ bool TfrmMain::LoadProject(const QString& path) {
         BusyStatus busy(stbInformation, Ids("IDS_346"));
         results->CloseResultWindow();
         bool asked = false;
-        try {
-            CProject probe;
-            probe.SetFileName(path);
-            if (!probe.Open())
-                detail = probe.ErrorText();
-            else
-                asked = ServiceLookUp(path, probe.GetGeneral()->title, url, lines, detail);
-        } catch (const std::exception& e) {
-            detail = ExceptionDetail(path, &e);
-        } catch (...) {
-            detail = ExceptionDetail(path, nullptr);
-        }
+        CProject probe;
+        probe.SetFileName(path);
+        if (RunProjectFileStep(probe, &CProject::Open, detail))
+            asked = ServiceLookUp(path, probe.GetGeneral()->title, url, lines, detail);
         busy.End();
         if (!asked) {
             ShowMessage("IDS_213", detail, UiServices::Kind::Warning);
@@ -215,23 +202,10 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
 
     BusyStatus busy(stbInformation, Ids("IDS_346"));
     const QString previousFileName = project.GetFileName();
-    bool opened = false;
     QString detail; // what failed, for the message
     results->CloseResultWindow();
-    try {
-        project.SetFileName(path);
-        opened = project.Open();
-        if (!opened)
-            detail = project.ErrorText();
-    } catch (const std::exception& e) {
-        // Whatever the reader threw, the load simply failed.
-        opened = false;
-        detail = ExceptionDetail(path, &e);
-    } catch (...) {
-        opened = false;
-        detail = ExceptionDetail(path, nullptr);
-    }
-    if (!opened) {
+    project.SetFileName(path);
+    if (!RunProjectFileStep(project, &CProject::Open, detail)) {
         project.SetFileName(previousFileName);
         busy.End();
         ShowMessage("IDS_213", detail, UiServices::Kind::Warning);
@@ -286,19 +260,8 @@ bool TfrmMain::WriteProject() {
     CProjectGeneral* general = project.GetGeneral();
     general->updateDates.push_back(tamvik::NowDays());
     BusyStatus busy(stbInformation, Ids("IDS_395"));
-    bool saved = false;
     QString detail; // what failed, for the message
-    try {
-        saved = project.Save();
-        if (!saved)
-            detail = project.ErrorText();
-    } catch (const std::exception& e) {
-        saved = false;
-        detail = ExceptionDetail(project.GetFileName(), &e);
-    } catch (...) {
-        saved = false;
-        detail = ExceptionDetail(project.GetFileName(), nullptr);
-    }
+    const bool saved = RunProjectFileStep(project, &CProject::Save, detail);
     busy.End();
     if (!saved) {
         // Nothing was saved, so no save time is recorded.

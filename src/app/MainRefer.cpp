@@ -5,6 +5,7 @@
 
 #include "BusyStatus.h"
 #include "CountEditor.h"
+#include "ProjectFileStep.h"
 #include "ReferUnit.h"
 #include "StringGrid.h"
 
@@ -40,17 +41,14 @@ std::unique_ptr<CProject> TfrmMain::ReferSource(int kind, const char* captionKey
     if (ShowMessage("IDS_212", UiServices::Kind::Warning, UiServices::Buttons::OkCancel) !=
         UiServices::Answer::Ok)
         return nullptr;
+    QString detail; // what failed, for the message
     bool opened = false;
     {
         BusyStatus busy(stbInformation, Ids("IDS_346"));
-        try {
-            opened = source->Open();
-        } catch (...) {
-            opened = false; // whatever the reader threw, the file did not open
-        }
+        opened = RunProjectFileStep(*source, &CProject::Open, detail);
     }
     if (!opened) {
-        ShowMessage("IDS_213", UiServices::Kind::Warning);
+        ShowMessage("IDS_213", detail, UiServices::Kind::Warning);
         return nullptr;
     }
     return source;

@@ -13,6 +13,7 @@
 #include "ShuffleUnit.h"
 #include "StringGrid.h"
 #include "TextTable.h"
+#include "UnreadableSettingsTexts.h"
 #include "VersionUnit.h"
 #include "vantrel.h"
 
@@ -128,6 +129,7 @@ void TfrmMain::FinishStartup() {
     if (startupFinished)
         return;
     startupFinished = true;
+    TellUnreadableSettings();
     PrepareOutput();
     if (!outputOwner->HasOutput()) {
         ShowMessage("IDS_545", UiServices::Kind::Error);
@@ -157,6 +159,13 @@ void TfrmMain::FinishStartup() {
         startupDone = true;
         emit started();
     });
+}
+
+void TfrmMain::TellUnreadableSettings() {
+    const QString text = UnreadableSettingsTexts::StartMessage(UnreadableSettingsToTell());
+    if (!text.isEmpty())
+        UiServices::Get().MessageText(this, text, QStringLiteral("Tamvik"), UiServices::Kind::Warning,
+                                      UiServices::Buttons::Ok);
 }
 
 void TfrmMain::MakeDialogsOnDemand() {

@@ -175,6 +175,9 @@ private:
     // The main settings file (Tamvik.ini); defaults stay when it cannot be read.
     void LoadSettings();
     bool SaveSettings();
+    // Says, in one message, which settings files were found unreadable and set aside since
+    // it last said so (every settings file is read for it).
+    void TellUnreadableSettings();
     // The interface language (tmvlang.ini): read when first shown, written when closed.
     void LoadLanguageSetting();
     void SaveLanguageSetting();

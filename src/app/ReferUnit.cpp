@@ -6,6 +6,7 @@
 #include "DialogStartFolder.h"
 #include "FileFilter.h"
 #include "FormParts.h"
+#include "ProjectFileStep.h"
 #include "StringGrid.h"
 #include "TextTable.h"
 #include "UiServices.h"
@@ -21,7 +22,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
 #include <limits>
 #include <numeric>
 
@@ -205,21 +205,10 @@ void TfrmRefer::btnBrowseClick() {
     auto opened = std::make_unique<CProject>();
     {
         BusyCursor busy;
-        bool ok = false;
         QString detail; // what failed, for the message
-        try {
-            opened->New();
-            opened->SetFileName(path);
-            ok = opened->Open();
-            if (!ok)
-                detail = opened->ErrorText();
-        } catch (const std::exception& e) {
-            ok = false; // a damaged file is a file that did not open
-            detail = path + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
-        } catch (...) {
-            ok = false;
-        }
-        if (!ok) {
+        opened->New();
+        opened->SetFileName(path);
+        if (!RunProjectFileStep(*opened, &CProject::Open, detail)) {
             busy.End();
             UiServices::Get().Message(this, kWindow, QStringLiteral("IDS_1"), detail,
                                       UiServices::Kind::Warning);

@@ -141,15 +141,7 @@ bool CopyDescriptor(int in, int out, qint64 total, const std::function<bool(qint
 bool PutInPlace(const QByteArray& temporary, const QByteArray& target, bool replace) {
     if (replace)
         return ::rename(temporary.constData(), target.constData()) == 0;
-    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link fails just as well on an existing name.
-    if (::link(temporary.constData(), target.constData()) != 0)
-        return false;
-    ::unlink(temporary.constData());
-    return true;
+    return tamvik::RenameWithoutReplacing(temporary, target);
 }
 
 bool SyncFolderOf(const QByteArray& path) {

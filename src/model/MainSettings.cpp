@@ -1,7 +1,7 @@
 #include "MainSettings.h"
 
 #include "IniFile.h"
-#include "OptionIni.h"
+#include "SettingsFile.h"
 
 #include <QLocale>
 
@@ -18,11 +18,6 @@ const QString Display = QStringLiteral("Display");
 
 int16_t Bound(int value, int limit) {
     return static_cast<int16_t>(std::clamp(value, -1, limit));
-}
-
-QString InSettingsFolder(const char* name) {
-    const QString folder = SettingsFolderPath();
-    return folder.isEmpty() ? QString() : folder + QString::fromLatin1(name);
 }
 
 } // namespace
@@ -105,11 +100,11 @@ void MainSettings::Write(tamvik::IniFile& ini, int terminalLimit) {
 }
 
 QString MainSettingsPath() {
-    return InSettingsFolder("Tamvik.ini");
+    return SettingsFilePath(QStringLiteral("Tamvik.ini"));
 }
 
 QString LanguageSettingsPath() {
-    return InSettingsFolder("tmvlang.ini");
+    return SettingsFilePath(QStringLiteral("tmvlang.ini"));
 }
 
 int StoredLanguage() {
@@ -117,7 +112,7 @@ int StoredLanguage() {
     if (path.isEmpty())
         return 0;
     tamvik::IniFile ini;
-    ini.LoadFromFile(path);
+    LoadSettingsFile(path, ini);
     const int language = ini.ReadInteger(QStringLiteral("Language"), QStringLiteral("Default"), -1);
     if (language == 1 || language == 2)
         return language;

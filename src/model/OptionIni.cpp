@@ -1,6 +1,7 @@
 #include "OptionIni.h"
 
 #include "IniFile.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,13 +67,21 @@ template <typename Write> bool WriteOptionIni(Write write, QString* cause = null
     if (!CreateSettingsFolder())
         return Failed(cause);
     const QString path = OptionIniPath();
+    IniFile ini;
+    ini.SetEncoding(IniFile::Encoding::Utf8);
+    if (!LoadSettingsFile(path, ini)) {
+        // Unreadable and still there: a write would lose it.
+        const UnreadableSettingsFile kept = UnreadableSettings(path).value_or(UnreadableSettingsFile{});
+        if (cause)
+            *cause = kept.cause + QStringLiteral("; it could not be set aside: ") + kept.moveCause;
+        return false;
+    }
     errno = 0;
     if (!PrepareFile(path))
         return Failed(cause);
-    IniFile ini(path, IniFile::Encoding::Utf8);
     write(ini);
     errno = 0;
-    if (!ini.UpdateFile())
+    if (!ini.SaveToFile(path))
         return Failed(cause);
     ::chmod(QFile::encodeName(path).constData(), 0600);
     return true;
@@ -84,7 +93,7 @@ template <typename Read> void ReadOptionIni(Read read) {
     if (path.isEmpty())
         return;
     IniFile ini;
-    ini.LoadFromFile(path); // a missing file reads as empty
+    LoadSettingsFile(path, ini); // a missing or unreadable file reads as empty
     read(ini);
 }
 
@@ -125,8 +134,7 @@ bool CreateSettingsFolder() {
 }
 
 QString OptionIniPath() {
-    const QString folder = SettingsFolderPath();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("Option.ini");
+    return SettingsFilePath(QStringLiteral("Option.ini"));
 }
 
 bool SaveOptionSettings(const QString& projectFolder, const QString& serviceUrl, const QString& userId,

@@ -11,7 +11,8 @@
 //
 // When no settings folder can be named (neither XDG_CONFIG_HOME nor HOME), readers leave
 // their outputs as they were and writers write nothing. Writers return false when the
-// file could not be written.
+// file could not be written. A file that cannot be read is set aside first
+// (LoadSettingsFile): readers then get empty values.
 
 // The settings folder with a final '/', or "" when it cannot be named. Not created.
 QString SettingsFolderPath();

@@ -7,6 +7,7 @@
 #include "OptionIni.h"
 #include "PrjDownloadUnit.h"
 #include "PrjUploadUnit.h"
+#include "UnreadableSettingsTexts.h"
 
 void OnlineCommands::categoryManageClick() {
     frmCategory->SetRequestBound(host.RequestOptions().totalMs);
@@ -18,7 +19,9 @@ void OnlineCommands::projectDownloadClick() {
     QString folder, url, userId, password;
     LoadOptionSettings(folder, url, userId, password, true);
     if (url.trimmed().isEmpty()) {
-        MainWindowTexts::ShowMessage(context.Window(), "(message: no server URL)", UiServices::Kind::Error);
+        UiServices::Get().MessageText(
+            context.Window(), UnreadableSettingsTexts::MissingOption("(message: no server URL)"),
+            QStringLiteral("Tamvik"), UiServices::Kind::Error, UiServices::Buttons::Ok);
         return;
     }
     frmPrjDownload->SetRequestBound(host.RequestOptions().totalMs);

@@ -6,6 +6,7 @@
 #include "OptionIni.h"
 #include "ReplyRecord.h"
 #include "ServiceForm.h"
+#include "SettingsFile.h"
 #include "StringGrid.h"
 #include "TextTable.h"
 #include "UiServices.h"
@@ -70,8 +71,7 @@ void ChooseText(QComboBox* box, const QString& text) {
 }
 
 QString HistoryPath() {
-    const QString folder = SettingsFolderPath();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("history.ini");
+    return SettingsFilePath(QStringLiteral("history.ini"));
 }
 
 } // namespace
@@ -610,7 +610,7 @@ void TfrmPrjDownload::LoadSearchHistory() {
     if (path.isEmpty() || !CreateSettingsFolder())
         return;
     tamvik::IniFile ini;
-    ini.LoadFromFile(path);
+    LoadSettingsFile(path, ini);
     const QString section = QStringLiteral("History");
     TitleEdit->setText(ini.ReadString(section, QStringLiteral("Titile"), QString()));
     DifficultyComboBox->setEditText(ini.ReadString(section, QStringLiteral("Difficult"), QString()));
@@ -622,9 +622,10 @@ void TfrmPrjDownload::LoadSearchHistory() {
 
 void TfrmPrjDownload::SaveSearchHistory() {
     const QString path = HistoryPath();
-    if (path.isEmpty() || !CreateSettingsFolder())
+    tamvik::IniFile ini;
+    ini.SetEncoding(tamvik::IniFile::Encoding::Utf8);
+    if (path.isEmpty() || !CreateSettingsFolder() || !LoadSettingsFile(path, ini))
         return;
-    tamvik::IniFile ini(path, tamvik::IniFile::Encoding::Utf8);
     const QString section = QStringLiteral("History");
     ini.WriteString(section, QStringLiteral("Titile"), TitleEdit->text());
     ini.WriteString(section, QStringLiteral("Difficult"), DifficultyComboBox->currentText());
@@ -632,5 +633,5 @@ void TfrmPrjDownload::SaveSearchHistory() {
     ini.WriteString(section, QStringLiteral("CategoryId"), ChosenCategoryId());
     ini.WriteString(section, QStringLiteral("Scenario"), cbScenario->currentText());
     ini.WriteString(section, QStringLiteral("Times"), cbTimes->currentText());
-    ini.UpdateFile();
+    ini.SaveToFile(path);
 }

@@ -29,6 +29,10 @@ bool WriteFileInPlace(const QString& path, const QByteArray& bytes);
 // temporaryPath, or returns -1 with errno set.
 int CreateFileBeside(const QString& path, const QString& suffix, QString& temporaryPath, int mode = 0666);
 
+// Renames from to to unless something is at to already; false with errno set (EEXIST when
+// to is taken). Where the file system has no such rename, a hard link does the same.
+bool RenameWithoutReplacing(const QByteArray& from, const QByteArray& to);
+
 // What every temporary name beside a file named fileName starts with: a dot and the name,
 // cut (never inside a character) to leave room for the rest under the file system's
 // 255-byte limit.

@@ -99,7 +99,16 @@ bool IniFile::LoadFromBytes(const QByteArray& bytes, QString* error) {
                     .arg(utf32);
         return false;
     }
-    LoadFromText(DecodeText(bytes));
+    // A byte too many or too few shifts every character after it: the rest of the file would
+    // read as garbage and be saved back so.
+    const TextEncoding encoding = DetectTextEncoding(bytes);
+    if ((encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) && bytes.size() % 2 != 0) {
+        Clear();
+        if (error)
+            *error = QStringLiteral("the file's UTF-16 text is damaged (it holds an odd number of bytes)");
+        return false;
+    }
+    LoadFromText(DecodeText(bytes, encoding));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "PrjDownloadUnit.h"
 #include "PrjInfoUnit.h"
 #include "StringGrid.h"
+#include "Utf32Entry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringEncoder>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -324,38 +324,20 @@ TEST_F(MainProjectTest, AReaderExceptionEndsTheOpenLikeAnyFailure) {
 TEST_F(MainProjectTest, AnEntryInUtf32SaysItsEncodingCannotBeRead) {
     const QString good = root->file(QStringLiteral("good.tmv"));
     WriteProject(good, Fixture{});
-    const QString folder = root->file(QStringLiteral("unpacked"));
-    CTmvFile archive;
-    ASSERT_TRUE(archive.Unpack(good, folder));
-    ASSERT_TRUE(archive.SetExtensions({QStringLiteral("INI"), QStringLiteral("WAV"), QStringLiteral("TXT")}));
-    tamvik::IniFile general;
-    ASSERT_TRUE(general.LoadFromFile(folder + QStringLiteral("/GENERAL.INI")));
-    const struct {
-        const char* mark;
-        QByteArray bytes;
-    } cases[] = {
-        {"UTF-32LE", QByteArray("\xFF\xFE\x00\x00", 4) +
-                         QStringEncoder(QStringEncoder::Utf32LE).encode(general.ToText())},
-        {"UTF-32BE", QByteArray("\x00\x00\xFE\xFF", 4) +
-                         QStringEncoder(QStringEncoder::Utf32BE).encode(general.ToText())},
-    };
     ASSERT_TRUE(w->LoadProject(good));
     const Snapshot before = Take();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mark);
-        QFile entry(folder + QStringLiteral("/GENERAL.INI"));
-        ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        entry.write(c.bytes);
-        entry.close();
-        const QString bad = root->file(QStringLiteral("%1.tmv").arg(QLatin1String(c.mark)));
-        ASSERT_TRUE(archive.Pack(folder, bad, false));
+    for (const char* mark : {"UTF-32LE", "UTF-32BE"}) {
+        SCOPED_TRACE(mark);
+        const QString bad = root->file(QStringLiteral("%1.tmv").arg(QLatin1String(mark)));
+        ASSERT_TRUE(WriteProjectWithUtf32Entry(good, bad, root->file(QLatin1String(mark)),
+                                               QLatin1String(mark) == QLatin1String("UTF-32LE")));
         ui->messages.clear();
         ui->fileNames = {bad};
         Find<QAction>("actFileOpenPrj")->trigger();
         EXPECT_EQ(ShownTexts().join(QLatin1Char('|')).toStdString(),
                   QStringLiteral("It failed in reading the project.\n%1: GENERAL.INI: the file's encoding "
                                  "cannot be read (it begins with the %2 byte-order mark)")
-                      .arg(bad, QLatin1String(c.mark))
+                      .arg(bad, QLatin1String(mark))
                       .toStdString());
         ExpectUnchanged(before);
     }

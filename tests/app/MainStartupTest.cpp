@@ -8,10 +8,12 @@
 #include "Cexectable.h"
 #include "Csound.h"
 #include "Cwaveread.h"
+#include "EntryText.h"
 #include "FakeService.h"
 #include "ModalScript.h"
 #include "OptionIni.h"
 #include "OptionUnit.h"
+#include "SettingsFileBytes.h"
 #include "StringGrid.h"
 #include "WavWriter.h"
 #include "vantrel.h"
@@ -223,6 +225,42 @@ TEST_F(MainStartupTest, OpeningWithoutAServiceAddressSaysWhereToSetOne) {
                                                        "Please input the server URL under Tools > Option "
                                                        "Settings, Environment tab.")});
     EXPECT_TRUE(w->Project().GetFileName().isEmpty()) << "not opened";
+}
+
+// An Option.ini that cannot be read holds an address all the same: the start names the
+// file instead of sending the user to the options for an address, and an OK in the
+// options writes a new file beside the one set aside.
+TEST_F(MainStartupTest, AnUnreadableOptionFileIsNamedInsteadOfAMissingServiceAddress) {
+    const QString path = root->file(QStringLiteral("Start.TMV"));
+    ASSERT_NO_FATAL_FAILURE(SaveProject(path, 0, QStringLiteral("from the command line")));
+    ASSERT_TRUE(CreateSettingsFolder());
+    const QByteArray original = Utf32(QStringLiteral("[Option]\r\nserviceUrl=http://127.0.0.1:9/\r\n"
+                                                     "[Other]\r\nlastFolder=/data\r\n"));
+    ASSERT_TRUE(WriteBytes(OptionIniPath(), original));
+    Restart({path});
+    w->show();
+    ASSERT_TRUE(PumpUntil([&] { return w->IsStarted() && !w->IsWaiting(); }));
+    const QString setAside = SetAsideOf(OptionIniPath());
+    EXPECT_EQ(ReadFileBytes(setAside), original);
+    const QString file = OptionIniPath() +
+                         QStringLiteral(": the file's encoding cannot be read (it begins with the UTF-32LE "
+                                        "byte-order mark). The file is kept as ") +
+                         setAside + QLatin1Char('.');
+    EXPECT_EQ(
+        ShownTexts(),
+        (QStringList{QStringLiteral("These settings files cannot be read; the program goes on with the "
+                                    "default settings.\n") +
+                         file,
+                     QStringLiteral("It failed in reading the project.\nThe option settings cannot be read "
+                                    "from their file.\n") +
+                         file}));
+    EXPECT_TRUE(w->Project().GetFileName().isEmpty()) << "not opened";
+
+    ui->messages.clear();
+    ChangeOptions([](TfrmOption*) { return true; });
+    EXPECT_EQ(ReadFileBytes(setAside), original) << "the options' OK wrote over the file set aside";
+    EXPECT_EQ(SetAsideOf(OptionIniPath()), setAside);
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(MainStartupTest, NoDriverLeftWhenShownEndsTheProgram) {

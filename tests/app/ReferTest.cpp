@@ -9,6 +9,7 @@
 #include "ReferUnit.h"
 #include "StringGrid.h"
 #include "TextFits.h"
+#include "Utf32Entry.h"
 #include "WavWriter.h"
 
 #include <QAction>
@@ -205,9 +206,11 @@ TEST_F(ReferTest, ParametersOfAnotherMethodAreRefused) {
 }
 
 // Every way a command can end early leaves the open project, its tabs, the cursor and the
-// status bar as they were.
+// status bar as they were; a file that does not open says why, as File > Open does.
 TEST_F(ReferTest, AFailedImportChangesNothing) {
     const QString broken = root->file(QStringLiteral("broken.tmv"));
+    const QString utf32 = root->file(QStringLiteral("utf32.tmv"));
+    ASSERT_TRUE(WriteProjectWithUtf32Entry(source, utf32, root->file(QStringLiteral("unpacked")), true));
     struct Case {
         const char* what;
         std::function<void()> afterListing; // between the listing and OK
@@ -224,7 +227,17 @@ TEST_F(ReferTest, AFailedImportChangesNothing) {
              f.write("TMV but not an archive");
          },
          UiServices::Answer::Ok,
-         {"Is reading executed?", "It failed in reading the project."}},
+         {"Is reading executed?",
+          "It failed in reading the project.\n" + broken + ": not a project archive"}},
+        {"an entry in UTF-32",
+         [&] {
+             QFile::remove(broken);
+             ASSERT_TRUE(QFile::copy(utf32, broken));
+         },
+         UiServices::Answer::Ok,
+         {"Is reading executed?", "It failed in reading the project.\n" + broken +
+                                      ": GENERAL.INI: the file's encoding cannot be read (it begins with "
+                                      "the UTF-32LE byte-order mark)"}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(QFile::copy(source, broken));
@@ -256,11 +269,17 @@ TEST_F(ReferTest, AFailedBrowseKeepsTheEarlierListing) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a project");
     }
+    const QString utf32 = root->file(QStringLiteral("utf32.tmv"));
+    ASSERT_TRUE(WriteProjectWithUtf32Entry(source, utf32, root->file(QStringLiteral("unpacked")), false));
     WhileModal(dialog(), [&] {
         Browse(source);
         Browse(damaged);
+        Browse(utf32);
         EXPECT_EQ(ShownTexts(),
-                  QStringList{"It failed in reading the project.\n" + damaged + ": not a project archive"});
+                  (QStringList{"It failed in reading the project.\n" + damaged + ": not a project archive",
+                               "It failed in reading the project.\n" + utf32 +
+                                   ": GENERAL.INI: the file's encoding cannot be read (it begins with the "
+                                   "UTF-32BE byte-order mark)"}));
         EXPECT_EQ(Ctl<QLineEdit>(*dialog(), "edtDataFile")->text(), source);
         EXPECT_EQ(Column(Ctl<StringGrid>(*dialog(), "asgdReferList"), 0),
                   (QStringList{"Questionnaire1", "Questionnaire2"}));

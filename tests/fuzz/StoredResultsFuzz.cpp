@@ -6,6 +6,7 @@
 #include "FuzzFiles.h"
 
 #include <cstdint>
+#include <stdexcept>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString root = fuzzfiles::WorkRoot("resultsfuzz");
@@ -16,7 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzfiles::WriteFile(path, input);
     // Written and read twice (see RoundTrip), the second reading writes what the first did.
     CResponse response;
-    if (response.Load(path)) {
+    bool loaded = false;
+    try {
+        loaded = response.Load(path);
+    } catch (const std::runtime_error&) {
+        // An entry the reader refuses (UTF-32, UTF-16 with a stray byte) is said, not read.
+    }
+    if (loaded) {
         QString texts[2];
         for (QString& text : texts) {
             tamvik::IniFile written;

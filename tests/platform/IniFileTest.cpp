@@ -201,9 +201,10 @@ TEST(IniFile, ReadsEveryEncoding) {
     }
 }
 
-// A UTF-32 file is refused with a cause rather than read as UTF-16 garbage; the UTF-16LE
-// mark that the little-endian one begins with still reads as UTF-16LE.
-TEST(IniFile, RefusesUtf32AndSaysWhy) {
+// A UTF-32 file, or a UTF-16 one with a stray byte, is refused with a cause rather than
+// read as garbage; the UTF-16LE mark that the little-endian UTF-32 one begins with still
+// reads as UTF-16LE.
+TEST(IniFile, RefusesWhatItCannotReadAndSaysWhy) {
     const QString text = QStringLiteral("[S]\r\nK=v\r\n");
     const struct {
         const char* name;
@@ -215,6 +216,12 @@ TEST(IniFile, RefusesUtf32AndSaysWhy) {
         {"UTF-32BE", QByteArray("\x00\x00\xFE\xFF", 4) + QStringEncoder(QStringEncoder::Utf32BE).encode(text),
          "the file's encoding cannot be read (it begins with the UTF-32BE byte-order mark)"},
         {"UTF-16LE", Utf16LE(text), ""},
+        {"UTF-16LE with a stray byte", Utf16LE(text).insert(2, 'x'),
+         "the file's UTF-16 text is damaged (it holds an odd number of bytes)"},
+        {"UTF-16BE with a byte lost",
+         QByteArray("\xFE\xFF", 2) +
+             QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(text)).chopped(1),
+         "the file's UTF-16 text is damaged (it holds an odd number of bytes)"},
     };
     TestDir dir;
     for (const auto& c : cases) {

@@ -1,0 +1,92 @@
+// A settings file that cannot be read is set aside with its bytes before anything is
+// written to its path.
+#include "SettingsFile.h"
+#include "FullFileSystem.h"
+#include "IniFile.h"
+#include "OptionIni.h"
+#include "SettingsFileBytes.h"
+#include "TestDir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", m_dir.file(QStringLiteral("config")).toUtf8());
+        ASSERT_TRUE(CreateSettingsFolder());
+    }
+    void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
+
+    static QByteArray Read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    TestDir m_dir;
+};
+
+const QString kText = QStringLiteral("[Option]\r\nserviceUrl=http://127.0.0.1:9/\r\n[Other]\r\nkept=1\r\n");
+
+} // namespace
+
+// Set-aside names are stamped to the second; names taken by earlier ones (here every one of
+// the coming minutes) are never replaced, the next free one is used.
+TEST_F(SettingsFileTest, AnUnreadableFileIsSetAsideBesideItselfNeverOverAnEarlierOne) {
+    const QString path = OptionIniPath();
+    const QByteArray original = Utf32(kText);
+    ASSERT_TRUE(WriteBytes(path, original));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 60; ++s) {
+        const QString stamp = now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        ASSERT_TRUE(WriteBytes(path + QStringLiteral(".unreadable-") + stamp, "earlier"));
+    }
+
+    ASSERT_TRUE(SaveAsioSetting(QStringLiteral("driver")));
+
+    tamvik::IniFile written;
+    ASSERT_TRUE(written.LoadFromFile(path));
+    EXPECT_EQ(written.ReadSections(), QStringList{QStringLiteral("ASIO")})
+        << "a new file, not the old one's keys";
+    const std::optional<UnreadableSettingsFile> found = UnreadableSettings(path);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->cause.toStdString(),
+              "the file's encoding cannot be read (it begins with the UTF-32LE byte-order mark)");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Option\\.ini\\.unreadable-\\d{8}-\\d{6}-2$"))
+                    .match(QFileInfo(found->setAside).fileName())
+                    .hasMatch())
+        << found->setAside.toStdString();
+    EXPECT_EQ(Read(found->setAside), original);
+    int earlier = 0;
+    for (const QString& name :
+         QDir(SettingsFolderPath()).entryList({QStringLiteral("Option.ini.unreadable-*")}))
+        earlier += Read(SettingsFolderPath() + name) == "earlier";
+    EXPECT_EQ(earlier, 60) << "an earlier set-aside file was replaced";
+}
+
+// A file that cannot be read nor be set aside (a file system turned read-only) is left as
+// it is, and no writer writes over it.
+TEST_F(SettingsFileTest, WhatCannotBeSetAsideIsNotWrittenOver) {
+    FullFileSystem fs(1 << 20);
+    if (!fs.isMounted())
+        GTEST_SKIP() << fs.reason().toStdString();
+    qputenv("XDG_CONFIG_HOME", fs.file(QStringLiteral("config")).toUtf8());
+    ASSERT_TRUE(CreateSettingsFolder());
+    const QString path = OptionIniPath();
+    const QByteArray original = Utf32(kText);
+    ASSERT_TRUE(WriteBytes(path, original));
+    ASSERT_TRUE(fs.MakeReadOnly());
+    QString cause;
+    EXPECT_FALSE(SaveOptionSettings(QString(), QStringLiteral("http://h/"), QString(), QString(), QString(),
+                                    QString(), QString(), &cause));
+    EXPECT_EQ(cause.toStdString(),
+              "the file's encoding cannot be read (it begins with the UTF-32LE byte-order "
+              "mark); it could not be set aside: Read-only file system");
+    EXPECT_EQ(Read(path), original);
+}
