@@ -2,8 +2,8 @@
 
 #include "BlockedReads.h"
 #include "Cexectable.h"
-#include "Cwaveread.h"
 #include "ChannelOrderFile.h"
+#include "Cwaveread.h"
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 #include "Messages.h"
@@ -140,7 +140,8 @@ protected:
         window.installEventFilter(&reports);
         bool fired = false;
         QTimer::singleShot(0, [&fired] { fired = true; });
-        const bool wentOn = PumpUntil([&] { return fired && (reports.remains >= 3 || !playing()); });
+        // Reports of some ten periods: the window asks the reader for samples meanwhile.
+        const bool wentOn = PumpUntil([&] { return fired && (reports.remains >= 20 || !playing()); });
         window.removeEventFilter(&reports);
         return wentOn && gate.Held() > 0 && !gate.Expired();
     }
