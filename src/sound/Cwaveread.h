@@ -47,9 +47,10 @@ public:
     CWaveRead(const CWaveRead&) = delete;
     CWaveRead& operator=(const CWaveRead&) = delete;
 
-    // Opens the files on the reader thread and waits at most StalledFiles::Bound for it.
-    // False when a file does not open or the wait ran out (OpenOverran); then the thread
-    // stays busy with the open until it returns, and closes the files itself.
+    // Opens the files on the reader thread; a read of them is waited for at most
+    // StalledFiles::Bound (the rings' memory takes what it takes). False when a file does
+    // not open or that wait ran out (OpenOverran): then the thread stays busy with the
+    // open until the read returns, and keeps nothing of it.
     bool Open(const QStringList& paths, uint32_t ringFrames);
     // The last Open gave up waiting for the files to open.
     bool OpenOverran() const { return m_openOverran; }
@@ -62,9 +63,10 @@ public:
     bool IsWarm(uint32_t channels, uint32_t ringFrames, uint32_t bytesPerSample) const;
     bool Start();
     // Ends the filling and closes the WAV files (their rings keep their data). False when
-    // the thread has not ended its work within StopBound (a fill or open stuck in a file read):
-    // a line on standard error names the file, the reader stays busy (Open refuses it)
-    // and the thread closes the files itself once the fill returns.
+    // the thread has not ended its work within `bound` (a fill or an open stuck in a file
+    // read): a line on standard error names the file (StuckFile), which counts as stalled
+    // until its read returns; the reader stays busy (Open refuses it) and the thread
+    // closes the files itself once the read returns.
     bool Stop(std::chrono::milliseconds bound = StopBound);
     bool IsBusy() const { return m_workEvent.IsSet(); }
     // After an Open or a Stop that gave up: the file whose read did not return.
