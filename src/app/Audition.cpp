@@ -321,8 +321,18 @@ void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {
 void Audition::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
     // Only the end of the play started here lets the run go on; the stop of a play that
     // Abort or Stop already ended does not.
-    if (playback.OnOutputEvent(wParam, lParam) && !run.suspending)
+    if (!playback.OnOutputEvent(wParam, lParam) || run.suspending)
+        return;
+    if (playback.SilentFile().isEmpty()) {
         execTable->Proceed();
+        return;
+    }
+    // Cut short by a file whose reads stopped: the stimulus was not heard whole.
+    const bool stopped = StopSequencer();
+    ShowUnplayable({playback.SilentFile()});
+    if (!stopped)
+        ShowError();
+    LockUI();
 }
 
 void Audition::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
@@ -346,8 +356,13 @@ void Audition::Halt(HaltKind kind) {
         run.suspending = false;
         return;
     }
-    if ((state == ExecListStimulus || state == ExecTrialStimulus) && !playback.Stop())
-        ShowError();
+    if ((state == ExecListStimulus || state == ExecTrialStimulus) && !playback.Stop()) {
+        // A file whose reads stopped is named; the run is stopped all the same.
+        if (playback.SilentFile().isEmpty())
+            ShowError();
+        else
+            ShowUnplayable({playback.SilentFile()});
+    }
     const bool done = kind == HaltKind::Pause ? execTable->Pause() : StopSequencer();
     if (!done && !NothingRuns(execTable->state()))
         ShowError();

@@ -11,8 +11,10 @@
 #include "PanelStatusBar.h"
 #include "QtMessageReceiver.h"
 #include "RunWindowMessages.h"
+#include "StalledFiles.h"
 #include "TextTable.h"
 #include "UiServices.h"
+#include "UnplayableStimulus.h"
 #include "WindowTexts.h"
 #include "vantrel.h"
 
@@ -468,12 +470,17 @@ void TfrmCard::btnListenClick() {
     const bool playable = output.useMME ? CanPlayWaveFile(output.soundDeviceId, file)
                                         : CheckWaveFile(file, nullptr, nullptr, nullptr, nullptr);
     if (!playable) {
-        UiServices::Get().Message(this, kTable, QStringLiteral("IDS_2"), UiServices::Kind::Warning);
+        // A file whose reads do not return is named with that cause.
+        if (StalledFiles::IsStalled(file))
+            ShowUnplayable(this, output, {file});
+        else
+            UiServices::Get().Message(this, kTable, QStringLiteral("IDS_2"), UiServices::Kind::Warning);
         return;
     }
     // A playback of another window on the shared player refuses this one.
     if (!playback.Play(file, handle())) {
-        UiServices::Get().Message(this, kTable, QStringLiteral("IDS_3"), UiServices::Kind::Warning);
+        if (!NamedSilentFile())
+            UiServices::Get().Message(this, kTable, QStringLiteral("IDS_3"), UiServices::Kind::Warning);
         return;
     }
     Started();
@@ -503,22 +510,28 @@ void TfrmCard::PlaceProgress() {
 }
 
 void TfrmCard::btnStopClick() {
-    if (playback.Stop()) {
-        Post(0, 0);
-    } else {
+    const bool stopped = playback.Stop();
+    Post(0, stopped || NamedSilentFile() ? 0 : -1);
+    if (!stopped && playback.SilentFile().isEmpty())
         UiServices::Get().Message(this, kTable, QStringLiteral("IDS_4"), UiServices::Kind::Warning);
-        Post(0, -1);
-    }
     EndPlayback();
+}
+
+bool TfrmCard::NamedSilentFile() {
+    // The user learns the cause here: the main window has no failure of its own to tell.
+    if (playback.SilentFile().isEmpty())
+        return false;
+    ShowUnplayable(this, output, {playback.SilentFile()});
+    return true;
 }
 
 void TfrmCard::closeEvent(QCloseEvent* e) {
     // Only a playback the card started is stopped: the main window's stays untouched.
     if (Playing()) {
         const bool stopped = playback.Stop();
-        if (!stopped)
+        Post(0, stopped || NamedSilentFile() ? 0 : -1);
+        if (!stopped && playback.SilentFile().isEmpty())
             UiServices::Get().Message(this, kTable, QStringLiteral("IDS_4"), UiServices::Kind::Warning);
-        Post(0, stopped ? 0 : -1);
         EndPlayback();
     }
     e->accept();
@@ -563,6 +576,8 @@ void TfrmCard::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
     }
     case VANTREL_OUTPUT_STOPPED:
         if (playback.OnOutputEvent(wParam, lParam)) {
+            // Cut short by a file whose reads stopped: named here.
+            NamedSilentFile();
             Post(0, 0);
             EndPlayback();
         }

@@ -128,6 +128,9 @@ private:
     void Navigate(int next);
     void Started();
     void EndPlayback();
+    // After a play, a stop or an end that failed: names the file whose reads stopped
+    // (true), if that was the cause.
+    bool NamedSilentFile();
     // The one place that enables and shows the card's controls, from the facts below.
     void UpdateControls();
     void SetProgress(double percent);

@@ -1,5 +1,7 @@
 #include "CWaveFileIF.h"
 
+#include "FileReadHook.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -91,6 +93,7 @@ bool CWaveFileIF::OpenEx(const QString& path, int mode, WAVEFORMATEXTENSIBLE* fo
 }
 
 bool CWaveFileIF::OpenForRead(void* format, uint32_t formatBytes) {
+    CallFileReadHook(m_path);
     m_file.setFileName(m_path);
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
@@ -188,6 +191,7 @@ uint32_t CWaveFileIF::GetDataSize() const {
 int32_t CWaveFileIF::ReadAt(void* buffer, uint32_t position, uint32_t length) {
     if (!IsOpen() || m_mode == CreateFlags || position >= m_dataSize)
         return -1;
+    CallFileReadHook(m_path);
     if (!m_file.seek(qint64(m_dataOffset) + position))
         return -1;
     const uint32_t n = std::min(length, m_dataSize - position);
@@ -197,6 +201,7 @@ int32_t CWaveFileIF::ReadAt(void* buffer, uint32_t position, uint32_t length) {
 int32_t CWaveFileIF::Read(void* buffer, uint32_t length) {
     if (!IsOpen() || m_mode == CreateFlags)
         return -1;
+    CallFileReadHook(m_path);
     const qint64 end = qint64(m_dataOffset) + m_dataSize;
     const qint64 left = std::max<qint64>(0, end - m_file.pos());
     const uint32_t n = uint32_t(std::min<qint64>(length, left));

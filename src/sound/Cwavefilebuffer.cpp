@@ -31,13 +31,17 @@ CWaveFileBuffer::~CWaveFileBuffer() {
     Clear();
 }
 
-bool CWaveFileBuffer::Open(const QString& path, uint32_t ringFrames) {
+bool CWaveFileBuffer::Open(const QString& path, uint32_t ringFrames,
+                           const std::function<void()>& headerRead) {
     if (ringFrames == 0 || !QFileInfo(path).isFile())
         return false;
     // The rings and work blocks stay for this file, which often has the layout of the one
     // before: their memory is then reused rather than allocated and faulted in anew.
     Reset();
-    if (!m_file.OpenEx(path, 0, &m_format))
+    const bool opened = m_file.OpenEx(path, 0, &m_format);
+    if (headerRead)
+        headerRead();
+    if (!opened)
         return false;
     const WAVEFORMATEX& f = m_format.Format;
     if (f.nChannels == 0 || f.wBitsPerSample < 8)
@@ -75,6 +79,7 @@ bool CWaveFileBuffer::Open(const QString& path, uint32_t ringFrames) {
     if (!AllocateRings(m_channels, ringBytes))
         return false;
     m_opened = true;
+    m_fileOpen = true;
     return true;
 }
 
@@ -129,6 +134,7 @@ void CWaveFileBuffer::Clear() {
 }
 
 void CWaveFileBuffer::Reset() {
+    m_fileOpen = false;
     m_file.Close();
     m_path.clear();
     m_ringFrames = m_totalFrames = m_memBytesPerSample = m_fileBytesPerSample = 0;
@@ -185,7 +191,9 @@ int32_t CWaveFileBuffer::Fill(uint32_t maxFrames, const std::function<bool()>& i
         if (uint32_t(got) < want || (interrupted && interrupted()))
             break;
     }
-    for (uint32_t k = 0; k < m_channels; ++k)
+    // Ring 0's counters stand for the file's: it is written last, so that a reader that
+    // finds frames in it finds them in every ring.
+    for (uint32_t k = m_channels; k-- > 0;)
         m_rings[k]->Write(m_work.data() + k * channelBlock, framesSoFar * m_memBytesPerSample);
     return int32_t(framesSoFar);
 }
@@ -198,7 +206,8 @@ int32_t CWaveFileBuffer::Read(void* destination, uint32_t bytes) {
     std::memset(destination, 0, bytes);
     auto* out = static_cast<uint8_t*>(destination);
     const uint32_t channelBytes = d * m_memBytesPerSample;
-    for (uint32_t i = 0; i < m_channels; ++i)
+    // Ring 0 is read last, so that a fill that finds room in it finds room in every ring.
+    for (uint32_t i = m_channels; i-- > 0;)
         m_rings[i]->Read(out + size_t(i) * channelBytes, channelBytes);
     return int32_t(channelBytes * m_channels);
 }
@@ -216,5 +225,6 @@ uint32_t CWaveFileBuffer::GetWrittenFrames() const {
 }
 
 void CWaveFileBuffer::CloseFile() {
+    m_fileOpen = false;
     m_file.Close();
 }

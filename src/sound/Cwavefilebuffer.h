@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,7 +21,9 @@ enum SampleFormat : int32_t {
 };
 
 // One WAV file of a stimulus, de-interleaved into one ring per channel. Owned by the
-// reader thread's object (CWaveRead), which serialises every call; no lock inside.
+// reader thread's object (CWaveRead): its thread fills the rings (Fill) while the caller's
+// thread reads them (Read, the frame counters, IsFileOpen); every other call is
+// serialised by the owner. No lock inside.
 class CWaveFileBuffer {
 public:
     CWaveFileBuffer();
@@ -28,7 +31,9 @@ public:
     CWaveFileBuffer(const CWaveFileBuffer&) = delete;
     CWaveFileBuffer& operator=(const CWaveFileBuffer&) = delete;
 
-    bool Open(const QString& path, uint32_t ringFrames);
+    // headerRead is called once the file has been read (before the rings are made), for
+    // an owner that bounds the wait for the file but not for the memory.
+    bool Open(const QString& path, uint32_t ringFrames, const std::function<void()>& headerRead = {});
     // Makes (and touches) now the memory that an Open and the first fills of a file of
     // `channels` channels and `bytesPerSample` bytes a sample in memory would make, so
     // that such a play faults in no fresh pages. Forgets an opened file. False when the
@@ -56,7 +61,7 @@ public:
     uint32_t GetSampleRate() const { return m_format.Format.nSamplesPerSec; }
     bool IsOpened() const { return m_opened; }
     // The WAV file itself is still open (more frames can come).
-    bool IsFileOpen() const { return m_file.IsOpen(); }
+    bool IsFileOpen() const { return m_fileOpen.load(); }
 
     // Bytes of one file read: the staging block holds this much per channel.
     static constexpr uint32_t StagingBytesPerChannel = 1920;
@@ -86,6 +91,8 @@ private:
     std::vector<uint8_t> m_tempBlock;
     int32_t m_sampleFormat = SampleFormatUnusable;
     CWaveFileIF m_file;
+    // m_file is open, for the reading side (only the filling side opens and closes it).
+    std::atomic<bool> m_fileOpen{false};
     // One ring per channel, kept with their memory for the next Open; a file of fewer
     // channels leaves the rings beyond its own as they are.
     std::vector<std::unique_ptr<CRingBuffer>> m_rings;

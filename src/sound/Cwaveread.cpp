@@ -13,10 +13,9 @@ namespace {
 // How long a Read waits for the reader to bring a lagging file's first frames before it
 // gives up and plays that file as silence for this block.
 constexpr auto LaggingFileWait = 1000ms;
-// The most frames one fill moves while holding the lock: a ring of minutes of many channels
-// is filled in such steps, so that a Read or a Stop never waits for the whole of it (a
-// stimulus's two-second ring takes one or two).
-constexpr uint32_t FillStepFrames = 1u << 18;
+// A fill step takes milliseconds: a reader that ends none in this long is stuck in a read,
+// and a Read waiting for it gives up.
+constexpr auto StuckFillWait = 250ms;
 } // namespace
 
 CWaveRead::CWaveRead(FillHook beforeFill)
@@ -29,47 +28,104 @@ CWaveRead::~CWaveRead() {
 }
 
 bool CWaveRead::Open(const QStringList& paths, uint32_t ringFrames) {
+    m_openOverran = false;
     if (m_workEvent.IsSet() || paths.isEmpty())
         return false;
-    std::lock_guard guard(m_lock);
-    // The file buffers of the play before serve again (their rings are reused).
-    m_files.resize(size_t(paths.size()));
+    m_laggingGivenUpAt.reset();
+    std::unique_lock guard(m_lock);
+    // Nothing may look opened to a Read until the thread has opened the files.
     m_reading = false;
     m_longestFrames = 0;
     m_totalChannels = 0;
-    m_fileCount = int32_t(paths.size());
+    m_fileCount = 0;
     m_paths = paths;
+    m_ringFrames = ringFrames;
+    m_openDone = false;
+    m_openGivenUp = false;
+    m_stallWait.reset();
+    m_stuckFile.clear();
+    m_stopEvent.Reset();
+    m_openAsked = true;
+    m_workEvent.Set();
+    // An open of a file whose reads do not return (a network drive whose server has gone)
+    // is left to the thread: the caller names the file and goes on. Only the reads are
+    // bounded; making the rings of a large play takes what it takes.
+    for (;;) {
+        auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(StalledFiles::Bound);
+        if (m_fillingFile.load() >= 0) {
+            const auto reading = std::chrono::steady_clock::now().time_since_epoch() -
+                                 std::chrono::nanoseconds(m_readSince.load());
+            if (reading >= wait)
+                break;
+            wait -= reading;
+        }
+        if (m_progress.wait_for(guard, wait, [this] { return m_openDone; }))
+            return HasOpenFiles();
+    }
+    const int file = std::clamp(m_fillingFile.load(), 0, int(paths.size()) - 1);
+    m_stuckFile = paths[file];
+    // Until the open returns, a check of the file answers at once.
+    m_stallWait = std::make_unique<StalledFiles::Wait>(m_stuckFile);
+    m_stallWait->Overrun();
+    m_openGivenUp = true;
+    m_openOverran = true;
+    return false;
+}
+
+void CWaveRead::OpenFiles() {
+    // The file array does not change meanwhile: Open waits, or refuses while busy.
+    const QStringList paths = m_paths;
+    const uint32_t ringFrames = m_ringFrames;
+    m_files.resize(size_t(paths.size()));
+    uint32_t longest = 0;
+    uint32_t channels = 0;
     bool usable = true;
+    // The file buffers of the play before serve again (their rings are reused).
     for (qsizetype i = 0; i < paths.size(); ++i) {
         std::unique_ptr<CWaveFileBuffer>& file = m_files[size_t(i)];
         if (!file)
             file = std::make_unique<CWaveFileBuffer>();
-        if (file->Open(paths[i], ringFrames)) {
-            const CWaveFileBuffer& first = *m_files.front();
-            if (file->GetSampleRate() == first.GetSampleRate() &&
-                file->GetSampleFormat() == first.GetSampleFormat()) {
-                m_longestFrames = std::max(m_longestFrames, file->GetTotalFrames());
-                m_totalChannels += file->GetChannelCount();
-            } else {
-                usable = false;
-            }
+        m_readSince = std::chrono::steady_clock::now().time_since_epoch().count();
+        m_fillingFile = int(i);
+        if (!usable || !file->Open(paths[i], ringFrames, [this] { m_fillingFile = -1; })) {
+            usable = false;
+            continue;
+        }
+        const CWaveFileBuffer& first = *m_files.front();
+        if (file->GetSampleRate() == first.GetSampleRate() &&
+            file->GetSampleFormat() == first.GetSampleFormat()) {
+            longest = std::max(longest, file->GetTotalFrames());
+            channels += file->GetChannelCount();
         } else {
             usable = false;
         }
     }
-    if (!usable) {
+    m_fillingFile = -1;
+    if (!usable)
         for (auto& file : m_files)
             file->Clear();
-        // Nothing usable is open: the counters must not suggest otherwise to Read.
-        m_longestFrames = 0;
-        m_totalChannels = 0;
-        m_fileCount = 0;
-        return false;
+    std::unique_lock guard(m_lock);
+    m_openDone = true;
+    if (m_stallWait)
+        m_stallWait->Returned();
+    if (!m_openGivenUp) {
+        if (usable) {
+            m_longestFrames = longest;
+            m_totalChannels = channels;
+            m_fileCount = int32_t(paths.size());
+        }
+        // Idle again before the caller learns that the open is done, so that its Start is
+        // not undone here.
+        m_workEvent.Reset();
+        guard.unlock();
+        m_progress.notify_all();
+        return;
     }
-    m_ringFrames = ringFrames;
+    // The caller has given up on this open and moved on: nothing of it is kept.
+    guard.unlock();
+    for (auto& file : m_files)
+        file->Clear();
     m_workEvent.Reset();
-    m_stopEvent.Reset();
-    return true;
 }
 
 bool CWaveRead::WarmUp(uint32_t channels, uint32_t ringFrames, uint32_t bytesPerSample) {
@@ -91,6 +147,9 @@ bool CWaveRead::WarmUp(uint32_t channels, uint32_t ringFrames, uint32_t bytesPer
 }
 
 bool CWaveRead::IsWarm(uint32_t channels, uint32_t ringFrames, uint32_t bytesPerSample) const {
+    // While the thread works, the buffers' memory is its own to change.
+    if (m_workEvent.IsSet())
+        return false;
     std::lock_guard guard(m_lock);
     return !m_files.empty() && m_files.front()->HasReserved(channels, ringFrames, bytesPerSample);
 }
@@ -103,15 +162,24 @@ bool CWaveRead::Start() {
     return true;
 }
 
-bool CWaveRead::Stop() {
+bool CWaveRead::Stop(std::chrono::milliseconds bound) {
     m_stopEvent.Set();
-    // The thread acknowledges by resetting workEvent at the end of its cycle. A fill that
-    // does not return holds the lock, so the files are left to the thread then.
-    if (!m_workEvent.WaitForReset(StopBound)) {
+    // The thread acknowledges by resetting workEvent at the end of its cycle. A fill or an
+    // open that does not return leaves the files to the thread.
+    if (!m_workEvent.WaitForReset(bound)) {
+        std::lock_guard guard(m_lock);
         const int file = m_fillingFile.load();
-        const QString path = file >= 0 && file < m_paths.size() ? m_paths[file] : QStringLiteral("its files");
+        if (file >= 0 && file < m_paths.size()) {
+            m_stuckFile = m_paths[file];
+            // Until the fill returns, a check of the file answers at once.
+            if (!m_stallWait || m_stallWait->HasReturned()) {
+                m_stallWait = std::make_unique<StalledFiles::Wait>(m_stuckFile);
+                m_stallWait->Overrun();
+            }
+        }
+        const QString path = m_stuckFile.isEmpty() ? QStringLiteral("its files") : m_stuckFile;
         std::fprintf(stderr, "tamvik: the WAV reader did not stop within %lld ms: still reading %s\n",
-                     static_cast<long long>(StopBound.count()), qPrintable(path));
+                     static_cast<long long>(bound.count()), qPrintable(path));
         return false;
     }
     std::lock_guard guard(m_lock);
@@ -121,13 +189,14 @@ bool CWaveRead::Stop() {
 }
 
 int32_t CWaveRead::GetSampleFormat() const {
+    // Without open files the buffers may be the thread's (an open under way).
     std::lock_guard guard(m_lock);
-    return m_files.empty() ? -1 : m_files.front()->GetSampleFormat();
+    return m_files.empty() || !HasOpenFiles() ? -1 : m_files.front()->GetSampleFormat();
 }
 
 uint32_t CWaveRead::GetBytesPerSample() const {
     std::lock_guard guard(m_lock);
-    return m_files.empty() ? 0 : m_files.front()->GetBytesPerSample();
+    return m_files.empty() || !HasOpenFiles() ? 0 : m_files.front()->GetBytesPerSample();
 }
 
 void CWaveRead::Execute() {
@@ -135,6 +204,10 @@ void CWaveRead::Execute() {
         m_workEvent.Wait();
         if (m_terminate)
             break;
+        if (m_openAsked.exchange(false)) {
+            OpenFiles();
+            continue;
+        }
         if (!FillCycle())
             break;
     }
@@ -145,37 +218,47 @@ bool CWaveRead::FillCycle() {
     for (;;) {
         if (m_terminate)
             return false;
-        // Rings were full at the end of the last pass: wait for a Read to ask for more.
+        // Rings were full at the end of the last pass: wait for a Read to ask for more, or
+        // for the open of the next play (the files are closed as it opens its own).
         m_workEvent.Wait();
         if (m_terminate)
             return false;
+        if (m_openAsked.load())
+            return true;
         if (m_stopEvent.IsSet()) {
             m_reading = false;
             break;
         }
         uint32_t sum = 0;
         size_t loaded = 0;
-        size_t count = 0;
-        for (size_t i = 0;; ++i) {
-            int32_t filled = 0;
+        const size_t count = m_files.size();
+        for (size_t i = 0; i < count; ++i) {
+            CWaveFileBuffer& file = *m_files[i];
+            if (!file.IsOpened() || file.GetWrittenFrames() == file.GetTotalFrames()) {
+                ++loaded;
+                continue;
+            }
             {
+                // Under the lock, so that a WaitFirstFill cannot miss it.
                 std::lock_guard guard(m_lock);
-                count = m_files.size();
-                if (i >= count)
-                    break;
-                CWaveFileBuffer& file = *m_files[i];
-                if (!file.IsOpened() || file.GetWrittenFrames() == file.GetTotalFrames()) {
-                    ++loaded;
-                    continue;
-                }
                 m_reading = true;
                 m_fillingFile = int(i);
-                if (m_beforeFill)
-                    m_beforeFill(int(i));
-                // A stop ends a long fill between its blocks, so that Stop is answered at
-                // once rather than after the whole ring is read.
-                filled = file.Fill(FillStepFrames, [this] { return m_terminate || m_stopEvent.IsSet(); });
+            }
+            m_progress.notify_all();
+            if (m_beforeFill)
+                m_beforeFill(int(i));
+            // Bounded in bytes, and ended early by a stop between its blocks, so that Stop
+            // is answered at once rather than after the whole ring is read. The file is
+            // read outside the lock: the caller's Read takes the rings' other side.
+            const uint32_t frameBytes = std::max(1u, file.GetBytesPerSample() * file.GetChannelCount());
+            const int32_t filled = file.Fill(std::max(1u, FillStepBytes / frameBytes),
+                                             [this] { return m_terminate || m_stopEvent.IsSet(); });
+            {
+                std::lock_guard guard(m_lock);
                 m_fillingFile = -1;
+                ++m_fillsDone;
+                if (m_stallWait)
+                    m_stallWait->Returned();
             }
             m_progress.notify_all();
             if (filled > 0) {
@@ -194,13 +277,11 @@ bool CWaveRead::FillCycle() {
     }
     if (m_stopEvent.IsSet())
         m_reading = false;
-    {
-        // Everything is in the rings, or a stop ended the work (a Stop that gave up on a
-        // fill does not close the files itself): the files are no longer needed.
-        std::lock_guard guard(m_lock);
-        for (auto& file : m_files)
-            file->CloseFile();
-    }
+    // Everything is in the rings, or a stop ended the work (a Stop that gave up on a fill
+    // does not close the files itself): the files are no longer needed. Closed outside
+    // the lock, as a close on a network drive may wait for its server.
+    for (auto& file : m_files)
+        file->CloseFile();
     m_workEvent.Reset();
     m_stopEvent.Reset();
     NotifyProgress();
@@ -240,7 +321,8 @@ uint32_t CWaveRead::Read(void* destination, uint32_t bytes) {
     if (!HasOpenFiles() || destination == nullptr)
         return 0xFFFFFFFFu;
     const uint32_t bytesPerSample = GetBytesPerSample();
-    if (bytesPerSample == 0)
+    const uint32_t totalChannels = m_totalChannels;
+    if (bytesPerSample == 0 || totalChannels == 0)
         return 0xFFFFFFFFu;
 
     // Every file that still has frames to deliver must deliver the same number, or its
@@ -251,17 +333,30 @@ uint32_t CWaveRead::Read(void* destination, uint32_t bytes) {
         return std::any_of(s.begin(), s.end(),
                            [](const FileState& f) { return f.loading && f.pending > 0 && f.available == 0; });
     };
-    if (lagging(states)) {
+    // A file whose reads have stopped would cost every later Read the whole wait: a reader
+    // that ends no fill step for a while is given up on, and the next Read waits only
+    // once it has moved on.
+    if (lagging(states) && m_laggingGivenUpAt != m_fillsDone.load()) {
         std::unique_lock guard(m_lock);
-        m_progress.wait_for(guard, LaggingFileWait, [&] {
-            states = SnapshotLocked();
-            if (!lagging(states) || m_stopEvent.IsSet())
-                return true;
-            // The reader may have gone idle with full rings of the other files: wake it.
-            if (!m_workEvent.IsSet())
-                m_workEvent.Set();
-            return false;
-        });
+        const auto deadline = std::chrono::steady_clock::now() + LaggingFileWait;
+        bool caughtUp = false;
+        for (;;) {
+            const uint64_t fills = m_fillsDone.load();
+            caughtUp = m_progress.wait_until(
+                guard, std::min(deadline, std::chrono::steady_clock::now() + StuckFillWait), [&] {
+                    states = SnapshotLocked();
+                    if (!lagging(states) || m_stopEvent.IsSet())
+                        return true;
+                    // The reader may have gone idle with full rings of the other files: wake it.
+                    if (!m_workEvent.IsSet())
+                        m_workEvent.Set();
+                    return false;
+                });
+            if (caughtUp || std::chrono::steady_clock::now() >= deadline || m_fillsDone.load() == fills)
+                break;
+        }
+        if (!caughtUp)
+            m_laggingGivenUpAt = m_fillsDone.load();
     }
 
     uint32_t maxAvailable = 0;
@@ -275,7 +370,7 @@ uint32_t CWaveRead::Read(void* destination, uint32_t bytes) {
         if (f.pending > 0 && f.available > 0)
             commonAvailable = std::min(commonAvailable, f.available);
     }
-    uint32_t frames = bytes / (bytesPerSample * m_totalChannels);
+    uint32_t frames = bytes / (bytesPerSample * totalChannels);
     frames = std::min({frames, m_ringFrames, maxAvailable, commonAvailable});
 
     if (maxAvailable == 0 && maxLeft == 0)
@@ -286,7 +381,7 @@ uint32_t CWaveRead::Read(void* destination, uint32_t bytes) {
     // Only the block handed back is zeroed (a file that ran dry leaves silence in it): a
     // caller's buffer sized for a long block is not touched beyond, which on a first play
     // would fault in pages for nothing.
-    std::memset(destination, 0, channelBlock * m_totalChannels);
+    std::memset(destination, 0, channelBlock * totalChannels);
     if (frames > 0) {
         std::vector<uint8_t> block;
         size_t channel = 0;
@@ -314,5 +409,5 @@ uint32_t CWaveRead::Read(void* destination, uint32_t bytes) {
             }
         }
     }
-    return uint32_t(size_t(frames) * bytesPerSample * m_totalChannels);
+    return uint32_t(size_t(frames) * bytesPerSample * totalChannels);
 }

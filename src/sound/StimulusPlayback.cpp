@@ -2,18 +2,24 @@
 
 #include "Csound.h"
 #include "Cwaveread.h"
+#include "StalledFiles.h"
 #include "vantrel.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 using namespace std::chrono_literals;
 
 namespace {
 constexpr uint32_t ReadFailed = 0xFFFFFFFFu;
+// How long the stop of a play that ran dry early waits for the reader: one fill step takes
+// milliseconds, so a reader still at work after this is stuck in a read, and the window
+// is not held up longer.
+constexpr auto CutShortStopBound = 250ms;
 
 // Hears the library's stop message while a play waits for the one before to wind down.
 // One for the process, as the library has one session.
@@ -65,9 +71,24 @@ private:
 };
 } // namespace
 
+WaveFileFit CheckWaveHeaderWithin(const QString& path, WaveFileFacts* facts) {
+    // The check may outlive this call: it owns its answer.
+    struct Answer {
+        WaveFileFit fit = WaveFileFit::NoAnswer;
+        WaveFileFacts facts;
+    };
+    auto answer = std::make_shared<Answer>();
+    if (!StalledFiles::RunWithin(path,
+                                 [answer, path] { answer->fit = CheckWaveHeader(path, &answer->facts); }))
+        return WaveFileFit::NoAnswer;
+    if (facts)
+        *facts = answer->facts;
+    return answer->fit;
+}
+
 WaveFileFit FitWaveFileToDevice(const OutputSelection& output, const QString& path, WaveFileFacts* facts) {
     WaveFileFacts found;
-    const WaveFileFit header = CheckWaveHeader(path, &found);
+    const WaveFileFit header = CheckWaveHeaderWithin(path, &found);
     if (facts)
         *facts = found;
     if (header != WaveFileFit::Playable)
@@ -110,6 +131,8 @@ bool StimulusPlayback::CheckWaveFile(const QString& path, int* channels, int* bi
 bool StimulusPlayback::Play(const QString& path, WindowHandle window) {
     m_active = false;
     m_sentFrames = 0;
+    m_silentFile.clear();
+    m_path = path;
     m_active = output.useMME ? PlayWaveOut(path, window) : PlayLowLatency(path, window);
     return m_active;
 }
@@ -117,7 +140,12 @@ bool StimulusPlayback::Play(const QString& path, WindowHandle window) {
 bool StimulusPlayback::PlayWaveOut(const QString& path, WindowHandle window) {
     // A file damaged since its check fails here, where the window can tell why, and not
     // later on the player's thread.
-    if (!sound || CheckWaveHeader(path) != WaveFileFit::Playable)
+    if (!sound)
+        return false;
+    const WaveFileFit fit = CheckWaveHeaderWithin(path, nullptr);
+    if (fit == WaveFileFit::NoAnswer)
+        m_silentFile = path;
+    if (fit != WaveFileFit::Playable)
         return false;
     try {
         sound->SetDevice(output.soundDeviceId);
@@ -137,10 +165,17 @@ bool StimulusPlayback::PlayLowLatency(const QString& path, WindowHandle window) 
     int rate = 0;
     const bool checked = waveCheck ? waveCheck(path, nullptr, nullptr, &rate, nullptr)
                                    : CheckWaveFile(path, nullptr, nullptr, &rate, nullptr);
-    if (!checked || rate <= 0)
+    if (!checked || rate <= 0) {
+        if (StalledFiles::IsStalled(path))
+            m_silentFile = path;
         return false;
-    if (!waveRead->Open({path}, 2 * uint32_t(rate)))
+    }
+    // The reader opens the file on its thread, waited for at most StalledFiles::Bound.
+    if (!waveRead->Open({path}, 2 * uint32_t(rate))) {
+        if (waveRead->OpenOverran())
+            m_silentFile = path;
         return false;
+    }
     // The library takes no 8-bit samples: such a play would be silence counted as heard.
     m_sampleFormat = waveRead->GetSampleFormat();
     m_bytesPerSample = waveRead->GetBytesPerSample();
@@ -309,21 +344,38 @@ bool StimulusPlayback::OnOutputEvent(intptr_t wParam, intptr_t) {
     if (VANTREL_MESSAGE_KIND(wParam) != VANTREL_OUTPUT_STOPPED || !m_active || output.useMME)
         return false;
     m_active = false;
-    if (waveRead)
-        waveRead->Stop();
+    m_silentFile.clear();
+    if (waveRead) {
+        // The library stops by itself once it runs dry. Before the file's last frame it ran
+        // dry because the reader did not keep up: a reader stuck in a read is not waited
+        // for, and the window names its file instead of counting the stimulus as heard.
+        const bool cutShort = m_sentFrames < waveRead->GetMaxFrames();
+        if (!waveRead->Stop(cutShort ? CutShortStopBound : CWaveRead::StopBound) && cutShort)
+            m_silentFile = waveRead->StuckFile();
+    }
     return true;
 }
 
 bool StimulusPlayback::Stop() {
     m_active = false;
-    if (output.useMME)
-        return !(sound && sound->IsPlaying()) || sound->Stop();
+    m_silentFile.clear();
+    if (output.useMME) {
+        if (!sound || !sound->IsPlaying() || sound->Stop())
+            return true;
+        // A player still at work after its bound is stuck: its device never blocks it
+        // (non-blocking writes, polls with a time-out), a read of the file does.
+        if (sound->IsPlaying())
+            m_silentFile = m_path;
+        return false;
+    }
     bool stopped = true;
     if (VANTREL_IsWorking() == VANTREL_TRUE)
         stopped = VANTREL_Stop() == VANTREL_TRUE;
-    // A reader stuck in a file read fails the stop too: the window says so.
-    if (waveRead && !waveRead->Stop())
+    // A reader stuck in a file read fails the stop too: the window names the file.
+    if (waveRead && !waveRead->Stop()) {
         stopped = false;
+        m_silentFile = waveRead->StuckFile();
+    }
     return stopped;
 }
 

@@ -18,9 +18,15 @@ class CWaveRead;
 
 // The check of every window that plays stimuli: the file's header holds together
 // (CheckWaveHeader), the output path takes its samples (8-bit ones only on wave-out), and
-// the device plays its rate with at least its channel count. facts may be null.
+// the device plays its rate with at least its channel count. facts may be null. The
+// header is read within a bound (CheckWaveHeaderWithin).
 WaveFileFit FitWaveFileToDevice(const OutputSelection& output, const QString& path,
                                 WaveFileFacts* facts = nullptr);
+
+// CheckWaveHeader, waited for at most StalledFiles::Bound (a file whose reads do not
+// return costs a window that long, not its life): NoAnswer past it, or at once while
+// such a file's read is still out.
+WaveFileFit CheckWaveHeaderWithin(const QString& path, WaveFileFacts* facts = nullptr);
 
 // FitWaveFileToDevice as a yes or no. Out pointers may be null and are set only for a
 // playable file.
@@ -60,6 +66,9 @@ public:
 
     // Starts the file on the selected output; progress and the end are posted to window.
     bool Play(const QString& path, WindowHandle window);
+    // After a Play or a Stop that failed: the file, when its reads did not return in time
+    // (the window names it), else empty.
+    const QString& SilentFile() const { return m_silentFile; }
 
     // Does ahead on the low-latency output what its first play would otherwise pay: the
     // reader's rings and work blocks, this object's blocks, the library's channel
@@ -78,6 +87,7 @@ public:
     bool OnBufferDone(intptr_t wParam, intptr_t lParam);
     // The library's WM_ASIO_OUTPUT_EVENT: true when it is the stop that ends the play
     // started here (the reader is stopped then); a stale stop of an abandoned play is not.
+    // A play cut short by a reader stuck in a read names the file (SilentFile): it failed.
     bool OnOutputEvent(intptr_t wParam, intptr_t lParam);
     // Ends a play early; false when the player or the library refused.
     bool Stop();
@@ -125,4 +135,6 @@ private:
     std::vector<uint8_t> m_block;
     uint64_t m_sentFrames = 0;
     std::optional<WarmKey> m_warm;
+    QString m_path; // of the last play
+    QString m_silentFile;
 };

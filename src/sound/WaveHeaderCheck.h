@@ -38,6 +38,7 @@ enum class WaveFileFit {
     DeviceSampleBits, // the output takes no samples of this size (the low-latency path: no 8-bit)
     DeviceRate,       // the device does not play the file's rate
     DeviceChannels,   // the device plays fewer outputs at that rate than the file has channels
+    NoAnswer,         // its reads did not return in time (a disk or network drive that does not answer)
 };
 
 // What a file check found out about the file; zero where it got no further.

@@ -173,8 +173,12 @@ void TfrmExecute::StopSound(bool* stopped) {
     if (state != ExecListStimulus && state != ExecTrialStimulus)
         return;
     const bool ok = playback.Stop();
-    if (!ok)
+    if (!ok) {
         ShowRunFailure();
+        // A file whose reads stopped is named once this handler is done.
+        if (const QString path = playback.SilentFile(); !path.isEmpty())
+            QTimer::singleShot(0, this, [this, path] { ShowUnplayable(this, output, {path}); });
+    }
     if (stopped)
         *stopped = ok;
 }
@@ -292,8 +296,17 @@ void TfrmExecute::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
     const bool natural = playback.OnOutputEvent(wParam, lParam);
     const bool asked = soundStopAsked;
     soundStopAsked = false;
-    if (waveRead)
+    const QString silent = natural ? playback.SilentFile() : QString();
+    // A reader stuck in a read is not waited for again.
+    if (waveRead && silent.isEmpty())
         waveRead->Stop();
+    if (!silent.isEmpty()) {
+        // Cut short by a file whose reads stopped: the stimulus was not heard whole.
+        ShowRunFailure();
+        execTable->Stop();
+        QTimer::singleShot(0, this, [this, silent] { ShowUnplayable(this, output, {silent}); });
+        return;
+    }
     if ((natural || asked) && !suspending)
         execTable->Proceed();
 }

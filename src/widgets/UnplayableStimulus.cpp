@@ -94,6 +94,8 @@ QString Cause(const OutputSelection& output, const QString& path) {
         return Ids("WaveFileDataPastEnd").arg(facts.dataDeclared).arg(facts.dataHeld);
     case WaveFileFit::NoFrames:
         return Ids("WaveFileNoFrames").arg(facts.dataHeld);
+    case WaveFileFit::NoAnswer:
+        return Ids("WaveFileNoAnswer");
     case WaveFileFit::DeviceSilent:
         cause = Ids("DeviceOpenFailed").arg(device);
         break;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "BlockedReads.h"
 #include "Cexectable.h"
 #include "ChannelOrderFile.h"
+#include "Cwaveread.h"
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 #include "Messages.h"
@@ -13,6 +15,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QTimer>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
@@ -31,6 +34,20 @@ protected:
             if (m->msg() == WM_EXECTABLE)
                 states.push_back(int(m->wParam()));
         }
+        return false;
+    }
+};
+
+// Counts the library's sample reports posted to a window, before the window handles them.
+class ReportCounter : public QObject {
+public:
+    int remains = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == PostedMessageEvent::eventType() &&
+            static_cast<PostedMessageEvent*>(e)->msg() == WM_ASIO_REMAIN)
+            ++remains;
         return false;
     }
 };
@@ -110,6 +127,30 @@ protected:
                 return false;
             },
             timeoutMs);
+    }
+
+    // Once the reader is held in a read of the stimulus, the window goes on: a zero timer
+    // fires and the library's reports are handled (each may ask the reader for samples),
+    // or the play has ended meanwhile; all while that read is still out.
+    static bool GoesOnWhileHeld(QObject& window, const tamvik_test::BlockedReads& gate,
+                                const std::function<bool()>& playing) {
+        if (!PumpUntil([&] { return gate.Held() > 0; }))
+            return false;
+        ReportCounter reports;
+        window.installEventFilter(&reports);
+        bool fired = false;
+        QTimer::singleShot(0, [&fired] { fired = true; });
+        // Reports of some ten periods: the window asks the reader for samples meanwhile.
+        const bool wentOn = PumpUntil([&] { return fired && (reports.remains >= 20 || !playing()); });
+        window.removeEventFilter(&reports);
+        return wentOn && gate.Held() > 0 && !gate.Expired();
+    }
+
+    // What the windows say of a stimulus whose reads do not return.
+    static QString NoAnswerText(const QString& name) {
+        return QStringLiteral("This device cannot play \"%1\".\nIts reads do not return: the disk or network "
+                              "drive that holds it does not answer.")
+            .arg(name);
     }
 
     // Raw bytes the null driver's output channel played since the last stream began.

@@ -189,6 +189,42 @@ TEST_F(AuditionTest, AStimulusThatCannotBeReadIsNamedWithItsCause) {
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled()) << "the audition is over";
 }
 
+// A stimulus whose reads stop while it plays (its network drive gone) holds up neither
+// the window nor Stop: the window goes on handling events, the run leaves the playing
+// state, and the window names the file.
+TEST_F(AuditionTest, AStimulusWhoseReadsStopWhilePlayingHoldsUpNeitherTheWindowNorStop) {
+    MakeProject({Stereo(Rate * 8, 1)});
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false);
+    ListenToStimuli(1, 1);
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecListStimulus && VANTREL_IsWorking() == 1; }));
+    gate.Arm();
+    const auto playing = [&] { return State() == ExecListStimulus; };
+    EXPECT_TRUE(GoesOnWhileHeld(*w, gate, playing)) << "the window waited for the read";
+    // The library may have run dry and ended the play by now; else Stop ends it.
+    if (playing())
+        Trigger("actExecCtrlStop");
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecIdle; }));
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
+    EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled()) << "the audition is over";
+    EXPECT_FALSE(gate.Expired());
+    gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return !w->audition().Playback().waveRead->IsBusy(); }));
+}
+
+// A stimulus whose reads do not return before the audition starts costs the window a
+// few seconds: the audition does not start, and the window names the file.
+TEST_F(AuditionTest, AStimulusWhoseReadsDoNotReturnIsNamedBeforeTheAuditionStarts) {
+    MakeProject({Stereo(20000, 1), Stereo(20000, 2)});
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"));
+    ListenToStimuli(1, 2);
+    EXPECT_FALSE(gate.Expired()) << "the window waited for the read";
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
+    EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
+    EXPECT_FALSE(w->audition().PlayStimulus(1)) << "the play refuses it at once while its read is out";
+    gate.Release();
+}
+
 TEST_F(AuditionTest, StimulusNumberOutsideTheListFails) {
     MakeProject({Stereo(2000, 1)});
     EXPECT_FALSE(w->audition().PlayStimulus(0));

@@ -90,6 +90,26 @@ TEST_F(CardAuditionTest, ProgressStopAndCloseOfTheCardsOwnPlayback) {
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
 
+// The card's playback of a stimulus whose reads stop (its network drive gone) holds up
+// neither the card nor its Stop, and the card names the file.
+TEST_F(CardAuditionTest, AStimulusWhoseReadsStopHoldsUpNeitherTheCardNorItsStop) {
+    MakeProject({{WavLayout::pcm(2, Rate, 16), PatternBytes(size_t(Rate) * 8 * 4, 4)}});
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false);
+    ShowCard(1);
+    Listen();
+    gate.Arm();
+    EXPECT_TRUE(GoesOnWhileHeld(*card(), gate, [&] { return w->Run().cardPlaying; }))
+        << "the card waited for the read";
+    if (w->Run().cardPlaying)
+        Ctl<QPushButton>(*card(), "btnStop")->click();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
+    EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnStop")->isEnabled());
+    EXPECT_FALSE(gate.Expired());
+    gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return !card()->Playback().waveRead->IsBusy(); }));
+}
+
 // The card shares the reader with the main window: closing it while the main window
 // auditions must not take the reader from under that audition.
 TEST_F(CardAuditionTest, ClosingTheCardLeavesTheMainWindowsAuditionAlone) {

@@ -1,7 +1,10 @@
 #include "Cwaveread.h"
 
+#include "BlockedReads.h"
 #include "MessageRecorder.h"
 #include "Messages.h"
+#include "StalledFiles.h"
+#include "StimulusPlayback.h"
 #include "TestDir.h"
 #include "WaitUntil.h"
 #include "WavWriter.h"
@@ -211,6 +214,99 @@ TEST(CWaveRead, StopGivesUpOnAFillThatDoesNotReturnAndNamesTheFile) {
     reader.Start();
     ASSERT_TRUE(reader.WaitFirstFill(tamvik_test::kHang));
     EXPECT_TRUE(reader.Stop());
+}
+
+// A ring of many wide channels is filled in steps of a bounded size in bytes, so that
+// a Stop or a Read never waits behind one step of tens of megabytes.
+TEST(CWaveRead, AFillStepMovesABoundedNumberOfBytes) {
+    TestDir dir;
+    constexpr uint32_t frames = 24000;
+    constexpr uint32_t frameBytes = 64 * 4; // 64 channels of 32 bits: 6 MB in all
+    ASSERT_TRUE(WriteWav(dir.file("wide.wav"), WavLayout::pcm(64, 96000, 32),
+                         PatternBytes(size_t(frames) * frameBytes, 7)));
+    MessageRecorder inbox(WM_WAVEREAD_FILLED);
+    CWaveRead reader;
+    reader.notifyWindow = inbox.Handle();
+    ASSERT_TRUE(reader.Open({dir.file("wide.wav")}, frames));
+    reader.Start();
+    const auto filled = [](const std::vector<MessageRecorder::Message>& all) {
+        intptr_t sum = 0;
+        for (const auto& m : all)
+            sum += m.wParam;
+        return sum;
+    };
+    ASSERT_TRUE(inbox.WaitFor([&](const auto& all) { return filled(all) >= frames; }));
+    const auto steps = inbox.Snapshot();
+    EXPECT_EQ(filled(steps), intptr_t(frames));
+    EXPECT_GT(steps.size(), 1u);
+    for (const auto& m : steps)
+        EXPECT_LE(uint64_t(m.wParam) * frameBytes, CWaveRead::FillStepBytes)
+            << m.wParam << " frames in one step";
+    EXPECT_TRUE(reader.Stop());
+}
+
+// An open of a file whose reads do not return (its network drive gone) is given up after
+// the bound: the caller learns which file, checks of it fail at once until the read
+// returns, and then the reader serves again with nothing kept of that open.
+TEST(CWaveRead, AnOpenThatDoesNotReturnIsGivenUpAndNamesTheFile) {
+    TestDir dir;
+    const std::vector<uint8_t> data = PatternBytes(4 * 900, 8);
+    const QString path = dir.file("far.wav");
+    ASSERT_TRUE(WriteWav(path, WavLayout::pcm(2, 48000, 16), data));
+    tamvik_test::BlockedReads gate(path);
+    CWaveRead reader;
+    EXPECT_FALSE(reader.Open({path}, 1000));
+    EXPECT_FALSE(gate.Expired()) << "Open waited for the read itself";
+    EXPECT_TRUE(reader.OpenOverran());
+    EXPECT_EQ(reader.StuckFile(), path);
+    EXPECT_TRUE(StalledFiles::IsStalled(path));
+    EXPECT_EQ(CheckWaveHeaderWithin(path), WaveFileFit::NoAnswer) << "answered at once while the read is out";
+    EXPECT_FALSE(reader.Open({path}, 1000)) << "still busy with the open";
+    EXPECT_FALSE(reader.OpenOverran()) << "refused, not waited for";
+
+    gate.Release();
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return !reader.IsBusy(); }));
+    EXPECT_FALSE(StalledFiles::IsStalled(path));
+    uint8_t block[64];
+    EXPECT_EQ(reader.Read(block, sizeof block), 0xFFFFFFFFu) << "nothing of the given-up open is kept";
+    ASSERT_TRUE(reader.Open({path}, 1000));
+    reader.Start();
+    ASSERT_TRUE(reader.WaitFirstFill(tamvik_test::kHang));
+    EXPECT_TRUE(readAll(reader, 128) == expectedChannels({data}, {2}, 900));
+    EXPECT_TRUE(reader.Stop());
+}
+
+// A fill stuck in a read that does not return holds up no Read: the caller gets what the
+// rings hold and then nothing; Stop gives up after its bound and names the file, which
+// counts as stalled until the read returns.
+TEST(CWaveRead, AFillStuckInAReadHoldsUpNoRead) {
+    TestDir dir;
+    const QString path = dir.file("far.wav");
+    ASSERT_TRUE(WriteWav(path, WavLayout::pcm(2, 48000, 16), PatternBytes(4 * 8000, 9)));
+    tamvik_test::BlockedReads gate(path, false);
+    CWaveRead reader;
+    ASSERT_TRUE(reader.Open({path}, 1000));
+    reader.Start();
+    // The ring is full once the reader rests.
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return reader.IsReading() && !reader.IsBusy(); }));
+    gate.Arm();
+    std::vector<uint16_t> block(2 * 1000);
+    EXPECT_EQ(reader.Read(block.data(), uint32_t(block.size() * 2)), 4000u) << "the whole ring";
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return gate.Held() == 1; })) << "the refill reads";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(reader.Read(block.data(), uint32_t(block.size() * 2)), 0u);
+    EXPECT_FALSE(gate.Expired()) << "a Read waited for the stuck fill";
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(reader.Stop());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("far.wav"), std::string::npos) << said;
+    EXPECT_EQ(reader.StuckFile(), path);
+    EXPECT_TRUE(StalledFiles::IsStalled(path));
+    gate.Release();
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return !reader.IsBusy(); }));
+    EXPECT_FALSE(StalledFiles::IsStalled(path));
+    EXPECT_FALSE(gate.Expired());
 }
 
 } // namespace

@@ -555,6 +555,28 @@ TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
     x->removeEventFilter(&windowStates);
 }
 
+// A stimulus whose reads stop while the run plays it (its network drive gone) holds up
+// neither the test-run window nor its Stop: the run stops and the window names the file.
+TEST_F(ExecuteRunTest, AStimulusWhoseReadsStopHoldsUpNeitherTheWindowNorItsStop) {
+    MakeRunProject(WavLayout::pcm(1, 44100, 16), 44100 * 8);
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false);
+    TfrmExecute* x = ReadyToPlay();
+    ASSERT_NE(x, nullptr);
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialStimulus && x->Playing(); }));
+    gate.Arm();
+    EXPECT_TRUE(GoesOnWhileHeld(*x, gate, [&] { return x->Playing(); })) << "the window waited for the read";
+    if (x->Playing())
+        x->findChild<QToolButton*>("sbtnStop")->click();
+    ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle && ShownTexts().size() == 1; }))
+        << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
+    EXPECT_FALSE(gate.Expired());
+    gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return !w->audition().Playback().waveRead->IsBusy(); }));
+    x->removeEventFilter(&windowStates);
+}
+
 // A stimulus request of a run that is over is not played.
 TEST_F(ExecuteRunTest, StaleStimulusRequestIsIgnored) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);

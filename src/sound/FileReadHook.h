@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// A seam for tests: called on the reading thread before each open and each read of a WAV
+// file, with its path. Unset in the program. Tests make the reads of one file block, as
+// a disk or a network drive that does not answer would.
+using FileReadHook = std::function<void(const QString& path)>;
+
+// Installs (or, with an empty hook, removes) the hook for the whole process.
+void SetFileReadHook(FileReadHook hook);
+void CallFileReadHook(const QString& path);

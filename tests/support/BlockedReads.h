@@ -1,0 +1,83 @@
+#pragma once
+
+// Reads of one stimulus file that do not return, as from a disk or a network drive that
+// no longer answers: while armed, every open and read of the path waits in the file layer
+// (through its read hook) until Release. A read is never held longer than `hold`: past it
+// the read goes on and Expired() tells that whoever waited on it was held up that long.
+
+#include "FileReadHook.h"
+#include "WaitUntil.h"
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace tamvik_test {
+
+class BlockedReads {
+public:
+    explicit BlockedReads(const QString& path, bool armed = true,
+                          std::chrono::milliseconds hold = std::chrono::milliseconds(kHangMs))
+        : m_state(std::make_shared<State>()) {
+        m_state->path = path;
+        m_state->armed = armed;
+        // The hook owns the state: a read let go after the test may still leave it.
+        SetFileReadHook([state = m_state, hold](const QString& read) {
+            std::unique_lock lock(state->lock);
+            if (read != state->path || !state->armed)
+                return;
+            ++state->held;
+            state->changed.notify_all();
+            if (!state->changed.wait_for(lock, hold, [&] { return !state->armed; })) {
+                state->expired = true;
+                state->armed = false;
+                state->changed.notify_all();
+            }
+            --state->held;
+        });
+    }
+    ~BlockedReads() {
+        Release();
+        SetFileReadHook({});
+    }
+    BlockedReads(const BlockedReads&) = delete;
+    BlockedReads& operator=(const BlockedReads&) = delete;
+
+    void Arm() {
+        std::lock_guard lock(m_state->lock);
+        m_state->armed = true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(m_state->lock);
+            m_state->armed = false;
+        }
+        m_state->changed.notify_all();
+    }
+    // Reads waiting now.
+    int Held() const {
+        std::lock_guard lock(m_state->lock);
+        return m_state->held;
+    }
+    // A read was let go by the hold bound rather than by Release.
+    bool Expired() const {
+        std::lock_guard lock(m_state->lock);
+        return m_state->expired;
+    }
+
+private:
+    struct State {
+        mutable std::mutex lock;
+        std::condition_variable changed;
+        QString path;
+        bool armed = false;
+        bool expired = false;
+        int held = 0;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace tamvik_test
