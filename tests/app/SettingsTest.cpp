@@ -143,6 +143,10 @@ TEST_F(SettingsTest, TheProgramSetsAsideWhatItCannotReadAsItStarts) {
     QObject::connect(&program, &QProcess::readyReadStandardError, &program,
                      [&] { errors += program.readAllStandardError(); });
     program.setWorkingDirectory(root->path());
+    // Its message boxes are written to standard error and answered as they show.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAMVIK_BOX_ANSWER));
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TAMVIK_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(10000));
     const auto said = [&](const auto& f) {
@@ -160,6 +164,15 @@ TEST_F(SettingsTest, TheProgramSetsAsideWhatItCannotReadAsItStarts) {
         EXPECT_TRUE(said(f)) << f.path.toStdString() << ": " << errors.toStdString();
         EXPECT_EQ(Bytes(SetAsideOf(f.path)), f.bytes) << f.path.toStdString() << " was not set aside whole";
     }
+    // The user is told in one message box that names each file and where it is kept.
+    const QByteArray box("message box: ");
+    EXPECT_TRUE(PumpUntil([&] { return errors.contains(box) || program.state() != QProcess::Running; }))
+        << errors.toStdString();
+    EXPECT_EQ(errors.count(box), 1) << errors.toStdString();
+    const QString shown = QString::fromUtf8(errors.mid(errors.indexOf(box)));
+    for (const auto& f : files)
+        EXPECT_TRUE(shown.contains(f.path) && shown.contains(SetAsideOf(f.path)))
+            << f.path.toStdString() << " is not named in the message: " << shown.toStdString();
     program.terminate();
     if (!program.waitForFinished(10000)) {
         program.kill();
