@@ -556,20 +556,26 @@ TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
 }
 
 // A stimulus whose reads stop while the run plays it (its network drive gone) holds up
-// neither the test-run window nor its Stop: the run stops and the window names the file.
+// neither the test-run window nor its Stop: the run stops while the read is still out and
+// the window names the file.
 TEST_F(ExecuteRunTest, AStimulusWhoseReadsStopHoldsUpNeitherTheWindowNorItsStop) {
+    // At 44.1 kHz a block of the library lasts two seconds: what it holds when the read
+    // stops outlasts the Stop.
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 44100 * 8);
-    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false);
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false, HeldRead);
     TfrmExecute* x = ReadyToPlay();
     ASSERT_NE(x, nullptr);
     x->findChild<QToolButton*>("sbtnPlay")->click();
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialStimulus && x->Playing(); }));
     gate.Arm();
-    EXPECT_TRUE(GoesOnWhileHeld(*x, gate, [&] { return x->Playing(); })) << "the window waited for the read";
-    if (x->Playing())
-        x->findChild<QToolButton*>("sbtnStop")->click();
+    const auto playing = [&] { return x->Playing(); };
+    EXPECT_TRUE(GoesOnWhileHeld(*x, gate, playing)) << "the window waited for the read";
+    ASSERT_TRUE(playing()) << "the library ran dry before the Stop";
+    x->findChild<QToolButton*>("sbtnStop")->click();
     ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle && ShownTexts().size() == 1; }))
         << ShownTexts().join(" | ").toStdString();
+    EXPECT_FALSE(playing());
+    EXPECT_TRUE(GoesOnWhileHeld(*x, gate, playing)) << "Stop waited for the read";
     EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
     EXPECT_FALSE(gate.Expired());
     gate.Release();
