@@ -82,8 +82,9 @@ protected:
         answers.reset();
     }
 
-    // Trials of stimuli 1 and 2 (short), no waits, correct buttons 2 and 3 by turns.
-    void MakeRunProject(const WavLayout& layout, uint32_t frames, int trials = 2) {
+    // Trials of `stimuli` (1 and 2, short), no waits, correct buttons 2 and 3 by turns.
+    void MakeRunProject(const WavLayout& layout, uint32_t frames, int trials = 2,
+                        const std::vector<int>& stimuli = {1, 2}) {
         const size_t bytes = size_t(frames) * layout.channels * layout.bitsPerSample / 8;
         MakeProject({{layout, PatternBytes(bytes, 31)}, {layout, PatternBytes(bytes, 32)}});
         CProject& p = w->Project();
@@ -95,7 +96,7 @@ protected:
         for (CTrial& t : p.GetSchedule(0)->trials) {
             t.repeatCount = 1;
             t.startWait = 0.0;
-            t.stimuli = {1, 2};
+            t.stimuli = stimuli;
             t.intervals = {0.0};
             t.responseWait = 0.1;
             t.correctAnswer = correct;
@@ -561,7 +562,8 @@ TEST_F(ExecuteRunTest, PauseDuringAStimulusHoldsTheRunUntilPlay) {
 TEST_F(ExecuteRunTest, AStimulusWhoseReadsStopHoldsUpNeitherTheWindowNorItsStop) {
     // At 44.1 kHz a block of the library lasts two seconds: what it holds when the read
     // stops outlasts the Stop.
-    MakeRunProject(WavLayout::pcm(1, 44100, 16), 44100 * 8);
+    // Whichever of its stimuli a trial plays first, it is the one whose reads stop.
+    MakeRunProject(WavLayout::pcm(1, 44100, 16), 44100 * 8, 2, {1, 1});
     tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false, HeldRead);
     TfrmExecute* x = ReadyToPlay();
     ASSERT_NE(x, nullptr);
