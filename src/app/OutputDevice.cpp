@@ -133,7 +133,7 @@ bool OutputDevice::MatchProjectDevice(CProjectGeneral& general) {
 
 void OutputDevice::Close() {
     if (output.useMME) {
-        sound.reset();
+        DropSound();
     } else {
         DropReader();
     }
@@ -146,6 +146,14 @@ void OutputDevice::DropReader() {
         (void)waveRead.release();
     }
     waveRead.reset(); // its destructor ends the thread and waits for it
+}
+
+void OutputDevice::DropSound() {
+    if (sound && sound->IsPlaying() && !sound->Stop()) {
+        std::fprintf(stderr, "tamvik: the wave-out player is left running; its memory is not freed\n");
+        (void)sound.release();
+    }
+    sound.reset(); // its destructor ends the thread and waits for it
 }
 
 void OutputDevice::ProbeSampleRates() {

@@ -101,6 +101,8 @@ private:
     // Stops and frees the reader; one stuck in a file read is let go unfreed, its thread
     // still running, rather than hang the window on its destructor.
     void DropReader();
+    // The same for the wave-out player.
+    void DropSound();
 
     OwnerContext& context;
     Host& host;

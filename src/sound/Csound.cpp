@@ -1,6 +1,7 @@
 #include "Csound.h"
 
 #include "Messages.h"
+#include "StalledFiles.h"
 #include "WaveHeaderCheck.h"
 
 #include <alsa/asoundlib.h>
@@ -22,7 +23,8 @@ namespace {
 // A running device whose play position does not move for this long is taken for stalled
 // (a server gone, a device unplugged without an error).
 constexpr auto StallTimeout = 3000ms;
-// Stop gives the player this long to end the play.
+// Stop gives a player that is not inside a read that does not return this long to end
+// the play (one inside such a read is given up on after ReadWatch::StuckBound).
 constexpr auto StopTimeout = 5000ms;
 
 // The output PCMs of ALSA's name hints, by name, in hint order: those for output only
@@ -201,7 +203,7 @@ CSound::~CSound() {
     m_terminate = true;
     m_playEvent.Set(); // wakes the thread to see the request
     m_thread.join();
-    m_file.Close();
+    m_file.reset();
     if (m_device)
         snd_pcm_close(m_device);
     if (m_wakeFd >= 0)
@@ -215,12 +217,26 @@ void CSound::SetDevice(int deviceId) {
 }
 
 bool CSound::Play(const QString& path) {
+    if (m_playEvent.IsSet())
+        return false;
+    // The open reads the file's header: a file whose reads do not return (a network drive
+    // whose server has gone) is waited for at most StalledFiles::Bound and left to return
+    // on its own, so the open owns what it fills.
+    struct Opening {
+        CWaveFileIF file;
+        WAVEFORMATEXTENSIBLE format{};
+        bool opened = false;
+    };
+    auto opening = std::make_shared<Opening>();
+    const bool returned = StalledFiles::RunWithin(
+        path, [opening, path] { opening->opened = opening->file.OpenEx(path, 0, &opening->format); });
+    if (!returned || !opening->opened)
+        return false;
     std::lock_guard guard(m_lock);
     if (m_playEvent.IsSet())
         return false;
-    m_format = {};
-    if (!m_file.OpenEx(path, 0, &m_format))
-        return false;
+    m_file = std::shared_ptr<CWaveFileIF>(opening, &opening->file);
+    m_format = opening->format;
     m_playEvent.Set();
     return true;
 }
@@ -237,11 +253,16 @@ bool CSound::Stop() {
         [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
     }
     // The player sees the request at its next wake-up, which the write above brings at
-    // once; a player stuck in the device is given up on after the bound.
-    const bool ended = m_playEvent.WaitForReset(StopTimeout);
+    // once; a player stuck in the device is given up on after the bound, one inside a
+    // file read that does not return at once.
+    const bool ended = m_readWatch.WaitForReset(m_playEvent, StopTimeout);
     std::lock_guard guard(m_lock);
+    // A player given up on keeps the request, and ends the play once its read returns
+    // rather than play on.
+    if (!ended && m_playEvent.IsSet())
+        return false;
     m_stopRequest = false;
-    return ended;
+    return true;
 }
 
 void CSound::Notify(int status) {
@@ -251,7 +272,7 @@ void CSound::Notify(int status) {
     intptr_t lParam = 0;
     if (status == SoundProgress) {
         std::lock_guard guard(m_lock);
-        const uint32_t size = m_file.GetDataSize();
+        const uint32_t size = m_file ? m_file->GetDataSize() : 0;
         if (size != 0 && size != 0xFFFFFFFFu)
             lParam = intptr_t(double(m_bytesPlayed) / double(size) * 100.0);
     }
@@ -278,11 +299,13 @@ void CSound::Execute() {
             snd_pcm_close(m_device);
             m_device = nullptr;
         }
+        // Closed outside the lock, as a close on a network drive may wait for its server:
+        // no play begins until the event is reset below.
+        m_file.reset();
         // The window may call Play again on the final message: the play must be over
         // (file closed, event reset) before it is posted, and no new play may begin
         // between the reset and the message.
         std::lock_guard guard(m_lock);
-        m_file.Close();
         m_format = {};
         m_stopRequest = false;
         m_playEvent.Reset();
@@ -331,7 +354,7 @@ int CSound::PlayFile() {
     m_frameBytes = format.Format.nBlockAlign;
     if (m_carry.size() < m_frameBytes)
         m_carry.resize(m_frameBytes);
-    const uint32_t dataSize = m_file.GetDataSize();
+    const uint32_t dataSize = m_file->GetDataSize();
     m_playable = dataSize - dataSize % m_frameBytes;
     m_queued = m_handed = m_consumed = 0;
 
@@ -347,7 +370,9 @@ int CSound::PlayFile() {
             if (int status = AwaitBlock(i - BlockCount))
                 return status;
         }
-        const int32_t got = m_file.ReadAt(m_blocks[s].data(), i * m_blockSize, m_blockSize);
+        m_readWatch.Begin();
+        const int32_t got = m_file->ReadAt(m_blocks[s].data(), i * m_blockSize, m_blockSize);
+        m_readWatch.End();
         if (got <= 0) {
             if (i < BlockCount) {
                 if (!StartDevice())

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "CWaveFileIF.h"
 #include "ManualResetEvent.h"
 #include "Post.h"
+#include "ReadWatch.h"
 
 typedef struct _snd_pcm snd_pcm_t;
 
@@ -39,7 +41,12 @@ public:
     void SetDevice(int deviceId);
     int GetDevice() const { return m_deviceId.load(); }
     void SetNotifyWindow(WindowHandle window) { m_notifyWindow = window; }
+    // Opens the file and starts its play. False while playing, when the file does not open,
+    // or when its open does not return within StalledFiles::Bound (the file then counts as
+    // stalled until it does).
     bool Play(const QString& path);
+    // False when the player has not ended the play within its bound, or at once when it is
+    // inside a file read that does not return: it ends the play once the read returns.
     bool Stop();
     bool IsPlaying() const { return m_playEvent.IsSet(); }
     void Notify(int status);
@@ -69,7 +76,11 @@ private:
     // Guards m_stopRequest, m_bytesPlayed and the end of a play.
     std::mutex m_lock;
     std::atomic<int> m_deviceId{-1};
-    CWaveFileIF m_file;
+    // The file of the current play: set by Play while idle, then the player's; shared with
+    // the open that made it (see Play).
+    std::shared_ptr<CWaveFileIF> m_file;
+    // Marks the player's reads of the file, so that a Stop tells one that does not return.
+    ReadWatch m_readWatch;
     std::atomic<WindowHandle> m_notifyWindow{0};
     snd_pcm_t* m_device = nullptr;
     WAVEFORMATEXTENSIBLE m_format{};

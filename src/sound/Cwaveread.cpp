@@ -87,7 +87,12 @@ void CWaveRead::OpenFiles() {
             file = std::make_unique<CWaveFileBuffer>();
         m_readSince = std::chrono::steady_clock::now().time_since_epoch().count();
         m_fillingFile = int(i);
-        if (!usable || !file->Open(paths[i], ringFrames, [this] { m_fillingFile = -1; })) {
+        m_readWatch.Begin();
+        const auto headerRead = [this] {
+            m_fillingFile = -1;
+            m_readWatch.End();
+        };
+        if (!usable || !file->Open(paths[i], ringFrames, headerRead)) {
             usable = false;
             continue;
         }
@@ -101,6 +106,7 @@ void CWaveRead::OpenFiles() {
         }
     }
     m_fillingFile = -1;
+    m_readWatch.End();
     if (!usable)
         for (auto& file : m_files)
             file->Clear();
@@ -165,8 +171,9 @@ bool CWaveRead::Start() {
 bool CWaveRead::Stop(std::chrono::milliseconds bound) {
     m_stopEvent.Set();
     // The thread acknowledges by resetting workEvent at the end of its cycle. A fill or an
-    // open that does not return leaves the files to the thread.
-    if (!m_workEvent.WaitForReset(bound)) {
+    // open that does not return leaves the files to the thread, and is not waited for
+    // longer than it takes to tell it from a busy one.
+    if (!m_readWatch.WaitForReset(m_workEvent, bound)) {
         std::lock_guard guard(m_lock);
         const int file = m_fillingFile.load();
         if (file >= 0 && file < m_paths.size()) {
@@ -178,8 +185,7 @@ bool CWaveRead::Stop(std::chrono::milliseconds bound) {
             }
         }
         const QString path = m_stuckFile.isEmpty() ? QStringLiteral("its files") : m_stuckFile;
-        std::fprintf(stderr, "tamvik: the WAV reader did not stop within %lld ms: still reading %s\n",
-                     static_cast<long long>(bound.count()), qPrintable(path));
+        std::fprintf(stderr, "tamvik: the WAV reader did not stop: still reading %s\n", qPrintable(path));
         return false;
     }
     std::lock_guard guard(m_lock);
@@ -245,6 +251,7 @@ bool CWaveRead::FillCycle() {
                 m_fillingFile = int(i);
             }
             m_progress.notify_all();
+            m_readWatch.Begin();
             if (m_beforeFill)
                 m_beforeFill(int(i));
             // Bounded in bytes, and ended early by a stop between its blocks, so that Stop
@@ -253,6 +260,7 @@ bool CWaveRead::FillCycle() {
             const uint32_t frameBytes = std::max(1u, file.GetBytesPerSample() * file.GetChannelCount());
             const int32_t filled = file.Fill(std::max(1u, FillStepBytes / frameBytes),
                                              [this] { return m_terminate || m_stopEvent.IsSet(); });
+            m_readWatch.End();
             {
                 std::lock_guard guard(m_lock);
                 m_fillingFile = -1;

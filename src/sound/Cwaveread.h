@@ -16,6 +16,7 @@
 #include "Cwavefilebuffer.h"
 #include "ManualResetEvent.h"
 #include "Post.h"
+#include "ReadWatch.h"
 #include "StalledFiles.h"
 
 // Streams the WAV files of one stimulus (one file per group of output channels, all of
@@ -31,10 +32,10 @@ public:
     // reader there.
     using FillHook = std::function<void(int file)>;
 
-    // How long Stop waits for the thread to end its work. A fill moves at most a ring of
-    // each file (two seconds of audio) and takes milliseconds from a local disk; a disk
-    // waking from standby takes a few seconds. Longer than this the window would look hung
-    // to the user, so Stop gives up and says so.
+    // How long Stop waits for a thread that is busy but not inside a read that does not
+    // return (one is given up on after ReadWatch::StuckBound): closing the files, or the
+    // last blocks of a fill step. Longer than this the window would look hung to the user,
+    // so Stop gives up and says so.
     static constexpr std::chrono::milliseconds StopBound{5000};
 
     // The most bytes (in memory) one fill step moves: a ring of many channels is filled in
@@ -63,10 +64,11 @@ public:
     bool IsWarm(uint32_t channels, uint32_t ringFrames, uint32_t bytesPerSample) const;
     bool Start();
     // Ends the filling and closes the WAV files (their rings keep their data). False when
-    // the thread has not ended its work within `bound` (a fill or an open stuck in a file
-    // read): a line on standard error names the file (StuckFile), which counts as stalled
-    // until its read returns; the reader stays busy (Open refuses it) and the thread
-    // closes the files itself once the read returns.
+    // the thread has not ended its work within `bound`, or sooner when it is inside a
+    // file read or open that does not return (ReadWatch::StuckBound): a line on standard
+    // error names the file (StuckFile), which counts as stalled until its read returns;
+    // the reader stays busy (Open refuses it) and the thread closes the files itself once
+    // the read returns.
     bool Stop(std::chrono::milliseconds bound = StopBound);
     bool IsBusy() const { return m_workEvent.IsSet(); }
     // After an Open or a Stop that gave up: the file whose read did not return.
@@ -130,6 +132,9 @@ private:
     // When the thread began reading the file it opens now (steady clock, ns), so that a
     // wait can tell a read that does not return from a long open of many files.
     std::atomic<int64_t> m_readSince{0};
+    // Marks the thread's opens and fill steps, so that a Stop tells one that does not
+    // return from a busy thread.
+    ReadWatch m_readWatch;
     // The open's hand-over (with m_lock): asked by Open, done by the thread; a wait that
     // ran out is recorded so that the file counts as stalled until its open returns.
     std::atomic<bool> m_openAsked{false};

@@ -153,7 +153,12 @@ bool StimulusPlayback::PlayWaveOut(const QString& path, WindowHandle window) {
         return false; // still playing
     }
     sound->SetNotifyWindow(window);
-    return sound->Play(path);
+    if (sound->Play(path))
+        return true;
+    // Its open did not return in time: the window names the file.
+    if (StalledFiles::IsStalled(path))
+        m_silentFile = path;
+    return false;
 }
 
 bool StimulusPlayback::PlayLowLatency(const QString& path, WindowHandle window) {

@@ -129,6 +129,12 @@ protected:
             timeoutMs);
     }
 
+    // How long the tests of a stimulus whose reads stop hold a read: less than a Stop
+    // waits for a reader that is busy, so that a Stop that waits for the read itself
+    // sees it let go (BlockedReads::Expired).
+    static constexpr std::chrono::milliseconds HeldRead{3000};
+    static_assert(HeldRead < CWaveRead::StopBound);
+
     // Once the reader is held in a read of the stimulus, the window goes on: a zero timer
     // fires and the library's reports are handled (each may ask the reader for samples),
     // or the play has ended meanwhile; all while that read is still out.

@@ -190,20 +190,22 @@ TEST_F(AuditionTest, AStimulusThatCannotBeReadIsNamedWithItsCause) {
 }
 
 // A stimulus whose reads stop while it plays (its network drive gone) holds up neither
-// the window nor Stop: the window goes on handling events, the run leaves the playing
-// state, and the window names the file.
+// the window nor Stop: the window goes on handling events, Stop ends the play while the
+// read is still out, and the window names the file.
 TEST_F(AuditionTest, AStimulusWhoseReadsStopWhilePlayingHoldsUpNeitherTheWindowNorStop) {
-    MakeProject({Stereo(Rate * 8, 1)});
-    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false);
+    // At 48 kHz a block of the library lasts two seconds: what it holds when the read
+    // stops outlasts the Stop.
+    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(48000 * 16 * 4, 1)}});
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false, HeldRead);
     ListenToStimuli(1, 1);
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecListStimulus && VANTREL_IsWorking() == 1; }));
     gate.Arm();
     const auto playing = [&] { return State() == ExecListStimulus; };
     EXPECT_TRUE(GoesOnWhileHeld(*w, gate, playing)) << "the window waited for the read";
-    // The library may have run dry and ended the play by now; else Stop ends it.
-    if (playing())
-        Trigger("actExecCtrlStop");
+    ASSERT_TRUE(playing()) << "the library ran dry before the Stop";
+    Trigger("actExecCtrlStop");
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecIdle; }));
+    EXPECT_TRUE(GoesOnWhileHeld(*w, gate, playing)) << "Stop waited for the read";
     ASSERT_TRUE(DrainPosted());
     EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled()) << "the audition is over";

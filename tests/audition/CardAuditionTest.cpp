@@ -91,18 +91,22 @@ TEST_F(CardAuditionTest, ProgressStopAndCloseOfTheCardsOwnPlayback) {
 }
 
 // The card's playback of a stimulus whose reads stop (its network drive gone) holds up
-// neither the card nor its Stop, and the card names the file.
+// neither the card nor its Stop, which ends the play while the read is still out, and
+// the card names the file.
 TEST_F(CardAuditionTest, AStimulusWhoseReadsStopHoldsUpNeitherTheCardNorItsStop) {
-    MakeProject({{WavLayout::pcm(2, Rate, 16), PatternBytes(size_t(Rate) * 8 * 4, 4)}});
-    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false);
+    // At 48 kHz a block of the library lasts two seconds: what it holds when the read
+    // stops outlasts the Stop.
+    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(48000 * 16 * 4, 4)}});
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false, HeldRead);
     ShowCard(1);
     Listen();
     gate.Arm();
-    EXPECT_TRUE(GoesOnWhileHeld(*card(), gate, [&] { return w->Run().cardPlaying; }))
-        << "the card waited for the read";
-    if (w->Run().cardPlaying)
-        Ctl<QPushButton>(*card(), "btnStop")->click();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
+    const auto playing = [&] { return w->Run().cardPlaying; };
+    EXPECT_TRUE(GoesOnWhileHeld(*card(), gate, playing)) << "the card waited for the read";
+    ASSERT_TRUE(playing()) << "the library ran dry before the Stop";
+    Ctl<QPushButton>(*card(), "btnStop")->click();
+    ASSERT_TRUE(PumpUntil([&] { return !playing(); }));
+    EXPECT_TRUE(GoesOnWhileHeld(*card(), gate, playing)) << "Stop waited for the read";
     EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
     EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnStop")->isEnabled());
     EXPECT_FALSE(gate.Expired());

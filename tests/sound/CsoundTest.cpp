@@ -2,9 +2,11 @@
 #include "WaitUntil.h"
 
 #include "AlsaTestHome.h"
+#include "BlockedReads.h"
 #include "JackServer.h"
 #include "MessageRecorder.h"
 #include "Messages.h"
+#include "StalledFiles.h"
 #include "WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,27 @@ TEST_F(CSoundTest, ShortAndEmptyFilesAndTheNamedDevice) {
     EXPECT_EQ(readFile(home.file()).size(), 2u * 32768 + 8);
     EXPECT_EQ(playToEnd(sound, empty), (std::vector<intptr_t>{1, 3}));
     EXPECT_FALSE(sound.Play(home.path() + "/missing.wav"));
+}
+
+// The open of a file whose reads do not return (its network drive gone) is given up after
+// a bound: Play fails, the file counts as stalled until the open returns, and then it plays.
+TEST_F(CSoundTest, AnOpenThatDoesNotReturnIsGivenUp) {
+    const QString wav = home.path() + "/far.wav";
+    ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(2, 44100, 16), PatternBytes(2 * 32768)));
+    CSound sound;
+    {
+        tamvik_test::BlockedReads gate(wav);
+        EXPECT_FALSE(sound.Play(wav));
+        EXPECT_FALSE(gate.Expired()) << "Play waited for the open itself";
+        EXPECT_FALSE(sound.IsPlaying());
+        EXPECT_TRUE(StalledFiles::IsStalled(wav));
+        EXPECT_FALSE(sound.Play(wav)) << "refused at once while the open is out";
+        EXPECT_FALSE(gate.Expired());
+    }
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return !StalledFiles::IsStalled(wav); }));
+    const std::vector<intptr_t> got = playToEnd(sound, wav);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), SoundFinished);
 }
 
 TEST_F(CSoundTest, RefusedFormatsGiveStatusFiveAndLeaveThePlayerReady) {
@@ -275,6 +298,28 @@ TEST_F(CSoundJackTest, StopDuringTheDrain) {
     EXPECT_FALSE(sound.IsPlaying());
     ASSERT_TRUE(inbox.WaitForAny(
         [](const Message& m) { return m.msg == WM_SOUND_STATUS && m.wParam == SoundStopped; }));
+    const std::vector<intptr_t> got = statuses(inbox);
+    EXPECT_EQ(got.back(), SoundStopped);
+    EXPECT_EQ(std::count(got.begin(), got.end(), intptr_t(SoundFinished)), 0);
+}
+
+// A Stop while the player is inside a read of the file that does not return (its network
+// drive gone) is given up on at once; the play ends as stopped once the read returns, and
+// does not play on.
+TEST_F(CSoundJackTest, AStopWhileAReadOfTheFileIsStuckIsGivenUpAtOnce) {
+    // Held for less than a Stop waits for a busy player: one that waits for the read sees
+    // it let go.
+    tamvik_test::BlockedReads gate(wav, false, 3000ms);
+    CSound sound;
+    startLongPlay(sound);
+    gate.Arm();
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return gate.Held() > 0; }));
+    EXPECT_FALSE(sound.Stop());
+    EXPECT_FALSE(gate.Expired()) << "Stop waited for the read";
+    EXPECT_TRUE(sound.IsPlaying()) << "the player is still inside the read";
+    gate.Release();
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return !sound.IsPlaying(); }));
+    ASSERT_TRUE(inbox.WaitForAny(isFinal));
     const std::vector<intptr_t> got = statuses(inbox);
     EXPECT_EQ(got.back(), SoundStopped);
     EXPECT_EQ(std::count(got.begin(), got.end(), intptr_t(SoundFinished)), 0);

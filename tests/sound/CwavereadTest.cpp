@@ -3,6 +3,7 @@
 #include "BlockedReads.h"
 #include "MessageRecorder.h"
 #include "Messages.h"
+#include "ReadWatch.h"
 #include "StalledFiles.h"
 #include "StimulusPlayback.h"
 #include "TestDir.h"
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -166,24 +168,30 @@ TEST(CWaveRead, ShortFileLoadsInOneFillAndStopEndsTheWork) {
     EXPECT_TRUE(reader.Open({dir.file("s.wav")}, 100));
 }
 
-TEST(CWaveRead, StopGivesUpOnAFillThatDoesNotReturnAndNamesTheFile) {
+// A Stop while the reader is inside a fill that does not return gives up at once, well
+// before its bound for a busy reader, names the file, and leaves the reader to end the work
+// once the read returns.
+TEST(CWaveRead, StopGivesUpAtOnceOnAFillThatDoesNotReturnAndNamesTheFile) {
     TestDir dir;
     ASSERT_TRUE(WriteWav(dir.file("a.wav"), WavLayout::pcm(1, 48000, 16), PatternBytes(2 * 4800, 5)));
     ASSERT_TRUE(WriteWav(dir.file("stuck.wav"), WavLayout::pcm(2, 48000, 16), PatternBytes(4 * 4800, 6)));
 
     // The second file's first fill blocks, as a read from a disk that does not answer would,
-    // until the test lets it go.
+    // until the test lets it go; past a hold shorter than StopBound it goes on by itself,
+    // which a Stop that waits for it would see.
     std::mutex gate;
     std::condition_variable changed;
     bool stuck = false;
     bool release = false;
+    bool expired = false;
+    static_assert(3000ms < CWaveRead::StopBound);
     CWaveRead reader([&](int file) {
         std::unique_lock lock(gate);
         if (file != 1 || release)
             return;
         stuck = true;
         changed.notify_all();
-        changed.wait_for(lock, tamvik_test::kHang, [&] { return release; });
+        expired = !changed.wait_for(lock, 3000ms, [&] { return release; });
     });
     const auto letGo = [&] {
         {
@@ -202,6 +210,10 @@ TEST(CWaveRead, StopGivesUpOnAFillThatDoesNotReturnAndNamesTheFile) {
     testing::internal::CaptureStderr();
     const bool stopped = reader.Stop();
     const std::string said = testing::internal::GetCapturedStderr();
+    {
+        std::lock_guard lock(gate);
+        EXPECT_FALSE(expired) << "Stop waited for the read itself";
+    }
     letGo();
     EXPECT_FALSE(stopped) << "Stop reports a reader it could not stop";
     EXPECT_NE(said.find("did not stop"), std::string::npos) << said;
@@ -214,6 +226,28 @@ TEST(CWaveRead, StopGivesUpOnAFillThatDoesNotReturnAndNamesTheFile) {
     reader.Start();
     ASSERT_TRUE(reader.WaitFirstFill(tamvik_test::kHang));
     EXPECT_TRUE(reader.Stop());
+}
+
+// A reader that is slow but moves on (a disk that answers late) is waited for: Stop gives
+// up only on a read that does not return, not on a busy reader.
+TEST(CWaveRead, StopWaitsForASlowReaderThatMovesOn) {
+    TestDir dir;
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+        paths << dir.file(QStringLiteral("s%1.wav").arg(i));
+        ASSERT_TRUE(
+            WriteWav(paths.back(), WavLayout::pcm(1, 48000, 16), PatternBytes(2 * 48000, uint8_t(i))));
+    }
+    // Each fill takes a while, but less than a read taken for stuck: after the Stop the
+    // reader still passes every file once, longer in all than ReadWatch::StuckBound.
+    static_assert(9 * 30ms > 2 * ReadWatch::StuckBound && 30ms < ReadWatch::StuckBound / 2);
+    CWaveRead reader([](int) { std::this_thread::sleep_for(30ms); });
+    ASSERT_TRUE(reader.Open(paths, 48000));
+    reader.Start();
+    ASSERT_TRUE(reader.WaitFirstFill(tamvik_test::kHang));
+    EXPECT_TRUE(reader.Stop()) << "gave up on a reader that was moving on";
+    EXPECT_FALSE(reader.IsBusy());
+    EXPECT_TRUE(reader.StuckFile().isEmpty());
 }
 
 // A ring of many wide channels is filled in steps of a bounded size in bytes, so that
