@@ -1,6 +1,7 @@
 // The main settings and language files: written at close, read and corrected at start.
 #include "MainWindowFixture.h"
 
+#include "BoxAnswerEnvironment.h"
 #include "IniFile.h"
 #include "MainSettings.h"
 #include "SettingsFileBytes.h"
@@ -144,9 +145,7 @@ TEST_F(SettingsTest, TheProgramSetsAsideWhatItCannotReadAsItStarts) {
                      [&] { errors += program.readAllStandardError(); });
     program.setWorkingDirectory(root->path());
     // Its message boxes are written to standard error and answered as they show.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAMVIK_BOX_ANSWER));
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(tamvik_test::BoxAnswerEnvironment(QStringLiteral(TAMVIK_BOX_ANSWER)));
     program.start(QStringLiteral(TAMVIK_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(10000));
     const auto said = [&](const auto& f) {

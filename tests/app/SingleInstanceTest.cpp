@@ -1,6 +1,7 @@
 // A second start of the real program hands its project to the first and ends.
 #include "MainWindowFixture.h"
 
+#include "BoxAnswerEnvironment.h"
 #include "FindControl.h"
 #include "FullFileSystem.h"
 #include "SingleInstance.h"
@@ -186,9 +187,7 @@ protected:
     int SecondStart(const QStringList& arguments, QByteArray* errors = nullptr) {
         QProcess second;
         second.setWorkingDirectory(root->path());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAMVIK_BOX_ANSWER));
-        second.setProcessEnvironment(environment);
+        second.setProcessEnvironment(tamvik_test::BoxAnswerEnvironment(QStringLiteral(TAMVIK_BOX_ANSWER)));
         second.start(QStringLiteral(TAMVIK_PROGRAM), arguments);
         EXPECT_TRUE(second.waitForStarted(10000));
         EXPECT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }))
