@@ -1,6 +1,7 @@
 #include "GridPrinter.h"
 
 #include "AtomicFile.h"
+#include "PrintedText.h"
 #include "UiServices.h"
 
 #include <QBuffer>
@@ -25,59 +26,6 @@ constexpr double kTitleSpacing = 50;
 constexpr double kCellSpacing = 10; // added to every column's width and every row's height
 constexpr double kTitleGap = 20;    // at least between a title and the page number
 
-QString RightTrimmed(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
-}
-
-QString LeftTrimmed(const QString& text) {
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start).isSpace())
-        ++start;
-    return text.mid(start);
-}
-
-// Breaks a text (a title, or a line of a cell) into lines no wider than width: after a space
-// or a path separator, and inside a word only where the word alone is wider than a line.
-QStringList WrapText(const QString& text, const QFontMetricsF& metrics, double width) {
-    auto fits = [&](const QString& line) { return metrics.horizontalAdvance(RightTrimmed(line)) <= width; };
-    QStringList pieces; // each ends where a line may break
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('\\')) {
-            pieces << text.mid(start, i + 1 - start);
-            start = i + 1;
-        }
-    }
-    if (start < text.size())
-        pieces << text.mid(start);
-    QStringList lines;
-    QString line;
-    for (const QString& piece : pieces) {
-        QString next = line + piece;
-        if (!RightTrimmed(line).isEmpty() && !fits(next)) {
-            lines << RightTrimmed(line);
-            next = LeftTrimmed(piece);
-        }
-        line = next;
-        while (line.size() > 1 && !fits(line)) {
-            // The longest start of the word that fits, found from the front: a long word in
-            // a narrow column takes as many measures as it has characters.
-            qsizetype cut = 1;
-            while (cut + 1 < line.size() && fits(line.left(cut + 1)))
-                ++cut;
-            lines << line.left(cut);
-            line = line.mid(cut);
-        }
-    }
-    if (!RightTrimmed(line).isEmpty() || lines.isEmpty())
-        lines << RightTrimmed(line);
-    return lines;
-}
-
 // The pages a print covers, 1-based: all, or the printer's page range when it has one.
 std::pair<int, int> PrintedPages(const QPrinter& printer, int pageCount) {
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
@@ -86,22 +34,47 @@ std::pair<int, int> PrintedPages(const QPrinter& printer, int pageCount) {
     return {1, pageCount};
 }
 
+// Where the columns of a grid wider than the page are narrowed: each column wider than the
+// returned width is narrowed to it, its text wrapping. The widest columns are narrowed alike
+// as far as fits the grid to the page width, so a column as wide as a long text takes what
+// the others leave it; but never below a quarter of the page, so that a grid of many
+// ordinary columns keeps them and shrinks as a whole.
+double NarrowedWidth(std::vector<double> widths, double available) {
+    std::sort(widths.begin(), widths.end());
+    double narrower = 0; // the columns below the width tried, whole
+    double cap = available;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        cap = (available - narrower) / static_cast<double>(widths.size() - i);
+        if (cap <= widths[i])
+            break;
+        narrower += widths[i];
+    }
+    return std::max(cap, available / 4);
+}
+
 } // namespace
 
 struct GridPrinter::Layout {
+    // A piece of a row on one page: the lines [first, last) of each printed column's text
+    // (all of them when lines is empty). A row taller than a page goes on in pieces.
+    struct Slice {
+        int row = 0;
+        std::vector<std::pair<int, int>> lines;
+        double height = 0; // unscaled device pixels
+    };
+
     QSizeF page;       // device pixels
     double unit = 1;   // device pixels per screen pixel
     double shrink = 1; // grid scale that fits it to the page width
     QFont headerFont;
-    std::vector<int> cols;                        // printed grid columns
-    std::vector<double> widths;                   // per printed column, unscaled device pixels
-    std::vector<int> fixedRows;                   // printed on every page
-    std::vector<int> bodyRows;                    // the rest
-    std::vector<double> heights;                  // per grid row, unscaled device pixels
-    std::vector<std::vector<QString>> texts;      // per printed grid row and column, as broken to fit
-    std::vector<std::pair<size_t, size_t>> pages; // [first, last) of bodyRows per page
-    std::vector<QRectF> titles;                   // per title, device pixels
-    std::vector<QStringList> titleLines;          // per title, as broken to fit
+    std::vector<int> cols;                       // printed grid columns
+    std::vector<double> widths;                  // per printed column, unscaled device pixels
+    std::vector<int> fixedRows;                  // printed on every page
+    std::vector<double> heights;                 // per grid row, unscaled device pixels
+    std::vector<std::vector<PrintedText>> texts; // per printed grid row and column, as broken to fit
+    std::vector<std::vector<Slice>> pages;       // body rows and pieces of rows per page
+    std::vector<QRectF> titles;                  // per title, device pixels
+    std::vector<PrintedText> titleTexts;         // per title, as broken to fit
     double gridTop = 0;
     double gridLeft = 0;
 };
@@ -132,11 +105,12 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
         if (shown(c) && (fixed || !part || (c >= m_selection.left() && c <= m_selection.right())))
             l.cols.push_back(c);
     }
+    std::vector<int> bodyRows;
     for (int r = 0; r < rows; ++r) {
         if (r < m_fixedRows)
             l.fixedRows.push_back(r);
         else if (!part || (r >= m_selection.top() && r <= m_selection.bottom()))
-            l.bodyRows.push_back(r);
+            bodyRows.push_back(r);
     }
 
     // Columns keep their on-screen widths, but a heading's text is never cut short (a narrow
@@ -160,40 +134,41 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
             w = fitText(c, r, w);
         l.widths.push_back((w + kCellSpacing) * l.unit);
     }
-    // Rows grow to their text: a body cell's text longer than its column breaks into lines
-    // (its column keeps the screen's width), so nothing of it is cut at the column's edge.
-    l.heights.assign(static_cast<size_t>(rows), 0);
-    l.texts.resize(static_cast<size_t>(rows));
-    const double textPad = kCellSpacing * l.unit;
-    auto measureRow = [&](int r, bool body) {
-        std::vector<QString>& texts = l.texts[static_cast<size_t>(r)];
-        int lines = 1;
-        for (size_t i = 0; i < l.cols.size(); ++i) {
-            QString text = m_data.Cell(l.cols[i], r);
-            const double width = l.widths[i] - textPad;
-            if (body) {
-                QStringList broken;
-                for (const QString& line : text.split(QLatin1Char('\n')))
-                    broken << (cellMetrics.horizontalAdvance(line) > width
-                                   ? WrapText(line, cellMetrics, width)
-                                   : QStringList{line});
-                text = broken.join(QLatin1Char('\n'));
-            }
-            lines = std::max(lines, static_cast<int>(text.count(QLatin1Char('\n'))) + 1);
-            texts.push_back(std::move(text));
-        }
-        l.heights[static_cast<size_t>(r)] = lines * cellMetrics.lineSpacing() + textPad;
-    };
-    for (int r : l.fixedRows)
-        measureRow(r, false);
-    for (int r : l.bodyRows)
-        measureRow(r, true);
-
-    // Shrink the grid to the width between the margins; never enlarge it.
+    // A column wider than the page leaves it (one shown as wide as a long comment) prints
+    // narrower, its text wrapped, rather than the whole grid shrunk to a strip.
+    const double available = l.page.width() - (kLeftMargin + kRightMargin) * l.unit;
     double total = 0;
     for (double w : l.widths)
         total += w;
-    const double available = l.page.width() - (kLeftMargin + kRightMargin) * l.unit;
+    if (total > available && available > 0) {
+        const double narrowed = NarrowedWidth(l.widths, available);
+        total = 0;
+        for (double& w : l.widths) {
+            w = std::min(w, narrowed);
+            total += w;
+        }
+    }
+
+    // Rows grow to their text: a cell's text longer than its column breaks into lines, each
+    // as tall as the fonts that draw it, so nothing of it is cut at the column's edge.
+    l.heights.assign(static_cast<size_t>(rows), 0);
+    l.texts.resize(static_cast<size_t>(rows));
+    const double textPad = kCellSpacing * l.unit;
+    auto measureRow = [&](int r) {
+        std::vector<PrintedText>& texts = l.texts[static_cast<size_t>(r)];
+        double height = 0;
+        for (size_t i = 0; i < l.cols.size(); ++i) {
+            texts.emplace_back(m_data.Cell(l.cols[i], r), m_font, &device, l.widths[i] - textPad);
+            height = std::max(height, texts.back().Height());
+        }
+        l.heights[static_cast<size_t>(r)] = height + textPad;
+    };
+    for (int r : l.fixedRows)
+        measureRow(r);
+    for (int r : bodyRows)
+        measureRow(r);
+
+    // Shrink the grid to the width between the margins; never enlarge it.
     if (total > available && total > 0)
         l.shrink = std::max(available, 1.0) / total;
     l.gridLeft = kLeftMargin * l.unit + (available - total * l.shrink) / 2;
@@ -214,36 +189,74 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
         const bool besideNumber = i == 0 && firstBeside;
         const QRectF room(besideNumber ? numberRoom : kRightMargin * l.unit, y,
                           besideNumber ? beside : across, l.page.height());
-        QStringList lines = WrapText(m_titles[i], headerMetrics, room.width());
-        const double height = static_cast<double>(lines.size()) * headerMetrics.lineSpacing();
-        l.titles.emplace_back(room.x(), y, room.width(), height);
-        l.titleLines.push_back(std::move(lines));
-        y += height;
+        PrintedText text(m_titles[i], l.headerFont, &device, room.width());
+        l.titles.emplace_back(room.x(), y, room.width(), text.Height());
+        y += text.Height();
+        l.titleTexts.push_back(std::move(text));
     }
     l.gridTop = y + kTitleSpacing * l.unit;
     const double bottom = l.page.height() - kFooterSize * l.unit;
 
-    // Rows per page, in the grid's unscaled units; at least one body row per page.
+    // Rows per page, in the grid's unscaled units; at least one body row per page. A row
+    // taller than a page begins where it stands and goes on over the next pages, each
+    // column's lines shared out to them.
     double fixedHeight = 0;
     for (int r : l.fixedRows)
         fixedHeight += l.heights[static_cast<size_t>(r)];
     const double room = (bottom - l.gridTop) / l.shrink - fixedHeight;
-    size_t first = 0;
-    while (first < l.bodyRows.size()) {
-        size_t last = first;
-        double used = 0;
-        while (last < l.bodyRows.size()) {
-            const double h = l.heights[static_cast<size_t>(l.bodyRows[last])];
-            if (last > first && used + h > room)
-                break;
+    std::vector<Layout::Slice> page;
+    double used = 0;
+    auto nextPage = [&] {
+        l.pages.push_back(std::move(page));
+        page.clear();
+        used = 0;
+    };
+    for (int r : bodyRows) {
+        const double h = l.heights[static_cast<size_t>(r)];
+        if (h <= room) {
+            if (used + h > room && !page.empty())
+                nextPage();
+            page.push_back({r, {}, h});
             used += h;
-            ++last;
+            continue;
         }
-        l.pages.emplace_back(first, last);
-        first = last;
+        const std::vector<PrintedText>& texts = l.texts[static_cast<size_t>(r)];
+        std::vector<int> next(texts.size(), 0); // per column, its first line not yet printed
+        auto done = [&] {
+            for (size_t i = 0; i < texts.size(); ++i)
+                if (next[i] < texts[i].LineCount())
+                    return false;
+            return true;
+        };
+        while (!done()) {
+            Layout::Slice slice{r, {}, 0};
+            bool any = false;
+            for (size_t i = 0; i < texts.size(); ++i) {
+                int last = next[i];
+                double taken = 0;
+                // At least one line on a page of its own, however tall.
+                while (last < texts[i].LineCount() &&
+                       (taken + texts[i].LineHeight(last) <= room - used - textPad ||
+                        (page.empty() && last == next[i])))
+                    taken += texts[i].LineHeight(last++);
+                any = any || last > next[i];
+                slice.lines.emplace_back(next[i], last);
+                slice.height = std::max(slice.height, taken);
+                next[i] = last;
+            }
+            if (!any) {
+                nextPage();
+                continue;
+            }
+            slice.height += textPad;
+            used += slice.height;
+            page.push_back(std::move(slice));
+            if (!done())
+                nextPage();
+        }
     }
-    if (l.pages.empty())
-        l.pages.emplace_back(0, 0); // the fixed cells alone
+    if (!page.empty() || l.pages.empty())
+        l.pages.push_back(std::move(page)); // with no body rows, the fixed cells alone
     return l;
 }
 
@@ -262,45 +275,43 @@ void GridPrinter::PaintPage(QPainter& painter, const Layout& l, int page) const 
     const QString pageText = QStringLiteral("Page %1/%2").arg(page + 1).arg(pageCount);
     painter.drawText(QRectF(0, y, pageRect.width() - kRightMargin * l.unit, headerMetrics.lineSpacing()),
                      Qt::AlignRight | Qt::AlignVCenter, pageText);
-    for (size_t i = 0; i < l.titles.size(); ++i) {
-        QRectF line = l.titles[i];
-        line.setHeight(headerMetrics.lineSpacing());
-        for (const QString& text : l.titleLines[i]) {
-            painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop, text);
-            line.translate(0, headerMetrics.lineSpacing());
-        }
-    }
+    for (size_t i = 0; i < l.titles.size(); ++i)
+        l.titleTexts[i].Draw(painter, l.titles[i], Qt::AlignHCenter | Qt::AlignTop);
     painter.setFont(m_font);
     const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
-    painter.drawText(QRectF(0, pageRect.height() - kFooterSize * l.unit,
-                            pageRect.width() - kRightMargin * l.unit, kFooterSize * l.unit),
-                     Qt::AlignRight | Qt::AlignVCenter, date);
+    PrintedText(date, m_font, painter.device())
+        .Draw(painter,
+              QRectF(0, pageRect.height() - kFooterSize * l.unit, pageRect.width() - kRightMargin * l.unit,
+                     kFooterSize * l.unit),
+              Qt::AlignRight | Qt::AlignVCenter);
 
     painter.save();
     painter.translate(l.gridLeft, l.gridTop);
     painter.scale(l.shrink, l.shrink);
     const double pad = kCellSpacing * l.unit / 2;
-    std::vector<int> rows = l.fixedRows;
-    const auto [first, last] = l.pages[static_cast<size_t>(page)];
-    rows.insert(rows.end(), l.bodyRows.begin() + static_cast<std::ptrdiff_t>(first),
-                l.bodyRows.begin() + static_cast<std::ptrdiff_t>(last));
+    std::vector<Layout::Slice> slices;
+    for (int r : l.fixedRows)
+        slices.push_back({r, {}, l.heights[static_cast<size_t>(r)]});
+    const std::vector<Layout::Slice>& body = l.pages[static_cast<size_t>(page)];
+    slices.insert(slices.end(), body.begin(), body.end());
     double top = 0;
-    for (int r : rows) {
-        const double h = l.heights[static_cast<size_t>(r)];
+    for (const Layout::Slice& slice : slices) {
+        const int r = slice.row;
         double left = 0;
         for (size_t i = 0; i < l.cols.size(); ++i) {
             const int c = l.cols[i];
-            const QRectF cell(left, top, l.widths[i], h);
+            const QRectF cell(left, top, l.widths[i], slice.height);
             painter.drawRect(cell);
             const bool fixed = c < m_fixedCols || r < m_fixedRows;
             const Qt::Alignment align = m_alignment ? m_alignment(c, r)
                                         : fixed     ? Qt::AlignCenter
                                                     : Qt::AlignLeft | Qt::AlignVCenter;
-            painter.drawText(cell.adjusted(pad, pad, -pad, -pad), static_cast<int>(align),
-                             l.texts[static_cast<size_t>(r)][i]);
+            const PrintedText& text = l.texts[static_cast<size_t>(r)][i];
+            const auto [from, to] = slice.lines.empty() ? std::pair(0, text.LineCount()) : slice.lines[i];
+            text.Draw(painter, cell.adjusted(pad, pad, -pad, -pad), align, from, to);
             left += l.widths[i];
         }
-        top += h;
+        top += slice.height;
     }
     painter.restore();
 }

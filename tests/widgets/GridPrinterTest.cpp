@@ -273,6 +273,149 @@ TEST(GridPrinter, ABodyCellWiderThanItsColumnBreaksIntoLinesWithinIt) {
     }
 }
 
+// The text of a PDF as it was written: the PDF writer's text layer names a glyph by the
+// first character the font draws with it, a radical where an ideograph shares its glyph.
+QString AsWritten(QString text) {
+    text = text.normalized(QString::NormalizationForm_KC); // the Kangxi radicals
+    return text.replace(QString::fromUtf8("⻑"), QString::fromUtf8("長"));
+}
+
+std::vector<PdfWord> AsWritten(std::vector<PdfWord> words) {
+    for (PdfWord& w : words)
+        w.text = AsWritten(w.text);
+    return words;
+}
+
+// A long text: its pattern repeated to a length, in characters as drawn (a character of two
+// UTF-16 units counts once).
+QString Repeated(const QString& pattern, int characters) {
+    QString text;
+    for (int n = 0; n < characters;)
+        for (const uint c : pattern.toUcs4()) {
+            if (n++ == characters)
+                break;
+            text += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        }
+    return text;
+}
+
+QString Words(int count) {
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words << QString("word%1").arg(i);
+    return words.join(' ');
+}
+
+// Every character of a long body cell reaches the paper, however many lines it takes and
+// whichever fonts draw it (Japanese from a taller fallback font, characters beyond 16 bits):
+// each of its lines within its row and clear of the others, none over the footer, a row
+// taller than a page continued on the next pages, and a column as wide as its text narrowed
+// to the page and wrapped, printed at the size of the rest.
+TEST(GridPrinter, EveryCharacterOfALongCellIsPrintedWithinItsRowAndAboveTheFooter) {
+    const QString japanese = QString::fromUtf8("長い日本語のコメントは空白なしで続きます。");
+    const QString rare = QString::fromUtf8("𠮷野家の𠮷田さんが作った𩸽の干物、");
+    const struct {
+        const char* name;
+        QString text;
+        int width;
+    } cases[] = {
+        {"Japanese without spaces", Repeated(japanese, 300), 200},
+        {"Japanese with supplementary-plane characters", Repeated(rare, 180), 200},
+        {"English words", Words(60), 200},
+        {"Japanese taller than a page", Repeated(japanese, 9000), 200},
+        {"English words taller than a page", Words(1600), 200},
+        {"a column as wide as its text", Repeated(japanese, 300), 6000},
+    };
+    // The titles of a print in Japanese.
+    const QString title = QString::fromUtf8("/home/op/聴取実験.tmv - 刺激リスト");
+    const QString subtitle = QString::fromUtf8("音程の研究   山田");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The PDF writer's text layer names no character beyond 16 bits: those are drawn but
+        // cannot be read back.
+        QString expected;
+        for (const uint u : c.text.toUcs4())
+            if (u < 0x10000)
+                expected += QChar(static_cast<char16_t>(u));
+        TestDir dir;
+        GridData data = List(3);
+        data.SetCell(1, 2, c.text);
+        GridPrinter printer(data, 1, 1, {60, c.width, 120});
+        printer.SetTitleLines({title, subtitle});
+        QPrinter device(QPrinter::HighResolution);
+        const QString pdf = dir.file("cell.pdf");
+        ToPdf(device, pdf);
+        ASSERT_TRUE(printer.Print(device));
+
+        const double pageHeight = device.pageLayout().fullRect(QPageLayout::Point).height();
+        const double footer = pageHeight - 100 * 72.0 / 96; // the footer's 100 pixels at 96 per inch
+        const int pageCount = static_cast<int>(PdfPages(pdf).size());
+        QString printed;
+        for (int p = 1; p <= pageCount; ++p) {
+            SCOPED_TRACE(p);
+            const std::vector<PdfWord> words = PdfWords(pdf, p);
+            auto box = [&](const QString& word) {
+                for (const PdfWord& w : words)
+                    if (w.text == word)
+                        return w.box;
+                return QRectF();
+            };
+            const QRectF heading = box("Head1");
+            ASSERT_FALSE(heading.isNull()) << "the headings on every page";
+            // The date's first word stands on the footer.
+            const QRectF date =
+                box(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).split(' ').first());
+            ASSERT_FALSE(date.isNull());
+            EXPECT_GT(box("Head2").height(), 0.9 * date.height())
+                << "the grid printed at the size of the date";
+            if (p == 1) {
+                // The title lines, one under the other, above the headings.
+                QString first;
+                QString second;
+                QRectF firstBox;
+                QRectF secondBox;
+                for (const PdfWord& w : words) {
+                    const QString text = AsWritten(w.text);
+                    if (w.box.bottom() > heading.top() || text == "Page" || text.startsWith("1/"))
+                        continue;
+                    const bool inFirst = title.contains(text);
+                    (inFirst ? first : second) += text;
+                    QRectF& line = inFirst ? firstBox : secondBox;
+                    line = line.isNull() ? w.box : line.united(w.box);
+                }
+                EXPECT_EQ(first.toStdString(), QString(title).remove(' ').toStdString());
+                EXPECT_EQ(second.toStdString(), QString(subtitle).remove(' ').toStdString());
+                EXPECT_LE(firstBox.bottom(), secondBox.top() + 0.5) << "the title lines overlap";
+            }
+            const QRectF above = box("cell1x1");
+            const QRectF below = box("No3");
+            double lineBottom = 0;
+            double lineTop = -1;
+            for (const PdfWord& piece : PrintedPieces(AsWritten(words), expected, heading.bottom())) {
+                if (std::abs(piece.box.top() - date.top()) < 1)
+                    continue; // the date
+                printed += piece.text;
+                if (std::abs(piece.box.top() - lineTop) > 2) {
+                    EXPECT_GE(piece.box.top(), lineBottom - 0.5)
+                        << piece.text.toStdString() << " overlaps the line above";
+                    lineTop = piece.box.top();
+                }
+                lineBottom = std::max(lineBottom, piece.box.bottom());
+                EXPECT_LT(piece.box.bottom(), footer) << piece.text.toStdString() << " runs over the footer";
+                if (!above.isNull()) {
+                    EXPECT_GT(piece.box.top(), above.bottom())
+                        << piece.text.toStdString() << " runs into the row above";
+                }
+                if (!below.isNull()) {
+                    EXPECT_LT(piece.box.bottom(), below.top())
+                        << piece.text.toStdString() << " runs into the row below";
+                }
+            }
+        }
+        EXPECT_EQ(printed.toStdString(), QString(expected).remove(' ').toStdString()) << "every character";
+    }
+}
+
 TEST(GridPrinter, TheDialogOffersTheSelectionOnlyForSeveralCells) {
     ScriptedUiServices ui;
     TestDir dir;
