@@ -27,8 +27,8 @@ QString OnOff(bool on) {
 }
 
 // The data columns share what column 0 leaves of the client width, each at least as wide
-// as its texts: a comment shows whole, on the page and in its print (which takes these
-// widths), the grid scrolling sideways where the page is narrower.
+// as its texts: a comment shows whole on the page, the grid scrolling sideways where the
+// page is narrower. Its print takes these widths, narrowing a column wider than the paper.
 void ShareColumns(StringGrid* grid, int firstShared) {
     grid->resizeColumnToContents(0);
     const int shared = grid->ColCount() - firstShared;

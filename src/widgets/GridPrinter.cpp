@@ -232,6 +232,15 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
             Layout::Slice slice{r, {}, 0};
             bool any = false;
             for (size_t i = 0; i < texts.size(); ++i) {
+                // The row's heading (its fixed columns) stands beside each piece, so that a
+                // page that goes on with the row says which row it is.
+                const double label = texts[i].Height();
+                if (l.cols[i] < m_fixedCols && label <= room - used - textPad) {
+                    slice.lines.emplace_back(0, texts[i].LineCount());
+                    slice.height = std::max(slice.height, label);
+                    next[i] = texts[i].LineCount();
+                    continue;
+                }
                 int last = next[i];
                 double taken = 0;
                 // At least one line on a page of its own, however tall.

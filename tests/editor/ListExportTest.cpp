@@ -549,3 +549,50 @@ TEST_F(ListExportTest, ALongExportShowsItsProgressAndCanBeCancelled) {
     EXPECT_EQ(Entries(out), QStringList{}) << "a cancelled export leaves nothing, and ends";
     EXPECT_TRUE(Ctl<QAction>(*w, "actFileOpenPrj")->isEnabled()) << "the window's commands come back";
 }
+
+// The stimulus list, printed in either language, holds every character of its comments: a
+// long Japanese one without spaces, its lines as tall as the font that draws them, and one
+// of words taller than a page, which goes on over the next pages clear of the footer's date.
+TEST_F(ListExportTest, EveryCharacterOfTheCommentsIsPrintedInEitherLanguage) {
+    const QString japanese = Repeated(QString::fromUtf8("長い日本語のコメントは空白なしで続く𠮷。"), 300);
+    QStringList words;
+    for (int i = 0; i < 1600; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    (*w->Project().GetStimuli())[2].comment = japanese;
+    (*w->Project().GetStimuli())[3].comment = words.join(' ');
+    ReopenProject();
+    w->ListPrinter().setOutputFormat(QPrinter::PdfFormat);
+    const struct {
+        const char* language;
+        const char* title;
+    } languages[] = {{"mnuViewLanguageJapanese", "- 刺激リスト"},
+                     {"mnuViewLanguageEnglish", "- Stimulus list"}};
+    for (const auto& [language, title] : languages) {
+        SCOPED_TRACE(language);
+        Trigger(Ctl<QAction>(*w, language));
+        const QString pdf = out + QLatin1Char('/') + QString::fromLatin1(language) + QStringLiteral(".pdf");
+        ui->printAccepted = true;
+        ui->printFileNames = {pdf};
+        Trigger(Ctl<QAction>(*w, "actFilePrintStm"));
+        ASSERT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+
+        const QString printed = PdfDrawnText(pdf);
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(title).remove(' '))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(ReadableInPdf(japanese))) << printed.toStdString();
+        qsizetype at = 0; // the words in their order, across the pages
+        for (const QString& word : words) {
+            at = printed.indexOf(word, at);
+            ASSERT_GE(at, 0) << word.toStdString() << " is not printed";
+        }
+        const double footer =
+            w->ListPrinter().pageLayout().fullRect(QPageLayout::Point).height() - 100 * 72.0 / 96;
+        int pages = 0;
+        for (std::vector<PdfWord> page; !(page = PdfWords(pdf, pages + 1)).empty(); ++pages)
+            for (const PdfWord& word : page)
+                if (word.text.startsWith(QStringLiteral("word"))) {
+                    EXPECT_LT(word.box.bottom(), footer)
+                        << word.text.toStdString() << " runs over the footer";
+                }
+        EXPECT_GE(pages, 3) << "the comment of words goes on over the pages";
+    }
+}

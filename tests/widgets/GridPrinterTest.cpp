@@ -273,32 +273,6 @@ TEST(GridPrinter, ABodyCellWiderThanItsColumnBreaksIntoLinesWithinIt) {
     }
 }
 
-// The text of a PDF as it was written: the PDF writer's text layer names a glyph by the
-// first character the font draws with it, a radical where an ideograph shares its glyph.
-QString AsWritten(QString text) {
-    text = text.normalized(QString::NormalizationForm_KC); // the Kangxi radicals
-    return text.replace(QString::fromUtf8("⻑"), QString::fromUtf8("長"));
-}
-
-std::vector<PdfWord> AsWritten(std::vector<PdfWord> words) {
-    for (PdfWord& w : words)
-        w.text = AsWritten(w.text);
-    return words;
-}
-
-// A long text: its pattern repeated to a length, in characters as drawn (a character of two
-// UTF-16 units counts once).
-QString Repeated(const QString& pattern, int characters) {
-    QString text;
-    for (int n = 0; n < characters;)
-        for (const uint c : pattern.toUcs4()) {
-            if (n++ == characters)
-                break;
-            text += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-        }
-    return text;
-}
-
 QString Words(int count) {
     QStringList words;
     for (int i = 0; i < count; ++i)
@@ -331,12 +305,7 @@ TEST(GridPrinter, EveryCharacterOfALongCellIsPrintedWithinItsRowAndAboveTheFoote
     const QString subtitle = QString::fromUtf8("音程の研究   山田");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // The PDF writer's text layer names no character beyond 16 bits: those are drawn but
-        // cannot be read back.
-        QString expected;
-        for (const uint u : c.text.toUcs4())
-            if (u < 0x10000)
-                expected += QChar(static_cast<char16_t>(u));
+        const QString expected = ReadableInPdf(c.text);
         TestDir dir;
         GridData data = List(3);
         data.SetCell(1, 2, c.text);

@@ -7,9 +7,11 @@
 #include "PdfWords.h"
 #include "XlsxSheet.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -904,4 +906,50 @@ TEST_F(ResultOutputTest, SortedListsAndTheCurrentRowsLook) {
     const QColor frame = list->palette().color(QPalette::ToolTipBase);
     EXPECT_EQ(QColor(current.pixel(row.width() / 2, 0)), frame);
     EXPECT_NE(QColor(plain.pixel(row.width() / 2, 0)), frame);
+}
+
+// The result window's stimulus list, printed in either language, holds every character of a
+// long Japanese comment without spaces: wrapped within the page, at the size of the rest,
+// rather than the grid shrunk to a strip as wide as the comment.
+TEST_F(ResultOutputTest, TheStimulusListPrintsALongCommentWholeAtTheSizeOfTheRest) {
+    const QString comment = Repeated(QString::fromUtf8("長い日本語のコメントは空白なしで続く𠮷。"), 300);
+    OpenResults(3, [&](CProject& project) {
+        for (int i = 0; i < project.GetResponseCount(); ++i)
+            project.GetResponse(i)->stimuli[0].comment = comment;
+    });
+    r->Printer().setOutputFormat(QPrinter::PdfFormat);
+    const struct {
+        const char* language;
+        const char* title;
+    } languages[] = {{"mnuViewLanguageJapanese", "刺激リスト"}, {"mnuViewLanguageEnglish", "Stimulus list"}};
+    for (const auto& [language, title] : languages) {
+        SCOPED_TRACE(language);
+        Find<QAction>(language)->trigger();
+        const QString pdf = root->file(QString::fromLatin1(language) + ".pdf");
+        ui->printAccepted = true;
+        ui->printFileNames = {pdf};
+        QAction* print = r->findChild<QAction*>("actPrintRstStm");
+        ASSERT_TRUE(print->isEnabled());
+        print->trigger();
+        ASSERT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+        const QString printed = PdfDrawnText(pdf);
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(title).remove(' '))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(ReadableInPdf(comment))) << printed.toStdString();
+
+        const std::vector<PdfWord> words = AsWritten(PdfWords(pdf));
+        const QString date =
+            QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).split(' ').first();
+        double dateHeight = 0;
+        for (const PdfWord& word : words)
+            if (word.text == date)
+                dateHeight = word.box.height();
+        ASSERT_GT(dateHeight, 0) << "the date is printed";
+        int lines = 0;
+        for (const PdfWord& word : words)
+            if (word.text.size() > 2 && comment.contains(word.text)) {
+                ++lines;
+                EXPECT_GT(word.box.height(), dateHeight / 2) << word.text.toStdString() << " is shrunk";
+            }
+        EXPECT_GE(lines, 2) << "the comment wraps";
+    }
 }
