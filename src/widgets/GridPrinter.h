@@ -16,10 +16,12 @@ class QWidget;
 // Prints a grid's cells on a printer: title lines centred at the top, "Page n/m" at the
 // top right, the short date at the bottom right, the fixed rows and columns repeated on
 // every page, and the whole shrunk to the page width when it is wider. Columns keep their
-// on-screen widths (as given), widened only to their headings; rows are as high as their
-// text; cells are aligned as on screen. A body cell's text wider than its column, like a
-// title wider than the page, breaks after a space or a path separator (inside a word only
-// where the word alone is too wide), so that it prints whole.
+// on-screen widths (as given), widened only to their headings, but a column wider than the
+// page leaves it is narrowed; rows are as high as their text in the fonts that draw it, and
+// a row taller than a page goes on over the next pages; cells are aligned as on screen. A
+// cell's text wider than its column, like a title wider than the page, breaks after a space
+// or a path separator (inside a word only where the word alone is too wide), so that it
+// prints whole.
 class GridPrinter {
 public:
     // colWidths: on-screen widths in pixels per column; a missing or zero width is taken
