@@ -1,6 +1,7 @@
 #include "GridPrinter.h"
 
 #include "AtomicFile.h"
+#include "PdfTextLayer.h"
 #include "PrintedText.h"
 #include "UiServices.h"
 
@@ -273,26 +274,25 @@ int GridPrinter::PageCount(QPrinter& printer) const {
     return static_cast<int>(Measure(printer).pages.size());
 }
 
-void GridPrinter::PaintPage(QPainter& painter, const Layout& l, int page) const {
+void GridPrinter::PaintPage(QPainter& painter, const Layout& l, int page, PdfTextLayer* layer) const {
     const int pageCount = static_cast<int>(l.pages.size());
     const QRectF pageRect(QPointF(0, 0), l.page);
 
     painter.setPen(QPen(Qt::black, 0));
-    painter.setFont(l.headerFont);
     const QFontMetricsF headerMetrics(l.headerFont, painter.device());
     const double y = kHeaderSize * l.unit;
     const QString pageText = QStringLiteral("Page %1/%2").arg(page + 1).arg(pageCount);
-    painter.drawText(QRectF(0, y, pageRect.width() - kRightMargin * l.unit, headerMetrics.lineSpacing()),
-                     Qt::AlignRight | Qt::AlignVCenter, pageText);
+    PrintedText(pageText, l.headerFont, painter.device())
+        .Draw(painter, QRectF(0, y, pageRect.width() - kRightMargin * l.unit, headerMetrics.lineSpacing()),
+              Qt::AlignRight | Qt::AlignVCenter, layer);
     for (size_t i = 0; i < l.titles.size(); ++i)
-        l.titleTexts[i].Draw(painter, l.titles[i], Qt::AlignHCenter | Qt::AlignTop);
-    painter.setFont(m_font);
+        l.titleTexts[i].Draw(painter, l.titles[i], Qt::AlignHCenter | Qt::AlignTop, layer);
     const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     PrintedText(date, m_font, painter.device())
         .Draw(painter,
               QRectF(0, pageRect.height() - kFooterSize * l.unit, pageRect.width() - kRightMargin * l.unit,
                      kFooterSize * l.unit),
-              Qt::AlignRight | Qt::AlignVCenter);
+              Qt::AlignRight | Qt::AlignVCenter, layer);
 
     painter.save();
     painter.translate(l.gridLeft, l.gridTop);
@@ -317,7 +317,7 @@ void GridPrinter::PaintPage(QPainter& painter, const Layout& l, int page) const 
                                                     : Qt::AlignLeft | Qt::AlignVCenter;
             const PrintedText& text = l.texts[static_cast<size_t>(r)][i];
             const auto [from, to] = slice.lines.empty() ? std::pair(0, text.LineCount()) : slice.lines[i];
-            text.Draw(painter, cell.adjusted(pad, pad, -pad, -pad), align, from, to);
+            text.Draw(painter, cell.adjusted(pad, pad, -pad, -pad), align, from, to, layer);
             left += l.widths[i];
         }
         top += slice.height;
@@ -325,7 +325,8 @@ void GridPrinter::PaintPage(QPainter& painter, const Layout& l, int page) const 
     painter.restore();
 }
 
-bool GridPrinter::Paint(QPagedPaintDevice& device, const Layout& layout, int from, int to) const {
+bool GridPrinter::Paint(QPagedPaintDevice& device, const Layout& layout, int from, int to,
+                        PdfTextLayer* text) const {
     QPainter painter;
     if (!painter.begin(&device))
         return false;
@@ -334,7 +335,7 @@ bool GridPrinter::Paint(QPagedPaintDevice& device, const Layout& layout, int fro
         if (p > from && !device.newPage())
             ok = false;
         else
-            PaintPage(painter, layout, p - 1);
+            PaintPage(painter, layout, p - 1, text);
     }
     return painter.end() && ok;
 }
@@ -346,9 +347,10 @@ bool GridPrinter::Print(QPrinter& printer, QString* error) const {
     if (file.isEmpty()) {
         const Layout layout = Measure(printer);
         const auto [from, to] = PrintedPages(printer, static_cast<int>(layout.pages.size()));
-        return Paint(printer, layout, from, to) && printer.printerState() != QPrinter::Error;
+        return Paint(printer, layout, from, to, nullptr) && printer.printerState() != QPrinter::Error;
     }
     QByteArray pdf;
+    PdfTextLayer text; // what a reader of the file copies and finds: every character printed
     {
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::WriteOnly);
@@ -360,10 +362,10 @@ bool GridPrinter::Print(QPrinter& printer, QString* error) const {
         writer.setCreator(printer.creator());
         const Layout layout = Measure(writer);
         const auto [from, to] = PrintedPages(printer, static_cast<int>(layout.pages.size()));
-        if (!Paint(writer, layout, from, to))
+        if (!Paint(writer, layout, from, to, &text))
             return false;
     }
-    return tamvik::WriteFileAtomically(file, pdf, -1, error);
+    return tamvik::WriteFileAtomically(file, text.Completed(pdf), -1, error);
 }
 
 bool GridPrinter::RunDialog(QWidget* parent, QPrinter& printer, const QRect& selection,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class PdfTextLayer;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -63,8 +64,8 @@ public:
 private:
     struct Layout;
     Layout Measure(QPagedPaintDevice& device) const;
-    bool Paint(QPagedPaintDevice& device, const Layout& layout, int from, int to) const;
-    void PaintPage(QPainter& painter, const Layout& layout, int page) const;
+    bool Paint(QPagedPaintDevice& device, const Layout& layout, int from, int to, PdfTextLayer* text) const;
+    void PaintPage(QPainter& painter, const Layout& layout, int page, PdfTextLayer* text) const;
 
     const GridData& m_data;
     int m_fixedCols;

@@ -1,5 +1,7 @@
 #include "PrintedText.h"
 
+#include "PdfTextLayer.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -40,7 +42,11 @@ public:
         return m_line.ascent() + m_line.descent() + std::max<qreal>(0, m_line.leading());
     }
     double Width() const { return m_line.naturalTextWidth(); }
-    void Draw(QPainter& painter, const QPointF& topLeft) const { m_layout.draw(&painter, topLeft); }
+    void Draw(QPainter& painter, const QPointF& topLeft, PdfTextLayer* layer) const {
+        if (layer)
+            layer->Record(m_layout);
+        m_layout.draw(&painter, topLeft);
+    }
 
 private:
     QTextLayout m_layout;
@@ -71,8 +77,8 @@ double PrintedText::Height(int from, int to) const {
     return height;
 }
 
-void PrintedText::Draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment, int from,
-                       int to) const {
+void PrintedText::Draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment, int from, int to,
+                       PdfTextLayer* layer) const {
     from = std::max(0, from);
     to = std::min(to, LineCount());
     const double block = Height(from, to);
@@ -88,7 +94,7 @@ void PrintedText::Draw(QPainter& painter, const QRectF& box, Qt::Alignment align
             x = box.right() - line.Width();
         else if (alignment & Qt::AlignHCenter)
             x = box.left() + (box.width() - line.Width()) / 2;
-        line.Draw(painter, QPointF(x, y));
+        line.Draw(painter, QPointF(x, y), layer);
         y += m_heights[static_cast<size_t>(i)];
     }
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <vector>
 
+class PdfTextLayer;
 class QPainter;
 class QPaintDevice;
 class QRectF;
@@ -26,10 +27,13 @@ public:
     double Height(int from, int to) const;
     double Height() const { return Height(0, LineCount()); }
 
-    // Draws the lines [from, to) in box, aligned as given (no vertical alignment: at the top).
-    void Draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment, int from, int to) const;
-    void Draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment) const {
-        Draw(painter, box, alignment, 0, LineCount());
+    // Draws the lines [from, to) in box, aligned as given (no vertical alignment: at the top);
+    // a PDF's text layer, when given, records them.
+    void Draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment, int from, int to,
+              PdfTextLayer* layer = nullptr) const;
+    void Draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment,
+              PdfTextLayer* layer = nullptr) const {
+        Draw(painter, box, alignment, 0, LineCount(), layer);
     }
 
     // Breaks one line of text into lines no wider than width: after a space or a path

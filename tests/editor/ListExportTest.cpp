@@ -578,7 +578,7 @@ TEST_F(ListExportTest, EveryCharacterOfTheCommentsIsPrintedInEitherLanguage) {
 
         const QString printed = PdfDrawnText(pdf);
         EXPECT_TRUE(printed.contains(QString::fromUtf8(title).remove(' '))) << printed.toStdString();
-        EXPECT_TRUE(printed.contains(ReadableInPdf(japanese))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(japanese)) << printed.toStdString();
         qsizetype at = 0; // the words in their order, across the pages
         for (const QString& word : words) {
             at = printed.indexOf(word, at);

@@ -47,36 +47,13 @@ inline std::vector<PdfWord> PrintedPieces(const std::vector<PdfWord>& words, QSt
     return pieces;
 }
 
-// A PDF's text as it was written: the PDF writer names a glyph by the first character its
-// font draws with it, a radical where an ideograph shares the radical's glyph; folded back.
-inline QString AsWritten(QString text) {
-    text = text.normalized(QString::NormalizationForm_KC); // the Kangxi radicals
-    return text.replace(QString::fromUtf8("⻑"), QString::fromUtf8("長"));
-}
-
-inline std::vector<PdfWord> AsWritten(std::vector<PdfWord> words) {
-    for (PdfWord& w : words)
-        w.text = AsWritten(w.text);
-    return words;
-}
-
-// The text of a whole PDF in the order it was drawn, as written, without white space.
+// The text of a whole PDF in the order it was drawn, without white space.
 inline QString PdfDrawnText(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
     p.waitForFinished(30000);
     static const QRegularExpression space(QStringLiteral("\\s+"));
-    return AsWritten(QString::fromUtf8(p.readAllStandardOutput())).remove(space);
-}
-
-// The characters of text that the PDF writer's text layer can name: none beyond 16 bits,
-// which are drawn but cannot be read back.
-inline QString ReadableInPdf(const QString& text) {
-    QString readable;
-    for (const char32_t u : text.toUcs4())
-        if (u < 0x10000)
-            readable += QChar(static_cast<char16_t>(u));
-    return readable;
+    return QString::fromUtf8(p.readAllStandardOutput()).remove(space);
 }
 
 // A long text: its pattern repeated to a length, in characters as drawn (a character of two

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
@@ -292,6 +293,7 @@ TEST(GridPrinter, EveryCharacterOfALongCellIsPrintedWithinItsRowAndAboveTheFoote
         const char* name;
         QString text;
         int width;
+        const char* family = nullptr; // the grid's font; the default one when none
     } cases[] = {
         {"Japanese without spaces", Repeated(japanese, 300), 200},
         {"Japanese with supplementary-plane characters", Repeated(rare, 180), 200},
@@ -299,18 +301,21 @@ TEST(GridPrinter, EveryCharacterOfALongCellIsPrintedWithinItsRowAndAboveTheFoote
         {"Japanese taller than a page", Repeated(japanese, 9000), 200},
         {"English words taller than a page", Words(1600), 200},
         {"a column as wide as its text", Repeated(japanese, 300), 6000},
+        {"Japanese in a Japanese font", Repeated(rare, 180), 200, "Noto Sans CJK JP"},
     };
     // The titles of a print in Japanese.
     const QString title = QString::fromUtf8("/home/op/聴取実験.tmv - 刺激リスト");
     const QString subtitle = QString::fromUtf8("音程の研究   山田");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString expected = ReadableInPdf(c.text);
+        const QString& expected = c.text;
         TestDir dir;
         GridData data = List(3);
         data.SetCell(1, 2, c.text);
         GridPrinter printer(data, 1, 1, {60, c.width, 120});
         printer.SetTitleLines({title, subtitle});
+        if (c.family)
+            printer.SetFont(QFont(QString::fromLatin1(c.family), 9));
         QPrinter device(QPrinter::HighResolution);
         const QString pdf = dir.file("cell.pdf");
         ToPdf(device, pdf);
@@ -344,7 +349,7 @@ TEST(GridPrinter, EveryCharacterOfALongCellIsPrintedWithinItsRowAndAboveTheFoote
                 QRectF firstBox;
                 QRectF secondBox;
                 for (const PdfWord& w : words) {
-                    const QString text = AsWritten(w.text);
+                    const QString& text = w.text;
                     if (w.box.bottom() > heading.top() || text == "Page" || text.startsWith("1/"))
                         continue;
                     const bool inFirst = title.contains(text);
@@ -360,7 +365,7 @@ TEST(GridPrinter, EveryCharacterOfALongCellIsPrintedWithinItsRowAndAboveTheFoote
             const QRectF below = box("No3");
             double lineBottom = 0;
             double lineTop = -1;
-            for (const PdfWord& piece : PrintedPieces(AsWritten(words), expected, heading.bottom())) {
+            for (const PdfWord& piece : PrintedPieces(words, expected, heading.bottom())) {
                 if (std::abs(piece.box.top() - date.top()) < 1)
                     continue; // the date
                 printed += piece.text;

@@ -934,9 +934,9 @@ TEST_F(ResultOutputTest, TheStimulusListPrintsALongCommentWholeAtTheSizeOfTheRes
         ASSERT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
         const QString printed = PdfDrawnText(pdf);
         EXPECT_TRUE(printed.contains(QString::fromUtf8(title).remove(' '))) << printed.toStdString();
-        EXPECT_TRUE(printed.contains(ReadableInPdf(comment))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(comment)) << printed.toStdString();
 
-        const std::vector<PdfWord> words = AsWritten(PdfWords(pdf));
+        const std::vector<PdfWord> words = PdfWords(pdf);
         const QString date =
             QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).split(' ').first();
         double dateHeight = 0;
