@@ -8,7 +8,8 @@
 
 namespace {
 
-// One entry of the cross-reference table: an object's number and where it starts.
+// The cross-reference table: where each object starts (-1 for a free entry), and where the
+// table and the number that points at it stand.
 struct Xref {
     qsizetype tableAt = -1; // where the table begins ("xref"), -1 when it cannot be read
     qsizetype startAt = -1; // where the number after "startxref" stands
