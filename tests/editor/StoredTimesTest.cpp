@@ -5,8 +5,8 @@
 #include "EditorFixture.h"
 #include "FindControl.h"
 
-#include "ArchiveEntries.h"
 #include "Cproject.h"
+#include "Ctmvfile.h"
 #include "EntryText.h"
 #include "TestDir.h"
 
@@ -25,8 +25,14 @@ struct Times {
 // Times a user types with two decimals, times with more digits than the grid's one
 // decimal, starts below a second, nothing and a wait for the operator (-1).
 const Times kTimes[] = {
-    {0.04, 2.25, 0.04},    {1.25, 0.75, 1.05},     {2.71, 0.125, 2.25}, {0.5, 0.0, 0.001},
-    {0.0, 1234.56789, 0.123456789012345}, {-1.0, -1.0, -1.0}, {10.05, 0.35, 0.45}, {1.0, 1.0, 3.0},
+    {0.04, 2.25, 0.04},
+    {1.25, 0.75, 1.05},
+    {2.71, 0.125, 2.25},
+    {0.5, 0.0, 0.001},
+    {0.0, 1234.56789, 0.123456789012345},
+    {-1.0, -1.0, -1.0},
+    {10.05, 0.35, 0.45},
+    {1.0, 1.0, 3.0},
 };
 
 QByteArray EntryOf(const QString& archive, const QString& name) {
@@ -38,7 +44,8 @@ QByteArray EntryOf(const QString& archive, const QString& name) {
 }
 
 QString Decoded(const QByteArray& entry) {
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(entry.constData() + 2), (entry.size() - 2) / 2);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(entry.constData() + 2),
+                              (entry.size() - 2) / 2);
 }
 
 } // namespace
@@ -49,8 +56,8 @@ protected:
 
     // A project written by the model: two schedules of two presentations, the second
     // holding the times in the reverse order.
-    QString WriteProject(int method) {
-        const QString path = root->file(QStringLiteral("times%1.tmv").arg(method));
+    QString WriteProject(int method, const QLocale& locale) {
+        const QString path = root->file(QStringLiteral("times%1-%2.tmv").arg(method).arg(locale.name()));
         CProject p;
         EXPECT_TRUE(p.New());
         p.SetMethod(method);
@@ -145,12 +152,13 @@ TEST_F(StoredTimesTest, ASaveAfterAnEditElsewhereWritesTheStoredTimesByteForByte
     for (const Round& r : rounds) {
         SCOPED_TRACE("method " + std::to_string(r.method) + ", " + r.locale.name().toStdString());
         QLocale::setDefault(r.locale);
-        const QString path = WriteProject(r.method);
+        const QString path = WriteProject(r.method, r.locale);
         const QByteArray first = EntryOf(path, QStringLiteral("SCH0000.INI"));
         const QByteArray second = EntryOf(path, QStringLiteral("SCH0001.INI"));
         Open(path);
         const QChar sep = r.locale.decimalPoint().at(0);
-        EXPECT_EQ(grid()->Cell(6, 1), QStringLiteral("0") + sep + QStringLiteral("04")) << "a limit of 0.04 s shows as stored";
+        EXPECT_EQ(grid()->Cell(6, 1), QStringLiteral("0") + sep + QStringLiteral("04"))
+            << "a limit of 0.04 s shows as stored";
         EXPECT_EQ(grid()->Cell(4, 1), QStringLiteral("2") + sep + QStringLiteral("25"));
         EditInstruction();
         Save();
@@ -159,8 +167,8 @@ TEST_F(StoredTimesTest, ASaveAfterAnEditElsewhereWritesTheStoredTimesByteForByte
         EXPECT_EQ(EntryOf(path, QStringLiteral("SCH0001.INI")), second);
         EXPECT_TRUE(saved.contains(QStringLiteral("STARTWAITS=0.04|1.25|2.71|0.5|0|-1|10.05|1\r\n")));
         EXPECT_TRUE(saved.contains(QStringLiteral("INTERVALS=2.25|0.75|0.125|0|1234.56789|-1|0.35|1\r\n")));
-        EXPECT_TRUE(
-            saved.contains(QStringLiteral("RESPONSEWAITS=0.04|1.05|2.25|0.001|0.123456789012345|-1|0.45|3\r\n")));
+        EXPECT_TRUE(saved.contains(
+            QStringLiteral("RESPONSEWAITS=0.04|1.05|2.25|0.001|0.123456789012345|-1|0.45|3\r\n")));
     }
 }
 
@@ -168,10 +176,11 @@ TEST_F(StoredTimesTest, ASaveAfterAnEditElsewhereWritesTheStoredTimesByteForByte
 // stored, those copied carry every digit, and those moved with their trials move whole.
 TEST_F(StoredTimesTest, TimesSurviveTheGridsOtherRoundTrips) {
     NewProject(0);
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
-        const QString path = WriteProject(0);
+        const QString path = WriteProject(0, locale);
         const auto stored = SavedTimes(path, 0);
         const auto storedSecond = SavedTimes(path, 1);
         Open(path);
@@ -188,6 +197,13 @@ TEST_F(StoredTimesTest, TimesSurviveTheGridsOtherRoundTrips) {
         Select(1, 1, 1, 8);
         Trigger(Ctl<QAction>(*w, "actSdlListBatch"));
         ASSERT_EQ(grid()->Cell(1, 8), QStringLiteral("2"));
+
+        // A start below one second opened with Enter and committed unchanged.
+        ClickCell(grid(), 2, 4);
+        QTest::keyClick(grid(), Qt::Key_Return);
+        ASSERT_NE(QApplication::focusWidget(), grid()) << "Enter opened no editor";
+        PressEnter(QApplication::focusWidget());
+        ASSERT_EQ(grid()->Cell(2, 4), QStringLiteral("0") + locale.decimalPoint() + QStringLiteral("5"));
 
         // Tabs and languages switched.
         ClickTab(1);
