@@ -2,6 +2,7 @@
 
 #include "MainWindowTexts.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace schedulecell {
@@ -64,6 +65,16 @@ bool AcceptsText(Kind kind, const QString& text, QChar sep) {
 QString OneDecimal(double value, QChar sep) {
     const double rounded = std::floor(value * 10.0 + 0.5) / 10.0;
     QString text = QString::number(rounded, 'f', 1);
+    text.replace(QLatin1Char('.'), sep);
+    return text;
+}
+
+QString StoredSeconds(double value, QChar sep) {
+    // The shortest text that reads back as the same double; no exponent, so the cell
+    // holds what could have been typed. Zero loses its sign.
+    QString text = QString::number(value == 0.0 ? 0.0 : value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
     text.replace(QLatin1Char('.'), sep);
     return text;
 }

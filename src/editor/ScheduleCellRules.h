@@ -36,4 +36,9 @@ QString EmptyValue(const QString& header, QChar sep);
 // floor(v * 10 + 0.5) / 10 written with one decimal: halves go up, unlike printf.
 QString OneDecimal(double value, QChar sep);
 
+// A stored time as a cell shows it: with at least one decimal, and with every further digit
+// the value holds, so that reading the cell back gives the very value (a save after an
+// edit elsewhere writes what was stored).
+QString StoredSeconds(double value, QChar sep);
+
 } // namespace schedulecell

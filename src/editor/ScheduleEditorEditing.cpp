@@ -73,8 +73,13 @@ void ScheduleEditor::ConnectCellEditor() {
         emit EditorStateChanged();
         return true;
     };
-    grid->editValidate = [this](int col, int, QString& text) {
-        const auto result = CellValue(col, text);
+    grid->editValidate = [this](int col, int row, QString& text) {
+        // A time committed as it was shown keeps the stored value: a start below one
+        // second read from a file is not made one second by an Enter that changed nothing.
+        const QString shown = c.asgdSchedule->Cell(col, row);
+        const bool unchangedTime = schedulecell::KindOf(c.asgdSchedule->Cell(col, 0)) == Kind::Time &&
+                                   !shown.isEmpty() && text == schedulecell::EditText(shown);
+        const auto result = unchangedTime ? schedulecell::Result{shown} : CellValue(col, text);
         text = result.text;
         // An emptied cell is a change as much as a typed one.
         Modified(true);

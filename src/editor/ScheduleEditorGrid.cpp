@@ -43,7 +43,7 @@ QLocale EditorLocale() {
 }
 
 QString SecondsText(const QLocale& locale, double seconds) {
-    return seconds == -1.0 ? kPause : schedulecell::OneDecimal(seconds, locale.decimalPoint().at(0));
+    return seconds == -1.0 ? kPause : schedulecell::StoredSeconds(seconds, locale.decimalPoint().at(0));
 }
 
 // Cell texts read back; false for a text that does not convert.
@@ -213,8 +213,9 @@ bool ScheduleEditor::ShowSchedule(int tab) {
         const CTrial& trial = schedule->trials[static_cast<size_t>(t)];
         const int row = fixedRows + t;
         write(fixedCols, row, trial.repeatCount == -1 ? kInfinity : locale.toString(trial.repeatCount));
-        const double start = trial.startWait;
-        write(fixedCols + 1, row, SecondsText(locale, start >= 1.0 || start == -1.0 ? start : 1.0));
+        // A start below one second (typing never gives one) is shown as it is: showing
+        // it as one second would make the next save write that.
+        write(fixedCols + 1, row, SecondsText(locale, trial.startWait));
         for (int k = 1; k <= n; ++k) {
             // Every number is written, so no text of another schedule stays in the cell.
             const int stimulus = trial.stimuli[static_cast<size_t>(k - 1)];

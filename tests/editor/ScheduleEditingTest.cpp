@@ -570,7 +570,7 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
     for (int c = 1; c <= 7; ++c)
         row << grid()->Cell(c, 1);
     EXPECT_EQ(row, (QStringList{"Infinity", "Pause", "3", "2.5", "", "1.0", "-1"}));
-    EXPECT_EQ(grid()->Cell(6, 2), QStringLiteral("0.3")) << "shown with one decimal, halves up";
+    EXPECT_EQ(grid()->Cell(6, 2), QStringLiteral("0.25")) << "shown as stored";
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(2, 3), QStringLiteral("loud"));
     EXPECT_EQ(Tabs(), (QStringList{"Schedule1", "Schedule1 (L2)"}));
 }

@@ -172,14 +172,16 @@ TEST_F(ScheduleGridTest, CellTextsWrittenAndReadBack) {
         {"endless repeat", [](CTrial& t) { t.repeatCount = -1; }, 1, "Infinity"},
         {"repeat", [](CTrial& t) { t.repeatCount = 3; }, 1, "3"},
         {"start for the operator", [](CTrial& t) { t.startWait = -1; }, 2, "Pause"},
-        {"start below one second", [](CTrial& t) { t.startWait = 0.5; }, 2, "1.0"},
-        {"start of zero", [](CTrial& t) { t.startWait = 0.0; }, 2, "1.0"},
+        {"start below one second", [](CTrial& t) { t.startWait = 0.5; }, 2, "0.5"},
+        {"start of zero", [](CTrial& t) { t.startWait = 0.0; }, 2, "0.0"},
         {"start", [](CTrial& t) { t.startWait = 2.5; }, 2, "2.5"},
         {"stimulus", [](CTrial& t) { t.stimuli[0] = 7; }, 3, "7"},
         {"no stimulus", [](CTrial& t) { t.stimuli[0] = -1; }, 3, ""},
         {"stimulus 0", [](CTrial& t) { t.stimuli[0] = 0; }, 3, "0"},
         {"interval for the operator", [](CTrial& t) { t.intervals[0] = -1; }, 4, "Pause"},
-        {"interval", [](CTrial& t) { t.intervals[0] = 0.26; }, 4, "0.3"},
+        {"interval", [](CTrial& t) { t.intervals[0] = 0.26; }, 4, "0.26"},
+        {"interval of many digits", [](CTrial& t) { t.intervals[0] = 1.0 / 3; }, 4, "0.3333333333333333"},
+        {"limit in thousandths", [](CTrial& t) { t.responseWait = 0.045; }, 6, "0.045"},
         {"limit", [](CTrial& t) { t.responseWait = 3.0; }, 6, "3.0"},
         {"no correct answer", [](CTrial& t) { t.correctAnswer = -1; }, 7, "-1"},
         {"correct answer", [](CTrial& t) { t.correctAnswer = 2; }, 7, "2"},
@@ -190,13 +192,8 @@ TEST_F(ScheduleGridTest, CellTextsWrittenAndReadBack) {
         ASSERT_TRUE(w->Schedule().ShowSchedule(0));
         EXPECT_EQ(grid()->Cell(c.col, 1), c.shown) << c.what;
         ASSERT_TRUE(w->Schedule().StoreScheduleGrid(0));
-        CTrial stored = w->Project().GetSchedule(0)->trials[0];
-        if (expected.startWait >= 0 && expected.startWait < 1.0)
-            EXPECT_EQ(stored.startWait, 1.0) << c.what << ": a short start is kept as shown";
-        else if (expected.intervals[0] == 0.26)
-            EXPECT_DOUBLE_EQ(stored.intervals[0], 0.3) << c.what;
-        else
-            EXPECT_EQ(stored, expected) << c.what;
+        // Showing a schedule never changes it: every value reads back exactly.
+        EXPECT_EQ(w->Project().GetSchedule(0)->trials[0], expected) << c.what;
         trial = w->Project().GetSchedule(0)->trials[0] = expected;
     }
 }

@@ -1,0 +1,245 @@
+// Times a project file holds come back from the window's save exactly as they were stored,
+// whatever the grid shows and whatever the user did elsewhere: an edit of the instruction,
+// other columns typed, batch-changed and undone, tabs and languages switched, cells
+// copied and pasted, rows inserted and trials rearranged.
+#include "EditorFixture.h"
+#include "FindControl.h"
+
+#include "Cproject.h"
+#include "Ctmvfile.h"
+#include "EntryText.h"
+#include "TestDir.h"
+
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct Times {
+    double start, interval, limit;
+};
+
+// Times a user types with two decimals, times with more digits than the grid's one
+// decimal, starts below a second, nothing and a wait for the operator (-1).
+const Times kTimes[] = {
+    {0.04, 2.25, 0.04},
+    {1.25, 0.75, 1.05},
+    {2.71, 0.125, 2.25},
+    {0.5, 0.0, 0.001},
+    {0.0, 1234.56789, 0.123456789012345},
+    {-1.0, -1.0, -1.0},
+    {10.05, 0.35, 0.45},
+    {1.0, 1.0, 3.0},
+};
+
+QByteArray EntryOf(const QString& archive, const QString& name) {
+    TestDir dir;
+    CTmvFile tmv;
+    if (!tmv.Unpack(archive, dir.file(QStringLiteral("x"))))
+        return QByteArray("<unreadable archive>");
+    return ReadFileBytes(dir.file(QStringLiteral("x/") + name));
+}
+
+QString Decoded(const QByteArray& entry) {
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(entry.constData() + 2),
+                              (entry.size() - 2) / 2);
+}
+
+} // namespace
+
+class StoredTimesTest : public EditorTest {
+protected:
+    StringGrid* grid() const { return Ctl<StringGrid>(*w, "asgdSchedule"); }
+
+    // A project written by the model: two schedules of two presentations, the second
+    // holding the times in the reverse order.
+    QString WriteProject(int method, const QLocale& locale) {
+        const QString path = root->file(QStringLiteral("times%1-%2.tmv").arg(method).arg(locale.name()));
+        CProject p;
+        EXPECT_TRUE(p.New());
+        p.SetMethod(method);
+        p.GetGeneral()->title = QStringLiteral("Times");
+        if (method == 0)
+            p.GetExperimentParameter()->GetTraining()->buttonLabels = {"Low", "High"};
+        EXPECT_TRUE(p.SetStimulusCount(2));
+        p.GetInstruction()->lines = {QStringLiteral("Listen.")};
+        const int count = int(std::size(kTimes));
+        for (int s = 0; s < 2; ++s) {
+            CSchedule* schedule = p.AddSchedule(nullptr);
+            schedule->name = QStringLiteral("Schedule%1").arg(s + 1);
+            schedule->SetTrialCount(count);
+            schedule->SetStimulusCount(2);
+            for (int t = 0; t < count; ++t) {
+                const Times& times = kTimes[s == 0 ? t : count - 1 - t];
+                CTrial& trial = schedule->trials[size_t(t)];
+                trial.startWait = times.start;
+                trial.intervals[0] = times.interval;
+                trial.responseWait = times.limit;
+                trial.stimuli = {1, 2};
+                trial.correctAnswer = method == 0 ? 1 + t % 2 : -1;
+            }
+        }
+        p.SetFileName(path);
+        EXPECT_TRUE(p.Save());
+        return path;
+    }
+
+    void Open(const QString& path) {
+        ui->fileNames = {path};
+        Trigger(Ctl<QAction>(*w, "actFileOpenPrj"));
+        ASSERT_EQ(w->Project().GetFileName(), path);
+        ASSERT_FALSE(w->IsModified());
+    }
+
+    // A word added to the instruction on its page: the project changes elsewhere.
+    void EditInstruction() {
+        QTabWidget* pages = Ctl<QTabWidget>(*w, "pgeParameter");
+        const int index = pages->indexOf(Ctl<QWidget>(*w, "shtPrmExplain"));
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(index).center());
+        auto* memo = Ctl<QPlainTextEdit>(*w, "memExplain");
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, QStringLiteral(" Then"));
+        ASSERT_TRUE(w->IsModified());
+    }
+
+    void Save() {
+        ui->messages.clear();
+        Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
+        for (const auto& m : ui->messages)
+            ADD_FAILURE() << m.text.toStdString();
+        ASSERT_FALSE(w->IsModified());
+    }
+
+    void ClickTab(int tab) {
+        QTest::mouseClick(Ctl<QTabBar>(*w, "tabSchedule"), Qt::LeftButton, {},
+                          Ctl<QTabBar>(*w, "tabSchedule")->tabRect(tab).center());
+        ASSERT_EQ(Ctl<QTabBar>(*w, "tabSchedule")->currentIndex(), tab);
+    }
+
+    void Select(int left, int top, int right, int bottom) {
+        ClickCell(grid(), left, top);
+        grid()->SetSelection(QRect(QPoint(left, top), QPoint(right, bottom)));
+    }
+
+    // The times of a schedule of the saved file, trial by trial.
+    static std::vector<std::array<double, 3>> SavedTimes(const QString& path, int schedule) {
+        CProject p;
+        p.SetFileName(path);
+        EXPECT_TRUE(p.Open());
+        std::vector<std::array<double, 3>> times;
+        for (const CTrial& t : p.GetSchedule(schedule)->trials)
+            times.push_back({t.startWait, t.intervals.at(0), t.responseWait});
+        return times;
+    }
+};
+
+TEST_F(StoredTimesTest, ASaveAfterAnEditElsewhereWritesTheStoredTimesByteForByte) {
+    struct Round {
+        int method;
+        QLocale locale;
+    };
+    NewProject(0);
+    const Round rounds[] = {
+        {0, QLocale(QLocale::English, QLocale::UnitedStates)},
+        {0, QLocale(QLocale::German, QLocale::Germany)},
+        {2, QLocale(QLocale::English, QLocale::UnitedStates)},
+        {2, QLocale(QLocale::German, QLocale::Germany)},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE("method " + std::to_string(r.method) + ", " + r.locale.name().toStdString());
+        QLocale::setDefault(r.locale);
+        const QString path = WriteProject(r.method, r.locale);
+        const QByteArray first = EntryOf(path, QStringLiteral("SCH0000.INI"));
+        const QByteArray second = EntryOf(path, QStringLiteral("SCH0001.INI"));
+        Open(path);
+        const QChar sep = r.locale.decimalPoint().at(0);
+        EXPECT_EQ(grid()->Cell(6, 1), QStringLiteral("0") + sep + QStringLiteral("04"))
+            << "a limit of 0.04 s shows as stored";
+        EXPECT_EQ(grid()->Cell(4, 1), QStringLiteral("2") + sep + QStringLiteral("25"));
+        EditInstruction();
+        Save();
+        const QString saved = Decoded(EntryOf(path, QStringLiteral("SCH0000.INI")));
+        EXPECT_EQ(EntryOf(path, QStringLiteral("SCH0000.INI")), first) << saved.toStdString();
+        EXPECT_EQ(EntryOf(path, QStringLiteral("SCH0001.INI")), second);
+        EXPECT_TRUE(saved.contains(QStringLiteral("STARTWAITS=0.04|1.25|2.71|0.5|0|-1|10.05|1\r\n")));
+        EXPECT_TRUE(saved.contains(QStringLiteral("INTERVALS=2.25|0.75|0.125|0|1234.56789|-1|0.35|1\r\n")));
+        EXPECT_TRUE(saved.contains(
+            QStringLiteral("RESPONSEWAITS=0.04|1.05|2.25|0.001|0.123456789012345|-1|0.45|3\r\n")));
+    }
+}
+
+// Every way the grid is stored back besides a plain save: the values not touched stay as
+// stored, those copied carry every digit, and those moved with their trials move whole.
+TEST_F(StoredTimesTest, TimesSurviveTheGridsOtherRoundTrips) {
+    NewProject(0);
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const QString path = WriteProject(0, locale);
+        const auto stored = SavedTimes(path, 0);
+        const auto storedSecond = SavedTimes(path, 1);
+        Open(path);
+        // Training with two presentations: 1 repeat, 2 start, 3 stimulus 1, 4 interval 1,
+        // 5 stimulus 2, 6 limit, 7 correct.
+
+        // Another column typed into, undone, then batch-changed.
+        ClickCell(grid(), 1, 1);
+        QTest::keyClicks(nullptr, QStringLiteral("4"));
+        PressEnter(QApplication::focusWidget());
+        ASSERT_EQ(grid()->Cell(1, 1), QStringLiteral("4"));
+        Trigger(Ctl<QAction>(*w, "actSdlListUndo"));
+        ui->inputs.push_back(QStringLiteral("2"));
+        Select(1, 1, 1, 8);
+        Trigger(Ctl<QAction>(*w, "actSdlListBatch"));
+        ASSERT_EQ(grid()->Cell(1, 8), QStringLiteral("2"));
+
+        // A start below one second opened with Enter and committed unchanged.
+        ClickCell(grid(), 2, 4);
+        QTest::keyClick(grid(), Qt::Key_Return);
+        ASSERT_NE(QApplication::focusWidget(), grid()) << "Enter opened no editor";
+        PressEnter(QApplication::focusWidget());
+        ASSERT_EQ(grid()->Cell(2, 4), QStringLiteral("0") + locale.decimalPoint() + QStringLiteral("5"));
+
+        // Tabs and languages switched.
+        ClickTab(1);
+        ClickTab(0);
+        Ctl<QAction>(*w, "mnuViewLanguageJapanese")->trigger();
+        Ctl<QAction>(*w, "mnuViewLanguageEnglish")->trigger();
+
+        // The limit of trial 5 copied onto trial 8's; the copied cell itself pasted over
+        // itself.
+        Select(6, 5, 6, 5);
+        Trigger(Ctl<QAction>(*w, "actSdlListCopy"));
+        Select(6, 8, 6, 8);
+        Trigger(Ctl<QAction>(*w, "actSdlListPaste"));
+        Select(6, 5, 6, 5);
+        Trigger(Ctl<QAction>(*w, "actSdlListPaste"));
+
+        // A row inserted before trial 1 (the grid is stored and shown again).
+        ClickCell(grid(), 3, 1);
+        Trigger(Ctl<QAction>(*w, "actSdlListInsRow"));
+        ASSERT_EQ(w->Project().GetSchedule(0)->GetTrialCount(), int(std::size(kTimes)) + 1);
+        Save();
+
+        auto expected = stored;
+        expected[7][2] = stored[4][2];
+        expected.insert(expected.begin(), std::array<double, 3>{1.0, 1.0, 1.0});
+        EXPECT_EQ(SavedTimes(path, 0), expected);
+        EXPECT_EQ(SavedTimes(path, 1), storedSecond);
+
+        // All trials put into a random order: each trial's times move with it.
+        ui->messages.clear();
+        Select(1, 1, 7, int(expected.size()));
+        Trigger(Ctl<QAction>(*w, "actSdlListSortTrlRdm"));
+        Save();
+        auto shuffled = SavedTimes(path, 0);
+        std::sort(shuffled.begin(), shuffled.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shuffled, expected);
+    }
+}
