@@ -3,6 +3,7 @@
 #include "LocalChannel.h"
 #include "OptionIni.h"
 #include "SharedLibrary.h"
+#include "SocketReach.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,49 +11,12 @@
 #include <QSysInfo>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-// The socket file beside the lock as this process reaches it: by its path, or, where that
-// is longer than a socket's address holds, through a descriptor of its folder held open as
-// long as this lives (/proc/self/fd/N/tamvik.socket). Either way the socket lies in the
-// user's own folder, which no one else may write.
-class SocketReach {
-public:
-    explicit SocketReach(const QString& folder) {
-        const QString path = SingleInstance::SocketPath(folder);
-        // Room for the ending zero and the one the socket library keeps for itself.
-        if (size_t(QFile::encodeName(path).size()) + 2 <= sizeof(sockaddr_un::sun_path)) {
-            m_address = path;
-            return;
-        }
-        m_folder = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (m_folder >= 0)
-            m_address = QStringLiteral("/proc/self/fd/%1/%2").arg(m_folder).arg(QFileInfo(path).fileName());
-        else
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~SocketReach() {
-        if (m_folder >= 0)
-            ::close(m_folder);
-    }
-    SocketReach(const SocketReach&) = delete;
-    SocketReach& operator=(const SocketReach&) = delete;
-
-    // Empty when the folder cannot be opened (Error() says why).
-    QString Address() const { return m_address; }
-    QString Error() const { return m_error; }
-
-private:
-    int m_folder = -1;
-    QString m_address;
-    QString m_error;
-};
-
 namespace {
+
+const QString SocketName = QStringLiteral("tamvik.socket");
 
 QString FolderOf(const InstanceLock& lock) {
     return QFileInfo(lock.Path()).path();
@@ -157,7 +121,7 @@ bool SingleInstance::Listen() {
         return false;
     if (m_server)
         return true;
-    m_reach = std::make_unique<SocketReach>(FolderOf(*m_lock));
+    m_reach = std::make_unique<SocketReach>(FolderOf(*m_lock), SocketName);
     const QString address = m_reach->Address();
     QString why = m_reach->Error();
     const Channel* channel = address.isEmpty() ? nullptr : LoadChannel(&why);
@@ -185,14 +149,14 @@ bool SingleInstance::Listen() {
 
 bool SingleInstance::HandOver(const QString& folder, const QString& path, int connectMs, int answerMs) {
     const Channel* channel = LoadChannel();
-    const SocketReach reach(folder);
+    const SocketReach reach(folder, SocketName);
     return channel && !reach.Address().isEmpty() &&
            channel->hand_over(reach.Address().toUtf8().constData(), path.toUtf8().constData(), connectMs,
                               answerMs) == 1;
 }
 
 QString SingleInstance::SocketPath(const QString& folder) {
-    return QDir(folder).filePath(QStringLiteral("tamvik.socket"));
+    return QDir(folder).filePath(SocketName);
 }
 
 QString SingleInstance::LockPath(const QString& folder) {

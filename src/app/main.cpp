@@ -6,6 +6,7 @@
 #include "TamvikApplication.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -34,8 +35,11 @@ int main(int argc, char** argv) {
     ReserveStartupHeap();
     QString note;
     const QString folder = SingleInstance::RuntimeFolder(&note);
-    if (!note.isEmpty())
-        std::fprintf(stderr, "tamvik: %s; the single-instance lock is kept elsewhere\n", qPrintable(note));
+    if (!note.isEmpty() && !folder.isEmpty())
+        std::fprintf(stderr, "tamvik: %s; the single-instance lock is kept in %s instead\n", qPrintable(note),
+                     QFile::encodeName(folder).constData());
+    else if (!note.isEmpty())
+        std::fprintf(stderr, "tamvik: %s\n", qPrintable(note));
     const QString lockPath = folder.isEmpty() ? QString() : SingleInstance::LockPath(folder);
     // Taken once, before anything else, and kept: of two starts at once exactly one holds it.
     auto lock = std::make_unique<InstanceLock>(lockPath);

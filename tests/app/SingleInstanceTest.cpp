@@ -305,23 +305,30 @@ protected:
         return false;
     }
 
-    // Starts the real program, which must open its window (it checks the user with the
-    // service) and take hand-overs in the runtime folder it finds; its standard error holds
-    // said.
+    // Starts the real program, which must open its window and take a hand-over; its standard
+    // error holds said.
     void ExpectOpensAndTakesAHandOver(const QByteArray& said = {}) {
-        const size_t checks = service->Count("userAuth");
-        Program first(root->path(), {});
-        const QString socket = SocketPath();
-        ASSERT_TRUE(PumpUntil([&] {
-            return (service->Count("userAuth") > checks && QFileInfo::exists(socket)) || !first.Running();
-        })) << "the window did not open: "
-            << first.Errors().toStdString();
-        ASSERT_TRUE(first.Running()) << first.Errors().toStdString();
+        const std::unique_ptr<Program> first = StartTheFirst();
+        ASSERT_TRUE(first->Running());
         const QString project = root->file(QStringLiteral("study.tmv"));
         WriteProject(project);
         EXPECT_EQ(SecondStart({project}), 0) << "the running program takes a hand-over";
-        EXPECT_TRUE(first.Running());
-        EXPECT_TRUE(first.Errors().contains(said)) << first.Errors().toStdString();
+        EXPECT_TRUE(first->Running());
+        EXPECT_TRUE(first->Errors().contains(said)) << first->Errors().toStdString();
+    }
+
+    // Starts the real program and waits until its window is up (it checks the user with the
+    // service) and it takes hand-overs in the runtime folder it finds.
+    std::unique_ptr<Program> StartTheFirst() {
+        const size_t checks = service->Count("userAuth");
+        auto first = std::make_unique<Program>(root->path(), QStringList{});
+        const QString socket = SocketPath();
+        EXPECT_TRUE(PumpUntil([&] {
+            return (service->Count("userAuth") > checks && QFileInfo::exists(socket)) || !first->Running();
+        })) << "the window did not open: "
+            << first->Errors().toStdString();
+        EXPECT_TRUE(first->Running()) << first->Errors().toStdString();
+        return first;
     }
 
     // Starts the real program where its lock cannot be made: it opens its window all the
@@ -727,16 +734,13 @@ TEST_F(SingleInstanceTest, ALockOnAReadOnlyFileSystemSaysSo) {
 // then opens it all the same.
 TEST_F(SingleInstanceTest, ALaterStartWaitsForAProgramThatIsStopped) {
     UseARestrictedUser();
-    Program first(root->path(), {});
-    ASSERT_TRUE(PumpUntil([&] {
-        return (service->Count("userAuth") == 1 && QFileInfo::exists(SocketPath())) || !first.Running();
-    })) << first.Errors().toStdString();
-    ASSERT_TRUE(first.Running()) << first.Errors().toStdString();
+    const std::unique_ptr<Program> first = StartTheFirst();
+    ASSERT_TRUE(first->Running());
     for (const int stopMs : {6500, 8000}) {
         SCOPED_TRACE(stopMs);
         const QString project = root->file(QStringLiteral("stopped%1.tmv").arg(stopMs));
         WriteProject(project);
-        Stopped stopped(first.Pid());
+        Stopped stopped(first->Pid());
         ASSERT_TRUE(PumpUntil([&] { return stopped.Done(); }));
         auto second = StartSecond({project});
         // Stopped for that long from when the later start turns to it.
@@ -752,7 +756,7 @@ TEST_F(SingleInstanceTest, ALaterStartWaitsForAProgramThatIsStopped) {
         EXPECT_FALSE(errors.contains("message box: ")) << errors.toStdString();
         EXPECT_TRUE(PumpUntil([&] { return Opened(project); })) << "the running program did not open it";
     }
-    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(first->Running());
 }
 
 // A later start whose wait for the answer runs out says that the project was not handed over:
@@ -760,16 +764,14 @@ TEST_F(SingleInstanceTest, ALaterStartWaitsForAProgramThatIsStopped) {
 // program as told does not get it twice. The next hand-over arrives as ever.
 TEST_F(SingleInstanceTest, AHandOverGivenUpIsDroppedByTheProgram) {
     UseARestrictedUser();
-    Program first(root->path(), {});
-    ASSERT_TRUE(PumpUntil([&] {
-        return (service->Count("userAuth") == 1 && QFileInfo::exists(SocketPath())) || !first.Running();
-    })) << first.Errors().toStdString();
+    const std::unique_ptr<Program> first = StartTheFirst();
+    ASSERT_TRUE(first->Running());
     const QString givenUp = root->file(QStringLiteral("given-up.tmv"));
     const QString next = root->file(QStringLiteral("next.tmv"));
     WriteProject(givenUp);
     WriteProject(next);
     {
-        Stopped stopped(first.Pid());
+        Stopped stopped(first->Pid());
         ASSERT_TRUE(PumpUntil([&] { return stopped.Done(); }));
         EXPECT_FALSE(SingleInstance::HandOver(SingleInstance::RuntimeFolder(), givenUp,
                                               SingleInstance::ConnectMs, 1000));
@@ -777,7 +779,7 @@ TEST_F(SingleInstanceTest, AHandOverGivenUpIsDroppedByTheProgram) {
     EXPECT_EQ(SecondStart({next}), 0);
     EXPECT_TRUE(PumpUntil([&] { return Opened(next); })) << "the next hand-over did not arrive";
     EXPECT_FALSE(Opened(givenUp)) << "the program opened a project its sender said it had not";
-    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(first->Running());
 }
 
 // No other local user can keep the program out or take its hand-overs: not by a lock in a
