@@ -46,7 +46,7 @@ Opened OpenLock(const QByteArray& native) {
         ::close(fd);
         return {-1, error, false};
     }
-    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_uid == ::geteuid())
+    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_uid == ::getuid())
         return {fd, 0, false};
     // A pipe or a device keeps nothing of value; another user's file would let its owner hold
     // every start out.

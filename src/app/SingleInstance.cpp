@@ -4,12 +4,12 @@
 #include "OptionIni.h"
 #include "SharedLibrary.h"
 #include "SocketReach.h"
+#include "WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
-#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,7 +63,7 @@ const Channel* LoadChannel(QString* error = nullptr) {
 bool IsPrivateFolder(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+           st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Whether no one else can move or remove what lies in the folder at path: it is the user's
@@ -72,23 +72,14 @@ bool IsPrivateFolder(const QString& path) {
 bool KeepsItsEntries(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           (st.st_uid == ::geteuid() || st.st_uid == 0) &&
+           (st.st_uid == ::getuid() || st.st_uid == 0) &&
            ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0);
 }
 
-// Makes the folder at path, for this user alone, in a parent that keeps its entries; a
-// folder found there is taken only when it is the user's own and no link (one loosened is
-// tightened again: what others put in it meanwhile is no lock file of the user's).
+// Makes the folder at path 0700 (one level), or takes the one there when it is the user's own
+// and no link, in a parent that keeps its entries: then only this user can change it.
 bool MakeOwnFolder(const QString& path) {
-    if (!KeepsItsEntries(QFileInfo(path).path()))
-        return false;
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    return (st.st_mode & 077) == 0 || ::chmod(native.constData(), 0700) == 0;
+    return KeepsItsEntries(QFileInfo(path).path()) && workfolder::EnsureTempBase(path);
 }
 
 } // namespace
@@ -180,9 +171,10 @@ QString SingleInstance::RuntimeFolder(QString* note) {
         if (MakeOwnFolder(folder))
             return folder;
     }
-    // The temporary folder is everyone's: only a folder in it that this user made will do.
-    const QString temporary = QDir(QDir::tempPath()).filePath(QStringLiteral("tamvik-%1").arg(::geteuid()));
-    if (MakeOwnFolder(temporary))
+    // The temporary folder is everyone's: only the user's own folder in it will do, the one
+    // that holds the project work folders too.
+    const QString temporary = QDir::cleanPath(workfolder::TempBasePath());
+    if (!temporary.isEmpty() && MakeOwnFolder(temporary))
         return temporary;
     return {};
 }

@@ -890,12 +890,12 @@ TEST_F(SingleInstanceTest, WithoutASettingsFolderTheRuntimeFolderIsStillTheUsers
     qputenv("TMPDIR", QFile::encodeName(shared));
     for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "HOME"})
         qunsetenv(name);
-    const QString own = QStringLiteral("%1/tamvik-%2").arg(shared).arg(::geteuid());
+    const QString own = QStringLiteral("%1/tamvik-%2").arg(shared).arg(::getuid());
     const QByteArray native = QFile::encodeName(own);
     ASSERT_EQ(SingleInstance::RuntimeFolder(), own);
     struct stat st {};
     ASSERT_EQ(::lstat(native.constData(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700);
+    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700);
 
     struct Case {
         const char* what;
