@@ -3,79 +3,112 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-// The descriptor the lock is taken on, or -1 with errno set.
-int OpenLock(const QByteArray& native) {
-    // Reading is all a lock needs, and it works where the file is not ours to write; not
-    // blocking, so that a pipe left at the path cannot hold the start.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+// What opening the lock at a path found: a descriptor to lock, or why there is none and
+// whether what lies there is to be replaced by a lock file.
+struct Opened {
+    int fd = -1;
+    int error = 0;
+    bool replace = false;
+};
+
+Opened OpenLock(const QByteArray& native) {
+    // Reading is all a lock needs; not blocking, so that a pipe left at the path cannot hold
+    // the start. Never through a link: it could make a file where it leads, or lead to
+    // another user's file, whose owner could then hold the lock.
+    int fd =
+        ::open(native.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0600);
     // A folder at the path is locked itself: every start does the same, so it keeps them
     // apart as well as a file does, and nothing in it is touched.
     if (fd < 0 && errno == EISDIR)
-        return ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd;
-}
-
-// Whether what lies at the path, once opening it failed, is a socket or a link that leads
-// nowhere a file can be made: no start could ever lock it, and it holds nothing to keep.
-bool NothingToLock(const QByteArray& native) {
-    struct stat st {};
-    return ::lstat(native.constData(), &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISLNK(st.st_mode));
-}
-
-// Puts a lock file in place of what NothingToLock found. The starts that find it do this one
-// at a time, holding a lock on the folder, and each looks again once it has that lock: none
-// then removes the file another has just made and locked. A start that finds the path
-// working meanwhile never comes here, and it never removes anything.
-int ReplaceWithLock(const QByteArray& native, const QByteArray& folder) {
-    const int guard = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // Where the folder cannot be locked (a network file system), replacing goes on without:
-    // two starts would have to find the path broken within the same moment.
-    if (guard >= 0)
-        ::flock(guard, LOCK_EX);
-    int fd = OpenLock(native);
-    int error = errno;
-    if (fd < 0 && NothingToLock(native)) {
-        if (::unlink(native.constData()) == 0)
-            fd = OpenLock(native);
-        error = errno;
+        fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        // A socket or a link: no start could ever lock it, and it holds nothing to keep.
+        struct stat st {};
+        const bool replace =
+            ::lstat(native.constData(), &st) == 0 && (S_ISSOCK(st.st_mode) || S_ISLNK(st.st_mode));
+        return {-1, error, replace};
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {-1, error, false};
+    }
+    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_uid == ::getuid())
+        return {fd, 0, false};
+    // A pipe or a device keeps nothing of value; another user's file would let its owner hold
+    // every start out.
+    ::close(fd);
+    return {-1, EPERM, true};
+}
+
+// Takes the folder's lock within InstanceLock::ReplaceWaitMs. Anyone who may read the folder
+// can hold it: past that bound the start goes on without it, and says so.
+bool LockFolder(int guard, const QByteArray& folder) {
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + milliseconds(InstanceLock::ReplaceWaitMs);
+    while (::flock(guard, LOCK_EX | LOCK_NB) != 0) {
+        // Where the folder cannot be locked (a network file system), replacing goes on
+        // without: two starts would have to find the path broken within the same moment.
+        if (errno != EWOULDBLOCK)
+            return false;
+        if (steady_clock::now() >= until) {
+            std::fprintf(
+                stderr,
+                "tamvik: another process has held the folder %s for %d s; the single-instance lock is "
+                "replaced without waiting for it\n",
+                folder.constData(), InstanceLock::ReplaceWaitMs / 1000);
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    return true;
+}
+
+// Puts a lock file in place of what OpenLock found to replace. The starts that find it do
+// this one at a time, holding a lock on the folder, and each looks again once it has that
+// lock: none then removes the file another has just made and locked. A start that finds
+// the path working meanwhile never comes here, and it never removes a file of the user's.
+Opened ReplaceWithLock(const QByteArray& native, const QByteArray& folder) {
+    const int guard = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (guard >= 0)
+        LockFolder(guard, folder);
+    Opened lock = OpenLock(native);
+    if (lock.fd < 0 && lock.replace)
+        lock = ::unlink(native.constData()) == 0 ? OpenLock(native) : Opened{-1, errno, false};
     if (guard >= 0)
         ::close(guard);
-    errno = error;
-    return fd;
+    return lock;
 }
 
 } // namespace
 
 InstanceLock::InstanceLock(const QString& path) : m_path(path) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
-    std::error_code made;
-    std::filesystem::create_directories(folder.toStdString(), made);
-    if (made) {
-        Fail(made.value());
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("no folder of this user's own could be had for it");
         return;
     }
     const QByteArray native = QFile::encodeName(path);
-    m_fd = OpenLock(native);
-    int openError = errno;
-    if (m_fd < 0 && NothingToLock(native)) {
-        m_fd = ReplaceWithLock(native, folder);
-        openError = errno;
-    }
-    if (m_fd < 0) {
-        Fail(openError);
+    Opened lock = OpenLock(native);
+    if (lock.fd < 0 && lock.replace)
+        lock = ReplaceWithLock(native, QFile::encodeName(QFileInfo(path).path()));
+    if (lock.fd < 0) {
+        Fail(lock.error);
         return;
     }
+    m_fd = lock.fd;
     if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
         m_state = State::Held;
         return;

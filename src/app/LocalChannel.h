@@ -10,9 +10,8 @@ extern "C" {
 // whatever characters it holds); empty when the later start named no project.
 typedef void (*LocalChannelReceived)(void* context, const char* utf8Path);
 
-// An address is the path of a socket file when it starts with '/', else a name in Linux's
-// abstract namespace, which has no file and so no folder whose length counts. Either way
-// only this user's processes are let in, at either end.
+// An address is the path of a socket file (it may lead through /proc/self/fd). Only this
+// user's processes are let in, at either end.
 
 // Listens at address, replacing a socket file left behind; null when it cannot, with why in
 // error (UTF-8, cut to errorSize bytes with its ending zero). The server lives in the
@@ -20,6 +19,8 @@ typedef void (*LocalChannelReceived)(void* context, const char* utf8Path);
 void* tamvik_channel_listen(const char* address, LocalChannelReceived received, void* context, char* error,
                             int errorSize);
 void tamvik_channel_close(void* server);
-// A later start: sends the path and waits until the first has taken it (1), else 0.
-int tamvik_channel_hand_over(const char* address, const char* utf8Path, int timeoutMs);
+// A later start: connects within connectMs and sends the path; then waits answerMs for the
+// first to take it. 1 when the first has it; 0 when it has not and, the sender having
+// given up, will not open it.
+int tamvik_channel_hand_over(const char* address, const char* utf8Path, int connectMs, int answerMs);
 }

@@ -3,17 +3,20 @@
 #include "LocalChannel.h"
 #include "OptionIni.h"
 #include "SharedLibrary.h"
+#include "SocketReach.h"
+#include "WorkFolder.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <cstdio>
-#include <sys/un.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+const QString SocketName = QStringLiteral("tamvik.socket");
 
 QString FolderOf(const InstanceLock& lock) {
     return QFileInfo(lock.Path()).path();
@@ -55,6 +58,30 @@ const Channel* LoadChannel(QString* error = nullptr) {
     return channel;
 }
 
+// Whether the folder at path (a link followed) is the user's own and no one else may write
+// in it: then no one else can put a lock, a socket or a link in it.
+bool IsPrivateFolder(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether no one else can move or remove what lies in the folder at path: it is the user's
+// or the system's, and others may not write in it, or only remove their own entries (the
+// sticky bit of a shared temporary folder).
+bool KeepsItsEntries(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           (st.st_uid == ::getuid() || st.st_uid == 0) &&
+           ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0);
+}
+
+// Makes the folder at path 0700 (one level), or takes the one there when it is the user's own
+// and no link, in a parent that keeps its entries: then only this user can change it.
+bool MakeOwnFolder(const QString& path) {
+    return KeepsItsEntries(QFileInfo(path).path()) && workfolder::EnsureTempBase(path);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
@@ -65,12 +92,16 @@ SingleInstance::SingleInstance(std::unique_ptr<InstanceLock> lock, QObject* pare
     // Only a lock that another process holds tells of a running program. One that cannot
     // be made at all must not keep the program from opening: this start goes on as the
     // first, without taking hand-overs.
-    if (m_lock->GetState() == InstanceLock::State::Unavailable)
+    if (m_lock->GetState() == InstanceLock::State::Unavailable && m_lock->Path().isEmpty())
+        std::fprintf(stderr, "tamvik: the single-instance lock cannot be made (%s); starting without it\n",
+                     qPrintable(m_lock->Error()));
+    else if (m_lock->GetState() == InstanceLock::State::Unavailable)
         std::fprintf(stderr, "tamvik: the single-instance lock %s cannot be made (%s); starting without it\n",
                      QFile::encodeName(m_lock->Path()).constData(), qPrintable(m_lock->Error()));
 }
 
 SingleInstance::~SingleInstance() {
+    // Before the folder it is reached through closes: the socket file is removed through it.
     if (m_server)
         LoadChannel()->close(m_server);
 }
@@ -81,9 +112,11 @@ bool SingleInstance::Listen() {
         return false;
     if (m_server)
         return true;
-    const QString address = SocketAddress(FolderOf(*m_lock));
-    QString why;
-    if (const Channel* channel = LoadChannel(&why)) {
+    m_reach = std::make_unique<SocketReach>(FolderOf(*m_lock), SocketName);
+    const QString address = m_reach->Address();
+    QString why = m_reach->Error();
+    const Channel* channel = address.isEmpty() ? nullptr : LoadChannel(&why);
+    if (channel) {
         char error[512] = {};
         m_server = channel->listen(
             address.toUtf8().constData(),
@@ -100,42 +133,50 @@ bool SingleInstance::Listen() {
     m_cannotListen = true;
     std::fprintf(stderr,
                  "tamvik: cannot take hand-overs at %s (%s); later starts cannot hand their projects over\n",
-                 address.toUtf8().constData(), why.toUtf8().constData());
+                 QFile::encodeName(SocketPath(FolderOf(*m_lock))).constData(), why.toUtf8().constData());
+    m_reach.reset();
     return false;
 }
 
-bool SingleInstance::HandOver(const QString& folder, const QString& path, int timeoutMs) {
+bool SingleInstance::HandOver(const QString& folder, const QString& path, int connectMs, int answerMs) {
     const Channel* channel = LoadChannel();
-    return channel && channel->hand_over(SocketAddress(folder).toUtf8().constData(),
-                                         path.toUtf8().constData(), timeoutMs) == 1;
+    const SocketReach reach(folder, SocketName);
+    return channel && !reach.Address().isEmpty() &&
+           channel->hand_over(reach.Address().toUtf8().constData(), path.toUtf8().constData(), connectMs,
+                              answerMs) == 1;
 }
 
-QString SingleInstance::SocketAddress(const QString& folder) {
-    const QString path = QDir(folder).absoluteFilePath(QStringLiteral("tamvik.socket"));
-    const QByteArray native = QFile::encodeName(path);
-    // Room for Qt's ending zero and, on Linux, the abstract namespace's leading one.
-    if (size_t(native.size()) + 2 <= sizeof(sockaddr_un::sun_path))
-        return path;
-    // Named after the path, so that every start finds the same name and other runtime
-    // folders (another host's, a test's) have names of their own.
-    const QByteArray hash = QCryptographicHash::hash(native, QCryptographicHash::Sha256).toHex().left(32);
-    return QStringLiteral("tamvik-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+QString SingleInstance::SocketPath(const QString& folder) {
+    return QDir(folder).filePath(SocketName);
 }
 
 QString SingleInstance::LockPath(const QString& folder) {
     return QDir(folder).filePath(QStringLiteral("tamvik.lock"));
 }
 
-QString SingleInstance::RuntimeFolder() {
+QString SingleInstance::RuntimeFolder(QString* note) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return runtime;
-    const QString settings = SettingsFolderPath();
-    if (settings.isEmpty())
-        return QDir::tempPath();
-    QString host = QSysInfo::machineHostName();
-    host.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return QDir(settings).filePath(QStringLiteral("run-") + host);
+    if (!runtime.isEmpty()) {
+        if (QDir::isAbsolutePath(runtime) && IsPrivateFolder(runtime))
+            return runtime;
+        if (note)
+            *note = QStringLiteral("XDG_RUNTIME_DIR (%1) is not a folder of this user's own that no one else "
+                                   "may write")
+                        .arg(runtime);
+    }
+    if (const QString settings = SettingsFolderPath(); !settings.isEmpty() && CreateSettingsFolder()) {
+        QString host = QSysInfo::machineHostName();
+        host.replace(QLatin1Char('/'), QLatin1Char('_'));
+        const QString folder = QDir(settings).filePath(QStringLiteral("run-") + host);
+        if (MakeOwnFolder(folder))
+            return folder;
+    }
+    // The temporary folder is everyone's: only the user's own folder in it will do, the one
+    // that holds the project work folders too.
+    const QString temporary = QDir::cleanPath(workfolder::TempBasePath());
+    if (!temporary.isEmpty() && MakeOwnFolder(temporary))
+        return temporary;
+    return {};
 }
 
 QString SingleInstance::FirstProjectArgument(const QStringList& arguments) {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+class SocketReach;
+
 // One running program per user. The first start holds the lock (InstanceLock) and, once
 // its window is up, listens on a local socket beside it; a later start finds the lock
 // taken and hands the project file of its command line to the first, which opens it.
@@ -28,19 +30,27 @@ public:
     bool Listen();
 
     // A later start: sends the path (empty when it names no project) to the first in
-    // folder and waits until it has taken it. False when no running instance answered (it
-    // may still be starting, or be gone).
-    static bool HandOver(const QString& folder, const QString& path, int timeoutMs = 5000);
+    // folder. It looks for a first that listens within connectMs (it may still be
+    // starting); once the path is sent it waits answerMs for the first to take it, and a
+    // first that answers later drops it. True when the first has it; false when it has
+    // not and never will.
+    static bool HandOver(const QString& folder, const QString& path, int connectMs = ConnectMs,
+                         int answerMs = AnswerMs);
+    static constexpr int ConnectMs = 5000;
+    // Long enough for a program busy with a large project.
+    static constexpr int AnswerMs = 30000;
 
     static QString LockPath(const QString& folder);
-    // Where the first in folder listens: the socket file beside the lock, or, where its
-    // path is too long for a socket's address, a name in the abstract namespace (a path
-    // starts with '/', a name never does).
-    static QString SocketAddress(const QString& folder);
-    // $XDG_RUNTIME_DIR; where that is not set, a folder of this machine in the settings
-    // folder. A home shared between machines must not share it: the lock of a program on
-    // one machine would keep the others out, and their sockets would replace each other.
-    static QString RuntimeFolder();
+    // The socket file beside the lock, where the first in folder listens.
+    static QString SocketPath(const QString& folder);
+    // A folder of this user's own that no one else may write, made when missing:
+    // $XDG_RUNTIME_DIR where it is such a folder; otherwise one of this machine in the
+    // settings folder (a home shared between machines must not share it: the lock of a
+    // program on one machine would keep the others out, and their sockets would replace
+    // each other); without a settings folder, one of the user's in the temporary folder.
+    // Empty when none can be had. note, when given, says why XDG_RUNTIME_DIR was passed
+    // over.
+    static QString RuntimeFolder(QString* note = nullptr);
     // The absolute path of the first argument (after the program) that names an existing
     // file with the extension .tmv in any case; empty when none does.
     static QString FirstProjectArgument(const QStringList& arguments);
@@ -51,6 +61,7 @@ signals:
 
 private:
     std::unique_ptr<InstanceLock> m_lock;
-    void* m_server = nullptr; // the socket module's server
+    std::unique_ptr<SocketReach> m_reach; // held while the server listens through it
+    void* m_server = nullptr;             // the socket module's server
     bool m_cannotListen = false;
 };

@@ -6,6 +6,8 @@
 #include "TamvikApplication.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -31,9 +33,16 @@ LaterStart HandOverEarly(int& argc, char** argv, const QString& folder, QString&
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
     ReserveStartupHeap();
-    const QString folder = SingleInstance::RuntimeFolder();
+    QString note;
+    const QString folder = SingleInstance::RuntimeFolder(&note);
+    if (!note.isEmpty() && !folder.isEmpty())
+        std::fprintf(stderr, "tamvik: %s; the single-instance lock is kept in %s instead\n", qPrintable(note),
+                     QFile::encodeName(folder).constData());
+    else if (!note.isEmpty())
+        std::fprintf(stderr, "tamvik: %s\n", qPrintable(note));
+    const QString lockPath = folder.isEmpty() ? QString() : SingleInstance::LockPath(folder);
     // Taken once, before anything else, and kept: of two starts at once exactly one holds it.
-    auto lock = std::make_unique<InstanceLock>(SingleInstance::LockPath(folder));
+    auto lock = std::make_unique<InstanceLock>(lockPath);
     if (lock->GetState() == InstanceLock::State::HeldElsewhere) {
         QString project;
         const LaterStart later = HandOverEarly(argc, argv, folder, project);
@@ -41,7 +50,7 @@ int main(int argc, char** argv) {
             return 0;
         // Unanswered, the first may have ended meanwhile: then this start is the first.
         if (later == LaterStart::NoAnswer)
-            lock = std::make_unique<InstanceLock>(SingleInstance::LockPath(folder));
+            lock = std::make_unique<InstanceLock>(lockPath);
         if (later == LaterStart::TellRunning || lock->GetState() == InstanceLock::State::HeldElsewhere) {
             TamvikApplication app(argc, argv);
             // The project is not dropped without a word: the user opens it in the running

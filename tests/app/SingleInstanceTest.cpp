@@ -8,6 +8,7 @@
 #include "UserEdits.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -15,14 +16,21 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -106,21 +114,11 @@ QStringList Contents(const QString& path) {
 }
 
 QString SocketPath() {
-    return QDir(SingleInstance::RuntimeFolder()).filePath(QStringLiteral("tamvik.socket"));
+    return SingleInstance::SocketPath(SingleInstance::RuntimeFolder());
 }
 
 QString LockPath() {
-    return QDir(SingleInstance::RuntimeFolder()).filePath(QStringLiteral("tamvik.lock"));
-}
-
-// Whether a program listens where a later start looks: at a socket file, or at a name in the
-// abstract namespace, which only the system's list of sockets shows ("@name").
-bool Listening() {
-    const QString address = SingleInstance::SocketAddress(SingleInstance::RuntimeFolder());
-    if (address.startsWith(QLatin1Char('/')))
-        return QFileInfo::exists(address);
-    QFile sockets(QStringLiteral("/proc/net/unix"));
-    return sockets.open(QIODevice::ReadOnly) && sockets.readAll().contains(" @" + address.toUtf8() + '\n');
+    return SingleInstance::LockPath(SingleInstance::RuntimeFolder());
 }
 
 // A Unix socket bound at where (sun_path's bytes: a path, or a zero byte and a name in the
@@ -148,23 +146,102 @@ bool LeaveSocketFile(const QString& path) {
     return fd >= 0;
 }
 
-// A socket listening at a name in the abstract namespace; closed when the test ends.
-class AbstractName {
+// Another local user holding what hold() opens (a lock, a socket) until it is destroyed: a
+// child process that, where this test runs as root, becomes nobody once hold() has run with
+// this test's rights; elsewhere it stays this user, a process of its own that stands in
+// where only that counts. hold() runs in the forked child: system calls only, on what was
+// made ready before. What it makes it gives to Uid().
+class OtherUser {
 public:
-    explicit AbstractName(const QString& name)
-        : m_fd(BoundSocket(QByteArray(1, '\0') + QFile::encodeName(name))),
-          m_taken(m_fd >= 0 && ::listen(m_fd, 4) == 0) {}
-    ~AbstractName() {
-        if (m_fd >= 0)
-            ::close(m_fd);
+    static bool Real() { return ::geteuid() == 0; }
+    static uid_t Uid() { return Real() ? 65534 : ::geteuid(); }
+    static gid_t Gid() { return Real() ? 65534 : ::getegid(); }
+
+    explicit OtherUser(const std::function<bool()>& hold) {
+        int ready[2];
+        int stay[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(stay, O_CLOEXEC) != 0) {
+            ::close(ready[0]);
+            ::close(ready[1]);
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(stay[1]);
+            const bool held =
+                hold() &&
+                (!Real() || (::setgroups(0, nullptr) == 0 && ::setgid(Gid()) == 0 && ::setuid(Uid()) == 0));
+            const char answer = held ? '1' : '0';
+            if (::write(ready[1], &answer, 1) == 1) {
+                char end = 0;
+                while (::read(stay[0], &end, 1) < 0 && errno == EINTR) {
+                }
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stay[0]);
+        m_stay = stay[1];
+        pollfd answered{ready[0], POLLIN, 0};
+        char answer = 0;
+        m_holding = m_pid > 0 && ::poll(&answered, 1, 60000) == 1 && ::read(ready[0], &answer, 1) == 1 &&
+                    answer == '1';
+        ::close(ready[0]);
     }
-    AbstractName(const AbstractName&) = delete;
-    AbstractName& operator=(const AbstractName&) = delete;
-    bool Taken() const { return m_taken; }
+    ~OtherUser() {
+        if (m_stay >= 0)
+            ::close(m_stay);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    OtherUser(const OtherUser&) = delete;
+    OtherUser& operator=(const OtherUser&) = delete;
+    bool Holding() const { return m_holding; }
+
+    // For hold(): a descriptor kept for the child's life, what it opened given to the other
+    // user.
+    static bool Own(int fd) { return fd >= 0 && ::fchown(fd, Uid(), Gid()) == 0; }
 
 private:
-    const int m_fd;
-    const bool m_taken;
+    pid_t m_pid = -1;
+    int m_stay = -1;
+    bool m_holding = false;
+};
+
+// For hold(): the file at native made or opened, given to the other user and locked.
+bool HoldLock(const QByteArray& native) {
+    const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    return OtherUser::Own(fd) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// The program stopped, as a debugger or a frozen session stops it, until Resume() or the end
+// of the test.
+class Stopped {
+public:
+    explicit Stopped(qint64 pid) : m_pid(pid) { ::kill(pid_t(pid), SIGSTOP); }
+    ~Stopped() { Resume(); }
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+    void Resume() {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGCONT);
+        m_pid = 0;
+    }
+    // Whether the system has stopped it, from its state in /proc.
+    bool Done() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype name = line.lastIndexOf(')');
+        return name >= 0 && line.mid(name + 2, 1) == "T";
+    }
+
+private:
+    qint64 m_pid;
 };
 
 // Settings in a folder whose socket path is longer than a socket's address holds, and no
@@ -181,15 +258,20 @@ void UseALongSettingsFolder(const QString& base) {
 
 class SingleInstanceTest : public MainWindowTest {
 protected:
-    // Starts the program as a later start and waits until it has ended, serving this
-    // process's events meanwhile (this process may be the first instance). Its message
-    // boxes are answered as they show, their texts in errors with its standard error.
-    int SecondStart(const QStringList& arguments, QByteArray* errors = nullptr) {
-        QProcess second;
-        second.setWorkingDirectory(root->path());
-        second.setProcessEnvironment(tamvik_test::BoxAnswerEnvironment(QStringLiteral(TAMVIK_BOX_ANSWER)));
-        second.start(QStringLiteral(TAMVIK_PROGRAM), arguments);
-        EXPECT_TRUE(second.waitForStarted(10000));
+    // Starts the program as a later start; its message boxes are answered as they show,
+    // their texts in its standard error.
+    std::unique_ptr<QProcess> StartSecond(const QStringList& arguments) {
+        auto second = std::make_unique<QProcess>();
+        second->setWorkingDirectory(root->path());
+        second->setProcessEnvironment(tamvik_test::BoxAnswerEnvironment(QStringLiteral(TAMVIK_BOX_ANSWER)));
+        second->start(QStringLiteral(TAMVIK_PROGRAM), arguments);
+        EXPECT_TRUE(second->waitForStarted(10000));
+        return second;
+    }
+
+    // Waits until a later start has ended, serving this process's events meanwhile (this
+    // process may be the first instance); its exit code, errors given its standard error.
+    int Finish(QProcess& second, QByteArray* errors = nullptr) {
         EXPECT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }))
             << "the second start did not end";
         if (second.state() != QProcess::NotRunning) {
@@ -202,21 +284,51 @@ protected:
         return second.exitCode();
     }
 
-    // Starts the real program, which must open its window (it checks the user with the
-    // service) and take hand-overs, in the runtime folder of XDG_RUNTIME_DIR.
-    void ExpectOpensAndTakesAHandOver() {
-        const size_t checks = service->Count("userAuth");
-        Program first(root->path(), {});
-        const QString socket = SocketPath();
-        ASSERT_TRUE(PumpUntil([&] {
-            return (service->Count("userAuth") > checks && QFileInfo::exists(socket)) || !first.Running();
-        })) << "the window did not open: "
-            << first.Errors().toStdString();
-        ASSERT_TRUE(first.Running()) << first.Errors().toStdString();
+    int SecondStart(const QStringList& arguments, QByteArray* errors = nullptr) {
+        return Finish(*StartSecond(arguments), errors);
+    }
+
+    // A restricted user, whose every open the program asks the library about: the service
+    // then tells which projects a running program opened (Opened).
+    void UseARestrictedUser() {
+        service = std::make_unique<fake::FakeService>();
+        service->SetReply("userAuth", "API_RESULT=0,USER_AUTH=1");
+        service->SetReply("getTmvInfo", "API_RESULT=1");
+        ASSERT_TRUE(SaveOptionSettings(QString(), QString::fromStdString(service->BaseUrl()),
+                                       QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("0"),
+                                       QString(), QString()));
+    }
+    bool Opened(const QString& project) const {
+        for (const fake::FakeRequest& r : service->Requests("getTmvInfo"))
+            if (QString::fromStdString(r.Field("TMV_NAME")) == project)
+                return true;
+        return false;
+    }
+
+    // Starts the real program, which must open its window and take a hand-over; its standard
+    // error holds said.
+    void ExpectOpensAndTakesAHandOver(const QByteArray& said = {}) {
+        const std::unique_ptr<Program> first = StartTheFirst();
+        ASSERT_TRUE(first->Running());
         const QString project = root->file(QStringLiteral("study.tmv"));
         WriteProject(project);
         EXPECT_EQ(SecondStart({project}), 0) << "the running program takes a hand-over";
-        EXPECT_TRUE(first.Running());
+        EXPECT_TRUE(first->Running());
+        EXPECT_TRUE(first->Errors().contains(said)) << first->Errors().toStdString();
+    }
+
+    // Starts the real program and waits until its window is up (it checks the user with the
+    // service) and it takes hand-overs in the runtime folder it finds.
+    std::unique_ptr<Program> StartTheFirst() {
+        const size_t checks = service->Count("userAuth");
+        auto first = std::make_unique<Program>(root->path(), QStringList{});
+        const QString socket = SocketPath();
+        EXPECT_TRUE(PumpUntil([&] {
+            return (service->Count("userAuth") > checks && QFileInfo::exists(socket)) || !first->Running();
+        })) << "the window did not open: "
+            << first->Errors().toStdString();
+        EXPECT_TRUE(first->Running()) << first->Errors().toStdString();
+        return first;
     }
 
     // Starts the real program where its lock cannot be made: it opens its window all the
@@ -479,14 +591,17 @@ TEST_F(SingleInstanceTest, ALaterStartWhoseFirstEndedOpensItself) {
 // Only a running program keeps a start out: whatever an ended run, a stray folder or a
 // program on another host (a home shared between machines) left at the lock's path, the
 // program opens, takes hand-overs, and leaves what it found there alone. Nothing can be
-// locked at a socket or a link that leads nowhere: a lock file takes its place, so that one
-// program still runs.
+// locked at a socket, and a link is never followed: a lock file takes their place, so that one
+// program still runs, and nothing is made where a link leads.
 TEST_F(SingleInstanceTest, NothingLeftAtTheLockKeepsTheProgramOut) {
     LogInWithFullRights();
+    const QString elsewhere = root->file(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
     struct Case {
         const char* what;
         std::function<bool(const QString& lock)> leave;
         bool replaced = false;
+        QString leadsTo = {}; // where a link at the lock's path leads, which stays missing
     };
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile file(path);
@@ -508,7 +623,10 @@ TEST_F(SingleInstanceTest, NothingLeftAtTheLockKeepsTheProgramOut) {
          [&](const QString& lock) {
              return QFile::link(root->file(QStringLiteral("gone/tamvik.lock")), lock);
          },
-         true},
+         true, root->file(QStringLiteral("gone/tamvik.lock"))},
+        {"a link to a missing file in a folder that exists",
+         [&](const QString& lock) { return QFile::link(elsewhere + QStringLiteral("/tamvik.lock"), lock); },
+         true, elsewhere + QStringLiteral("/tamvik.lock")},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -524,6 +642,9 @@ TEST_F(SingleInstanceTest, NothingLeftAtTheLockKeepsTheProgramOut) {
             EXPECT_TRUE(QFileInfo(LockPath()).isFile() && !QFileInfo(LockPath()).isSymLink());
         else
             EXPECT_EQ(Contents(LockPath()), found) << "what was there was touched";
+        if (!c.leadsTo.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(c.leadsTo)) << "a file was made where the link led";
+        }
     }
 }
 
@@ -532,24 +653,15 @@ TEST_F(SingleInstanceTest, NothingLeftAtTheLockKeepsTheProgramOut) {
 // program's window (a restricted user's open asks the library about it).
 TEST_F(SingleInstanceTest, AProjectReachesTheRunningProgramWhateverTheFolderLength) {
     UseALongSettingsFolder(root->path());
-    service = std::make_unique<fake::FakeService>();
-    service->SetReply("userAuth", "API_RESULT=0,USER_AUTH=1");
-    service->SetReply("getTmvInfo", "API_RESULT=1");
-    ASSERT_TRUE(SaveOptionSettings(QString(), QString::fromStdString(service->BaseUrl()),
-                                   QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("0"),
-                                   QString(), QString()));
+    UseARestrictedUser();
     const QString project = root->file(QStringLiteral("study.tmv"));
     WriteProject(project);
     Program first(root->path(), {});
-    ASSERT_TRUE(PumpUntil([&] { return Listening() || !first.Running(); })) << "the first start listens";
+    ASSERT_TRUE(PumpUntil([&] { return QFileInfo::exists(SocketPath()) || !first.Running(); }))
+        << "the first start listens";
     ASSERT_TRUE(first.Running()) << first.Errors().toStdString();
     EXPECT_EQ(SecondStart({project}), 0);
-    EXPECT_TRUE(PumpUntil([&] {
-        for (const fake::FakeRequest& r : service->Requests("getTmvInfo"))
-            if (QString::fromStdString(r.Field("TMV_NAME")) == project)
-                return true;
-        return false;
-    })) << "the running program did not open the project";
+    EXPECT_TRUE(PumpUntil([&] { return Opened(project); })) << "the running program did not open the project";
     EXPECT_TRUE(first.Running());
 }
 
@@ -564,17 +676,16 @@ TEST_F(SingleInstanceTest, AProjectThatCannotBeHandedOverIsSaid) {
         const char* what;
         std::function<void()> block; // keeps the first start from listening
     };
-    std::unique_ptr<AbstractName> taken;
+    const auto blockTheSocket = [] {
+        ASSERT_TRUE(QDir().mkpath(QDir(SocketPath()).filePath(QStringLiteral("kept"))));
+    };
     const Case cases[] = {
-        {"a folder at the socket's path",
-         [] { ASSERT_TRUE(QDir().mkpath(QDir(SocketPath()).filePath(QStringLiteral("kept")))); }},
-        {"its name in the abstract namespace taken",
+        {"a folder at the socket's path", blockTheSocket},
+        {"a folder at the socket's path, too long for a socket's address",
          [&] {
              UseALongSettingsFolder(root->file(QStringLiteral("long")));
              LogInWithFullRights();
-             taken = std::make_unique<AbstractName>(
-                 SingleInstance::SocketAddress(SingleInstance::RuntimeFolder()));
-             ASSERT_TRUE(taken->Taken());
+             blockTheSocket();
          }},
     };
     const QByteArray said = "later starts cannot hand their projects over";
@@ -615,4 +726,202 @@ TEST_F(SingleInstanceTest, ALockOnAReadOnlyFileSystemSaysSo) {
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(fs.MakeReadOnly());
     ExpectOpensWithoutTheLock(folder, "Read-only file system");
+}
+
+// A running program that does not answer for a while (stopped here, as it is while busy)
+// still takes a later start's project once it answers: the later start waits for that and
+// ends well, instead of saying that the project could not be handed over while the program
+// then opens it all the same.
+TEST_F(SingleInstanceTest, ALaterStartWaitsForAProgramThatIsStopped) {
+    UseARestrictedUser();
+    const std::unique_ptr<Program> first = StartTheFirst();
+    ASSERT_TRUE(first->Running());
+    for (const int stopMs : {6500, 8000}) {
+        SCOPED_TRACE(stopMs);
+        const QString project = root->file(QStringLiteral("stopped%1.tmv").arg(stopMs));
+        WriteProject(project);
+        Stopped stopped(first->Pid());
+        ASSERT_TRUE(PumpUntil([&] { return stopped.Done(); }));
+        auto second = StartSecond({project});
+        // Stopped for that long from when the later start turns to it.
+        ASSERT_TRUE(PumpUntil([&] {
+            return LoadedTheSocketModule(second->processId()) || second->state() == QProcess::NotRunning;
+        }));
+        QTimer resume;
+        resume.setSingleShot(true);
+        QObject::connect(&resume, &QTimer::timeout, [&stopped] { stopped.Resume(); });
+        resume.start(stopMs);
+        QByteArray errors;
+        EXPECT_EQ(Finish(*second, &errors), 0) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("message box: ")) << errors.toStdString();
+        EXPECT_TRUE(PumpUntil([&] { return Opened(project); })) << "the running program did not open it";
+    }
+    EXPECT_TRUE(first->Running());
+}
+
+// A later start whose wait for the answer runs out says that the project was not handed over:
+// the program, answering later, drops it, so that a user who opens it from the running
+// program as told does not get it twice. The next hand-over arrives as ever.
+TEST_F(SingleInstanceTest, AHandOverGivenUpIsDroppedByTheProgram) {
+    UseARestrictedUser();
+    const std::unique_ptr<Program> first = StartTheFirst();
+    ASSERT_TRUE(first->Running());
+    const QString givenUp = root->file(QStringLiteral("given-up.tmv"));
+    const QString next = root->file(QStringLiteral("next.tmv"));
+    WriteProject(givenUp);
+    WriteProject(next);
+    {
+        Stopped stopped(first->Pid());
+        ASSERT_TRUE(PumpUntil([&] { return stopped.Done(); }));
+        EXPECT_FALSE(SingleInstance::HandOver(SingleInstance::RuntimeFolder(), givenUp,
+                                              SingleInstance::ConnectMs, 1000));
+    }
+    EXPECT_EQ(SecondStart({next}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return Opened(next); })) << "the next hand-over did not arrive";
+    EXPECT_FALSE(Opened(givenUp)) << "the program opened a project its sender said it had not";
+    EXPECT_TRUE(first->Running());
+}
+
+// No other local user can keep the program out or take its hand-overs: not by a lock in a
+// runtime folder others may write or that is theirs, not through a link or a file of theirs
+// at the lock's path, not by holding the folder while a start replaces what lies there, and
+// not by listening first on a name any user can compute. The program opens and takes a
+// hand-over each time, and says what it passed over.
+TEST_F(SingleInstanceTest, NoOtherUserKeepsTheProgramOutOrTakesItsHandOvers) {
+    LogInWithFullRights();
+    struct Case {
+        const char* what;
+        bool anotherOwner; // needs an owner other than this user
+        std::function<std::unique_ptr<OtherUser>(const QString& folder)> arrange;
+        bool folderKept; // the runtime folder is the one of XDG_RUNTIME_DIR
+        QByteArray said;
+    };
+    const auto mode = [](const QString& path, mode_t bits) {
+        return ::chmod(QFile::encodeName(path).constData(), bits) == 0;
+    };
+    const auto holdLock = [](const QString& path) {
+        const QByteArray native = QFile::encodeName(path);
+        return std::make_unique<OtherUser>([native] { return HoldLock(native); });
+    };
+    int theirs = 0;
+    const Case cases[] = {
+        {"a runtime folder every user may write, their lock held in it", false,
+         [&](const QString& folder) {
+             EXPECT_TRUE(mode(folder, 01777));
+             return holdLock(SingleInstance::LockPath(folder));
+         },
+         false, "XDG_RUNTIME_DIR"},
+        {"a runtime folder of theirs, their lock held in it", true,
+         [&](const QString& folder) {
+             EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), OtherUser::Uid(), OtherUser::Gid()), 0);
+             return holdLock(SingleInstance::LockPath(folder));
+         },
+         false, "XDG_RUNTIME_DIR"},
+        {"a link at the lock's path to their held file",
+         false,
+         [&](const QString& folder) {
+             const QString their = root->file(QStringLiteral("theirs%1").arg(++theirs));
+             EXPECT_TRUE(QDir().mkpath(their));
+             EXPECT_TRUE(
+                 QFile::link(their + QStringLiteral("/tamvik.lock"), SingleInstance::LockPath(folder)));
+             return holdLock(their + QStringLiteral("/tamvik.lock"));
+         },
+         true,
+         {}},
+        {"their held file at the lock's path",
+         true,
+         [&](const QString& folder) { return holdLock(SingleInstance::LockPath(folder)); },
+         true,
+         {}},
+        {"the folder held while a link at the lock's path is replaced", false,
+         [&](const QString& folder) {
+             EXPECT_TRUE(mode(folder, 0755));
+             EXPECT_TRUE(QFile::link(root->file(QStringLiteral("gone/tamvik.lock")),
+                                     SingleInstance::LockPath(folder)));
+             const QByteArray native = QFile::encodeName(folder);
+             return std::make_unique<OtherUser>([native] {
+                 const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                 return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+             });
+         },
+         true, "for 5 s"},
+        {"a runtime path too long for a socket's address, their socket on the name it once had",
+         false,
+         [&](const QString&) {
+             UseALongSettingsFolder(root->file(QStringLiteral("long")));
+             LogInWithFullRights();
+             const QByteArray path = QFile::encodeName(SocketPath());
+             const QByteArray name =
+                 QByteArray(1, '\0') + "tamvik-" + QByteArray::number(::getuid()) + '-' +
+                 QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(32);
+             return std::make_unique<OtherUser>([name] {
+                 const int fd = BoundSocket(name);
+                 return fd >= 0 && ::listen(fd, 4) == 0;
+             });
+         },
+         false,
+         {}},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherOwner && !OtherUser::Real()) {
+            std::printf("skipped \"%s\": no other user to own it without root\n", c.what);
+            continue;
+        }
+        const QString folder = root->file(QStringLiteral("runtime%1").arg(++number));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(mode(folder, 0700));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+        const std::unique_ptr<OtherUser> other = c.arrange(folder);
+        ASSERT_TRUE(other->Holding());
+        EXPECT_EQ(SingleInstance::RuntimeFolder() == folder, c.folderKept);
+        ExpectOpensAndTakesAHandOver(c.said);
+    }
+}
+
+// Without XDG_RUNTIME_DIR and a settings folder the runtime folder is one of the user's own in
+// the temporary folder, never that folder itself, which every user may write; what another
+// took its name with is not used.
+TEST_F(SingleInstanceTest, WithoutASettingsFolderTheRuntimeFolderIsStillTheUsersOwn) {
+    const QString shared = root->file(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "HOME"})
+        qunsetenv(name);
+    const QString own = QStringLiteral("%1/tamvik-%2").arg(shared).arg(::getuid());
+    const QByteArray native = QFile::encodeName(own);
+    ASSERT_EQ(SingleInstance::RuntimeFolder(), own);
+    struct stat st {};
+    ASSERT_EQ(::lstat(native.constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700);
+
+    struct Case {
+        const char* what;
+        bool anotherOwner;
+        std::function<bool()> take; // puts something at the folder's name
+    };
+    const Case cases[] = {
+        {"a link to a folder", false,
+         [&] {
+             return QDir().mkpath(root->file(QStringLiteral("away"))) &&
+                    QFile::link(root->file(QStringLiteral("away")), own);
+         }},
+        {"another user's folder", true,
+         [&] {
+             return ::mkdir(native.constData(), 0777) == 0 &&
+                    ::chown(native.constData(), OtherUser::Uid(), OtherUser::Gid()) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherOwner && !OtherUser::Real()) {
+            std::printf("skipped \"%s\": no other user to own it without root\n", c.what);
+            continue;
+        }
+        ASSERT_EQ(::rmdir(native.constData()) == 0 || ::unlink(native.constData()) == 0, true);
+        ASSERT_TRUE(c.take());
+        EXPECT_TRUE(SingleInstance::RuntimeFolder().isEmpty());
+    }
 }
