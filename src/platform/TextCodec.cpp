@@ -79,7 +79,8 @@ QByteArray EncodeCp932(const QString& text) {
 }
 
 // How bytes read as UTF-8: the offset of the first byte that is no part of a character
-// (-1: none), how many such bytes, and how many characters of more than one byte.
+// (-1: none), how many bad spots (a cut character, as far as it goes, counts once), and how
+// many characters of more than one byte.
 struct Utf8Scan {
     qsizetype firstBad = -1;
     qsizetype bad = 0;
@@ -87,8 +88,10 @@ struct Utf8Scan {
 };
 
 // The length of the well-formed UTF-8 sequence at p (no overlong forms, surrogates or
-// code points beyond U+10FFFF), or 0 when none starts there.
-int Utf8SequenceLength(const unsigned char* p, qsizetype left) {
+// code points beyond U+10FFFF); else 0, with the bytes of the cut character that begins
+// there (at least 1) in badLength.
+int Utf8SequenceLength(const unsigned char* p, qsizetype left, int& badLength) {
+    badLength = 1;
     const unsigned char b = p[0];
     if (b < 0x80)
         return 1;
@@ -107,11 +110,13 @@ int Utf8SequenceLength(const unsigned char* p, qsizetype left) {
         high = b == 0xF4 ? 0x8F : 0xBF;
     } else
         return 0;
-    if (left < length || p[1] < low || p[1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF)
+    for (int i = 1; i < length; ++i) {
+        const bool fits = i < left && p[i] >= (i == 1 ? low : 0x80) && p[i] <= (i == 1 ? high : 0xBF);
+        if (!fits) {
+            badLength = i;
             return 0;
+        }
+    }
     return length;
 }
 
@@ -120,12 +125,13 @@ Utf8Scan ScanUtf8(const QByteArray& bytes, qsizetype from) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
     for (qsizetype i = from; i < n;) {
-        const int length = Utf8SequenceLength(p + i, n - i);
+        int badLength = 1;
+        const int length = Utf8SequenceLength(p + i, n - i, badLength);
         if (length == 0) {
             if (scan.firstBad < 0)
                 scan.firstBad = i;
             ++scan.bad;
-            ++i;
+            i += badLength;
             continue;
         }
         scan.multiByte += length > 1;
@@ -239,7 +245,10 @@ bool DecodeWholeText(const QByteArray& bytes, QString& text, QString* error) {
         text = DecodeText(bytes, encoding);
         return true;
     }
-    if (encoding == TextEncoding::Utf8Bom || utf8.multiByte >= utf8.bad)
+    // Bytes that are UTF-8 text but for a spot or two are that text damaged, even when they
+    // happen to form Shift_JIS: real Shift_JIS text forms a UTF-8 character only now and
+    // then, between many bytes that are none.
+    if (encoding == TextEncoding::Utf8Bom || utf8.multiByte >= 2 * utf8.bad)
         return Refuse(error,
                       QStringLiteral("the file's UTF-8 text is damaged (offset %1 is no part of a character)")
                           .arg(utf8.firstBad));

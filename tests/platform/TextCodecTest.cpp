@@ -76,6 +76,11 @@ TEST(TextCodec, OnlyTextThatDecodesWholeIsRead) {
         {"UTF-8 with mark", EncodeText(value, TextEncoding::Utf8Bom), value, {}},
         {"UTF-8", utf8, value, {}},
         {"Shift_JIS", kCp932, kJapanese, {}},
+        // 語 8CEA, あ 82A0: "EA 82 A0" happens to be a UTF-8 character.
+        {"Shift_JIS with a UTF-8 look-alike",
+         QByteArray("K=\x8C\xEA\x82\xA0"),
+         QString::fromUtf8("K=語あ"),
+         {}},
         {"empty", QByteArray(), QString(), {}},
         {"UTF-32LE",
          QByteArray("\xFF\xFE\0\0A\0\0\0", 8),
