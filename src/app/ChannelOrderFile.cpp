@@ -80,29 +80,27 @@ std::vector<int32_t> ReadChannelOrder(const QString& name) {
 }
 
 bool WriteChannelOrder(const QString& name, const std::vector<int32_t>& order) {
-    const QString path = ChannelOrderFile();
-    tamvik::IniFile ini;
-    if (path.isEmpty() || !CreateSettingsFolder() || !LoadSettingsFile(path, ini))
-        return false;
-    const int device = FindDevice(ini, name);
-    const int n = static_cast<int>(order.size());
-    if (device == 0) {
-        // After the last device a reader sees; a section left beyond it by a damaged
-        // Count is replaced whole.
-        const std::vector<int> devices = Devices(ini);
-        const int count = devices.empty() ? 1 : devices.back() + 1;
-        const QString section = DeviceSection(count);
-        ini.EraseSection(section);
-        ini.WriteString(section, QStringLiteral("Name"), name);
-        ini.WriteInteger(section, QStringLiteral("OrderCount"), n);
-        WriteOrder(ini, section, order);
-        ini.WriteInteger(General, QStringLiteral("Count"), count);
-    } else {
-        const QString section = DeviceSection(device);
-        for (int j : OrderKeys(ini, section))
-            ini.DeleteKey(section, OrderKey(j));
-        WriteOrder(ini, section, order);
-        ini.WriteInteger(section, QStringLiteral("OrderCount"), n);
-    }
-    return ini.SaveToFile(path);
+    return WriteSettingsFile(ChannelOrderFile(), tamvik::IniFile::Encoding::Utf16LE, -1,
+                             [&](tamvik::IniFile& ini) {
+                                 const int device = FindDevice(ini, name);
+                                 const int n = static_cast<int>(order.size());
+                                 if (device == 0) {
+                                     // After the last device a reader sees; a section left beyond it by a
+                                     // damaged Count is replaced whole.
+                                     const std::vector<int> devices = Devices(ini);
+                                     const int count = devices.empty() ? 1 : devices.back() + 1;
+                                     const QString section = DeviceSection(count);
+                                     ini.EraseSection(section);
+                                     ini.WriteString(section, QStringLiteral("Name"), name);
+                                     ini.WriteInteger(section, QStringLiteral("OrderCount"), n);
+                                     WriteOrder(ini, section, order);
+                                     ini.WriteInteger(General, QStringLiteral("Count"), count);
+                                 } else {
+                                     const QString section = DeviceSection(device);
+                                     for (int j : OrderKeys(ini, section))
+                                         ini.DeleteKey(section, OrderKey(j));
+                                     WriteOrder(ini, section, order);
+                                     ini.WriteInteger(section, QStringLiteral("OrderCount"), n);
+                                 }
+                             });
 }

@@ -13,6 +13,7 @@
 #include "WindowTexts.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLocale>
 #include <QMenu>
 
@@ -30,13 +31,16 @@ void TfrmMain::LoadSettings() {
     project.GetTerminalInfo()->SetTerminalCount(terminalCount);
 }
 
-bool TfrmMain::SaveSettings() {
+bool TfrmMain::SaveSettings(QString* detail) {
     const QString path = MainSettingsPath();
-    tamvik::IniFile ini;
-    if (path.isEmpty() || !CreateSettingsFolder() || !LoadSettingsFile(path, ini))
-        return false;
-    settings.Write(ini, terminalLimit);
-    return ini.SaveToFile(path);
+    QString cause;
+    if (WriteSettingsFile(
+            path, tamvik::IniFile::Encoding::Utf16LE, -1,
+            [this](tamvik::IniFile& ini) { settings.Write(ini, terminalLimit); }, &cause))
+        return true;
+    if (detail)
+        *detail = path.isEmpty() ? cause : QDir::toNativeSeparators(path) + QStringLiteral(": ") + cause;
+    return false;
 }
 
 void TfrmMain::LoadLanguageSetting() {
@@ -48,14 +52,13 @@ void TfrmMain::LoadLanguageSetting() {
 }
 
 void TfrmMain::SaveLanguageSetting() {
-    const QString path = LanguageSettingsPath();
-    tamvik::IniFile ini;
-    if (path.isEmpty() || !CreateSettingsFolder() || !LoadSettingsFile(path, ini))
-        return;
     const int active = TextTable::Instance().language() == TextTable::Language::Japanese ? 1 : 2;
-    if (ini.ReadInteger(QStringLiteral("Language"), QStringLiteral("Default"), -1) != active)
-        ini.WriteInteger(QStringLiteral("Language"), QStringLiteral("Default"), active);
-    ini.SaveToFile(path); // also unchanged, so the first close creates it
+    // Written also unchanged, so the first close creates it.
+    WriteSettingsFile(
+        LanguageSettingsPath(), tamvik::IniFile::Encoding::Utf16LE, -1, [active](tamvik::IniFile& ini) {
+            if (ini.ReadInteger(QStringLiteral("Language"), QStringLiteral("Default"), -1) != active)
+                ini.WriteInteger(QStringLiteral("Language"), QStringLiteral("Default"), active);
+        });
 }
 
 void TfrmMain::FormClose() {

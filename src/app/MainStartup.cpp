@@ -10,6 +10,7 @@
 #include "PanelStatusBar.h"
 #include "PrjInfoUnit.h"
 #include "ReferUnit.h"
+#include "SettingsFile.h"
 #include "ShuffleUnit.h"
 #include "StringGrid.h"
 #include "TextTable.h"
@@ -72,6 +73,9 @@ void TfrmMain::FormCreate() {
     for (QAction* a : mnuFileNewPrj->actions())
         a->setEnabled(true);
 
+    // What a write killed half-way left in the settings folder (a copy of the password
+    // among it) goes before anything is written there again.
+    RemoveLeftoverSettingsWrites();
     LoadSettings();
     outputOwner->SetMono2Stereo(mono2Stereo);
     project.RemoveStaleWorkFolders();

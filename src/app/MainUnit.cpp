@@ -193,8 +193,9 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
         }
         return;
     }
-    if (!SaveSettings())
-        ShowMessage("IDS_439", UiServices::Kind::Error);
+    QString detail;
+    if (!SaveSettings(&detail))
+        ShowMessage("IDS_439", detail, UiServices::Kind::Error);
     // A restricted user cannot save: nothing to ask.
     canClose = online->Restricted() || ConfirmSaveChanges();
     // A drop or an export still copying ends once the close is decided: a refused close

@@ -174,7 +174,8 @@ private:
     void mnuFileExitClick();
     // The main settings file (Tamvik.ini); defaults stay when it cannot be read.
     void LoadSettings();
-    bool SaveSettings();
+    // False when it could not be written, with what failed ("<file>: <cause>") in detail.
+    bool SaveSettings(QString* detail = nullptr);
     // Says, in one message, which settings files were found unreadable and set aside since
     // it last said so (every settings file is read for it).
     void TellUnreadableSettings();

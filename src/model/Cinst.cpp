@@ -1,20 +1,24 @@
 #include "Cinst.h"
 
 #include "AtomicFile.h"
+#include "RegularFile.h"
 #include "TextCodec.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 bool CInstruction::Load(const QString& path) {
     lines.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot open file " + path.toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error("Cannot read file " + path.toStdString());
-    const QString text = tamvik::DecodeText(bytes);
+    QByteArray bytes;
+    QString cause;
+    if (!tamvik::ReadRegularFile(path, tamvik::MostTextFileBytes, bytes, &cause))
+        throw std::runtime_error(
+            (QStringLiteral("Cannot open file ") + path + QStringLiteral(": ") + cause).toStdString());
+    // Text that does not decode whole is refused as every other entry is: shown and saved
+    // back, its garbage would replace the instruction.
+    QString text;
+    if (!tamvik::DecodeWholeText(bytes, text, &cause))
+        throw std::runtime_error((QFileInfo(path).fileName() + QStringLiteral(": ") + cause).toStdString());
 
     // Lines end with CR LF, LF or a lone CR; a break at the very end adds no empty line.
     qsizetype pos = 0;

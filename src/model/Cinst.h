@@ -10,7 +10,8 @@ public:
     virtual ~CInstruction() = default;
 
     // Empties lines, then reads the file by its byte-order mark (no mark: UTF-8 when valid,
-    // else CP932). Throws std::runtime_error when the file cannot be opened; lines stay
+    // else CP932). Throws std::runtime_error when the file cannot be opened, or when its
+    // text does not decode whole ("INST.TXT: <cause>", see DecodeWholeText); lines stay
     // empty then. Returns true otherwise.
     bool Load(const QString& path);
     // Rewrites the file in place (a work-folder entry, see WriteEntryFile). Throws

@@ -19,7 +19,8 @@ namespace {
 const QString kOption = QStringLiteral("Option");
 const QString kRdb = QStringLiteral("Rdb");
 
-// Makes one folder level 0700; an existing folder of ours is tightened to 0700.
+// Makes one folder level 0700; an existing folder of ours is closed to others. Only
+// tightened: a folder its owner made read-only stays so, and nothing is written there.
 bool MakePrivateFolder(const QString& path) {
     const QByteArray p = QFile::encodeName(path);
     if (::mkdir(p.constData(), 0700) == 0)
@@ -27,63 +28,33 @@ bool MakePrivateFolder(const QString& path) {
     if (errno != EEXIST)
         return false;
     struct stat st {};
-    if (::lstat(p.constData(), &st) != 0)
+    // A folder kept elsewhere behind a link is the folder.
+    if (::stat(p.constData(), &st) != 0)
         return false;
     if (!S_ISDIR(st.st_mode)) {
         errno = ENOTDIR; // says more than the EEXIST of mkdir
         return false;
     }
-    if (st.st_uid == ::getuid() && (st.st_mode & 0777) != 0700)
-        ::chmod(p.constData(), 0700);
+    if (st.st_uid == ::getuid() && (st.st_mode & 0077) != 0)
+        ::chmod(p.constData(), st.st_mode & 07700);
     return true;
-}
-
-// Ensures the file exists with mode 0600 before the atomic replace, which keeps the
-// mode of the file it replaces.
-bool PrepareFile(const QString& path) {
-    const QByteArray p = QFile::encodeName(path);
-    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, 0600);
-    ::close(fd);
-    return true;
-}
-
-// The system's text for the failure errno holds now, for the writer's caller.
-bool Failed(QString* cause) {
-    if (cause)
-        *cause = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("unknown cause");
-    return false;
 }
 
 template <typename Write> bool WriteOptionIni(Write write, QString* cause = nullptr) {
-    if (OptionIniPath().isEmpty()) {
-        if (cause)
-            *cause = QStringLiteral("no settings folder (neither XDG_CONFIG_HOME nor HOME is set)");
-        return false;
-    }
-    errno = 0;
-    if (!CreateSettingsFolder())
-        return Failed(cause);
     const QString path = OptionIniPath();
-    IniFile ini;
-    ini.SetEncoding(IniFile::Encoding::Utf8);
-    if (!LoadSettingsFile(path, ini)) {
-        // Unreadable and still there: a write would lose it.
-        const UnreadableSettingsFile kept = UnreadableSettings(path).value_or(UnreadableSettingsFile{});
-        if (cause)
-            *cause = kept.cause + QStringLiteral("; it could not be set aside: ") + kept.moveCause;
+    // The file holds a password: its owner alone may read it, also when it was made
+    // otherwise (through a link, the file itself; nothing that is no regular file).
+    const auto tighten = [&path] {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (!path.isEmpty() && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            (st.st_mode & 0777) != 0600)
+            ::chmod(native.constData(), 0600);
+    };
+    tighten();
+    if (!WriteSettingsFile(path, IniFile::Encoding::Utf8, 0600, write, cause))
         return false;
-    }
-    errno = 0;
-    if (!PrepareFile(path))
-        return Failed(cause);
-    write(ini);
-    errno = 0;
-    if (!ini.SaveToFile(path))
-        return Failed(cause);
-    ::chmod(QFile::encodeName(path).constData(), 0600);
+    tighten();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "IniFile.h"
 #include "OptionIni.h"
+#include "RegularFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,12 +13,20 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
 // The files UnreadableSettingsToTell checks: every settings file the program writes.
 const char* const kSettingsFiles[] = {"Option.ini", "Tamvik.ini", "tmvlang.ini", "tmvasio.ini",
                                       "history.ini"};
+// Every file of the settings folder the program writes whole: the settings files and the
+// upload's parameter file, which holds the password.
+const char* const kWrittenFiles[] = {"Option.ini",  "Tamvik.ini",  "tmvlang.ini",
+                                     "tmvasio.ini", "history.ini", "tempParameter.ini"};
+
+// Settings files are small; a larger one is no settings file of ours.
+constexpr qint64 MostSettingsBytes = qint64(16) << 20;
 
 struct Record {
     UnreadableSettingsFile file;
@@ -38,9 +47,19 @@ std::vector<Record>& Records() {
 
 // Renames path beside itself; false with the system's cause when it cannot.
 bool SetAside(const QString& path, QString& setAside, QString& cause) {
-    const QString stem = path + QStringLiteral(".unreadable-") +
+    // A link to a damaged file (a settings file kept elsewhere) stays, and the file it
+    // points to is set aside where it is: the next write through the link starts a new one
+    // there. A link to anything else is what is set aside, as a named pipe or a device
+    // would be.
+    const QString target = tamvik::WriteTarget(path);
+    struct stat st {};
+    const QString moved =
+        target != path && ::stat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            ? target
+            : path;
+    const QString stem = moved + QStringLiteral(".unreadable-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QByteArray from = QFile::encodeName(path);
+    const QByteArray from = QFile::encodeName(moved);
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? stem : stem + QLatin1Char('-') + QString::number(n);
         if (tamvik::RenameWithoutReplacing(from, QFile::encodeName(name))) {
@@ -61,16 +80,29 @@ QString SettingsFilePath(const QString& name) {
     return folder.isEmpty() ? QString() : folder + name;
 }
 
+namespace {
+
+// ini := the content of the settings file at path; false with why in cause when it is
+// there but cannot be read. A missing file (also the missing end of a link) reads as empty.
+bool ReadSettings(const QString& path, tamvik::IniFile& ini, QString& cause) {
+    ini.Clear();
+    QByteArray bytes;
+    if (!tamvik::ReadRegularFile(path, MostSettingsBytes, bytes, &cause))
+        return errno == ENOENT || errno == ENOTDIR;
+    return ini.LoadFromBytes(bytes, &cause);
+}
+
+} // namespace
+
 bool LoadSettingsFile(const QString& path, tamvik::IniFile& ini) {
     QString cause;
-    // A missing file reads as empty; so does a folder or the like of that name, which is
-    // someone else's and which no write replaces either.
-    if (ini.LoadFromFile(path, &cause) || !QFileInfo(path).isFile())
+    if (ReadSettings(path, ini, cause))
         return true;
     const std::lock_guard<std::mutex> guard(Lock());
     // Read again under the lock: another thread may have set it aside meanwhile.
-    if (ini.LoadFromFile(path, &cause) || !QFileInfo(path).isFile())
+    if (ReadSettings(path, ini, cause))
         return true;
+    ini.Clear();
     UnreadableSettingsFile file{path, cause, QString(), QString()};
     const bool moved = SetAside(path, file.setAside, file.moveCause);
     std::vector<Record>& records = Records();
@@ -93,12 +125,48 @@ bool LoadSettingsFile(const QString& path, tamvik::IniFile& ini) {
     return moved;
 }
 
+bool WriteSettingsFile(const QString& path, tamvik::IniFile::Encoding encoding, int createMode,
+                       const std::function<void(tamvik::IniFile&)>& fill, QString* cause) {
+    const auto fail = [cause](const QString& why) {
+        if (cause)
+            *cause = why;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("no settings folder (neither XDG_CONFIG_HOME nor HOME is set)"));
+    errno = 0;
+    if (!CreateSettingsFolder())
+        return fail(SettingsFolderPath() + QStringLiteral(": ") +
+                    QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO)));
+    tamvik::IniFile ini;
+    ini.SetEncoding(encoding);
+    ini.SetCreateMode(createMode);
+    if (!LoadSettingsFile(path, ini)) {
+        // Unreadable and still there: a write would lose it.
+        const UnreadableSettingsFile kept = UnreadableSettings(path).value_or(UnreadableSettingsFile{});
+        return fail(kept.cause + QStringLiteral("; it could not be set aside: ") + kept.moveCause);
+    }
+    fill(ini);
+    QString why;
+    return ini.SaveToFile(path, &why) || fail(why);
+}
+
 std::optional<UnreadableSettingsFile> UnreadableSettings(const QString& path) {
     const std::lock_guard<std::mutex> guard(Lock());
     for (auto r = Records().rbegin(); r != Records().rend(); ++r)
         if (r->file.path == path)
             return r->file;
     return std::nullopt;
+}
+
+int RemoveLeftoverSettingsWrites() {
+    const QString folder = SettingsFolderPath();
+    if (folder.isEmpty())
+        return 0;
+    int removed = 0;
+    for (const char* name : kWrittenFiles)
+        removed += tamvik::RemoveLeftoverTemporaries(folder + QLatin1String(name));
+    return removed;
 }
 
 std::vector<UnreadableSettingsFile> UnreadableSettingsToTell() {

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "IniFile.h"
+
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
-namespace tamvik {
-class IniFile;
-}
-
 // Every settings file of the settings folder (Option.ini, Tamvik.ini, tmvlang.ini,
-// tmvasio.ini, history.ini) is read through LoadSettingsFile. A file that is there but
-// cannot be read (damaged, or in an encoding that is not read) would read as empty and be
+// tmvasio.ini, history.ini) is read through LoadSettingsFile and written through
+// WriteSettingsFile. A file that is there but cannot be read (damaged, in an encoding that
+// is not read, no regular file, larger than a settings file) would read as empty and be
 // written back with defaults at the next save, losing every section it held, other
-// programs' included. It is set aside instead: renamed beside itself to
+// programs' included. It is set aside instead (the file a symbolic link points to, when
+// that is a regular file; else what is at the path): renamed beside itself to
 // "<name>.unreadable-<yyyyMMdd-HHmmss>" (a "-<n>" added rather than replace an earlier
 // one), so its bytes are kept and the next save starts a new file; the program goes on
 // with defaults, and the windows say so (UnreadableSettingsToTell). Safe on any thread.
@@ -32,6 +33,17 @@ QString SettingsFilePath(const QString& name);
 // False when the file cannot be read and could not be set aside either: it is still at
 // its path, and nothing may be written there.
 bool LoadSettingsFile(const QString& path, tamvik::IniFile& ini);
+
+// Reads the settings file at path as LoadSettingsFile does (creating the settings folder
+// first), lets fill change it and writes it whole (through a symbolic link, to the file it
+// points to) in encoding; a new file gets createMode (see IniFile::SetCreateMode). False
+// when nothing was written, with why in cause.
+bool WriteSettingsFile(const QString& path, tamvik::IniFile::Encoding encoding, int createMode,
+                       const std::function<void(tamvik::IniFile&)>& fill, QString* cause = nullptr);
+
+// Removes the temporary files that writes of the settings folder's files killed half-way
+// left there (RemoveLeftoverTemporaries); the number removed.
+int RemoveLeftoverSettingsWrites();
 
 // The record of path when it was found unreadable since the program started.
 std::optional<UnreadableSettingsFile> UnreadableSettings(const QString& path);

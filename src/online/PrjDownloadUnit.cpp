@@ -621,17 +621,13 @@ void TfrmPrjDownload::LoadSearchHistory() {
 }
 
 void TfrmPrjDownload::SaveSearchHistory() {
-    const QString path = HistoryPath();
-    tamvik::IniFile ini;
-    ini.SetEncoding(tamvik::IniFile::Encoding::Utf8);
-    if (path.isEmpty() || !CreateSettingsFolder() || !LoadSettingsFile(path, ini))
-        return;
-    const QString section = QStringLiteral("History");
-    ini.WriteString(section, QStringLiteral("Titile"), TitleEdit->text());
-    ini.WriteString(section, QStringLiteral("Difficult"), DifficultyComboBox->currentText());
-    ini.WriteString(section, QStringLiteral("Category"), CategoryComboBox->currentText());
-    ini.WriteString(section, QStringLiteral("CategoryId"), ChosenCategoryId());
-    ini.WriteString(section, QStringLiteral("Scenario"), cbScenario->currentText());
-    ini.WriteString(section, QStringLiteral("Times"), cbTimes->currentText());
-    ini.SaveToFile(path);
+    WriteSettingsFile(HistoryPath(), tamvik::IniFile::Encoding::Utf8, -1, [this](tamvik::IniFile& ini) {
+        const QString section = QStringLiteral("History");
+        ini.WriteString(section, QStringLiteral("Titile"), TitleEdit->text());
+        ini.WriteString(section, QStringLiteral("Difficult"), DifficultyComboBox->currentText());
+        ini.WriteString(section, QStringLiteral("Category"), CategoryComboBox->currentText());
+        ini.WriteString(section, QStringLiteral("CategoryId"), ChosenCategoryId());
+        ini.WriteString(section, QStringLiteral("Scenario"), cbScenario->currentText());
+        ini.WriteString(section, QStringLiteral("Times"), cbTimes->currentText());
+    });
 }

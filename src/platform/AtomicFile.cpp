@@ -1,12 +1,16 @@
 #include "AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +83,42 @@ int CreateFileBeside(const QString& path, const QString& suffix, QString& tempor
     return -1;
 }
 
+QString WriteTarget(const QString& path) {
+    QString target = path;
+    // As many links as the system follows itself before it gives up with ELOOP.
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray native = QFile::encodeName(target);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target;
+        char link[4096];
+        const ssize_t n = ::readlink(native.constData(), link, sizeof link - 1);
+        if (n <= 0)
+            return target;
+        const QString to = QFile::decodeName(QByteArray(link, n));
+        target = QDir::isAbsolutePath(to) ? to : QFileInfo(target).absolutePath() + QLatin1Char('/') + to;
+    }
+    return path;
+}
+
+namespace {
+
+// Locks a temporary file just made, for as long as it is written; false when a leftover
+// remover took it in between (it is then gone, and another is made). A file system without
+// locks lets the write go on unlocked.
+bool LockTemporary(int fd, const QByteArray& temp) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return true;
+    }
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(temp.constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+} // namespace
+
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int createMode, QString* error) {
     const auto fail = [error](int code) {
         if (error)
@@ -87,12 +127,25 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int creat
     };
     if (path.isEmpty())
         return fail(ENOENT);
-    const QByteArray target = QFile::encodeName(path);
+    const QString targetPath = WriteTarget(path);
+    const QByteArray target = QFile::encodeName(targetPath);
     QString tempPath;
-    const int fd = CreateFileBeside(path, QString(), tempPath, 0600);
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
+        fd = CreateFileBeside(targetPath, QString(), tempPath, 0600);
+        if (fd < 0)
+            return fail(errno);
+        if (!LockTemporary(fd, QFile::encodeName(tempPath))) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0)
-        return fail(errno);
+        return fail(EAGAIN);
     const QByteArray temp = QFile::encodeName(tempPath);
+    // Holds the lock past the close of fd, which comes before the rename to report a late
+    // write error.
+    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
     mode_t mode = 0;
     struct stat existing {};
@@ -114,11 +167,51 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int creat
         ok = false;
         code = errno;
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(temp.constData());
-        return fail(code);
+    if (lock >= 0)
+        ::close(lock);
+    return ok || fail(code);
+}
+
+int RemoveLeftoverTemporaries(const QString& path) {
+    if (path.isEmpty())
+        return 0;
+    const QFileInfo target(WriteTarget(path));
+    const QString start = TemporaryNameStart(target.fileName()) + QLatin1Char('.');
+    const QDir folder(target.absolutePath());
+    int removed = 0;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString& name : names) {
+        // Exactly the name CreateFileBeside gives without a suffix: the start and up to 8
+        // hex digits.
+        const QString digits = name.mid(start.size());
+        if (!name.startsWith(start) || digits.isEmpty() || digits.size() > 8 ||
+            !std::all_of(digits.begin(), digits.end(), [](QChar c) {
+                return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                       (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+            }))
+            continue;
+        const QByteArray native = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        struct stat named {};
+        bool leftover = false;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                leftover = true;
+            else if (errno != EWOULDBLOCK)
+                leftover = std::time(nullptr) - opened.st_mtime > 60;
+        }
+        // Still the file that was looked at, not one made under the same name meanwhile.
+        if (leftover && ::lstat(native.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino && ::unlink(native.constData()) == 0)
+            ++removed;
+        ::close(fd);
     }
-    return true;
+    return removed;
 }
 
 bool WriteFileInPlace(const QString& path, const QByteArray& bytes) {

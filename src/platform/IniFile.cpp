@@ -2,12 +2,15 @@
 
 #include "AtomicFile.h"
 #include "NumberFormat.h"
+#include "RegularFile.h"
 #include "TextCodec.h"
 
 #include <QFile>
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace tamvik {
 
@@ -74,41 +77,20 @@ IniFile::IniFile(const QString& path, Encoding writeEncoding) : m_path(path), m_
 
 bool IniFile::LoadFromFile(const QString& path, QString* error) {
     Clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QByteArray bytes;
+    if (!ReadRegularFile(path, MostTextFileBytes, bytes, error))
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     return LoadFromBytes(bytes, error);
 }
 
 bool IniFile::LoadFromBytes(const QByteArray& bytes, QString* error) {
-    const QString utf32 = Utf32Mark(bytes);
-    if (!utf32.isEmpty()) {
+    // Text that does not decode whole would read as garbage and be saved back so.
+    QString text;
+    if (!DecodeWholeText(bytes, text, error)) {
         Clear();
-        if (error)
-            *error =
-                QStringLiteral("the file's encoding cannot be read (it begins with the %1 byte-order mark)")
-                    .arg(utf32);
         return false;
     }
-    // A byte too many or too few shifts every character after it: the rest of the file would
-    // read as garbage and be saved back so.
-    const TextEncoding encoding = DetectTextEncoding(bytes);
-    if ((encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) && bytes.size() % 2 != 0) {
-        Clear();
-        if (error)
-            *error = QStringLiteral("the file's UTF-16 text is damaged (it holds an odd number of bytes)");
-        return false;
-    }
-    LoadFromText(DecodeText(bytes, encoding));
+    LoadFromText(text);
     return true;
 }
 
@@ -166,10 +148,16 @@ QByteArray IniFile::ToBytes() const {
     return EncodeText(ToText(), m_encoding == Encoding::Utf8 ? TextEncoding::Utf8Bom : TextEncoding::Utf16LE);
 }
 
-bool IniFile::SaveToFile(const QString& path) const {
-    if (m_saveMode == SaveMode::InPlace)
-        return WriteFileInPlace(path, ToBytes());
-    return WriteFileAtomically(path, ToBytes(), m_createMode);
+bool IniFile::SaveToFile(const QString& path, QString* error) const {
+    if (m_saveMode == SaveMode::InPlace) {
+        errno = 0;
+        if (WriteFileInPlace(path, ToBytes()))
+            return true;
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+        return false;
+    }
+    return WriteFileAtomically(path, ToBytes(), m_createMode, error);
 }
 
 bool IniFile::UpdateFile() const {

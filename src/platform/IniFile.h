@@ -14,8 +14,9 @@ namespace tamvik {
 // ASCII blanks and control characters around names and values, nothing else: an
 // ideographic or no-break space belongs to the value. Reading detects the
 // encoding by byte-order mark (UTF-16LE, UTF-16BE, UTF-8; no mark: UTF-8 when valid,
-// else CP932) and refuses a file marked as UTF-32, or marked as UTF-16 with an odd number of bytes (a
-// damaged file), rather than read it as garbage; writing is UTF-16LE with
+// else CP932) and refuses text that does not decode whole (DecodeWholeText: UTF-32, damaged
+// UTF-16 or UTF-8, bytes of neither UTF-8 nor CP932) rather than read it as garbage, and
+// reads only regular files (ReadRegularFile); writing is UTF-16LE with
 // BOM (or UTF-8 with BOM) and CR LF. Saving replaces the file atomically, so a failed save leaves the old
 // file as it was (scratch files may be saved in place instead, see SetSaveMode). Reals are always read and
 // written with '.' as decimal separator.
@@ -28,16 +29,17 @@ public:
     // caller does not write survive an UpdateFile().
     explicit IniFile(const QString& path, Encoding writeEncoding = Encoding::Utf16LE);
 
-    // Replaces the content with the file's. A missing or unreadable file, or one in an
-    // encoding that is not read (UTF-32, damaged UTF-16), gives an empty document and false;
-    // error, when given, then says why.
+    // Replaces the content with the file's. A missing or unreadable file, one that is no
+    // regular file or larger than MostTextFileBytes, or one whose text does not decode whole,
+    // gives an empty document and false; error, when given, then says why.
     bool LoadFromFile(const QString& path, QString* error = nullptr);
-    // False, with an empty document, for bytes in an encoding that is not read.
+    // False, with an empty document, for bytes whose text does not decode whole.
     bool LoadFromBytes(const QByteArray& bytes, QString* error = nullptr);
     void LoadFromText(const QString& text);
 
-    // Writes the whole document (as the save mode says). False when it could not be written.
-    bool SaveToFile(const QString& path) const;
+    // Writes the whole document (as the save mode says). False when it could not be written;
+    // error, when given, then says why (the system's text).
+    bool SaveToFile(const QString& path, QString* error = nullptr) const;
     // Writes back to the path given at construction.
     bool UpdateFile() const;
     QByteArray ToBytes() const;

@@ -21,13 +21,19 @@ bool IsValidUtf8(const QByteArray& bytes) {
 
 // Converts through glibc's iconv; Qt's own codecs do not cover CP932 everywhere.
 // Unconvertible input is replaced (one U+FFFD or '?' per bad byte/character) instead of
-// failing, so a damaged file still opens.
-QByteArray IconvConvert(const QByteArray& in, const char* from, const char* to,
-                        const QByteArray& replacement) {
+// failing, so a damaged file still opens; with badOffset given, the conversion stops at the
+// first such byte instead, and *badOffset says where it is (-1 when there is none).
+QByteArray IconvConvert(const QByteArray& in, const char* from, const char* to, const QByteArray& replacement,
+                        qsizetype* badOffset = nullptr) {
     QByteArray out;
+    if (badOffset)
+        *badOffset = -1;
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        if (badOffset)
+            *badOffset = 0;
         return out;
+    }
     out.reserve(in.size() * 2 + 16);
     char* src = const_cast<char*>(in.constData());
     size_t srcLeft = static_cast<size_t>(in.size());
@@ -42,6 +48,11 @@ QByteArray IconvConvert(const QByteArray& in, const char* from, const char* to,
         if (errno == E2BIG)
             continue;
         // EILSEQ or EINVAL (truncated sequence at the end): skip one byte.
+        if (badOffset) {
+            *badOffset = static_cast<qsizetype>(src - in.constData());
+            iconv_close(cd);
+            return out;
+        }
         out.append(replacement);
         ++src;
         --srcLeft;
@@ -54,14 +65,106 @@ QByteArray IconvConvert(const QByteArray& in, const char* from, const char* to,
     return out;
 }
 
-QString DecodeCp932(const QByteArray& bytes) {
-    const QByteArray utf16 = IconvConvert(bytes, "CP932", "UTF-16LE", QByteArray("\xFD\xFF", 2));
+QString FromUtf16LE(const QByteArray& utf16) {
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
+}
+
+QString DecodeCp932(const QByteArray& bytes) {
+    return FromUtf16LE(IconvConvert(bytes, "CP932", "UTF-16LE", QByteArray("\xFD\xFF", 2)));
 }
 
 QByteArray EncodeCp932(const QString& text) {
     const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     return IconvConvert(utf16, "UTF-16LE", "CP932", QByteArray("?"));
+}
+
+// How bytes read as UTF-8: the offset of the first byte that is no part of a character
+// (-1: none), how many bad spots (a cut character, as far as it goes, counts once), and how
+// many characters of more than one byte.
+struct Utf8Scan {
+    qsizetype firstBad = -1;
+    qsizetype bad = 0;
+    qsizetype multiByte = 0;
+};
+
+// The length of the well-formed UTF-8 sequence at p (no overlong forms, surrogates or
+// code points beyond U+10FFFF); else 0, with the bytes of the cut character that begins
+// there (at least 1) in badLength.
+int Utf8SequenceLength(const unsigned char* p, qsizetype left, int& badLength) {
+    badLength = 1;
+    const unsigned char b = p[0];
+    if (b < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+        length = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        low = b == 0xE0 ? 0xA0 : 0x80;
+        high = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        low = b == 0xF0 ? 0x90 : 0x80;
+        high = b == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        const bool fits = i < left && p[i] >= (i == 1 ? low : 0x80) && p[i] <= (i == 1 ? high : 0xBF);
+        if (!fits) {
+            badLength = i;
+            return 0;
+        }
+    }
+    return length;
+}
+
+Utf8Scan ScanUtf8(const QByteArray& bytes, qsizetype from) {
+    Utf8Scan scan;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = from; i < n;) {
+        int badLength = 1;
+        const int length = Utf8SequenceLength(p + i, n - i, badLength);
+        if (length == 0) {
+            if (scan.firstBad < 0)
+                scan.firstBad = i;
+            ++scan.bad;
+            i += badLength;
+            continue;
+        }
+        scan.multiByte += length > 1;
+        i += length;
+    }
+    return scan;
+}
+
+bool Refuse(QString* error, const QString& why) {
+    if (error)
+        *error = why;
+    return false;
+}
+
+// UTF-16 text after its mark: false at half a character pair or a NUL.
+bool WholeUtf16(const QString& text, QString* error) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const qsizetype offset = 2 + 2 * i;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return Refuse(
+                error, QStringLiteral("the file's UTF-16 text is damaged (offset %1 holds half a character)")
+                           .arg(offset));
+        if (c.isNull())
+            return Refuse(error,
+                          QStringLiteral("the file holds a NUL character at offset %1, which text does not")
+                              .arg(offset));
+    }
+    return true;
 }
 
 } // namespace
@@ -109,6 +212,56 @@ QString DecodeText(const QByteArray& bytes, TextEncoding encoding) {
         return DecodeCp932(bytes);
     }
     return QString();
+}
+
+bool DecodeWholeText(const QByteArray& bytes, QString& text, QString* error) {
+    text.clear();
+    const QString utf32 = Utf32Mark(bytes);
+    if (!utf32.isEmpty())
+        return Refuse(error, QStringLiteral(
+                                 "the file's encoding cannot be read (it begins with the %1 byte-order mark)")
+                                 .arg(utf32));
+    const TextEncoding encoding = DetectTextEncoding(bytes);
+    if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
+        // A byte too many or too few shifts every character after it: the rest of the file
+        // would read as garbage and be saved back so.
+        if (bytes.size() % 2 != 0)
+            return Refuse(
+                error, QStringLiteral("the file's UTF-16 text is damaged (it holds an odd number of bytes)"));
+        const QString decoded = DecodeText(bytes, encoding);
+        if (!WholeUtf16(decoded, error))
+            return false;
+        text = decoded;
+        return true;
+    }
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        return Refuse(
+            error,
+            QStringLiteral("the file holds a NUL character at offset %1, which text does not").arg(nul));
+    const qsizetype start = encoding == TextEncoding::Utf8Bom ? 3 : 0;
+    const Utf8Scan utf8 = ScanUtf8(bytes, start);
+    if (utf8.bad == 0) {
+        text = DecodeText(bytes, encoding);
+        return true;
+    }
+    // Bytes that are UTF-8 text but for a spot or two are that text damaged, even when they
+    // happen to form Shift_JIS: real Shift_JIS text forms a UTF-8 character only now and
+    // then, between many bytes that are none.
+    if (encoding == TextEncoding::Utf8Bom || utf8.multiByte >= 2 * utf8.bad)
+        return Refuse(error,
+                      QStringLiteral("the file's UTF-8 text is damaged (offset %1 is no part of a character)")
+                          .arg(utf8.firstBad));
+    qsizetype badCp932 = -1;
+    const QByteArray utf16 = IconvConvert(bytes, "CP932", "UTF-16LE", QByteArray(), &badCp932);
+    if (badCp932 >= 0)
+        return Refuse(error,
+                      QStringLiteral("the file's text cannot be decoded: it is neither UTF-8 (offset %1) "
+                                     "nor Shift_JIS (offset %2)")
+                          .arg(utf8.firstBad)
+                          .arg(badCp932));
+    text = FromUtf16LE(utf16);
+    return true;
 }
 
 QByteArray EncodeText(const QString& text, TextEncoding encoding) {

@@ -17,6 +17,16 @@ QString Utf32Mark(const QByteArray& bytes);
 // Decodes file bytes by DetectTextEncoding; the byte-order mark is not part of the text.
 QString DecodeText(const QByteArray& bytes);
 QString DecodeText(const QByteArray& bytes, TextEncoding encoding);
+// Decodes file bytes only when every byte is part of a character, where DecodeText would
+// put replacement characters in: text := the whole text and true, or false with why in error.
+// Refused: a UTF-32 mark (UTF-32 is not read); UTF-16 with an odd number of bytes or half a
+// character pair; UTF-8 with its mark and a bad byte; without a mark, bytes that are neither
+// UTF-8 nor Shift_JIS (CP932), and bytes that are UTF-8 but for a few bad spots, at least
+// twice as many characters of several bytes as bad spots (read as Shift_JIS, every character
+// of that damaged UTF-8 would turn into another); and a NUL
+// character, which no text holds (it betrays UTF-16 or UTF-32 without a mark, or a file
+// filled with zeros).
+bool DecodeWholeText(const QByteArray& bytes, QString& text, QString* error = nullptr);
 // Encodes with the byte-order mark of the encoding (none for Utf8 and Cp932).
 QByteArray EncodeText(const QString& text, TextEncoding encoding);
 

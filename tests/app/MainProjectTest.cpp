@@ -37,6 +37,7 @@ struct Fixture {
     QStringList schedules{QStringLiteral("Morning"), QStringLiteral("Evening")};
     int stimuli = 3;
     int trials = 4;
+    QStringList instruction{QStringLiteral("Listen."), QString::fromUtf8("音をよく聞いてください。")};
 };
 
 // A project written by the model itself.
@@ -48,6 +49,7 @@ void WriteProject(const QString& path, const Fixture& f) {
     p.GetGeneral()->user = QStringLiteral("Operator");
     p.GetGeneral()->comment = QStringLiteral("Note");
     ASSERT_TRUE(p.SetStimulusCount(f.stimuli));
+    p.GetInstruction()->lines = f.instruction;
     for (const QString& name : f.schedules) {
         CSchedule* s = p.AddSchedule(nullptr);
         s->name = name;
@@ -340,6 +342,49 @@ TEST_F(MainProjectTest, AnEntryInUtf32SaysItsEncodingCannotBeRead) {
                       .arg(bad, QLatin1String(mark))
                       .toStdString());
         ExpectUnchanged(before);
+    }
+}
+
+// The instruction entry is refused as the INI entries are when its text does not decode
+// whole: shown and saved back, its garbage would replace the instruction.
+TEST_F(MainProjectTest, ADamagedInstructionIsRefusedAndTheOpenProjectStays) {
+    const QString good = root->file(QStringLiteral("good.tmv"));
+    WriteProject(good, Fixture{});
+    ASSERT_TRUE(w->LoadProject(good));
+    const QStringList instruction = w->Project().GetInstruction()->lines;
+    const Snapshot before = Take();
+    const QString text = Fixture{}.instruction.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    const QByteArray utf8 = text.toUtf8();
+    const struct {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> damage;
+        QString cause;
+    } cases[] = {
+        {"UTF-16 with a byte lost in the middle",
+         [](const QByteArray& b) { return QByteArray(b).remove(b.size() / 2, 1); },
+         QStringLiteral("the file's UTF-16 text is damaged (it holds an odd number of bytes)")},
+        {"UTF-32", [&](const QByteArray&) { return InUtf32(text, true); },
+         QStringLiteral("the file's encoding cannot be read (it begins with the UTF-32LE byte-order mark)")},
+        {"UTF-8 with a stray byte", [&](const QByteArray&) { return QByteArray(utf8).insert(12, '\xFF'); },
+         QStringLiteral("the file's UTF-8 text is damaged (offset 12 is no part of a character)")},
+        {"UTF-8 cut inside a character",
+         [&](const QByteArray&) { return utf8.left(utf8.indexOf('\r', 8) - 1); },
+         QStringLiteral("the file's UTF-8 text is damaged (offset %1 is no part of a character)")
+             .arg(utf8.indexOf('\r', 8) - 3)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bad = root->file(QStringLiteral("bad%1.tmv").arg(++n));
+        ASSERT_TRUE(WriteProjectWithDamagedEntry(good, bad, root->file(QStringLiteral("unpacked%1").arg(n)),
+                                                 QStringLiteral("INST.TXT"), c.damage));
+        ui->messages.clear();
+        ui->fileNames = {bad};
+        Find<QAction>("actFileOpenPrj")->trigger();
+        EXPECT_EQ(ShownTexts().join(QLatin1Char('|')),
+                  QStringLiteral("It failed in reading the project.\n%1: INST.TXT: %2").arg(bad, c.cause));
+        ExpectUnchanged(before);
+        EXPECT_EQ(w->Project().GetInstruction()->lines, instruction);
     }
 }
 

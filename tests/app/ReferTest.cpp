@@ -262,6 +262,35 @@ TEST_F(ReferTest, AFailedImportChangesNothing) {
     }
 }
 
+// A damaged instruction entry is refused as a damaged INI entry is, by the dialog's listing
+// and by the command when the file was damaged after it was listed: nothing is taken over.
+TEST_F(ReferTest, ADamagedInstructionIsRefusedByTheListingAndTheCommand) {
+    const QString damaged = root->file(QStringLiteral("damaged.tmv"));
+    ASSERT_TRUE(WriteProjectWithDamagedEntry(
+        source, damaged, root->file(QStringLiteral("unpacked")), QStringLiteral("INST.TXT"),
+        [](const QByteArray&) { return InUtf32(QStringLiteral("other instruction\r\n"), true); }));
+    const QString failed = "It failed in reading the project.\n%1: INST.TXT: the file's encoding cannot be "
+                           "read (it begins with the UTF-32LE byte-order mark)";
+    const QString chosen = root->file(QStringLiteral("chosen.tmv"));
+    ASSERT_TRUE(QFile::copy(source, chosen));
+    w->Project().GetInstruction()->lines = QStringList{"own instruction"};
+    const int divisions = w->Project().GetExperimentParameter()->GetSD()->divisions;
+    ui->answers.push_back(UiServices::Answer::Ok);
+    WhileModal(dialog(), [&] {
+        Browse(damaged);
+        EXPECT_EQ(ShownTexts(), QStringList{failed.arg(damaged)});
+        ui->messages.clear();
+        Browse(chosen);
+        ASSERT_TRUE(QFile::remove(chosen) && QFile::copy(damaged, chosen));
+        QTest::mouseClick(Ctl<QPushButton>(*dialog(), "btnOK"), Qt::LeftButton);
+    });
+    Find<QAction>("actFileReferPrm")->trigger();
+    EXPECT_EQ(ShownTexts(), (QStringList{"Is reading executed?", failed.arg(chosen)}));
+    EXPECT_EQ(w->Project().GetInstruction()->lines, QStringList{"own instruction"});
+    EXPECT_EQ(w->Project().GetExperimentParameter()->GetSD()->divisions, divisions) << "the parameters stay";
+    EXPECT_FALSE(w->IsModified());
+}
+
 TEST_F(ReferTest, AFailedBrowseKeepsTheEarlierListing) {
     const QString damaged = root->file(QStringLiteral("damaged.tmv"));
     {

@@ -5,10 +5,14 @@
 #include "IniFile.h"
 #include "MainSettings.h"
 #include "SettingsFileBytes.h"
+#include "WithoutDacOverride.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
+#include <sys/stat.h>
 #include <vector>
 
 class SettingsTest : public MainWindowTest {
@@ -177,4 +181,243 @@ TEST_F(SettingsTest, TheProgramSetsAsideWhatItCannotReadAsItStarts) {
         program.kill();
         program.waitForFinished();
     }
+}
+
+namespace {
+
+// The five settings files, each with another program's section holding Japanese.
+const char* const kSettingsNames[] = {"Tamvik.ini", "tmvlang.ini", "Option.ini", "history.ini",
+                                      "tmvasio.ini"};
+
+QByteArray GoodSettingsText(const char* name) {
+    return (QStringLiteral("[Own]\r\nfile=%1\r\n[Another program]\r\nname=").arg(QLatin1String(name)) +
+            QString::fromUtf8("日本語の値です\r\n"))
+        .toUtf8();
+}
+
+// How a thing at a settings path is kept: its bytes, or what a pipe or link is.
+QString KeptAs(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QStringLiteral("link to ") + info.symLinkTarget();
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+        return QStringLiteral("named pipe");
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().toHex()) : QStringLiteral("missing");
+}
+
+// The real program, started as a user starts it in the test's world; its message boxes are
+// written to standard error and answered; ended when the test is done with it.
+class StartedProgram {
+public:
+    explicit StartedProgram(const QString& folder) {
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
+                         [this] { m_errors += m_process.readAllStandardError(); });
+        m_process.setWorkingDirectory(folder);
+        m_process.setProcessEnvironment(tamvik_test::BoxAnswerEnvironment(QStringLiteral(TAMVIK_BOX_ANSWER)));
+        m_process.start(QStringLiteral(TAMVIK_PROGRAM), {});
+        EXPECT_TRUE(m_process.waitForStarted(10000));
+    }
+    ~StartedProgram() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    // The text of the first message box, once it shows; "" when none shows or the program ends.
+    QString FirstBox() {
+        const QByteArray box("message box: ");
+        tamvik_test::PumpUntil(
+            [&] { return m_errors.contains(box) || m_process.state() != QProcess::Running; });
+        const qsizetype at = m_errors.indexOf(box);
+        return at < 0 ? QString() : QString::fromUtf8(m_errors.mid(at + box.size()));
+    }
+    bool Running() const { return m_process.state() == QProcess::Running; }
+    const QByteArray& Errors() const { return m_errors; }
+
+private:
+    QProcess m_process;
+    QByteArray m_errors;
+};
+
+} // namespace
+
+// Whatever its damage, a settings file the program cannot read as text (or that is no
+// regular file) is set aside as it is and named in the start's one message; the start
+// neither waits on it nor reads it for ever. A link to a good file kept elsewhere reads.
+TEST_F(SettingsTest, EveryDamagedSettingsFileIsSetAsideAndNamedAndNoneHoldsTheStart) {
+    ASSERT_TRUE(CreateSettingsFolder());
+    const QString folder = SettingsFolderPath();
+    const QString elsewhere = root->file(QStringLiteral("dotfiles"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    enum class Kind { Bytes, Pipe, DevZero, GoodLink };
+    const struct {
+        const char* name;
+        Kind kind;
+        std::function<QByteArray(const QByteArray&)> damage;
+    } damages[] = {
+        {"UTF-8 cut inside a Japanese character", Kind::Bytes,
+         [](const QByteArray& b) { return b.chopped(3); }},
+        {"UTF-8 with a stray byte", Kind::Bytes,
+         [](const QByteArray& b) { return QByteArray(b).insert(7, '\x85'); }},
+        {"random bytes", Kind::Bytes,
+         [](const QByteArray& b) { return RandomBytes(300, quint32(b.size())); }},
+        {"UTF-8 with its mark and a bad byte", Kind::Bytes,
+         [](const QByteArray& b) { return QByteArray("\xEF\xBB\xBF") + QByteArray(b).insert(20, '\xC0'); }},
+        {"UTF-16 with its mark and a byte lost", Kind::Bytes,
+         [](const QByteArray& b) {
+             return QByteArray(Utf16WithStrayByte(QString::fromUtf8(b))).remove(2, 1).remove(9, 1);
+         }},
+        {"a named pipe", Kind::Pipe, nullptr},
+        {"a link to /dev/zero", Kind::DevZero, nullptr},
+        {"a link to a good file kept elsewhere", Kind::GoodLink, nullptr},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(CreateSettingsFolder());
+        std::vector<std::pair<QString, QString>> kept; // path, how it is kept
+        for (const char* name : kSettingsNames) {
+            const QString path = folder + QLatin1String(name);
+            const QByteArray good = GoodSettingsText(name);
+            switch (d.kind) {
+            case Kind::Bytes:
+                ASSERT_TRUE(WriteBytes(path, d.damage(good)));
+                break;
+            case Kind::Pipe:
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                break;
+            case Kind::DevZero:
+                ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+                break;
+            case Kind::GoodLink:
+                // tmvasio.ini stays damaged, so that the start's message tells when it is done.
+                if (QLatin1String(name) == QLatin1String("tmvasio.ini")) {
+                    ASSERT_TRUE(WriteBytes(path, good.chopped(3)));
+                } else {
+                    ASSERT_TRUE(WriteBytes(elsewhere + QLatin1Char('/') + QLatin1String(name), good));
+                    ASSERT_TRUE(QFile::link(elsewhere + QLatin1Char('/') + QLatin1String(name), path));
+                }
+                break;
+            }
+            kept.emplace_back(path, KeptAs(path));
+        }
+
+        StartedProgram program(root->path());
+        const QString box = program.FirstBox();
+        ASSERT_FALSE(box.isEmpty()) << "no message, the start hangs or ended: "
+                                    << program.Errors().toStdString();
+        EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+        for (const auto& [path, before] : kept) {
+            const bool goodLink = d.kind == Kind::GoodLink && !path.endsWith(QLatin1String("tmvasio.ini"));
+            const QString setAside = SetAsideOf(path);
+            if (goodLink) {
+                EXPECT_TRUE(setAside.isEmpty() && !box.contains(path))
+                    << path.toStdString() << " was refused";
+                EXPECT_EQ(KeptAs(path), before) << path.toStdString();
+                continue;
+            }
+            ASSERT_FALSE(setAside.isEmpty()) << path.toStdString() << " was not set aside";
+            EXPECT_EQ(KeptAs(setAside), before) << path.toStdString() << " is not kept as it was";
+            EXPECT_TRUE(box.contains(path + QStringLiteral(": ")) && box.contains(setAside))
+                << path.toStdString() << " is not named: " << box.toStdString();
+        }
+    }
+}
+
+// Settings files kept elsewhere behind links (a dotfile manager's) are written where they
+// are, by the close and by the options' OK, keeping every other program's section; the
+// links stay links.
+TEST_F(SettingsTest, SettingsFilesBehindLinksAreWrittenThroughThem) {
+    ASSERT_TRUE(CreateSettingsFolder());
+    const QString elsewhere = root->file(QStringLiteral("dotfiles"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const struct {
+        QString path;
+        const char* section; // the program's own, written
+    } files[] = {
+        {MainSettingsPath(), "General"}, {LanguageSettingsPath(), "Language"}, {OptionIniPath(), "Option"}};
+    for (const auto& f : files) {
+        const QString target = elsewhere + QLatin1Char('/') + QFileInfo(f.path).fileName();
+        ASSERT_TRUE(WriteBytes(target, GoodSettingsText("kept")));
+        ASSERT_TRUE(QFile::link(target, f.path));
+    }
+    MakeWindow();
+    ChangeOptions([](TfrmOption*) { return true; });
+    CloseWindow();
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path.toStdString());
+        const QString target = elsewhere + QLatin1Char('/') + QFileInfo(f.path).fileName();
+        EXPECT_EQ(QFileInfo(f.path).symLinkTarget(), target) << "no longer the link";
+        tamvik::IniFile written;
+        ASSERT_TRUE(written.LoadFromFile(target));
+        EXPECT_TRUE(written.SectionExists(QLatin1String(f.section))) << "not written there";
+        EXPECT_EQ(written.ReadString(QStringLiteral("Another program"), QStringLiteral("name"), QString()),
+                  QString::fromUtf8("日本語の値です"));
+        EXPECT_TRUE(SetAsideOf(f.path).isEmpty());
+    }
+}
+
+// In a settings folder its owner made read-only, nothing is set aside nor written, at the
+// start or at the close, and the program says so each time, naming the file and why; the
+// folder keeps its permissions.
+TEST_F(SettingsTest, AReadOnlySettingsFolderIsNeitherOpenedNorWritten) {
+    ASSERT_TRUE(CreateSettingsFolder());
+    const QString folder = SettingsFolderPath();
+    const QString path = MainSettingsPath();
+    const QByteArray damaged = GoodSettingsText("Tamvik.ini").chopped(3);
+    ASSERT_TRUE(WriteBytes(path, damaged));
+    const QString cause =
+        QStringLiteral("the file's UTF-8 text is damaged (offset %1 is no part of a character)")
+            .arg(damaged.size() - 2);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+    {
+        const WithoutDacOverride ordinaryUser;
+        MakeWindow();
+        w->show();
+        ASSERT_TRUE(PumpUntil([this] { return w->IsStarted(); }));
+        EXPECT_EQ(
+            ShownTexts().join(QLatin1Char('|')),
+            QStringLiteral("These settings files cannot be read; the program goes on with the default "
+                           "settings.\n%1: %2. It could not be set aside (Permission denied); it is left "
+                           "where it is and not written.")
+                .arg(path, cause));
+        ui->messages.clear();
+        w->close();
+        ASSERT_TRUE(PumpUntil([this] { return !w->isVisible(); }));
+    }
+    EXPECT_EQ(ShownTexts().join(QLatin1Char('|')),
+              QStringLiteral(
+                  "It failed in writing of setting.\n%1: %2; it could not be set aside: Permission denied")
+                  .arg(path, cause));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0500u) << "the folder was opened";
+    EXPECT_EQ(Bytes(path), damaged);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("Tamvik.ini")}));
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+}
+
+// A write killed half-way (the close's, the options' OK) leaves a temporary file beside the
+// settings file, the password among its keys; the next start removes every such leftover,
+// and nothing else.
+TEST_F(SettingsTest, LeftoversOfKilledSettingsWritesGoAtTheNextStart) {
+    ASSERT_TRUE(CreateSettingsFolder());
+    const QString folder = SettingsFolderPath();
+    const QStringList leftovers{".Option.ini.1a2b3c4d", ".Tamvik.ini.ff",        ".tmvlang.ini.0",
+                                ".history.ini.abc",     ".tmvasio.ini.12345678", ".tempParameter.ini.9"};
+    const QStringList others{".Option.ini.1a2b3c4d5", ".Option.ini.tmp", "Option.ini.1a2b", ".notes.ini.1a"};
+    for (const QString& name : leftovers + others)
+        ASSERT_TRUE(WriteBytes(folder + name, "[Option]\r\nuserPassWord=secret\r\n")) << name.toStdString();
+    MakeWindow();
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFile::exists(folder + name)) << name.toStdString() << " was left";
+    for (const QString& name : others)
+        EXPECT_TRUE(QFile::exists(folder + name)) << name.toStdString() << " is not ours to remove";
 }

@@ -60,3 +60,39 @@ TEST(Instruction, MissingFileThrowsAfterEmptying) {
     EXPECT_TRUE(inst.lines.isEmpty());
     EXPECT_THROW(inst.Save(dir.file("missing/INST.TXT")), std::runtime_error);
 }
+
+// Text that does not decode whole is refused naming the entry, rather than read as garbage
+// that a save would keep.
+TEST(Instruction, DamagedTextIsRefusedNamingTheEntry) {
+    TestDir dir;
+    const QString path = dir.file("INST.TXT");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        {"UTF-16 with a byte lost",
+         QByteArray("\xFF\xFE"
+                    "a\0b",
+                    5),
+         "INST.TXT: the file's UTF-16 text is damaged (it holds an odd number of bytes)"},
+        {"UTF-32", QByteArray("\xFF\xFE\0\0a\0\0\0", 8),
+         "INST.TXT: the file's encoding cannot be read (it begins with the UTF-32LE byte-order mark)"},
+        {"UTF-8 with mark and a bad byte",
+         QByteArray("\xEF\xBB\xBF"
+                    "a\xC3"),
+         "INST.TXT: the file's UTF-8 text is damaged (offset 4 is no part of a character)"},
+    };
+    for (const auto& c : cases) {
+        WriteAll(path, c.bytes);
+        CInstruction inst;
+        inst.lines = {"old"};
+        try {
+            inst.Load(path);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.error) << c.name;
+        }
+        EXPECT_TRUE(inst.lines.isEmpty()) << c.name;
+    }
+}

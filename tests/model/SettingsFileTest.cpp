@@ -90,3 +90,26 @@ TEST_F(SettingsFileTest, WhatCannotBeSetAsideIsNotWrittenOver) {
               "mark); it could not be set aside: Read-only file system");
     EXPECT_EQ(Read(path), original);
 }
+
+// A link to a damaged settings file kept elsewhere stays a link: the damaged file is set
+// aside where it is, and the next write through the link starts a new one there.
+TEST_F(SettingsFileTest, ADamagedFileBehindALinkIsSetAsideWhereItIs) {
+    const QString elsewhere = m_dir.file(QStringLiteral("dotfiles"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString target = elsewhere + QStringLiteral("/Option.ini");
+    const QByteArray original =
+        kText.toUtf8() + "name=" + QString::fromUtf8("日本語の値です").toUtf8().chopped(1);
+    ASSERT_TRUE(WriteBytes(target, original));
+    ASSERT_TRUE(QFile::link(target, OptionIniPath()));
+
+    ASSERT_TRUE(SaveAsioSetting(QStringLiteral("driver")));
+
+    const std::optional<UnreadableSettingsFile> found = UnreadableSettings(OptionIniPath());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(QFileInfo(found->setAside).path(), elsewhere);
+    EXPECT_EQ(Read(found->setAside), original);
+    EXPECT_EQ(QFileInfo(OptionIniPath()).symLinkTarget(), target);
+    tamvik::IniFile written;
+    ASSERT_TRUE(written.LoadFromFile(target));
+    EXPECT_EQ(written.ReadSections(), QStringList{QStringLiteral("ASIO")});
+}

@@ -8,6 +8,7 @@
 #include "OptionIni.h"
 #include "OptionUnit.h"
 #include "ServiceStepProbe.h"
+#include "WithoutDacOverride.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -306,14 +308,16 @@ TEST_F(OptionDialogTest, EveryControlIsLabelledInBothLanguages) {
               QStringLiteral("管理者ID"));
 }
 
-// Option.ini cannot be written (here a folder stands in its place, which stops root too):
-// OK says so, naming the file and the cause, stores nothing and keeps the dialog open, so
-// the other tabs are not applied either.
+// Option.ini cannot be written (the settings folder is read-only, and the user is not
+// root): OK says so, naming the file and the cause, stores nothing and keeps the dialog
+// open, so the other tabs are not applied either.
 TEST_F(OptionDialogTest, SettingsThatCannotBeWrittenAreNeverReportedSaved) {
     fake::FakeService service;
     service.SetReply("userAuth", std::string("API_RESULT=0,USER_AUTH=0"));
     ASSERT_TRUE(CreateSettingsFolder());
-    ASSERT_TRUE(QDir().mkpath(OptionIniPath()));
+    const QByteArray folder = QFile::encodeName(SettingsFolderPath());
+    ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
+    const WithoutDacOverride ordinaryUser;
     const QString url = QString::fromStdString(service.BaseUrl());
     struct Case {
         const char* what;
@@ -335,7 +339,7 @@ TEST_F(OptionDialogTest, SettingsThatCannotBeWrittenAreNeverReportedSaved) {
         ASSERT_EQ(ui->messages.size(), 1u) << c.what;
         EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Error) << c.what;
         EXPECT_TRUE(ui->messages[0].text.contains(OptionIniPath())) << ui->messages[0].text.toStdString();
-        EXPECT_TRUE(ui->messages[0].text.contains(QString::fromLocal8Bit(std::strerror(EISDIR))))
+        EXPECT_TRUE(ui->messages[0].text.contains(QString::fromLocal8Bit(std::strerror(EACCES))))
             << ui->messages[0].text.toStdString();
         EXPECT_FALSE(dialog()->SettingsSaved()) << c.what;
         Options([&] {

@@ -2,8 +2,8 @@
 #include "RadixLocale.h"
 
 #include <climits>
-#include <random>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace tamvik;
 

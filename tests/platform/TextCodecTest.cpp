@@ -52,3 +52,84 @@ TEST(TextCodec, DamagedInputStillDecodes) {
     EXPECT_EQ(DecodeText(QByteArray("\xEF\xBB\xBF")), QString());
     EXPECT_EQ(DecodeText(QByteArray("\xFF\xFE")), QString());
 }
+
+// Only text whose every byte belongs to a character is read: each damage is refused with
+// where it is, every good encoding still reads.
+TEST(TextCodec, OnlyTextThatDecodesWholeIsRead) {
+    const QString value = QString::fromUtf8("[Other]\r\nname=日本語の値です\r\n");
+    const QByteArray utf8 = value.toUtf8();
+    const QString pair = QString::fromUtf8("𠮷 text"); // a character beyond 16 bits
+    QByteArray random(512, '\0');
+    quint32 seed = 12345;
+    for (char& c : random) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;  // when read
+        QString error; // when refused
+    } cases[] = {
+        {"UTF-16LE with a pair", EncodeText(pair, TextEncoding::Utf16LE), pair, {}},
+        {"UTF-16BE", EncodeText(kJapanese, TextEncoding::Utf16BE), kJapanese, {}},
+        {"UTF-8 with mark", EncodeText(value, TextEncoding::Utf8Bom), value, {}},
+        {"UTF-8", utf8, value, {}},
+        {"Shift_JIS", kCp932, kJapanese, {}},
+        // 語 8CEA, あ 82A0: "EA 82 A0" happens to be a UTF-8 character.
+        {"Shift_JIS with a UTF-8 look-alike",
+         QByteArray("K=\x8C\xEA\x82\xA0"),
+         QString::fromUtf8("K=語あ"),
+         {}},
+        {"empty", QByteArray(), QString(), {}},
+        {"UTF-32LE",
+         QByteArray("\xFF\xFE\0\0A\0\0\0", 8),
+         {},
+         "the file's encoding cannot be read (it begins with the UTF-32LE byte-order mark)"},
+        {"UTF-16 with a byte lost",
+         EncodeText(kJapanese, TextEncoding::Utf16LE).remove(5, 1),
+         {},
+         "the file's UTF-16 text is damaged (it holds an odd number of bytes)"},
+        {"UTF-16 with half a pair",
+         EncodeText(pair, TextEncoding::Utf16LE).remove(2, 2),
+         {},
+         "the file's UTF-16 text is damaged (offset 2 holds half a character)"},
+        {"UTF-16 holding a NUL",
+         QByteArray("\xFF\xFE"
+                    "A\0\0\0",
+                    6),
+         {},
+         "the file holds a NUL character at offset 4, which text does not"},
+        {"UTF-16 without a mark",
+         QByteArray("[\0S\0]\0", 6),
+         {},
+         "the file holds a NUL character at offset 1, which text does not"},
+        {"UTF-8 with mark and a bad byte",
+         EncodeText(value, TextEncoding::Utf8Bom).insert(5, '\x80'),
+         {},
+         "the file's UTF-8 text is damaged (offset 5 is no part of a character)"},
+        {"UTF-8 cut inside a character",
+         utf8.left(utf8.size() - 4),
+         {},
+         QStringLiteral("the file's UTF-8 text is damaged (offset %1 is no part of a character)")
+             .arg(utf8.size() - 5)},
+        {"UTF-8 with a stray byte",
+         QByteArray(utf8).insert(17, '\xE3'),
+         {},
+         "the file's UTF-8 text is damaged (offset 17 is no part of a character)"},
+        {"random bytes", random, {}, {}},
+    };
+    for (const auto& c : cases) {
+        QString text = QStringLiteral("stale");
+        QString error;
+        const bool read = DecodeWholeText(c.bytes, text, &error);
+        if (QByteArrayView(c.name) == "random bytes") {
+            EXPECT_FALSE(read) << c.name;
+            EXPECT_TRUE(error.startsWith("the file")) << error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(read, c.error.isEmpty()) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(text, read ? c.text : QString()) << c.name;
+    }
+}

@@ -22,6 +22,16 @@ inline QByteArray Utf32(const QString& text) {
            QByteArray(QStringEncoder(QStringEncoder::Utf32LE).encode(text));
 }
 
+// Bytes of no text: the same every run.
+inline QByteArray RandomBytes(int size, quint32 seed) {
+    QByteArray bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
 inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -31,7 +41,7 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
 // there is none or more than one.
 inline QString SetAsideOf(const QString& path) {
     const QFileInfo info(path);
-    const QStringList names =
-        info.dir().entryList({info.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files | QDir::Hidden);
+    const QStringList names = info.dir().entryList({info.fileName() + QStringLiteral(".unreadable-*")},
+                                                   QDir::Files | QDir::Hidden | QDir::System);
     return names.size() == 1 ? info.dir().filePath(names.front()) : QString();
 }
