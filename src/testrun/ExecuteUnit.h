@@ -187,11 +187,13 @@ private:
     void userSearchTimerTimer();
     void SaveTestResult(Outcome done = nullptr);
     // The answer poll and the fetch share this: adds answerer columns, and the fetch puts
-    // each answer into its cell.
-    enum class FetchKind { Poll, Fetch };
+    // each answer into its cell. The fetch at a pass's start does not hold the pass: it tells
+    // what the service held before the pass's trials began.
+    enum class FetchKind { Poll, Fetch, PassStart };
     enum class FetchOutcome { Done, Failed, Refused };
     void FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done = nullptr);
-    FetchOutcome TakeAnswers(FetchKind kind, bool sent, const QString& reply, const QString& error);
+    FetchOutcome TakeAnswers(FetchKind kind, uint64_t request, bool sent, const QString& reply,
+                             const QString& error);
     void InsertAnswererColumn(const QString& answererId);
     // The poll and the run go on through an outage of the service, which the status bar
     // shows from a failed answer request until one is answered again or the window stops
