@@ -187,9 +187,10 @@ private:
     void userSearchTimerTimer();
     void SaveTestResult(Outcome done = nullptr);
     // The answer poll and the fetch share this: adds answerer columns, and the fetch puts
-    // each answer into its cell. The fetch at a pass's start does not hold the pass: it tells
-    // what the service held before the pass's trials began.
-    enum class FetchKind { Poll, Fetch, PassStart };
+    // each answer into its cell. A pass's fetches as it begins and as each of its trials
+    // begins do not hold it: they tell what the service holds then, which the answers given
+    // in the pass differ from.
+    enum class FetchKind { Poll, Fetch, Background };
     enum class FetchOutcome { Done, Failed, Refused };
     void FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done = nullptr);
     FetchOutcome TakeAnswers(FetchKind kind, uint64_t request, bool sent, const QString& reply,

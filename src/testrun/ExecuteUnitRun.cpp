@@ -154,7 +154,7 @@ void TfrmExecute::actExecCtrlPlayExecute() {
         // pass among it) tells them from the earlier ones.
         passOutage.clear();
         answers.BeginPassAnswers();
-        FetchAnswers(FetchKind::PassStart);
+        FetchAnswers(FetchKind::Background);
         execTable->TakeReportTrouble();
         if (schedule &&
             execTable->StartSchedule(schedule, answers.PassTrials().join(QLatin1Char(',')), reports)) {
@@ -465,7 +465,10 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
             break;
         }
         case ExecTrialBegin:
+            // A service that takes the trial's answers anew drops the earlier ones now: a
+            // subject who gives the same answer again is then told from one who has not.
             answers.TrialBegun(a);
+            FetchAnswers(FetchKind::Background);
             answers.SetCurrentTrial(a);
             answers.RepaintAll();
             break;

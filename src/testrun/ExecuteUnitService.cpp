@@ -84,10 +84,11 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, uint64_t requ
             if (kind == FetchKind::Poll) {
                 userSearchTimer->stop();
                 ShowFailure(refused);
-            } else {
+            } else if (kind == FetchKind::Fetch) {
                 // Shown once the handler at hand has returned, so later states keep their order.
                 ShowMessageLater(refused.failure, refused.detail);
             }
+            // A fetch in the background says nothing: the pass's own fetches tell the refusal.
             return FetchOutcome::Refused;
         }
         int column = answers.AnswererColumn(answerer);

@@ -577,21 +577,23 @@ TEST_F(LateAnswersTest, AServiceThatForgotTheRunLeavesTheAnswersShown) {
 // in its second trial alike, with the answers of the earlier pass shown or cleared, and over
 // all trials or a range from the middle. When the wait is over, the trials the pass reached
 // show what the service holds, which is what the subjects gave in this pass; the trials it
-// never reached show no answer. Subjects answer after a trial's answer time in a pass played
-// to its end, and some time after the trial began in a stopped one (its answer time never
-// ends).
+// never reached show no answer. Subjects who give the same answers again are waited for as
+// well. Subjects who answer differently do so after a trial's answer time, and after its own
+// fetch, in a pass played to its end; the others some time after the trial began (a stopped
+// trial's answer time never ends).
 struct RepeatPassCase {
     const char* name;
     const char* range; // empty: all trials
     bool clear;
-    int stopIn; // the pass's trial in which Stop comes; 0: none
+    int stopIn;         // the pass's trial in which Stop comes; 0: none
+    bool differ = true; // the subjects answer differently; else as before
 };
 
 class RepeatPassTest : public LateAnswersTest, public ::testing::WithParamInterface<RepeatPassCase> {};
 
 TEST_P(RepeatPassTest, ShowsOnlyTheAnswersGivenInThePass) {
     const RepeatPassCase& c = GetParam();
-    Subjects(3, std::chrono::milliseconds(400), c.stopIn == 0, true);
+    Subjects(3, std::chrono::milliseconds(400), c.stopIn == 0 && c.differ, c.differ);
     MakeProject(4);
     SetWaits(0.0, 0.0, 0.3);
     TfrmExecute* x = ReadyToPlay(*w, 3);
@@ -613,7 +615,9 @@ TEST_P(RepeatPassTest, ShowsOnlyTheAnswersGivenInThePass) {
         const bool inPass = pass.contains(QString::number(trial));
         if (std::find(reached.begin(), reached.end(), trial) != reached.end()) {
             EXPECT_EQ(answer.toStdString(), At(held, cell)) << where << ": what the service holds";
-            EXPECT_NE(answer.toStdString(), At(first, cell)) << where << ": the answer of this pass";
+            if (c.differ) {
+                EXPECT_NE(answer.toStdString(), At(first, cell)) << where << ": the answer of this pass";
+            }
         } else if (inPass) {
             EXPECT_EQ(answer.toStdString(), "") << where << " was never reached";
         } else {
@@ -634,7 +638,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RepeatPassCase{"AllKeptStoppedInTheSecond", "", false, 2},
                       RepeatPassCase{"AllClearedToTheEnd", "", true, 0},
                       RepeatPassCase{"FromTheMiddleClearedStoppedInTheSecond", "2-4", true, 2},
-                      RepeatPassCase{"FromTheMiddleKeptToTheEnd", "3-4", false, 0}),
+                      RepeatPassCase{"FromTheMiddleKeptToTheEnd", "3-4", false, 0},
+                      RepeatPassCase{"AllKeptTheSameAnswersToTheEnd", "", false, 0, false}),
     [](const ::testing::TestParamInfo<RepeatPassCase>& info) { return info.param.name; });
 
 // A pass stopped in its second trial, whose second subject answers only after the wait for

@@ -190,8 +190,7 @@ const StatusCase kStatusCases[] = {
      {kReady, kRunning, kOutage, kEnding, kOutage, kStoppedIncomplete, kOutage, ""}},
     {"LateAnswers", Answering::Late, false, false, {kReady, kRunning, kWaiting, ""}},
     {"IncompleteTrials", Answering::Never, false, false, {kReady, kRunning, kWaiting, kIncomplete, ""}},
-    // Trial 2 has begun: only a fetch asked for after that brings its answers.
-    {"Stop", Answering::AtOnce, false, true, {kReady, kRunning, kEnding, kWaiting, kStopped, ""}},
+    {"Stop", Answering::AtOnce, false, true, {kReady, kRunning, kEnding, kStopped, ""}},
 };
 
 // The texts the status line has shown, each once in a row, as the event loop turns.
