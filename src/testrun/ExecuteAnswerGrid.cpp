@@ -181,8 +181,9 @@ void ExecuteAnswerGrid::BuildForSchedule(const CSchedule& schedule, bool trainin
 void ExecuteAnswerGrid::RebuildTrialRows(const CSchedule& schedule) {
     StringGrid* grid = asgdResponse;
     const bool training = host.Training();
-    // No share of the old rows is counted again.
+    // No share of the old rows is counted again, and no answer of the old run is this one's.
     playedTrials.clear();
+    passAnswers.BeginRun();
     meanShown = false;
     grid->setUpdatesEnabled(false);
     const int trials = schedule.GetTrialCount();
@@ -315,7 +316,7 @@ void ExecuteAnswerGrid::ClearPassAnswers() {
     }
 }
 
-void ExecuteAnswerGrid::KeepIncompleteTrials() {
+bool ExecuteAnswerGrid::KeepIncompleteTrials() {
     ClearRowSelection();
     for (qsizetype i = selectedTrials.size(); i-- > 0;) {
         const int trial = selectedTrials.at(i).toInt();
@@ -324,6 +325,22 @@ void ExecuteAnswerGrid::KeepIncompleteTrials() {
         else
             SelectTrialRow(trial);
     }
+    return !selectedTrials.isEmpty();
+}
+
+bool ExecuteAnswerGrid::SelectIncompleteTrialsSoFar() {
+    const std::vector<int> reached = TrialsSoFar();
+    ClearRowSelection();
+    bool missing = false;
+    for (const QString& text : selectedTrials) {
+        const int trial = text.toInt();
+        const bool wasReached = std::find(reached.begin(), reached.end(), trial) != reached.end();
+        if (wasReached && IsTrialComplete(trial))
+            continue;
+        SelectTrialRow(trial);
+        missing = missing || wasReached;
+    }
+    return missing;
 }
 
 void ExecuteAnswerGrid::SetShowSelection(bool show) {
@@ -407,28 +424,38 @@ std::vector<int> ExecuteAnswerGrid::TrialsSoFar() const {
 }
 
 void ExecuteAnswerGrid::BeginPassAnswers() {
-    passAnswers.clear();
+    passAnswers.BeginPass();
     playedTrials.clear();
     // None of the pass's trials has begun: the last pass's current trial is not one of it.
     currentTrial = 0;
     meanShown = false;
+    // The shares shown are the pass's, written as its trials end.
+    const AnswerGridShape shape = GridShape();
+    if (shape.training) {
+        for (const QString& trial : selectedTrials)
+            SetCellIfChanged(shape.PercentCol(), AnswerGridShape::TrialRow(trial.toInt()), QString());
+        for (int col = 1; col <= shape.PercentCol(); ++col)
+            SetCellIfChanged(col, shape.PercentRow(), QString());
+    }
+    ClearPassCells();
 }
 
 void ExecuteAnswerGrid::PassFetchFailed() {
     ClearPassCells();
 }
 
-void ExecuteAnswerGrid::PassFetched(const std::vector<std::pair<QString, int>>& given) {
-    passAnswers.insert(given.begin(), given.end());
+void ExecuteAnswerGrid::PassFetched(uint64_t request, const PassAnswers::Listing& listing) {
+    passAnswers.ListArrived(request, listing);
     ClearPassCells();
 }
 
 void ExecuteAnswerGrid::ClearPassCells() {
     const AnswerGridShape shape = GridShape();
     for (const QString& trial : selectedTrials) {
-        const int row = AnswerGridShape::TrialRow(trial.toInt());
+        const int n = trial.toInt();
+        const int row = AnswerGridShape::TrialRow(n);
         for (int col = 1; col < shape.PlaceholderCol(); ++col) {
-            if (!passAnswers.contains({asgdResponse->Cell(col, 1), row}))
+            if (!passAnswers.IsPassAnswer(asgdResponse->Cell(col, 1), n))
                 SetCellIfChanged(col, row, QString());
         }
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "AnswerGridMath.h"
+#include "PassAnswers.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -72,8 +72,12 @@ public:
     void SetPassTrials(const QStringList& trials);
     // Clears the answers of the pass's trials and, for training, the percentages.
     void ClearPassAnswers();
-    // Drops the complete trials from the pass; the others stay selected.
-    void KeepIncompleteTrials();
+    // Drops the complete trials from the pass; the others stay selected. True when one stays.
+    bool KeepIncompleteTrials();
+    // A stopped pass: of the trials it reached, the complete ones are no longer selected; the
+    // others stay selected with those it never reached, and the pass keeps its trials. True
+    // when a trial it reached lacks answers.
+    bool SelectIncompleteTrialsSoFar();
     // The selection follows the operator's choice (true) or shows the pass (false).
     void SetShowSelection(bool show);
     int CurrentTrial() const { return currentTrial; }
@@ -91,15 +95,23 @@ public:
     bool IsPassCompleteSoFar() const;
 
     // --- the answers of a pass ---------------------------------------------------------------
-    // A pass begins: its trials show only the answers that a fetch of this pass brings.
+    // A pass begins: its trials show only the answers given in it, which none is yet; the
+    // shares of its trials and of its answerers are its own too.
     void BeginPassAnswers();
-    // A fetch of the pass failed: the pass's cells that no fetch of it brought hold answers
-    // of earlier passes only, which are not shown as this pass's.
+    // The pass's trial has begun: answers to it may come from now on.
+    void TrialBegun(int trial) { passAnswers.TrialBegun(trial); }
+    // A request for the answers goes out: the number its reply is known by.
+    uint64_t AnswersRequested() { return passAnswers.ListRequested(); }
+    // A fetch of the pass failed: the pass's cells hold answers given in it only.
     void PassFetchFailed();
-    // A fetch of the pass brought these cells (answerer ID, row). They stay with those an
-    // earlier fetch of the pass brought, also when a later reply lacks them (a service that
-    // lost the run answers with none); the pass's other cells are emptied as above.
-    void PassFetched(const std::vector<std::pair<QString, int>>& given);
+    // The reply to request `request` listed these answers, each written into its cell: the
+    // pass's cells whose answer was not given in the pass are emptied. An answer given in it
+    // stays also when a later reply lacks it (a service that lost the run answers with none).
+    void PassFetched(uint64_t request, const PassAnswers::Listing& listing);
+    // Another reply that listed the answers, written nowhere (the answerer poll's).
+    void AnswersListed(uint64_t request, const PassAnswers::Listing& listing) {
+        passAnswers.ListArrived(request, listing);
+    }
     void RepaintAll();
 
     // --- the display order of terminal columns ---------------------------------------------
@@ -114,7 +126,7 @@ protected:
 
 private:
     void GridCellColor(int col, int row, QColor& background, QColor& text) const;
-    // Empties the answer cells of the pass's trials that no fetch of the pass brought.
+    // Empties the answer cells of the pass's trials whose answer was not given in the pass.
     void ClearPassCells();
     // The pass's trials up to and with the current one; none before its first has begun.
     std::vector<int> TrialsSoFar() const;
@@ -133,8 +145,8 @@ private:
     QStringList selectedTrials;
     std::vector<int> playedTrials; // the trials of the pass played so far (training)
     bool meanShown = false;        // the pass's mean is shown
-    // The cells (answerer ID, row) that fetches of the pass brought: by ID, as columns
-    // move when answerers join.
-    std::set<std::pair<QString, int>> passAnswers;
+    // Which answers were given in the pass: by answerer ID, as columns move when answerers
+    // join.
+    PassAnswers passAnswers;
     std::vector<int32_t> displayOrder;
 };

@@ -187,11 +187,14 @@ private:
     void userSearchTimerTimer();
     void SaveTestResult(Outcome done = nullptr);
     // The answer poll and the fetch share this: adds answerer columns, and the fetch puts
-    // each answer into its cell.
-    enum class FetchKind { Poll, Fetch };
+    // each answer into its cell. A pass's fetches as it begins and as each of its trials
+    // begins do not hold it: they tell what the service holds then, which the answers given
+    // in the pass differ from.
+    enum class FetchKind { Poll, Fetch, Background };
     enum class FetchOutcome { Done, Failed, Refused };
     void FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done = nullptr);
-    FetchOutcome TakeAnswers(FetchKind kind, bool sent, const QString& reply, const QString& error);
+    FetchOutcome TakeAnswers(FetchKind kind, uint64_t request, bool sent, const QString& reply,
+                             const QString& error);
     void InsertAnswererColumn(const QString& answererId);
     // The poll and the run go on through an outage of the service, which the status bar
     // shows from a failed answer request until one is answered again or the window stops

@@ -149,10 +149,12 @@ void TfrmExecute::actExecCtrlPlayExecute() {
         ApplyProxySettings(*IdHTTP2); // a proxy without a usable port: none
         reports.webClient = IdHTTP2;
         execTable->setNotifyWindow(handle());
-        // A new pass: only its own failures count at its end, and only its own fetches
-        // give its trials' answers.
+        // A new pass: only its own failures count at its end, and only the answers given in
+        // it are its trials'. What the service holds as it begins (late answers of the last
+        // pass among it) tells them from the earlier ones.
         passOutage.clear();
         answers.BeginPassAnswers();
+        FetchAnswers(FetchKind::Background);
         execTable->TakeReportTrouble();
         if (schedule &&
             execTable->StartSchedule(schedule, answers.PassTrials().join(QLatin1Char(',')), reports)) {
@@ -396,16 +398,20 @@ void TfrmExecute::FinishPass() {
         answers.WriteMeanPercent();
     answers.RepaintAll();
     const bool stopped = facts.stopOrdered;
-    if (!stopped)
-        answers.KeepIncompleteTrials();
-    const bool answersMissing = !stopped && !answers.PassTrials().isEmpty();
+    // The trials that lack answers are selected, which Execute offers next; after a Stop,
+    // of those the pass reached.
+    const bool answersMissing =
+        stopped ? answers.SelectIncompleteTrialsSoFar() : answers.KeepIncompleteTrials();
     // Only the answerer poll, which a Stop resumes, asks for answers after the pass.
     const bool asking = userSearchTimer->isActive();
     ChangeFacts([stopped, answersMissing, asking](RunWindowFacts& f) {
         if (f.phase == PassPhase::AwaitingAnswers)
             f.phase = PassPhase::None;
         f.stopOrdered = false;
-        f.passEnd = stopped ? PassEnd::Stopped : answersMissing ? PassEnd::Incomplete : PassEnd::Complete;
+        if (stopped)
+            f.passEnd = answersMissing ? PassEnd::StoppedIncomplete : PassEnd::Stopped;
+        else
+            f.passEnd = answersMissing ? PassEnd::Incomplete : PassEnd::Complete;
         f.runFailure = false;
         if (!asking) {
             f.serviceOutage = false;
@@ -458,10 +464,17 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
             answers.RepaintAll();
             break;
         }
+        case ExecTrialBegin:
+            // A service that takes the trial's answers anew drops the earlier ones now: a
+            // subject who gives the same answer again is then told from one who has not.
+            answers.TrialBegun(a);
+            FetchAnswers(FetchKind::Background);
+            answers.SetCurrentTrial(a);
+            answers.RepaintAll();
+            break;
         case ExecTimedWait:
         case ExecOperatorWait:
         case ExecTrialPaused:
-        case ExecTrialBegin:
             answers.SetCurrentTrial(a);
             answers.RepaintAll();
             break;

@@ -36,30 +36,30 @@ void TfrmExecute::StartTest(Outcome done) {
 
 void TfrmExecute::FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done) {
     using Waits = ExecuteServiceExchange::Waits;
-    const bool sent =
-        exchange.FetchAnswers(kind == FetchKind::Poll ? Waits::Background : Waits::Operator,
-                              [this, kind, done](bool sent, const QString& reply, const QString& error) {
-                                  // A poll switched off while it was under way (Execute, a refusal) has
-                                  // nothing to add.
-                                  if (kind == FetchKind::Poll && !userSearchTimer->isActive())
-                                      return;
-                                  const FetchOutcome outcome = TakeAnswers(kind, sent, reply, error);
-                                  if (done)
-                                      done(outcome);
-                              });
+    const uint64_t request = answers.AnswersRequested();
+    const bool sent = exchange.FetchAnswers(
+        kind == FetchKind::Fetch ? Waits::Operator : Waits::Background,
+        [this, kind, done, request](bool sent, const QString& reply, const QString& error) {
+            // A poll switched off while it was under way (Execute, a refusal) has nothing to add.
+            if (kind == FetchKind::Poll && !userSearchTimer->isActive())
+                return;
+            const FetchOutcome outcome = TakeAnswers(kind, request, sent, reply, error);
+            if (done)
+                done(outcome);
+        });
     if (!sent && done)
         done(FetchOutcome::Failed);
 }
 
-TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, const QString& reply,
-                                                   const QString& error) {
+TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, uint64_t request, bool sent,
+                                                   const QString& reply, const QString& error) {
+    const bool fetch = kind != FetchKind::Poll;
     if (!sent) {
         // No answerer can connect and no answer comes in while the service is away: the
         // poll keeps asking, the run goes on, and the operator sees why nothing arrives.
         ShowServiceOutage(error);
-        if (kind == FetchKind::Fetch) {
+        if (fetch) {
             passOutage = ExecuteServiceExchange::AnswersAddress() + QStringLiteral(": ") + error;
-            // Answers an earlier pass left in the pass's trials are no answers of this one.
             answers.PassFetchFailed();
             answers.RecountPercentages();
         }
@@ -67,14 +67,14 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
     }
     EndServiceOutage();
     // The service hands out every answer given so far: none is missing for want of it.
-    if (kind == FetchKind::Fetch)
+    if (fetch)
         passOutage.clear();
     ReplyRecordList records;
     ParseRecordListText(reply, records);
     if (ExecAnswererCount == 0)
         ExecAnswererCount = 1;
     const int trials = answers.GridShape().TrialCount();
-    std::vector<std::pair<QString, int>> given; // the answerers and trial rows the reply fills
+    PassAnswers::Listing listed; // what the reply holds for each answerer and trial
     for (const auto& [index, record] : records) {
         const QString answerer = ReplyValue(record, QStringLiteral("ANSWERER_ID"));
         if (answerer == QStringLiteral("0"))
@@ -84,10 +84,11 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
             if (kind == FetchKind::Poll) {
                 userSearchTimer->stop();
                 ShowFailure(refused);
-            } else {
+            } else if (kind == FetchKind::Fetch) {
                 // Shown once the handler at hand has returned, so later states keep their order.
                 ShowMessageLater(refused.failure, refused.detail);
             }
+            // A fetch in the background says nothing: the pass's own fetches tell the refusal.
             return FetchOutcome::Refused;
         }
         int column = answers.AnswererColumn(answerer);
@@ -95,22 +96,25 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, bool sent, co
             InsertAnswererColumn(answerer);
             column = 1;
         }
-        if (kind != FetchKind::Fetch)
-            continue;
         // Only a trial of this schedule: never the "Correct %" row below the trials.
         bool isNumber = false;
         const QString questionText = ReplyValue(record, QStringLiteral("QUESTION_NUM"));
         const int n = questionText.toInt(&isNumber);
         if (!isNumber || n < 1 || n > trials || questionText != QString::number(n))
             continue;
-        answers.SetCellIfChanged(column, AnswerGridShape::TrialRow(n),
-                                 ReplyValue(record, QStringLiteral("ANSWER")));
-        given.emplace_back(answerer, AnswerGridShape::TrialRow(n));
+        const QString answer = ReplyValue(record, QStringLiteral("ANSWER"));
+        PassAnswers::Listed& cell = listed[{answerer, n}];
+        ++cell.records;
+        cell.last = answer;
+        if (fetch)
+            answers.SetCellIfChanged(column, AnswerGridShape::TrialRow(n), answer);
     }
-    if (kind == FetchKind::Fetch) {
-        answers.PassFetched(given);
-        answers.RecountPercentages();
+    if (!fetch) {
+        answers.AnswersListed(request, listed);
+        return FetchOutcome::Done;
     }
+    answers.PassFetched(request, listed);
+    answers.RecountPercentages();
     return FetchOutcome::Done;
 }
 

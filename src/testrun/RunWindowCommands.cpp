@@ -63,6 +63,8 @@ RunWindowStatus DeriveRunWindowStatus(const RunWindowFacts& facts) {
         return {"IDS_25", {}};
     case PassEnd::Stopped:
         return {"IDS_26", {}};
+    case PassEnd::StoppedIncomplete:
+        return {"(message: stopped with answers missing)", {}};
     case PassEnd::None:
         break;
     }

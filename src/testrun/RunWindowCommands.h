@@ -39,6 +39,8 @@ enum class PassEnd {
     Complete,   // every trial of the pass has its answers
     Incomplete, // trials lack answers: they are offered again
     Stopped,    // Stop ended the pass
+    // Stop ended the pass, and trials it reached lack answers: they are offered again
+    StoppedIncomplete,
 };
 
 // A failure the status line names: the key of its text and what failed, for after it.

@@ -25,12 +25,14 @@ namespace {
 
 void Usage() {
     std::fputs("usage: tamvik-fakeservice [--port N] [--user ID] [--password PASSWORD]\n"
-               "                          [--subjects N] [--library FOLDER]\n"
+               "                          [--subjects N] [--repeats-differ] [--library FOLDER]\n"
                "                          [--project FILE]... [--write-settings PROJECT_FOLDER]\n"
                "Serves the answer service's operations on 127.0.0.1 (port N, or a free one).\n"
                "The account ID/PASSWORD (default operator/tamvik) has full rights; other\n"
                "logins are refused. --subjects N lets N simulated subjects (default 0) join\n"
                "every test run and answer its trials; SIGUSR1 adds one more while it runs.\n"
+               "--repeats-differ: a subject answers a trial that an earlier pass of the run\n"
+               "played with another answer than before.\n"
                "The project library (categories, uploaded projects, saved results) lives as\n"
                "long as the service; its archives are kept in FOLDER (default: a temporary\n"
                "folder). --project FILE puts the project archive FILE into the library's\n"
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     QString projectFolder;
     bool writeSettings = false;
     int subjects = 0;
+    fake::SimulatedSubjects::Timing timing;
     QString libraryFolder;
     QStringList projects;
     for (int i = 1; i < argc; ++i) {
@@ -68,6 +71,8 @@ int main(int argc, char** argv) {
             password = value();
         } else if (!std::strcmp(argv[i], "--subjects")) {
             subjects = std::atoi(value());
+        } else if (!std::strcmp(argv[i], "--repeats-differ")) {
+            timing.repeatsDiffer = true;
         } else if (!std::strcmp(argv[i], "--library")) {
             libraryFolder = QDir(QString::fromLocal8Bit(value())).absolutePath();
         } else if (!std::strcmp(argv[i], "--project")) {
@@ -123,7 +128,7 @@ int main(int argc, char** argv) {
     }
     fake::SimulatedSubjects subjectPool(
         *service, subjects, [&library](int projectSeq) { return library.StyleOf(projectSeq); },
-        [&library](fake::SavedRun run) { library.Keep(std::move(run)); }, {});
+        [&library](fake::SavedRun run) { library.Keep(std::move(run)); }, timing);
 
     const QString url = QString::fromStdString(service->BaseUrl());
     if (writeSettings) {

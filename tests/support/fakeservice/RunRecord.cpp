@@ -102,7 +102,9 @@ std::vector<int> ParseQuestionList(const std::string& questionList) {
     return numbers;
 }
 
-std::string SubjectAnswer(const AnswerStyle& style, int subject, const RunTrial& trial) {
+namespace {
+
+std::string FirstAnswer(const AnswerStyle& style, int subject, const RunTrial& trial) {
     const int n = trial.number;
     switch (style.method) {
     case 1: { // one digit per scale, from -divisions to +divisions
@@ -130,6 +132,25 @@ std::string SubjectAnswer(const AnswerStyle& style, int subject, const RunTrial&
         return std::to_string(style.choices == 1 ? 1 : 2);
     }
     }
+}
+
+} // namespace
+
+std::string SubjectAnswer(const AnswerStyle& style, int subject, const RunTrial& trial, int pass) {
+    const std::string first = FirstAnswer(style, subject, trial);
+    if (pass <= 1)
+        return first;
+    // Another subject's answer, one that differs from the first: later passes take the
+    // next such one, so that each pass differs from the one before.
+    std::string answer = first;
+    for (int other = subject + 1, found = 1; found < pass && other < subject + 64; ++other) {
+        const std::string candidate = FirstAnswer(style, other, trial);
+        if (candidate != answer) {
+            answer = candidate;
+            ++found;
+        }
+    }
+    return answer;
 }
 
 } // namespace fake

@@ -52,6 +52,7 @@ struct AnswerStyle {
 // The answer subject (counted from 1) gives to trial: a button, a category, an ME value or
 // one digit per SD scale. Training subjects answer the correct button except on every
 // fourth trial, each subject on other trials, so totals show right and wrong answers.
-std::string SubjectAnswer(const AnswerStyle& style, int subject, const RunTrial& trial);
+// In a later pass over the trial (pass 2 on) the answer differs from the first pass's.
+std::string SubjectAnswer(const AnswerStyle& style, int subject, const RunTrial& trial, int pass = 1);
 
 } // namespace fake

@@ -115,10 +115,11 @@ FakeReply SimulatedSubjects::EnforcementTest(const FakeRequest& request) {
     if (pending == run->pending.end() || trial == run->trials.end())
         return FakeReply::Text(kOk);
     run->pending.erase(pending);
+    const int pass = m_timing.repeatsDiffer ? ++run->passes[number] : 1;
     const Clock::time_point now = Clock::now();
     for (const auto& [subject, joined] : run->joins)
         if (joined <= now)
-            run->answers[subject][number] = {SubjectAnswer(run->style, subject, *trial),
+            run->answers[subject][number] = {SubjectAnswer(run->style, subject, *trial, pass),
                                              m_timing.afterAnswerTime ? Clock::time_point::max()
                                                                       : now + m_timing.answer * subject};
     return FakeReply::Text(kOk);

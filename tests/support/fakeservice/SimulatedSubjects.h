@@ -33,6 +33,8 @@ public:
         // Slow subjects: `answer` counts from the end of the trial's answer time (its
         // QUESTION_STATUS 9 report), so their answers come after the trial has ended.
         bool afterAnswerTime = false;
+        // A trial an earlier pass of the run played gets another answer than the first.
+        bool repeatsDiffer = false;
     };
     // How the subjects answer the project a run registered with PROJECT_SEQ.
     using StyleOf = std::function<AnswerStyle(int projectSeq)>;
@@ -62,6 +64,7 @@ private:
         AnswerStyle style;
         bool closed = false;
         std::vector<int> pending;                     // trials of the announced pass not yet begun
+        std::map<int, int> passes;                    // trial to the passes that began it
         std::map<int, Clock::time_point> joins;       // subject (from 1) to the moment it joins
         std::map<int, std::map<int, Answer>> answers; // subject to trial to answer
     };

@@ -11,11 +11,15 @@
 #include "ServiceClient.h"
 #include "ServiceForm.h"
 #include "SimulatedSubjects.h"
+#include "TextTable.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <mutex>
 
 using fake::FakeReply;
@@ -23,6 +27,14 @@ using fake::FakeReply;
 namespace {
 
 const QString kWaiting = QStringLiteral("Waiting for the answers still on their way...");
+
+using AnswerMap = std::map<std::pair<QString, int>, QString>;
+
+// The answer of an answerer and trial, empty when there is none.
+std::string At(const AnswerMap& answers, const std::pair<QString, int>& cell) {
+    const auto it = answers.find(cell);
+    return it == answers.end() ? std::string() : it->second.toStdString();
+}
 
 } // namespace
 
@@ -47,8 +59,9 @@ protected:
     // Subjects of the stand-in who answer each trial `late` after its answer time is over,
     // the second twice as late: after the trial's own fetch of its answers, which follows
     // a second's pause. They answer the correct button but when (trial + subject) % 4 is 0.
-    // `slow` false: `late` after the trial began.
-    void Subjects(int count, std::chrono::milliseconds late, bool slow = true) {
+    // `slow` false: `late` after the trial began. `repeatsDiffer`: a trial an earlier pass
+    // played gets another answer.
+    void Subjects(int count, std::chrono::milliseconds late, bool slow = true, bool repeatsDiffer = false) {
         subjects = std::make_unique<fake::SimulatedSubjects>(
             *service, count,
             [](int) {
@@ -58,7 +71,7 @@ protected:
                 std::lock_guard lock(keptMutex);
                 kept.push_back(run.runSeq);
             },
-            fake::SimulatedSubjects::Timing{std::chrono::milliseconds(50), late, slow});
+            fake::SimulatedSubjects::Timing{std::chrono::milliseconds(50), late, slow, repeatsDiffer});
     }
 
     // A started window of the main window with its `count` subjects joined (the latest in
@@ -145,12 +158,89 @@ protected:
         return given;
     }
 
+    // The answers the stand-in gives now for run `seq`, by answerer ID and trial.
+    AnswerMap ServiceAnswers(const std::string& seq) const {
+        tamvik::ServiceClient client;
+        QString reply;
+        AnswerMap given;
+        if (!PostServiceForm(client, QString::fromStdString(service->OperationUrl("returnTestResult")),
+                             {QStringLiteral("TEST_RUN_SEQ=") + QString::fromStdString(seq)}, reply)
+                 .ok())
+            return given;
+        ReplyRecordList records;
+        ParseRecordListText(reply, records);
+        for (const auto& [n, record] : records)
+            given[{ReplyValue(record, QStringLiteral("ANSWERER_ID")),
+                   ReplyValue(record, QStringLiteral("QUESTION_NUM")).toInt()}] =
+                ReplyValue(record, QStringLiteral("ANSWER"));
+        return given;
+    }
+
+    // The answers the grid shows, by answerer ID and trial.
+    AnswerMap GridAnswers(TfrmExecute* x, int answerers, int trials) const {
+        AnswerMap shown;
+        for (int col = 1; col <= answerers; ++col)
+            for (int trial = 1; trial <= trials; ++trial)
+                shown[{Cell(x, col, 1), trial}] = Cell(x, col, trial + 1);
+        return shown;
+    }
+
+    // The trials whose run reports since report `from` say they began.
+    std::vector<int> TrialsBegun(size_t from) const {
+        const std::vector<fake::FakeRequest> reports = service->Requests("enforcementTest");
+        std::vector<int> begun;
+        for (size_t i = from; i < reports.size(); ++i) {
+            const int trial = std::stoi(reports[i].Field("QUESTION_NUM"));
+            if (reports[i].Field("QUESTION_STATUS") == "2" &&
+                std::find(begun.begin(), begun.end(), trial) == begun.end())
+                begun.push_back(trial);
+        }
+        return begun;
+    }
+
+    // Execute with a range (empty: all trials) and the clear option as given.
+    bool Prepare(TfrmExecute* x, const QString& range, bool clear) {
+        AnswerDialog(x, [range, clear](TfrmExecDlg& d) {
+            if (range.isEmpty()) {
+                Ctl<QRadioButton>(d, "rdbAll")->click();
+            } else {
+                Ctl<QRadioButton>(d, "rdbRange")->click();
+                Ctl<QLineEdit>(d, "edtRange")->setText(range);
+            }
+            Ctl<QCheckBox>(d, "chkClear")->setChecked(clear);
+        });
+        Ctl<QPushButton>(*x, "btnExecute")->click();
+        return Answered(x) && x->WindowState() == ExecWindowReady;
+    }
+
+    // Play, and Stop once the pass's `stopIn`-th trial has begun (0: no Stop); until the
+    // pass is over. The trials the pass began; `before` runs just before the Stop.
+    std::vector<int> PlayPass(TfrmExecute* x, int stopIn, const std::function<void()>& before = nullptr) {
+        const size_t reportsBefore = service->Requests("enforcementTest").size();
+        statuses.clear();
+        x->findChild<QToolButton*>("sbtnPlay")->click();
+        if (stopIn > 0) {
+            EXPECT_TRUE(PumpUntil([&] { return int(TrialsBegun(reportsBefore).size()) >= stopIn; }));
+            if (before)
+                before();
+            x->findChild<QToolButton*>("sbtnStop")->click();
+        }
+        // The status that ends a pass shows until the window is idle.
+        EXPECT_TRUE(PumpUntil([&] {
+            if (statuses.isEmpty() || statuses.back() != x->StatusText(1))
+                statuses << x->StatusText(1);
+            return PassOver(*w, x);
+        }));
+        return TrialsBegun(reportsBefore);
+    }
+
     std::vector<int> Kept() {
         std::lock_guard lock(keptMutex);
         return kept;
     }
 
     std::unique_ptr<fake::SimulatedSubjects> subjects;
+    QStringList statuses; // the status line through the last PlayPass, each text once in a row
     std::unique_ptr<TfrmMain> w2;
     std::mutex keptMutex;
     std::vector<int> kept; // the runs the stand-in saved, in order
@@ -481,3 +571,165 @@ TEST_F(LateAnswersTest, AServiceThatForgotTheRunLeavesTheAnswersShown) {
     EXPECT_EQ(FiguresAgainstCells(x, {1, 2}), "");
     EXPECT_EQ(x->SelectedTrials(), QStringList{"2"}) << "only the trial without answers";
 }
+
+// A later pass over trials an earlier pass played, whose subjects answer differently and
+// late: the window waits for those answers, after a pass played to its end and after a Stop
+// in its second trial alike, with the answers of the earlier pass shown or cleared, and over
+// all trials or a range from the middle. When the wait is over, the trials the pass reached
+// show what the service holds, which is what the subjects gave in this pass; the trials it
+// never reached show no answer. Subjects who give the same answers again are waited for as
+// well. Subjects who answer differently do so after a trial's answer time, and after its own
+// fetch, in a pass played to its end; the others some time after the trial began (a stopped
+// trial's answer time never ends).
+struct RepeatPassCase {
+    const char* name;
+    const char* range; // empty: all trials
+    bool clear;
+    int stopIn;         // the pass's trial in which Stop comes; 0: none
+    bool differ = true; // the subjects answer differently; else as before
+};
+
+class RepeatPassTest : public LateAnswersTest, public ::testing::WithParamInterface<RepeatPassCase> {};
+
+TEST_P(RepeatPassTest, ShowsOnlyTheAnswersGivenInThePass) {
+    const RepeatPassCase& c = GetParam();
+    Subjects(3, std::chrono::milliseconds(400), c.stopIn == 0 && c.differ, c.differ);
+    MakeProject(4);
+    SetWaits(0.0, 0.0, 0.3);
+    TfrmExecute* x = ReadyToPlay(*w, 3);
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    const std::string seq = service->Last("prepareTest").Field("TEST_RUN_SEQ");
+    ASSERT_EQ(PlayPass(x, 0), (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_TRUE(x->SelectedTrials().isEmpty()) << "the first pass is complete";
+    const auto first = GridAnswers(x, 3, 4);
+    ASSERT_TRUE(first == ServiceAnswers(seq)) << "every answer of the first pass is shown";
+
+    ASSERT_TRUE(Prepare(x, QString::fromLatin1(c.range), c.clear)) << ShownTexts().join(" | ").toStdString();
+    const QStringList pass = x->SelectedTrials();
+    const std::vector<int> reached = PlayPass(x, c.stopIn);
+    const auto held = ServiceAnswers(seq);
+    const auto shown = GridAnswers(x, 3, 4);
+    for (const auto& [cell, answer] : shown) {
+        const auto& [subject, trial] = cell;
+        const std::string where = subject.toStdString() + " trial " + std::to_string(trial);
+        const bool inPass = pass.contains(QString::number(trial));
+        if (std::find(reached.begin(), reached.end(), trial) != reached.end()) {
+            EXPECT_EQ(answer.toStdString(), At(held, cell)) << where << ": what the service holds";
+            if (c.differ) {
+                EXPECT_NE(answer.toStdString(), At(first, cell)) << where << ": the answer of this pass";
+            }
+        } else if (inPass) {
+            EXPECT_EQ(answer.toStdString(), "") << where << " was never reached";
+        } else {
+            EXPECT_EQ(answer.toStdString(), At(first, cell)) << where << " is no trial of the pass";
+        }
+    }
+    EXPECT_EQ(statuses.contains("It discontinued."), c.stopIn > 0) << statuses.join(" | ").toStdString();
+    for (const QString& status : statuses)
+        EXPECT_FALSE(status.contains("not been even")) << statuses.join(" | ").toStdString();
+    if (!c.stopIn) {
+        EXPECT_EQ(FiguresAgainstCells(x, reached), "");
+    }
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, RepeatPassTest,
+    ::testing::Values(RepeatPassCase{"AllKeptStoppedInTheSecond", "", false, 2},
+                      RepeatPassCase{"AllClearedToTheEnd", "", true, 0},
+                      RepeatPassCase{"FromTheMiddleClearedStoppedInTheSecond", "2-4", true, 2},
+                      RepeatPassCase{"FromTheMiddleKeptToTheEnd", "3-4", false, 0},
+                      RepeatPassCase{"AllKeptTheSameAnswersToTheEnd", "", false, 0, false}),
+    [](const ::testing::TestParamInfo<RepeatPassCase>& info) { return info.param.name; });
+
+// A pass stopped in its second trial, whose second subject answers only after the wait for
+// the answers is over: the status says that answers are missing besides that the pass was
+// stopped, in the language of the moment; the reached trial that lacks them is selected
+// with the trials never reached, for the next Execute to offer, and the complete one is not.
+// A first pass, and a later one whose subjects answer differently. With the service failing
+// the fetches after the Stop, the operator is told of the missing answers with the cause.
+struct MissingCase {
+    const char* name;
+    bool repeat;   // a pass over the same trials came before
+    bool japanese; // the language at the Stop
+    bool outage;   // the fetches fail after the Stop
+};
+
+class StoppedPassMissingTest : public LateAnswersTest, public ::testing::WithParamInterface<MissingCase> {
+protected:
+    void TearDown() override {
+        TextTable::Instance().setLanguage(TextTable::Language::English);
+        LateAnswersTest::TearDown();
+    }
+};
+
+TEST_P(StoppedPassMissingTest, SaysWhichAnswersAreMissing) {
+    const MissingCase& c = GetParam();
+    // S01 answers 2.2 s after a trial began, S02 4.4 s: too late for the wait after the Stop,
+    // which the answer time of 3 s bounds; trial 1 is long enough for both.
+    Subjects(2, std::chrono::milliseconds(2200), false, true);
+    MakeProject(3);
+    SetWaits(0.0, 0.0, 1.0);
+    w->Project().GetSchedule(0)->trials[0].responseWait = 3.0;
+    ReopenProject();
+    TfrmExecute* x = ReadyToPlay(*w, 2);
+    ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
+    const std::string seq = service->Last("prepareTest").Field("TEST_RUN_SEQ");
+    if (c.repeat) {
+        ASSERT_EQ(PlayPass(x, 0), (std::vector<int>{1, 2, 3}));
+        ASSERT_TRUE(Prepare(x, QString(), false)) << ShownTexts().join(" | ").toStdString();
+    }
+    if (c.japanese)
+        TextTable::Instance().setLanguage(TextTable::Language::Japanese);
+    // Trial 1's fetch is behind once trial 2 has begun: the fetches after the Stop fail.
+    ASSERT_EQ(PlayPass(x, 2,
+                       [&] {
+                           if (c.outage)
+                               for (int i = 0; i < 60; ++i)
+                                   service->QueueReply("returnTestResult", FakeReply::Status(500, "down"));
+                       }),
+              (std::vector<int>{1, 2}));
+    EXPECT_TRUE(
+        statuses.contains(c.japanese ? QString::fromUtf8("中止しました！応答がそろっていない個所があります！")
+                                     : QStringLiteral("It discontinued. There is a place where response "
+                                                      "has not been even.")))
+        << statuses.join(" | ").toStdString();
+    // S02 in column 1.
+    EXPECT_EQ(Cell(x, 1, 3), "") << "S02 has not answered trial 2 in this pass";
+    EXPECT_TRUE(Answers(x)->selectionModel()->isRowSelected(3, {})) << "trial 2 lacks an answer";
+    EXPECT_TRUE(Answers(x)->selectionModel()->isRowSelected(4, {})) << "trial 3 was never reached";
+    EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2", "3"})) << "the pass keeps its trials";
+    if (c.outage) {
+        ASSERT_TRUE(PumpUntil([&] { return !ShownTexts().isEmpty(); }));
+        ASSERT_TRUE(DrainPosted());
+        ASSERT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
+        const QStringList lines = ShownTexts().front().split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 3) << ShownTexts().front().toStdString();
+        EXPECT_EQ(lines[0], c.japanese
+                                ? QString::fromUtf8("応答がそろっていない個所があります！")
+                                : QStringLiteral("There is a place where response has not been even."));
+        EXPECT_TRUE(
+            lines[2].startsWith(QString::fromStdString(service->OperationUrl("returnTestResult") + ": ")))
+            << lines[2].toStdString();
+        return;
+    }
+    // What the grid shows of the reached trials is what the service holds of this pass.
+    const auto held = ServiceAnswers(seq);
+    for (int trial = 1; trial <= 2; ++trial) {
+        for (int col = 1; col <= 2; ++col) {
+            if (!Cell(x, col, trial + 1).isEmpty()) {
+                EXPECT_EQ(Cell(x, col, trial + 1).toStdString(), At(held, {Cell(x, col, 1), trial}))
+                    << "column " << col << " trial " << trial;
+            }
+        }
+    }
+    EXPECT_EQ(Cell(x, 1, 2).toStdString(), At(held, {"S02", 1})) << "trial 1 is complete";
+    EXPECT_FALSE(Answers(x)->selectionModel()->isRowSelected(2, {})) << "trial 1 is complete";
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, StoppedPassMissingTest,
+                         ::testing::Values(MissingCase{"FirstPass", false, false, false},
+                                           MissingCase{"LaterPassInJapanese", true, true, false},
+                                           MissingCase{"ServiceFailingAfterTheStop", false, false, true}),
+                         [](const ::testing::TestParamInfo<MissingCase>& info) { return info.param.name; });

@@ -84,6 +84,9 @@ TEST(RunWindowStatusTest, TheStatusFollowsTheFacts) {
          With(Facts(ExecWindowRunning), [](auto& f) { f.passEnd = PassEnd::Incomplete; }), "IDS_25"},
         {"Stop ended the pass", With(Facts(ExecWindowRunning), [](auto& f) { f.passEnd = PassEnd::Stopped; }),
          "IDS_26"},
+        {"Stop ended the pass, whose trials lack answers",
+         With(Facts(ExecWindowRunning), [](auto& f) { f.passEnd = PassEnd::StoppedIncomplete; }),
+         "(message: stopped with answers missing)"},
         // An outage of the answer requests.
         {"outage while waiting for answerers",
          With(Facts(ExecWaitingAnswerers),
@@ -172,6 +175,7 @@ const char* const kEnding = "Waiting for end...";
 const char* const kStopped = "It discontinued.";
 const char* const kWaiting = "Waiting for the answers still on their way...";
 const char* const kIncomplete = "There is a place where response has not been even.";
+const char* const kStoppedIncomplete = "It discontinued. There is a place where response has not been even.";
 
 const std::string kAnswers =
     "ANSWERER_ID=S01,QUESTION_NUM=1,ANSWER=2\nANSWERER_ID=S02,QUESTION_NUM=1,ANSWER=2\n"
@@ -183,7 +187,7 @@ const StatusCase kStatusCases[] = {
      Answering::AtOnce,
      true,
      true,
-     {kReady, kRunning, kOutage, kEnding, kOutage, kStopped, kOutage, ""}},
+     {kReady, kRunning, kOutage, kEnding, kOutage, kStoppedIncomplete, kOutage, ""}},
     {"LateAnswers", Answering::Late, false, false, {kReady, kRunning, kWaiting, ""}},
     {"IncompleteTrials", Answering::Never, false, false, {kReady, kRunning, kWaiting, kIncomplete, ""}},
     {"Stop", Answering::AtOnce, false, true, {kReady, kRunning, kEnding, kStopped, ""}},
