@@ -141,11 +141,9 @@ void OutputDevice::Close() {
 }
 
 void OutputDevice::DropReader() {
-    if (waveRead && !waveRead->Stop()) {
-        std::fprintf(stderr, "tamvik: the WAV reader is left running; its memory is not freed\n");
-        (void)waveRead.release();
-    }
-    waveRead.reset(); // its destructor ends the thread and waits for it
+    // Its destructor ends the thread, or leaves one held by a read that does not return
+    // to end itself once the read does.
+    waveRead.reset();
 }
 
 void OutputDevice::DropSound() {
