@@ -354,6 +354,15 @@ bool StimulusPlayback::OnOutputEvent(intptr_t wParam, intptr_t) {
     return true;
 }
 
+bool StimulusPlayback::OnSoundStatus(intptr_t status) {
+    if (status != SoundStalled || !m_active || !output.useMME)
+        return false;
+    m_active = false;
+    m_silentFile = m_path;
+    m_silentCause = ReadFailure::NoAnswer;
+    return true;
+}
+
 bool StimulusPlayback::Stop() {
     m_active = false;
     m_silentFile.clear();

@@ -93,6 +93,10 @@ public:
     // A play that ran dry before its last frame failed, and names its file (SilentFile):
     // its reads did not return, or were too slow (SilentCause).
     bool OnOutputEvent(intptr_t wParam, intptr_t lParam);
+    // The wave-out player's WM_SOUND_STATUS: true when it ends the play started here as
+    // failed on its file's reads (SoundStalled: the read did not return before the device
+    // ran out), which names the file (SilentFile).
+    bool OnSoundStatus(intptr_t status);
     // Ends a play early; false when the player or the library refused.
     bool Stop();
 

@@ -142,9 +142,13 @@ QString ShownFileName(const CStimuli& stimuli, const QString& workFolder, const 
     for (int n = 1; n <= stimuli.GetCount(); ++n) {
         const CStimulus& stimulus = stimuli[n - 1];
         if (!stimulus.fileName.isEmpty() && workFolder + stimulus.fileName == path)
-            return Ids("(message: stimulus as listed)").arg(n).arg(Quoted(LastStep(stimulus.orgFileName)));
+            return ShownStimulusName(n, stimulus.orgFileName);
     }
     return Quoted(QFileInfo(path).fileName());
+}
+
+QString ShownStimulusName(int number, const QString& sourcePath) {
+    return Ids("(message: stimulus as listed)").arg(number).arg(Quoted(LastStep(sourcePath)));
 }
 
 void ShowReadFailure(QWidget* window, const QString& shownName, StimulusPlayback::ReadFailure cause) {

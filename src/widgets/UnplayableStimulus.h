@@ -21,6 +21,8 @@ QString OutputDeviceName(const OutputSelection& output);
 // sees) as the stimulus list shows that stimulus, its number and the name of the file it
 // was taken from ("stimulus 3 "a.wav""); any other file by its name in quotes.
 QString ShownFileName(const CStimuli& stimuli, const QString& workFolder, const QString& path);
+// Stimulus number taken from the file at sourcePath, as ShownFileName names it.
+QString ShownStimulusName(int number, const QString& sourcePath);
 
 // "This device cannot play "a.wav"." and on a line below the cause; empty when the file
 // plays. shownName, when given, names the file in its place.
