@@ -324,7 +324,8 @@ void Audition::ShowPlayFailure(int number) {
     // named with its cause; any other failure is the player's.
     const QString path = StimulusPath(number);
     if (!playback.SilentFile().isEmpty())
-        ShowReadFailure(context.Window(), ShownNames({playback.SilentFile()}).value(0), playback.SilentCause());
+        ShowReadFailure(context.Window(), ShownNames({playback.SilentFile()}).value(0),
+                        playback.SilentCause());
     else if (path.isEmpty() || ::UnplayableText(playback.output, path).isEmpty())
         ShowError();
     else

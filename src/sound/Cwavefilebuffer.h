@@ -32,7 +32,7 @@ struct WaveFillCalls {
 };
 
 // One WAV file of a stimulus, de-interleaved into one ring per channel. Owned by the
-// reader thread's object (CWaveRead): its thread fills the rings (Fill) while the caller's
+// reader thread's object (WaveReadWorker): its thread fills the rings (Fill) while the caller's
 // thread reads them (Read, the frame counters, IsFileOpen); every other call is
 // serialised by the owner. No lock inside.
 class CWaveFileBuffer {

@@ -446,8 +446,8 @@ void WaveOutPlayer::BeginRead() {
     // a read taken for stuck more.
     const uint64_t bytesPerSecond = std::max<uint64_t>(1, m_format.Format.nAvgBytesPerSec);
     const uint64_t ahead = m_queued > m_consumed ? m_queued - m_consumed : 0;
-    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ahead * 1000 / bytesPerSecond) +
-                     ReadWatch::StuckBound;
+    const auto due = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(ahead * 1000 / bytesPerSecond) + ReadWatch::StuckBound;
     m_readWatch.Begin();
     {
         std::lock_guard guard(m_watchLock);

@@ -131,7 +131,6 @@ private:
     std::thread m_thread;
 };
 
-
 // The ALSA side shared by the player and the device queries: the output PCM of a device
 // opened non-blocking (null when it cannot be), and hw restricted to a WAV format's
 // access, sample format, channels and exact rate (false when the device cannot play it).

@@ -23,9 +23,9 @@
 #include "vantrel.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>

@@ -157,7 +157,8 @@ void ShowReadFailure(QWidget* window, const QString& shownName, StimulusPlayback
     const QString text = cause == StimulusPlayback::ReadFailure::TooSlow ? Ids("(message: reads too slow)")
                                                                          : Ids("WaveFileNoAnswer");
     UiServices::Get().MessageText(window, Headline({shownName}) + QLatin1Char('\n') + text,
-                                  QStringLiteral("Tamvik"), UiServices::Kind::Warning, UiServices::Buttons::Ok);
+                                  QStringLiteral("Tamvik"), UiServices::Kind::Warning,
+                                  UiServices::Buttons::Ok);
 }
 
 QString OutputDeviceName(const OutputSelection& output) {

@@ -18,10 +18,10 @@
 #include <QAction>
 #include <QFile>
 #include <QTimer>
-#include <functional>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -195,8 +195,9 @@ protected:
     // What the windows say of stimulus `number`, taken from `file`, whose reads do not
     // return, or return too slowly for its play.
     static QString NoAnswerText(int number, const QString& file) {
-        return QStringLiteral("This device cannot play stimulus %1 \"%2\".\nIts reads do not return: the disk "
-                              "or network drive that holds it does not answer.")
+        return QStringLiteral(
+                   "This device cannot play stimulus %1 \"%2\".\nIts reads do not return: the disk "
+                   "or network drive that holds it does not answer.")
             .arg(number)
             .arg(file);
     }

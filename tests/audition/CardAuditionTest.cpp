@@ -119,9 +119,8 @@ TEST_F(CardAuditionTest, AStimulusWhoseReadsStopHoldsUpNeitherTheCardNorItsStop)
 
     ASSERT_TRUE(PumpUntil([&] { return card()->findChild<QToolButton*>("sbtnNext")->isEnabled(); }));
     card()->findChild<QToolButton*>("sbtnNext")->click();
-    ASSERT_TRUE(PumpUntil([&] {
-        return card()->Shown().number == 2 && Ctl<QPushButton>(*card(), "btnListen")->isEnabled();
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return card()->Shown().number == 2 && Ctl<QPushButton>(*card(), "btnListen")->isEnabled(); }));
     Listen();
     ASSERT_TRUE(PumpUntil([&] { return !playing(); }));
     EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))}) << "no new message";

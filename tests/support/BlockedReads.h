@@ -22,7 +22,8 @@ public:
     // passFirst: that many opens and reads of the path pass before the first is held (a
     // file whose header reads but whose data stops part way, as on a dying disk).
     explicit BlockedReads(const QString& path, bool armed = true,
-                          std::chrono::milliseconds hold = std::chrono::milliseconds(kHangMs), int passFirst = 0)
+                          std::chrono::milliseconds hold = std::chrono::milliseconds(kHangMs),
+                          int passFirst = 0)
         : m_state(std::make_shared<State>()) {
         m_state->path = path;
         m_state->armed = armed;
