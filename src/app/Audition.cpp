@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <utility>
 
 Audition::Audition(OwnerContext& shared) : context(shared), execTable(std::make_unique<CExecTable>()) {
     QWidget* window = context.Window();
@@ -108,9 +109,9 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     StringGrid* scheduleGrid = scheduleEditor->Grid();
     const auto failPlay = [this](int number) {
         const bool stopped = StopSequencer();
-        ShowPlayFailure(number);
         if (!stopped)
             ShowError();
+        TellWhenHalted([this, number] { ShowPlayFailure(number); });
     };
     const auto followStimulusRow = [this, stimulusGrid] {
         if (run.playStimulusRow != -1 && stimulusGrid->Row() != stimulusSelection.height())
@@ -200,6 +201,35 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     }
     if (playing)
         LockUI();
+    if (const RunPhase phase = PhaseOf(state); phase != RunPhase::Unchanged)
+        shownPhase = phase;
+    if (shownPhase == RunPhase::Idle || shownPhase == RunPhase::Halted)
+        for (const auto& tell : std::exchange(toldWhenHalted, {}))
+            tell();
+}
+
+void Audition::TellWhenHalted(std::function<void()> tell) {
+    if (NothingRuns(execTable->state()) && (shownPhase == RunPhase::Idle || shownPhase == RunPhase::Halted))
+        tell();
+    else
+        toldWhenHalted.push_back(std::move(tell));
+}
+
+QStringList Audition::ShownNames(const QStringList& paths) {
+    CProject& project = context.Project();
+    QStringList names;
+    for (const QString& path : paths)
+        names << ShownFileName(*project.GetStimuli(), project.GetWorkFolder(), path);
+    return names;
+}
+
+void Audition::FailOnReads() {
+    const QString name = ShownNames({playback.SilentFile()}).value(0);
+    const StimulusPlayback::ReadFailure cause = playback.SilentCause();
+    if (!StopSequencer())
+        ShowError();
+    LockUI();
+    TellWhenHalted([this, name, cause] { ShowReadFailure(context.Window(), name, cause); });
 }
 
 void Audition::LockUI() {
@@ -290,20 +320,29 @@ bool Audition::CheckPlayable(int number) {
 }
 
 void Audition::ShowPlayFailure(int number) {
-    // A file damaged since the audition began is named with its cause; any other
-    // failure is the player's.
+    // A file whose reads did not return, or one damaged since the audition began, is
+    // named with its cause; any other failure is the player's.
     const QString path = StimulusPath(number);
-    if (path.isEmpty() || ::UnplayableText(playback.output, path).isEmpty())
+    if (!playback.SilentFile().isEmpty())
+        ShowReadFailure(context.Window(), ShownNames({playback.SilentFile()}).value(0),
+                        playback.SilentCause());
+    else if (path.isEmpty() || ::UnplayableText(playback.output, path).isEmpty())
         ShowError();
     else
         ShowUnplayable({path});
 }
 
 void Audition::ShowUnplayable(const QStringList& paths) {
-    ::ShowUnplayable(context.Window(), playback.output, paths);
+    ::ShowUnplayable(context.Window(), playback.output, paths, ShownNames(paths));
 }
 
 void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {
+    if (playback.OnSoundStatus(wParam)) {
+        // Its read did not return before the device ran out: the stimulus was not heard.
+        if (!run.suspending)
+            FailOnReads();
+        return;
+    }
     switch (wParam) {
     case SoundFinished:
         execTable->Proceed();
@@ -327,12 +366,8 @@ void Audition::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
         execTable->Proceed();
         return;
     }
-    // Cut short by a file whose reads stopped: the stimulus was not heard whole.
-    const bool stopped = StopSequencer();
-    ShowUnplayable({playback.SilentFile()});
-    if (!stopped)
-        ShowError();
-    LockUI();
+    // Ran dry before its last frame: the stimulus was not heard whole.
+    FailOnReads();
 }
 
 void Audition::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
@@ -356,16 +391,22 @@ void Audition::Halt(HaltKind kind) {
         run.suspending = false;
         return;
     }
-    if ((state == ExecListStimulus || state == ExecTrialStimulus) && !playback.Stop()) {
-        // A file whose reads stopped is named; the run is stopped all the same.
-        if (playback.SilentFile().isEmpty())
-            ShowError();
-        else
-            ShowUnplayable({playback.SilentFile()});
-    }
+    const bool played = (state == ExecListStimulus || state == ExecTrialStimulus) && !playback.Stop();
     const bool done = kind == HaltKind::Pause ? execTable->Pause() : StopSequencer();
     if (!done && !NothingRuns(execTable->state()))
         ShowError();
+    LockUI();
+    if (played) {
+        // A file whose reads stopped is named, once the window has left the playing state;
+        // the run is halted all the same.
+        if (playback.SilentFile().isEmpty()) {
+            ShowError();
+        } else {
+            const QString name = ShownNames({playback.SilentFile()}).value(0);
+            const StimulusPlayback::ReadFailure cause = playback.SilentCause();
+            TellWhenHalted([this, name, cause] { ShowReadFailure(context.Window(), name, cause); });
+        }
+    }
     run.suspending = false;
 }
 

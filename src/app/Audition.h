@@ -12,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CExecTable;
 class CProject;
@@ -117,9 +119,17 @@ private:
     enum class HaltKind { Pause, Stop };
     void Halt(HaltKind kind);
     void ShowError();
-    // Why stimulus number did not play: the file's fault when it has one, else an
-    // internal error.
+    // Why stimulus number did not play: its reads that did not return or were too slow,
+    // the file's fault when it has one, else an internal error.
     void ShowPlayFailure(int number);
+    // Stops the run for a play that failed on its file's reads and names the file once the
+    // window has left the playing state.
+    void FailOnReads();
+    // Runs tell once the window has handled the sequencer's leaving the playing state (at
+    // once when it has): a message shown then finds the commands and grids idle.
+    void TellWhenHalted(std::function<void()> tell);
+    // The names the messages give these files (ShownFileName).
+    QStringList ShownNames(const QStringList& paths);
     // The work file of stimulus number (1-based); empty outside the list.
     QString StimulusPath(int number);
     // Stops the sequencer's run; true also when the run had ended by itself meanwhile.
@@ -132,6 +142,10 @@ private:
     std::unique_ptr<CExecTable> execTable;
     StimulusPlayback playback;
     RunState run;
+    // The phase of the last sequencer state the window handled, and what waits to be told
+    // once that phase is no longer a playing one.
+    RunPhase shownPhase{};
+    std::vector<std::function<void()>> toldWhenHalted;
     // The grids' selections before a run, given back when it ends.
     QRect stimulusSelection{QPoint(0, 0), QPoint(0, 0)};
     QRect scheduleSelection{QPoint(0, 0), QPoint(0, 0)};

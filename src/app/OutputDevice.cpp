@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -141,19 +140,15 @@ void OutputDevice::Close() {
 }
 
 void OutputDevice::DropReader() {
-    if (waveRead && !waveRead->Stop()) {
-        std::fprintf(stderr, "tamvik: the WAV reader is left running; its memory is not freed\n");
-        (void)waveRead.release();
-    }
-    waveRead.reset(); // its destructor ends the thread and waits for it
+    // Its destructor ends the thread, or leaves one held by a read that does not return
+    // to end itself once the read does.
+    waveRead.reset();
 }
 
 void OutputDevice::DropSound() {
-    if (sound && sound->IsPlaying() && !sound->Stop()) {
-        std::fprintf(stderr, "tamvik: the wave-out player is left running; its memory is not freed\n");
-        (void)sound.release();
-    }
-    sound.reset(); // its destructor ends the thread and waits for it
+    // Its destructor ends the thread, or leaves one held by a read that does not return
+    // to end itself once the read does.
+    sound.reset();
 }
 
 void OutputDevice::ProbeSampleRates() {

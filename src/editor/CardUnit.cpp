@@ -472,7 +472,7 @@ void TfrmCard::btnListenClick() {
     if (!playable) {
         // A file whose reads do not return is named with that cause.
         if (StalledFiles::IsStalled(file))
-            ShowUnplayable(this, output, {file});
+            ShowReadFailure(this, ShownName(), StimulusPlayback::ReadFailure::NoAnswer);
         else
             UiServices::Get().Message(this, kTable, QStringLiteral("IDS_2"), UiServices::Kind::Warning);
         return;
@@ -511,35 +511,46 @@ void TfrmCard::PlaceProgress() {
 
 void TfrmCard::btnStopClick() {
     const bool stopped = playback.Stop();
-    Post(0, stopped || NamedSilentFile() ? 0 : -1);
-    if (!stopped && playback.SilentFile().isEmpty())
-        UiServices::Get().Message(this, kTable, QStringLiteral("IDS_4"), UiServices::Kind::Warning);
+    EndStopped(stopped);
+}
+
+void TfrmCard::EndStopped(bool stopped) {
+    // Idle before the user is told why.
+    Post(0, stopped || !playback.SilentFile().isEmpty() ? 0 : -1);
     EndPlayback();
+    if (!stopped && !NamedSilentFile())
+        UiServices::Get().Message(this, kTable, QStringLiteral("IDS_4"), UiServices::Kind::Warning);
 }
 
 bool TfrmCard::NamedSilentFile() {
     // The user learns the cause here: the main window has no failure of its own to tell.
     if (playback.SilentFile().isEmpty())
         return false;
-    ShowUnplayable(this, output, {playback.SilentFile()});
+    ShowReadFailure(this, ShownName(), playback.SilentCause());
     return true;
+}
+
+QString TfrmCard::ShownName() const {
+    return ShownStimulusName(shown.number, shown.dataFile);
 }
 
 void TfrmCard::closeEvent(QCloseEvent* e) {
     // Only a playback the card started is stopped: the main window's stays untouched.
-    if (Playing()) {
-        const bool stopped = playback.Stop();
-        Post(0, stopped || NamedSilentFile() ? 0 : -1);
-        if (!stopped && playback.SilentFile().isEmpty())
-            UiServices::Get().Message(this, kTable, QStringLiteral("IDS_4"), UiServices::Kind::Warning);
-        EndPlayback();
-    }
+    if (Playing())
+        EndStopped(playback.Stop());
     e->accept();
 }
 
 void TfrmCard::OnSoundMessage(intptr_t wParam, intptr_t lParam) {
     if (!Playing())
         return;
+    if (playback.OnSoundStatus(wParam)) {
+        // Its read did not return before the device ran out: named once idle.
+        Post(0, 0);
+        EndPlayback();
+        NamedSilentFile();
+        return;
+    }
     switch (wParam) {
     case SoundProgress:
         SetProgress(static_cast<double>(lParam));
@@ -576,10 +587,11 @@ void TfrmCard::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
     }
     case VANTREL_OUTPUT_STOPPED:
         if (playback.OnOutputEvent(wParam, lParam)) {
-            // Cut short by a file whose reads stopped: named here.
-            NamedSilentFile();
+            // Ran dry before its last frame (its reads stopped or were too slow): named
+            // once idle.
             Post(0, 0);
             EndPlayback();
+            NamedSilentFile();
         }
         break;
     default:

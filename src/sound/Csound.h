@@ -9,12 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "CWaveFileIF.h"
-#include "ManualResetEvent.h"
 #include "Post.h"
-#include "ReadWatch.h"
-
-typedef struct _snd_pcm snd_pcm_t;
+#include "WaveOutPlayer.h"
 
 // wParam of WM_SOUND_STATUS.
 enum SoundStatus : int {
@@ -23,11 +19,16 @@ enum SoundStatus : int {
     SoundFinished = 3, // every block played (never after a stop)
     SoundStopped = 4,  // stopped by CSound::Stop
     SoundRefused = 5,  // bad format, device refused it, or the device failed while playing
+    SoundStalled = 6,  // a read of the file did not return before the device ran out: it
+                       // counts as stalled until it does, and the play is over
 };
 
 // Plays one WAV file at a time on an ALSA output from a thread of its own and reports to
-// a window by WM_SOUND_STATUS. The main window owns it on the wave-out path; its callers
-// use it from the user-interface thread.
+// a window by WM_SOUND_STATUS (WaveOutPlayer does the work). The main window owns it on
+// the wave-out path; its callers use it from the user-interface thread. A player held by
+// a read that does not return (a drive that stopped answering) after a Stop gave up on
+// it, or after its play ran out of what was read (SoundStalled), is set aside at the next
+// SetDevice or Play and a new one serves that play: one stuck file never fails the others.
 class CSound {
 public:
     // Throws std::runtime_error "CSound : cannot allocate memory!!" when the blocks cannot
@@ -39,68 +40,29 @@ public:
 
     // Throws std::runtime_error "device is busy!!" while playing.
     void SetDevice(int deviceId);
-    int GetDevice() const { return m_deviceId.load(); }
-    void SetNotifyWindow(WindowHandle window) { m_notifyWindow = window; }
+    int GetDevice() const { return m_deviceId; }
+    void SetNotifyWindow(WindowHandle window);
     // Opens the file and starts its play. False while playing, when the file does not open,
     // or when its open does not return within StalledFiles::Bound (the file then counts as
     // stalled until it does).
     bool Play(const QString& path);
-    // False when the player has not ended the play within its bound, or at once when it is
-    // inside a file read that does not return: it ends the play once the read returns.
+    // False when the player has not ended the play within its bound, or sooner when it is
+    // inside a file read that does not return: the file counts as stalled until the read
+    // returns, and the next play takes a new player.
     bool Stop();
-    bool IsPlaying() const { return m_playEvent.IsSet(); }
-    void Notify(int status);
+    bool IsPlaying() const { return m_player->IsPlaying(); }
+    void Notify(int status) { m_player->Notify(status); }
 
-    static constexpr int BlockCount = 16;
-    static constexpr uint32_t BlockSize = 0x8000;
+    static constexpr int BlockCount = WaveOutPlayer::BlockCount;
+    static constexpr uint32_t BlockSize = WaveOutPlayer::BlockSize;
 
 private:
-    void Execute();
-    // Plays the open file on the device; returns the status that ended it (3, 4 or 5).
-    int PlayFile();
-    bool OpenDevice(const WAVEFORMATEXTENSIBLE& format);
-    // Hands the device whole frames of the queued blocks, as many as its buffer takes.
-    bool Feed();
-    // Updates the bytes the device has played; false on a device error.
-    bool Poll();
-    bool StartDevice();
-    bool StopRequested();
-    // Waits until the device has played block `index`, feeding it meanwhile; returns 0
-    // when done, else the status that ends the play.
-    int AwaitBlock(uint32_t index);
-    // Sleeps until the device can take more (or changes state), until about `untilEnd`
-    // bytes have played when nothing is left to hand it, or until Stop wakes the player.
-    void WaitForDevice(uint64_t untilEnd);
+    // Sets a player given up on aside for a new one.
+    void Renew();
 
-    ManualResetEvent m_playEvent;
-    // Guards m_stopRequest, m_bytesPlayed and the end of a play.
-    std::mutex m_lock;
-    std::atomic<int> m_deviceId{-1};
-    // The file of the current play: set by Play while idle, then the player's; shared with
-    // the open that made it (see Play).
-    std::shared_ptr<CWaveFileIF> m_file;
-    // Marks the player's reads of the file, so that a Stop tells one that does not return.
-    ReadWatch m_readWatch;
-    std::atomic<WindowHandle> m_notifyWindow{0};
-    snd_pcm_t* m_device = nullptr;
-    WAVEFORMATEXTENSIBLE m_format{};
-    std::vector<std::vector<uint8_t>> m_blocks;
-    uint32_t m_blockLength[BlockCount] = {};
-    uint32_t m_blockSize = 0;
-    uint32_t m_bytesPlayed = 0;
-    bool m_stopRequest = false;
-    std::atomic<bool> m_terminate{false};
-    int m_wakeFd = -1; // eventfd: Stop wakes the player's device wait
-
-    // Player-thread state of the current play.
-    uint32_t m_frameBytes = 0;
-    uint64_t m_queued = 0;        // data bytes read into blocks
-    uint64_t m_handed = 0;        // data bytes given to the device (whole frames)
-    uint64_t m_consumed = 0;      // data bytes the device has played
-    uint64_t m_playable = 0;      // whole-frame bytes of the data chunk
-    std::vector<uint8_t> m_carry; // one frame that straddles two blocks
-
-    std::thread m_thread;
+    int m_deviceId = -1;
+    WindowHandle m_notifyWindow = 0;
+    std::unique_ptr<WaveOutPlayer> m_player;
 };
 
 // The output devices: -1 is "default", 0..count-1 the output PCMs ALSA's name hints list

@@ -109,14 +109,14 @@ bool CWaveFileBuffer::Reserve(uint32_t channels, uint32_t ringFrames, uint32_t b
     // Allocating zeroes, and so touches, every ring; the work block is touched likewise.
     if (!AllocateRings(channels, ringBytes))
         return false;
-    m_work.assign(WorkBytes(channels, ringFrames, bytesPerSample), 0);
+    m_work.assign(WorkBytes(channels), 0);
     m_tempBlock.assign(size_t(channels) * StagingBytesPerChannel, 0);
     return true;
 }
 
 bool CWaveFileBuffer::HasReserved(uint32_t channels, uint32_t ringFrames, uint32_t bytesPerSample) const {
     const uint64_t ringBytes = uint64_t(ringFrames) * bytesPerSample;
-    if (m_rings.size() < channels || m_work.capacity() < WorkBytes(channels, ringFrames, bytesPerSample))
+    if (m_rings.size() < channels || m_work.capacity() < WorkBytes(channels))
         return false;
     for (uint32_t k = 0; k < channels; ++k)
         if (!m_rings[k] || m_rings[k]->GetCapacity() != ringBytes)
@@ -145,7 +145,7 @@ void CWaveFileBuffer::Reset() {
     m_sampleFormat = SampleFormatUnusable;
 }
 
-int32_t CWaveFileBuffer::Fill(uint32_t maxFrames, const std::function<bool()>& interrupted) {
+int32_t CWaveFileBuffer::Fill(uint32_t maxFrames, const WaveFillCalls& calls) {
     if (!m_opened || m_channels == 0)
         return -1;
     const uint32_t used = GetWrittenFrames() - GetReadFrames();
@@ -154,23 +154,30 @@ int32_t CWaveFileBuffer::Fill(uint32_t maxFrames, const std::function<bool()>& i
         n = std::min(n, maxFrames);
     const uint32_t frameBytes = m_fileBytesPerSample * m_channels;
     const uint64_t bytesWanted = uint64_t(n) * frameBytes;
-    const uint32_t stagingBytes = uint32_t(m_tempBlock.size());
-    const size_t channelBlock = size_t(n) * m_memBytesPerSample;
-    m_work.assign(channelBlock * m_channels, 0);
+    // Whole frames per call, so that no frame straddles two calls.
+    const uint32_t stagingBytes = uint32_t(m_tempBlock.size()) / frameBytes * frameBytes;
     const uint32_t offset = m_memBytesPerSample - m_fileBytesPerSample;
 
     uint32_t framesSoFar = 0;
     uint64_t bytesSoFar = 0;
-    while (bytesSoFar < bytesWanted) {
-        std::memset(m_tempBlock.data(), 0, stagingBytes);
+    while (bytesSoFar < bytesWanted && stagingBytes > 0) {
         const uint32_t want = uint32_t(std::min<uint64_t>(stagingBytes, bytesWanted - bytesSoFar));
+        if (calls.watch)
+            calls.watch->Begin();
         const int32_t got = m_file.Read(m_tempBlock.data(), want);
+        if (calls.watch)
+            calls.watch->End();
         if (got <= 0)
             break;
         bytesSoFar += uint32_t(got);
         // A trailing partial frame is dropped.
         const uint32_t frames = uint32_t(got) / frameBytes;
-        uint8_t* first = m_work.data() + size_t(framesSoFar) * m_memBytesPerSample + offset;
+        const size_t channelBlock = size_t(frames) * m_memBytesPerSample;
+        if (m_work.size() < channelBlock * m_channels)
+            m_work.resize(channelBlock * m_channels);
+        if (offset != 0)
+            std::memset(m_work.data(), 0, channelBlock * m_channels);
+        uint8_t* first = m_work.data() + offset;
         const uint8_t* src = m_tempBlock.data();
         const uint32_t b = m_fileBytesPerSample;
         const uint32_t slot = m_memBytesPerSample;
@@ -187,14 +194,16 @@ int32_t CWaveFileBuffer::Fill(uint32_t maxFrames, const std::function<bool()>& i
         default:
             deinterleave<0>(src, frames, m_channels, first, slot, channelBlock, b);
         }
+        // Ring 0's counters stand for the file's: it is written last, so that a reader that
+        // finds frames in it finds them in every ring.
+        for (uint32_t k = m_channels; k-- > 0;)
+            m_rings[k]->Write(m_work.data() + k * channelBlock, uint32_t(channelBlock));
         framesSoFar += frames;
-        if (uint32_t(got) < want || (interrupted && interrupted()))
+        if (calls.moved)
+            calls.moved();
+        if (uint32_t(got) < want || (calls.interrupted && calls.interrupted()))
             break;
     }
-    // Ring 0's counters stand for the file's: it is written last, so that a reader that
-    // finds frames in it finds them in every ring.
-    for (uint32_t k = m_channels; k-- > 0;)
-        m_rings[k]->Write(m_work.data() + k * channelBlock, framesSoFar * m_memBytesPerSample);
     return int32_t(framesSoFar);
 }
 

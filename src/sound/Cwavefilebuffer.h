@@ -10,6 +10,7 @@
 
 #include "CWaveFileIF.h"
 #include "Cringbuffer.h"
+#include "ReadWatch.h"
 
 // How the samples of a planar block lie in memory.
 enum SampleFormat : int32_t {
@@ -20,8 +21,18 @@ enum SampleFormat : int32_t {
     SampleFormatFloat64 = 3,
 };
 
+// What a fill (CWaveFileBuffer::Fill) tells its owner about each read call: `interrupted`, asked after each,
+// ends the fill early with what it has moved; `watch` marks each call (a drive that
+// stops answering is told from a slow one by the call, not by the whole fill);
+// `moved` runs once a call's frames are in the rings, where a Read finds them.
+struct WaveFillCalls {
+    std::function<bool()> interrupted;
+    ReadWatch* watch = nullptr;
+    std::function<void()> moved;
+};
+
 // One WAV file of a stimulus, de-interleaved into one ring per channel. Owned by the
-// reader thread's object (CWaveRead): its thread fills the rings (Fill) while the caller's
+// reader thread's object (WaveReadWorker): its thread fills the rings (Fill) while the caller's
 // thread reads them (Read, the frame counters, IsFileOpen); every other call is
 // serialised by the owner. No lock inside.
 class CWaveFileBuffer {
@@ -44,9 +55,9 @@ public:
     // Closes and frees everything.
     void Clear();
     // Moves the next frames of the file into the rings (0 = as many as fit); returns the
-    // frames moved, -1 when not opened. A fill of a large ring reads for a while:
-    // `interrupted`, asked between blocks read, ends it early with what it has moved.
-    int32_t Fill(uint32_t maxFrames, const std::function<bool()>& interrupted = {});
+    // frames moved, -1 when not opened. Each read call's frames reach the rings as it
+    // returns, so that a slow drive feeds a play while the fill goes on.
+    int32_t Fill(uint32_t maxFrames, const WaveFillCalls& calls = {});
     // Takes a planar block (channel blocks back to back, stride = frames delivered);
     // returns the bytes of that block, -1 when not opened or on a bad argument.
     int32_t Read(void* destination, uint32_t bytes);
@@ -63,8 +74,10 @@ public:
     // The WAV file itself is still open (more frames can come).
     bool IsFileOpen() const { return m_fileOpen.load(); }
 
-    // Bytes of one file read: the staging block holds this much per channel.
-    static constexpr uint32_t StagingBytesPerChannel = 1920;
+    // Bytes of one file read: the staging block holds this much per channel. Large, as a
+    // network drive may take a few hundred milliseconds for every call whatever its size:
+    // a stereo 16-bit file reads 1.4 s of 48 kHz audio per call.
+    static constexpr uint32_t StagingBytesPerChannel = 128u << 10;
     // Most memory one file may take in rings and staging (a minute of 64 channels of
     // 96 kHz 32-bit audio fits).
     static constexpr uint64_t MaxBufferBytes = uint64_t(2) << 30;
@@ -74,9 +87,9 @@ private:
     void Reset();
     // Rings 0..channels-1 of ringBytes each; false (those rings freed) on failure.
     bool AllocateRings(uint32_t channels, uint64_t ringBytes);
-    // The largest planar work block a Fill of this file makes.
-    static size_t WorkBytes(uint32_t channels, uint32_t ringFrames, uint32_t bytesPerSample) {
-        return size_t(ringFrames) * bytesPerSample * channels;
+    // The largest planar work block of one read call: 24-bit samples widen to four bytes.
+    static size_t WorkBytes(uint32_t channels) {
+        return size_t(channels) * (StagingBytesPerChannel / 3 + 1) * 4;
     }
 
     QString m_path;
@@ -97,7 +110,7 @@ private:
     // channels leaves the rings beyond its own as they are.
     std::vector<std::unique_ptr<CRingBuffer>> m_rings;
     WAVEFORMATEXTENSIBLE m_format{};
-    // Planar work blocks of Fill and Read, kept between calls so that streaming does not
+    // The planar work block of a read call, kept between calls so that streaming does not
     // allocate per call.
     std::vector<uint8_t> m_work;
 };

@@ -2,6 +2,7 @@
 
 #include "Csound.h"
 #include "Cwaveread.h"
+#include "ReadWatch.h"
 #include "StalledFiles.h"
 #include "vantrel.h"
 
@@ -16,10 +17,10 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr uint32_t ReadFailed = 0xFFFFFFFFu;
-// How long the stop of a play that ran dry early waits for the reader: one fill step takes
-// milliseconds, so a reader still at work after this is stuck in a read, and the window
-// is not held up longer.
-constexpr auto CutShortStopBound = 250ms;
+// How long the stop of a play that ran dry early waits for the reader: a read call that
+// has not returned within ReadWatch::StuckBound is given up on sooner; one that returns,
+// however slowly, ends the reader's work by then.
+constexpr auto CutShortStopBound = ReadWatch::StuckBound + 100ms;
 
 // Hears the library's stop message while a play waits for the one before to wind down.
 // One for the process, as the library has one session.
@@ -71,21 +72,6 @@ private:
 };
 } // namespace
 
-WaveFileFit CheckWaveHeaderWithin(const QString& path, WaveFileFacts* facts) {
-    // The check may outlive this call: it owns its answer.
-    struct Answer {
-        WaveFileFit fit = WaveFileFit::NoAnswer;
-        WaveFileFacts facts;
-    };
-    auto answer = std::make_shared<Answer>();
-    if (!StalledFiles::RunWithin(path,
-                                 [answer, path] { answer->fit = CheckWaveHeader(path, &answer->facts); }))
-        return WaveFileFit::NoAnswer;
-    if (facts)
-        *facts = answer->facts;
-    return answer->fit;
-}
-
 WaveFileFit FitWaveFileToDevice(const OutputSelection& output, const QString& path, WaveFileFacts* facts) {
     WaveFileFacts found;
     const WaveFileFit header = CheckWaveHeaderWithin(path, &found);
@@ -132,6 +118,7 @@ bool StimulusPlayback::Play(const QString& path, WindowHandle window) {
     m_active = false;
     m_sentFrames = 0;
     m_silentFile.clear();
+    m_silentCause = ReadFailure::NoAnswer;
     m_path = path;
     m_active = output.useMME ? PlayWaveOut(path, window) : PlayLowLatency(path, window);
     return m_active;
@@ -223,7 +210,7 @@ bool StimulusPlayback::PlayLowLatency(const QString& path, WindowHandle window) 
     }
 
     VANTREL_SetWindowHandle(window);
-    waveRead->notifyWindow = window;
+    waveRead->SetNotifyWindow(window);
     if (VANTREL_StartEx() != VANTREL_TRUE) {
         waveRead->Stop();
         return false;
@@ -352,18 +339,34 @@ bool StimulusPlayback::OnOutputEvent(intptr_t wParam, intptr_t) {
     m_silentFile.clear();
     if (waveRead) {
         // The library stops by itself once it runs dry. Before the file's last frame it ran
-        // dry because the reader did not keep up: a reader stuck in a read is not waited
-        // for, and the window names its file instead of counting the stimulus as heard.
+        // dry because the reader did not keep up: the stimulus was not heard whole. A reader
+        // stuck in a read is not waited for, and the window names its file; one whose reads
+        // returned too slowly is named with that cause.
         const bool cutShort = m_sentFrames < waveRead->GetMaxFrames();
-        if (!waveRead->Stop(cutShort ? CutShortStopBound : CWaveRead::StopBound) && cutShort)
-            m_silentFile = waveRead->StuckFile();
+        if (!waveRead->Stop(cutShort ? CutShortStopBound : CWaveRead::StopBound) && cutShort) {
+            m_silentFile = waveRead->StuckFile().isEmpty() ? m_path : waveRead->StuckFile();
+            m_silentCause = ReadFailure::NoAnswer;
+        } else if (cutShort) {
+            m_silentFile = m_path;
+            m_silentCause = ReadFailure::TooSlow;
+        }
     }
+    return true;
+}
+
+bool StimulusPlayback::OnSoundStatus(intptr_t status) {
+    if (status != SoundStalled || !m_active || !output.useMME)
+        return false;
+    m_active = false;
+    m_silentFile = m_path;
+    m_silentCause = ReadFailure::NoAnswer;
     return true;
 }
 
 bool StimulusPlayback::Stop() {
     m_active = false;
     m_silentFile.clear();
+    m_silentCause = ReadFailure::NoAnswer;
     if (output.useMME) {
         if (!sound || !sound->IsPlaying() || sound->Stop())
             return true;

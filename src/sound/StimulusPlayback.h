@@ -4,6 +4,7 @@
 #include "OutputSelection.h"
 #include "Post.h"
 #include "WaveHeaderCheck.h"
+#include "WaveHeaderWithin.h"
 
 #include <QString>
 
@@ -22,11 +23,6 @@ class CWaveRead;
 // header is read within a bound (CheckWaveHeaderWithin).
 WaveFileFit FitWaveFileToDevice(const OutputSelection& output, const QString& path,
                                 WaveFileFacts* facts = nullptr);
-
-// CheckWaveHeader, waited for at most StalledFiles::Bound (a file whose reads do not
-// return costs a window that long, not its life): NoAnswer past it, or at once while
-// such a file's read is still out.
-WaveFileFit CheckWaveHeaderWithin(const QString& path, WaveFileFacts* facts = nullptr);
 
 // FitWaveFileToDevice as a yes or no. Out pointers may be null and are set only for a
 // playable file.
@@ -66,9 +62,16 @@ public:
 
     // Starts the file on the selected output; progress and the end are posted to window.
     bool Play(const QString& path, WindowHandle window);
-    // After a Play or a Stop that failed: the file, when its reads did not return in time
-    // (the window names it), else empty.
+    // Why a play failed on its file's reads.
+    enum class ReadFailure {
+        None,
+        NoAnswer, // a read did not return within its bound (a drive that stopped answering)
+        TooSlow,  // the reads returned, but too slowly: the play ran dry before its last frame
+    };
+    // After a Play, a Stop or an end that failed on the file's reads: the file (the window
+    // names it with SilentCause), else empty.
     const QString& SilentFile() const { return m_silentFile; }
+    ReadFailure SilentCause() const { return m_silentFile.isEmpty() ? ReadFailure::None : m_silentCause; }
 
     // Does ahead on the low-latency output what its first play would otherwise pay: the
     // reader's rings and work blocks, this object's blocks, the library's channel
@@ -87,8 +90,13 @@ public:
     bool OnBufferDone(intptr_t wParam, intptr_t lParam);
     // The library's WM_ASIO_OUTPUT_EVENT: true when it is the stop that ends the play
     // started here (the reader is stopped then); a stale stop of an abandoned play is not.
-    // A play cut short by a reader stuck in a read names the file (SilentFile): it failed.
+    // A play that ran dry before its last frame failed, and names its file (SilentFile):
+    // its reads did not return, or were too slow (SilentCause).
     bool OnOutputEvent(intptr_t wParam, intptr_t lParam);
+    // The wave-out player's WM_SOUND_STATUS: true when it ends the play started here as
+    // failed on its file's reads (SoundStalled: the read did not return before the device
+    // ran out), which names the file (SilentFile).
+    bool OnSoundStatus(intptr_t status);
     // Ends a play early; false when the player or the library refused.
     bool Stop();
 
@@ -137,4 +145,5 @@ private:
     std::optional<WarmKey> m_warm;
     QString m_path; // of the last play
     QString m_silentFile;
+    ReadFailure m_silentCause = ReadFailure::NoAnswer;
 };

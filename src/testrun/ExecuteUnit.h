@@ -222,6 +222,13 @@ private:
     void OnAsioStatus(intptr_t wParam, intptr_t lParam);
     void OnAsioBufferDone(intptr_t wParam, intptr_t lParam);
     bool PlayStimulus(int number);
+    // A trial whose stimulus did not play whole fails the pass: the run stops as by Stop,
+    // and once this handler is done the user learns why: the file whose reads did not
+    // return or were too slow, or the stimulus file's fault (path, the trial's stimulus),
+    // else an internal error.
+    void FailPass(const QString& path);
+    // The name the messages give a file (ShownFileName).
+    QString ShownName(const QString& path) const;
     void StopSound(bool* stoppedForGood = nullptr);
     // The sequencer ended the pass: its figures follow once the answers still on their way
     // have come, or their time is up.

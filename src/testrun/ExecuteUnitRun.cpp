@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -178,8 +179,11 @@ void TfrmExecute::StopSound(bool* stopped) {
     if (!ok) {
         ShowRunFailure();
         // A file whose reads stopped is named once this handler is done.
-        if (const QString path = playback.SilentFile(); !path.isEmpty())
-            QTimer::singleShot(0, this, [this, path] { ShowUnplayable(this, output, {path}); });
+        if (const QString path = playback.SilentFile(); !path.isEmpty()) {
+            const QString name = ShownName(path);
+            const StimulusPlayback::ReadFailure cause = playback.SilentCause();
+            QTimer::singleShot(0, this, [this, name, cause] { ShowReadFailure(this, name, cause); });
+        }
     }
     if (stopped)
         *stopped = ok;
@@ -271,6 +275,12 @@ void TfrmExecute::actExecCtrlSoundStopExecute() {
 void TfrmExecute::OnSoundMessage(intptr_t wParam, intptr_t) {
     if (!execTable)
         return;
+    if (playback.OnSoundStatus(wParam)) {
+        // Its read did not return before the device ran out: the stimulus was not heard.
+        if (!suspending)
+            FailPass(QString());
+        return;
+    }
     switch (wParam) {
     case SoundFinished:
         execTable->Proceed();
@@ -303,10 +313,9 @@ void TfrmExecute::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
     if (waveRead && silent.isEmpty())
         waveRead->Stop();
     if (!silent.isEmpty()) {
-        // Cut short by a file whose reads stopped: the stimulus was not heard whole.
-        ShowRunFailure();
-        execTable->Stop();
-        QTimer::singleShot(0, this, [this, silent] { ShowUnplayable(this, output, {silent}); });
+        // Ran dry before its last frame (its reads stopped or were too slow): the stimulus
+        // was not heard whole.
+        FailPass(QString());
         return;
     }
     if ((natural || asked) && !suspending)
@@ -319,6 +328,29 @@ void TfrmExecute::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
     ShowRunFailure();
     if (execTable)
         execTable->Stop();
+}
+
+void TfrmExecute::FailPass(const QString& path) {
+    ShowRunFailure();
+    if (execTable && execTable->Stop())
+        ChangeFacts([](RunWindowFacts& f) { f.stopOrdered = true; });
+    const QString silent = playback.SilentFile();
+    if (!silent.isEmpty()) {
+        const QString name = ShownName(silent);
+        const StimulusPlayback::ReadFailure cause = playback.SilentCause();
+        QTimer::singleShot(0, this, [this, name, cause] { ShowReadFailure(this, name, cause); });
+    } else if (!path.isEmpty() && !UnplayableText(output, path).isEmpty()) {
+        // A stimulus file damaged since the start is named with its cause.
+        const QString name = ShownName(path);
+        QTimer::singleShot(0, this, [this, path, name] { ShowUnplayable(this, output, {path}, {name}); });
+    } else {
+        ShowMessageLater("IDS_17");
+    }
+}
+
+QString TfrmExecute::ShownName(const QString& path) const {
+    return project ? ShownFileName(*project->GetStimuli(), project->GetWorkFolder(), path)
+                   : QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"');
 }
 
 bool TfrmExecute::PlayStimulus(int number) {
@@ -447,17 +479,10 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
             if (execTable->state() == ExecTrialStimulus && facts.windowState == ExecWindowRunning) {
                 const int number = TrialStimulus(ChosenSchedule(), a, b);
                 if (!PlayStimulus(number)) {
-                    // A stimulus file damaged since the start is named with its cause once
-                    // this handler is done; any other failure is an internal one.
                     CStimuli* stimuli = project ? project->GetStimuli() : nullptr;
-                    const QString path = stimuli && number >= 1 && number <= stimuli->GetCount()
-                                             ? project->GetWorkFolder() + (*stimuli)[number - 1].fileName
-                                             : QString();
-                    const bool fileAtFault = !path.isEmpty() && !UnplayableText(output, path).isEmpty();
-                    if (!execTable->Stop() || !fileAtFault)
-                        ShowRunFailure();
-                    if (fileAtFault)
-                        QTimer::singleShot(0, this, [this, path] { ShowUnplayable(this, output, {path}); });
+                    FailPass(stimuli && number >= 1 && number <= stimuli->GetCount()
+                                 ? project->GetWorkFolder() + (*stimuli)[number - 1].fileName
+                                 : QString());
                 }
             }
             answers.SetCurrentTrial(a);

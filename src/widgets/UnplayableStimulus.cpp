@@ -1,6 +1,7 @@
 #include "UnplayableStimulus.h"
 
 #include "Csound.h"
+#include "Cstim.h"
 #include "MainWindowTexts.h"
 #include "OutputSelection.h"
 #include "StimulusPlayback.h"
@@ -120,14 +121,45 @@ QString Cause(const OutputSelection& output, const QString& path) {
     return cause;
 }
 
-QString Headline(const QStringList& fileNames) {
-    QStringList quoted;
-    for (const QString& name : fileNames)
-        quoted << QLatin1Char('"') + name + QLatin1Char('"');
-    return Ids("IDS_41") + quoted.join(QStringLiteral(", ")) + Ids("IDS_42");
+QString Quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// Names as ShownFileName gives them.
+QString Headline(const QStringList& shownNames) {
+    return Ids("IDS_41") + shownNames.join(QStringLiteral(", ")) + Ids("IDS_42");
+}
+
+// The last step of a path of either separator.
+QString LastStep(const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
 }
 
 } // namespace
+
+QString ShownFileName(const CStimuli& stimuli, const QString& workFolder, const QString& path) {
+    for (int n = 1; n <= stimuli.GetCount(); ++n) {
+        const CStimulus& stimulus = stimuli[n - 1];
+        if (!stimulus.fileName.isEmpty() && workFolder + stimulus.fileName == path)
+            return ShownStimulusName(n, stimulus.orgFileName);
+    }
+    return Quoted(QFileInfo(path).fileName());
+}
+
+QString ShownStimulusName(int number, const QString& sourcePath) {
+    return Ids("(message: stimulus as listed)").arg(number).arg(Quoted(LastStep(sourcePath)));
+}
+
+void ShowReadFailure(QWidget* window, const QString& shownName, StimulusPlayback::ReadFailure cause) {
+    if (cause == StimulusPlayback::ReadFailure::None)
+        return;
+    const QString text = cause == StimulusPlayback::ReadFailure::TooSlow ? Ids("(message: reads too slow)")
+                                                                         : Ids("WaveFileNoAnswer");
+    UiServices::Get().MessageText(window, Headline({shownName}) + QLatin1Char('\n') + text,
+                                  QStringLiteral("Tamvik"), UiServices::Kind::Warning,
+                                  UiServices::Buttons::Ok);
+}
 
 QString OutputDeviceName(const OutputSelection& output) {
     if (output.useMME) {
@@ -140,17 +172,20 @@ QString OutputDeviceName(const OutputSelection& output) {
     return QString::fromLocal8Bit(name, int(qstrnlen(name, sizeof name)));
 }
 
-QString UnplayableText(const OutputSelection& output, const QString& path) {
+QString UnplayableText(const OutputSelection& output, const QString& path, const QString& shownName) {
     const QString cause = Cause(output, path);
     if (cause.isEmpty())
         return {};
-    return Headline({QFileInfo(path).fileName()}) + QLatin1Char('\n') + cause;
+    return Headline({shownName.isEmpty() ? Quoted(QFileInfo(path).fileName()) : shownName}) +
+           QLatin1Char('\n') + cause;
 }
 
-void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStringList& paths) {
+void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStringList& paths,
+                    const QStringList& shownNames) {
     // In the order the causes first come up.
     std::vector<std::pair<QString, QStringList>> byCause;
-    for (const QString& path : paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
         const QString cause = Cause(output, path);
         if (cause.isEmpty())
             continue;
@@ -158,7 +193,7 @@ void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStrin
             std::find_if(byCause.begin(), byCause.end(), [&](const auto& c) { return c.first == cause; });
         if (it == byCause.end())
             it = byCause.insert(byCause.end(), {cause, {}});
-        it->second << QFileInfo(path).fileName();
+        it->second << (i < shownNames.size() ? shownNames[i] : Quoted(QFileInfo(path).fileName()));
     }
     for (const auto& [cause, names] : byCause)
         UiServices::Get().MessageText(window, Headline(names) + QLatin1Char('\n') + cause,

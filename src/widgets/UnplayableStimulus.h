@@ -1,8 +1,11 @@
 #pragma once
 
+#include "StimulusPlayback.h"
+
 #include <QString>
 #include <QStringList>
 
+class CStimuli;
 class QWidget;
 struct OutputSelection;
 
@@ -14,10 +17,22 @@ struct OutputSelection;
 // The name of the device the output plays on, as the options dialog lists it.
 QString OutputDeviceName(const OutputSelection& output);
 
+// How a message names a file: a stimulus's copy in the work folder (a name the user never
+// sees) as the stimulus list shows that stimulus, its number and the name of the file it
+// was taken from ("stimulus 3 "a.wav""); any other file by its name in quotes.
+QString ShownFileName(const CStimuli& stimuli, const QString& workFolder, const QString& path);
+// Stimulus number taken from the file at sourcePath, as ShownFileName names it.
+QString ShownStimulusName(int number, const QString& sourcePath);
+
 // "This device cannot play "a.wav"." and on a line below the cause; empty when the file
-// plays.
-QString UnplayableText(const OutputSelection& output, const QString& path);
+// plays. shownName, when given, names the file in its place.
+QString UnplayableText(const OutputSelection& output, const QString& path, const QString& shownName = {});
 
 // One warning over window for each cause among the files: the files of one cause are
-// named together.
-void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStringList& paths);
+// named together. shownNames, when given, name paths one for one (ShownFileName).
+void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStringList& paths,
+                    const QStringList& shownNames = {});
+
+// A play that failed on its file's reads (StimulusPlayback::SilentFile): the file named
+// with the cause, that its reads do not return or return too slowly for the play.
+void ShowReadFailure(QWidget* window, const QString& shownName, StimulusPlayback::ReadFailure cause);

@@ -9,6 +9,8 @@
 #include "Messages.h"
 #include "NullDriver.h"
 #include "QtMessageReceiver.h"
+#include "ScriptedUiServices.h"
+#include "SlowReads.h"
 #include "StringGrid.h"
 #include "WavWriter.h"
 #include "vantrel.h"
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,43 @@ protected:
             ++remains;
         return false;
     }
+};
+
+// Recorded messages, with a look at the windows as each is shown.
+class ProbingUiServices : public ScriptedUiServices {
+public:
+    std::function<void()> probe;
+    Answer MessageText(QWidget* parent, const QString& text, const QString& caption, Kind kind,
+                       Buttons buttons) override {
+        if (probe)
+            probe();
+        return ScriptedUiServices::MessageText(parent, text, caption, kind, buttons);
+    }
+};
+
+// Lets a held read go on just as the window learns that the library ran dry: the read
+// returns, but too late for the play (a drive too slow for it). Installed on the window
+// the library reports to.
+class ReleaseWhenDry : public QObject {
+public:
+    explicit ReleaseWhenDry(tamvik_test::BlockedReads& gate) : m_gate(gate) {}
+    bool released = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != PostedMessageEvent::eventType() || released)
+            return false;
+        const auto* m = static_cast<PostedMessageEvent*>(e);
+        if (m->msg() == WM_ASIO_OUTPUT_EVENT && VANTREL_MESSAGE_KIND(m->wParam()) == VANTREL_OUTPUT_STOPPED) {
+            released = true;
+            m_gate.Release();
+            tamvik_test::WaitUntil([&] { return m_gate.Held() == 0; });
+        }
+        return false;
+    }
+
+private:
+    tamvik_test::BlockedReads& m_gate;
 };
 
 // A main window whose low-latency path runs on the driver registry given by the test
@@ -152,11 +192,28 @@ protected:
         return wentOn && gate.Held() > 0 && !gate.Expired();
     }
 
-    // What the windows say of a stimulus whose reads do not return.
-    static QString NoAnswerText(const QString& name) {
-        return QStringLiteral("This device cannot play \"%1\".\nIts reads do not return: the disk or network "
-                              "drive that holds it does not answer.")
-            .arg(name);
+    // What the windows say of stimulus `number`, taken from `file`, whose reads do not
+    // return, or return too slowly for its play.
+    static QString NoAnswerText(int number, const QString& file) {
+        return QStringLiteral(
+                   "This device cannot play stimulus %1 \"%2\".\nIts reads do not return: the disk "
+                   "or network drive that holds it does not answer.")
+            .arg(number)
+            .arg(file);
+    }
+    static QString TooSlowText(int number, const QString& file) {
+        return QStringLiteral("This device cannot play stimulus %1 \"%2\".\nIts reads are too slow: the disk "
+                              "or network drive that holds it did not keep up with the play.")
+            .arg(number)
+            .arg(file);
+    }
+
+    // Runs probe as each message is shown, while the user has not yet answered it.
+    void ProbeMessages(std::function<void()> probe) {
+        ui.reset();
+        auto probing = std::make_unique<ProbingUiServices>();
+        probing->probe = std::move(probe);
+        ui = std::move(probing);
     }
 
     // Raw bytes the null driver's output channel played since the last stream began.

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 constexpr uint32_t Rate = 192000;
@@ -153,7 +155,7 @@ TEST_F(AuditionTest, EightBitStimulusIsRefusedBeforeTheAuditionStarts) {
     MakeProject({{WavLayout::pcm(2, 48000, 8), PatternBytes(48000 * 2, 3)}, Stereo(20000, 2)});
     ListenToStimuli(1, 2);
     EXPECT_EQ(ShownTexts(),
-              QStringList{QStringLiteral("This device cannot play \"S1.wav\".\n"
+              QStringList{QStringLiteral("This device cannot play stimulus 1 \"S1.wav\".\n"
                                          "The output device \"Null Device\" takes no samples of 8 bits.\n"
                                          "Choose another output device in Tools > Option Settings > Play.")});
     EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
@@ -170,7 +172,7 @@ TEST_F(AuditionTest, AStimulusThatCannotBeReadIsNamedWithItsCause) {
     misaligned.blockAlign = 0;
     MakeProject({{misaligned, PatternBytes(4000, 3)}, Stereo(Rate * 2, 4), Stereo(20000, 5)});
     ListenToStimuli(1, 3);
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"S1.wav\".\n"
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play stimulus 1 \"S1.wav\".\n"
                                                        "Its block align is 0 bytes, but 2 channels of 16 "
                                                        "bits take 4.")});
     EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
@@ -182,7 +184,7 @@ TEST_F(AuditionTest, AStimulusThatCannotBeReadIsNamedWithItsCause) {
                          WavLayout::extensible(2, Rate, 16, WavLayout::SubFormat::Other),
                          PatternBytes(4000, 5)));
     ASSERT_TRUE(RunToIdle());
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"S3.wav\".\n"
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play stimulus 3 \"S3.wav\".\n"
                                                        "Its sample format, 0xFFFE "
                                                        "{12345678-0000-0010-8000-00AA00389B71}, is neither "
                                                        "PCM nor IEEE float.")});
@@ -191,12 +193,18 @@ TEST_F(AuditionTest, AStimulusThatCannotBeReadIsNamedWithItsCause) {
 
 // A stimulus whose reads stop while it plays (its network drive gone) holds up neither
 // the window nor Stop: the window goes on handling events, Stop ends the play while the
-// read is still out, and the window names the file.
+// read is still out, the window leaves the playing state and then names the stimulus as
+// the list shows it. Another stimulus plays whole meanwhile: the stuck reader is set aside.
 TEST_F(AuditionTest, AStimulusWhoseReadsStopWhilePlayingHoldsUpNeitherTheWindowNorStop) {
     // At 48 kHz a block of the library lasts two seconds: what it holds when the read
     // stops outlasts the Stop.
-    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(48000 * 16 * 4, 1)}});
+    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(48000 * 16 * 4, 1)},
+                 {WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 2)}});
     tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false, HeldRead);
+    std::vector<bool> playingAtMessage;
+    ProbeMessages([&] {
+        playingAtMessage.push_back(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled() || State() != ExecIdle);
+    });
     ListenToStimuli(1, 1);
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecListStimulus && VANTREL_IsWorking() == 1; }));
     gate.Arm();
@@ -204,14 +212,54 @@ TEST_F(AuditionTest, AStimulusWhoseReadsStopWhilePlayingHoldsUpNeitherTheWindowN
     EXPECT_TRUE(GoesOnWhileHeld(*w, gate, playing)) << "the window waited for the read";
     ASSERT_TRUE(playing()) << "the library ran dry before the Stop";
     Trigger("actExecCtrlStop");
-    ASSERT_TRUE(PumpUntil([&] { return State() == ExecIdle; }));
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecIdle && !ShownTexts().isEmpty(); }));
     EXPECT_TRUE(GoesOnWhileHeld(*w, gate, playing)) << "Stop waited for the read";
     ASSERT_TRUE(DrainPosted());
-    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
+    EXPECT_EQ(playingAtMessage, std::vector<bool>{false}) << "the message came before the window was idle";
     EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled()) << "the audition is over";
+
+    // Stimulus 2 plays whole while the read of stimulus 1 is still out.
+    ListenToStimuli(2, 2);
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))}) << "no new message";
+    EXPECT_EQ(w->audition().Playback().SentFrames(), 4800u) << "stimulus 2 played whole";
+    EXPECT_GT(gate.Held(), 0) << "the read of stimulus 1 was still out";
     EXPECT_FALSE(gate.Expired());
     gate.Release();
-    ASSERT_TRUE(PumpUntil([&] { return !w->audition().Playback().waveRead->IsBusy(); }));
+}
+
+// A play whose reads came back, but too late to keep it going (a drive too slow for
+// it), ran dry before its last frame: it is not counted as heard. The list audition stops
+// there and names the stimulus with that cause, distinct from reads that do not return.
+TEST_F(AuditionTest, APlayThatRunsDryIsNotCountedAsHeard) {
+    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(48000 * 16 * 4, 1)},
+                 {WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 2)}});
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false);
+    ReleaseWhenDry dry(gate);
+    w->installEventFilter(&dry);
+    ListenToStimuli(1, 2);
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecListStimulus && VANTREL_IsWorking() == 1; }));
+    gate.Arm();
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecIdle && !ShownTexts().isEmpty(); }))
+        << "the play was counted as heard";
+    w->removeEventFilter(&dry);
+    EXPECT_TRUE(dry.released);
+    EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+    EXPECT_LT(w->audition().Playback().SentFrames(), 48000u * 16) << "stimulus 2 was not played";
+    EXPECT_FALSE(gate.Expired());
+}
+
+// A drive that takes 200 ms for every read call, whatever its size (a network drive far
+// away), still plays a stereo 48 kHz stimulus whole: the reader asks for enough at once.
+TEST_F(AuditionTest, AStimulusOnASlowDrivePlaysWhole) {
+    constexpr uint32_t frames = 48000 * 3;
+    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(size_t(frames) * 4, 1)}});
+    tamvik_test::SlowReads slow(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), 200ms);
+    ListenToStimuli(1, 1);
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(w->audition().Playback().SentFrames(), frames) << "the play ran dry";
 }
 
 // A stimulus whose reads do not return before the audition starts costs the window a
@@ -221,7 +269,7 @@ TEST_F(AuditionTest, AStimulusWhoseReadsDoNotReturnIsNamedBeforeTheAuditionStart
     tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"));
     ListenToStimuli(1, 2);
     EXPECT_FALSE(gate.Expired()) << "the window waited for the read";
-    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
     EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
     EXPECT_FALSE(w->audition().PlayStimulus(1)) << "the play refuses it at once while its read is out";
     gate.Release();

@@ -8,12 +8,15 @@
 #include "JackServer.h"
 #include "ModalScript.h"
 #include "OptionUnit.h"
+#include "StalledFiles.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <cstring>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -58,6 +61,33 @@ protected:
         AuditionTest::TearDown();
     }
     std::unique_ptr<AlsaTestHome> home;
+
+    void StopReadsMidFile(bool pressStop) {
+        const std::vector<uint8_t> second = PatternBytes(4800 * 4, 27);
+        MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(48000 * 8 * 4, 26)},
+                     {WavLayout::pcm(2, 48000, 16), second}});
+        // The header checks and the open pass, and the first few blocks of data.
+        tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), true,
+                                       std::chrono::milliseconds(tamvik_test::kHangMs), 12);
+        ListenToStimuli(1, 1);
+        if (pressStop) {
+            ASSERT_TRUE(PumpUntil([&] { return gate.Held() > 0; }));
+            Trigger("actExecCtrlStop");
+        }
+        ASSERT_TRUE(PumpUntil([&] { return State() == ExecIdle && !ShownTexts().isEmpty(); }))
+            << "the play waited for the read";
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
+        EXPECT_FALSE(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled()) << "the audition is over";
+
+        ListenToStimuli(2, 2);
+        ASSERT_TRUE(RunToIdle());
+        EXPECT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
+        EXPECT_EQ(FileBytes(home->file()), second) << "stimulus 2 played whole";
+        EXPECT_GT(gate.Held(), 0) << "the read of stimulus 1 was still out";
+        EXPECT_FALSE(gate.Expired());
+        gate.Release();
+    }
 };
 
 } // namespace
@@ -122,9 +152,40 @@ TEST_F(WaveOutAuditionTest, AStimulusDamagedDuringTheAuditionIsNamed) {
         WriteWav(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), misaligned, PatternBytes(4000)));
     Trigger("actExecCtrlPlay");
     ASSERT_TRUE(RunToIdle());
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"S1.wav\".\n"
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play stimulus 1 \"S1.wav\".\n"
                                                        "Its block align is 0 bytes, but 2 channels of 16 "
                                                        "bits take 4.")});
+}
+
+// On the wave-out path a stimulus whose header reads but whose data stops part way (a bad
+// region of a dying disk) ends its play once the device has played what was read, with or
+// without Stop: the window goes idle and names the stimulus. Another stimulus plays whole
+// while that read is still out: the stuck player is set aside.
+TEST_F(WaveOutAuditionTest, AStimulusWhoseReadsStopMidFileEndsThePlayAndIsNamed) {
+    StopReadsMidFile(false);
+}
+
+TEST_F(WaveOutAuditionTest, StopOfAStimulusWhoseReadsStopMidFileNamesIt) {
+    StopReadsMidFile(true);
+}
+
+// The card's Listen on the wave-out path checks its stimulus within the bound of a file
+// whose reads do not return: the card names the stimulus instead of freezing.
+TEST_F(WaveOutAuditionTest, TheCardChecksABlockedStimulusWithinTheBound) {
+    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 28)}});
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false,
+                                   2 * StalledFiles::Bound + 1s);
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(2, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
+    Trigger("actStmListShowCard");
+    auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
+    ASSERT_TRUE(PumpUntil([&] { return card->isVisible(); }));
+    gate.Arm();
+    Ctl<QPushButton>(*card, "btnListen")->click();
+    EXPECT_FALSE(gate.Expired()) << "the card waited for the read";
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
+    EXPECT_FALSE(w->Run().cardPlaying);
+    gate.Release();
 }
 
 // The device chosen in the options reaches every player: the card (made at the start) and
@@ -240,7 +301,7 @@ TEST_F(JackAuditionTest, AStimulusAtAnotherRateIsRefusedByName) {
     ScheduleOfStimulus1(*w);
     w->show();
     w->activateWindow();
-    const QString refusal = QStringLiteral("This device cannot play \"S1.wav\".");
+    const QString refusal = QStringLiteral("This device cannot play stimulus 1 \"S1.wav\".");
 
     struct Case {
         const char* what;

@@ -91,13 +91,19 @@ TEST_F(CardAuditionTest, ProgressStopAndCloseOfTheCardsOwnPlayback) {
 }
 
 // The card's playback of a stimulus whose reads stop (its network drive gone) holds up
-// neither the card nor its Stop, which ends the play while the read is still out, and
-// the card names the file.
+// neither the card nor its Stop, which ends the play while the read is still out; the
+// card is idle when it names the stimulus as the list shows it. Another stimulus plays
+// whole on the card meanwhile: the stuck reader is set aside.
 TEST_F(CardAuditionTest, AStimulusWhoseReadsStopHoldsUpNeitherTheCardNorItsStop) {
     // At 48 kHz a block of the library lasts two seconds: what it holds when the read
     // stops outlasts the Stop.
-    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(48000 * 16 * 4, 4)}});
+    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(48000 * 16 * 4, 4)},
+                 {WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 5)}});
     tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false, HeldRead);
+    std::vector<bool> playingAtMessage;
+    ProbeMessages([&] {
+        playingAtMessage.push_back(card()->Playing() || Ctl<QPushButton>(*card(), "btnStop")->isEnabled());
+    });
     ShowCard(1);
     Listen();
     gate.Arm();
@@ -107,11 +113,21 @@ TEST_F(CardAuditionTest, AStimulusWhoseReadsStopHoldsUpNeitherTheCardNorItsStop)
     Ctl<QPushButton>(*card(), "btnStop")->click();
     ASSERT_TRUE(PumpUntil([&] { return !playing(); }));
     EXPECT_TRUE(GoesOnWhileHeld(*card(), gate, playing)) << "Stop waited for the read";
-    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
+    EXPECT_EQ(playingAtMessage, std::vector<bool>{false}) << "the message came before the card was idle";
     EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnStop")->isEnabled());
+
+    ASSERT_TRUE(PumpUntil([&] { return card()->findChild<QToolButton*>("sbtnNext")->isEnabled(); }));
+    card()->findChild<QToolButton*>("sbtnNext")->click();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return card()->Shown().number == 2 && Ctl<QPushButton>(*card(), "btnListen")->isEnabled(); }));
+    Listen();
+    ASSERT_TRUE(PumpUntil([&] { return !playing(); }));
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))}) << "no new message";
+    EXPECT_EQ(card()->Playback().SentFrames(), 4800u) << "stimulus 2 played whole";
+    EXPECT_GT(gate.Held(), 0) << "the read of stimulus 1 was still out";
     EXPECT_FALSE(gate.Expired());
     gate.Release();
-    ASSERT_TRUE(PumpUntil([&] { return !card()->Playback().waveRead->IsBusy(); }));
 }
 
 // The card shares the reader with the main window: closing it while the main window

@@ -64,7 +64,7 @@ TEST(CWaveRead, PlanarBlocksFromTwoFilesThenSilenceAfterTheShorterEnds) {
 
     MessageRecorder inbox;
     CWaveRead reader;
-    reader.notifyWindow = inbox.Handle();
+    reader.SetNotifyWindow(inbox.Handle());
     // Rings smaller than the files: the stream needs refills while it is read.
     ASSERT_TRUE(reader.Open({dir.file("a.wav"), dir.file("b.wav")}, 1024));
     EXPECT_EQ(reader.GetChannelCount(), 3u);
@@ -240,8 +240,8 @@ TEST(CWaveRead, StopWaitsForASlowReaderThatMovesOn) {
     }
     // Each fill takes a while, but less than a read taken for stuck: after the Stop the
     // reader still passes every file once, longer in all than ReadWatch::StuckBound.
-    static_assert(9 * 30ms > 2 * ReadWatch::StuckBound && 30ms < ReadWatch::StuckBound / 2);
-    CWaveRead reader([](int) { std::this_thread::sleep_for(30ms); });
+    static_assert(9 * 80ms > 2 * ReadWatch::StuckBound && 80ms < ReadWatch::StuckBound / 2);
+    CWaveRead reader([](int) { std::this_thread::sleep_for(80ms); });
     ASSERT_TRUE(reader.Open(paths, 48000));
     reader.Start();
     ASSERT_TRUE(reader.WaitFirstFill(tamvik_test::kHang));
@@ -260,7 +260,7 @@ TEST(CWaveRead, AFillStepMovesABoundedNumberOfBytes) {
                          PatternBytes(size_t(frames) * frameBytes, 7)));
     MessageRecorder inbox(WM_WAVEREAD_FILLED);
     CWaveRead reader;
-    reader.notifyWindow = inbox.Handle();
+    reader.SetNotifyWindow(inbox.Handle());
     ASSERT_TRUE(reader.Open({dir.file("wide.wav")}, frames));
     reader.Start();
     const auto filled = [](const std::vector<MessageRecorder::Message>& all) {
@@ -295,15 +295,25 @@ TEST(CWaveRead, AnOpenThatDoesNotReturnIsGivenUpAndNamesTheFile) {
     EXPECT_EQ(reader.StuckFile(), path);
     EXPECT_TRUE(StalledFiles::IsStalled(path));
     EXPECT_EQ(CheckWaveHeaderWithin(path), WaveFileFit::NoAnswer) << "answered at once while the read is out";
-    EXPECT_FALSE(reader.Open({path}, 1000)) << "still busy with the open";
-    EXPECT_FALSE(reader.OpenOverran()) << "refused, not waited for";
+    EXPECT_FALSE(reader.Open({path}, 1000)) << "its read is still out";
+    EXPECT_TRUE(reader.OpenOverran()) << "refused at once as not answering";
+    EXPECT_EQ(reader.StuckFile(), path);
+    EXPECT_FALSE(gate.Expired()) << "the second Open waited for the read";
+
+    // Another stimulus plays meanwhile: the reader held by the read is set aside.
+    const QString near = dir.file("near.wav");
+    const std::vector<uint8_t> nearData = PatternBytes(4 * 500, 3);
+    ASSERT_TRUE(WriteWav(near, WavLayout::pcm(2, 48000, 16), nearData));
+    ASSERT_TRUE(reader.Open({near}, 1000));
+    reader.Start();
+    ASSERT_TRUE(reader.WaitFirstFill(tamvik_test::kHang));
+    EXPECT_TRUE(readAll(reader, 128) == expectedChannels({nearData}, {2}, 500));
+    EXPECT_TRUE(reader.Stop());
+    EXPECT_GT(gate.Held(), 0) << "the first open is still out";
 
     gate.Release();
-    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return !reader.IsBusy(); }));
-    EXPECT_FALSE(StalledFiles::IsStalled(path));
-    uint8_t block[64];
-    EXPECT_EQ(reader.Read(block, sizeof block), 0xFFFFFFFFu) << "nothing of the given-up open is kept";
-    ASSERT_TRUE(reader.Open({path}, 1000));
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return !StalledFiles::IsStalled(path); }));
+    ASSERT_TRUE(reader.Open({path}, 1000)) << "its drive answers again";
     reader.Start();
     ASSERT_TRUE(reader.WaitFirstFill(tamvik_test::kHang));
     EXPECT_TRUE(readAll(reader, 128) == expectedChannels({data}, {2}, 900));

@@ -19,16 +19,24 @@ namespace tamvik_test {
 
 class BlockedReads {
 public:
+    // passFirst: that many opens and reads of the path pass before the first is held (a
+    // file whose header reads but whose data stops part way, as on a dying disk).
     explicit BlockedReads(const QString& path, bool armed = true,
-                          std::chrono::milliseconds hold = std::chrono::milliseconds(kHangMs))
+                          std::chrono::milliseconds hold = std::chrono::milliseconds(kHangMs),
+                          int passFirst = 0)
         : m_state(std::make_shared<State>()) {
         m_state->path = path;
         m_state->armed = armed;
+        m_state->toPass = passFirst;
         // The hook owns the state: a read let go after the test may still leave it.
         SetFileReadHook([state = m_state, hold](const QString& read) {
             std::unique_lock lock(state->lock);
             if (read != state->path || !state->armed)
                 return;
+            if (state->toPass > 0) {
+                --state->toPass;
+                return;
+            }
             ++state->held;
             state->changed.notify_all();
             if (!state->changed.wait_for(lock, hold, [&] { return !state->armed; })) {
@@ -76,6 +84,7 @@ private:
         bool armed = false;
         bool expired = false;
         int held = 0;
+        int toPass = 0;
     };
     std::shared_ptr<State> m_state;
 };

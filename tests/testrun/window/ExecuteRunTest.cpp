@@ -82,21 +82,23 @@ protected:
         answers.reset();
     }
 
-    // Trials of stimuli 1 and 2 (short), no waits, correct buttons 2 and 3 by turns.
-    void MakeRunProject(const WavLayout& layout, uint32_t frames, int trials = 2) {
+    // Trials of stimuli 1 and 2 (short; or the stimuli given), no waits, correct buttons 2
+    // and 3 by turns.
+    void MakeRunProject(const WavLayout& layout, uint32_t frames, int trials = 2,
+                        const std::vector<int>& stimuli = {1, 2}) {
         const size_t bytes = size_t(frames) * layout.channels * layout.bitsPerSample / 8;
         MakeProject({{layout, PatternBytes(bytes, 31)}, {layout, PatternBytes(bytes, 32)}});
         CProject& p = w->Project();
         p.GetGeneral()->title = QStringLiteral("Listening");
         p.GetExperimentParameter()->GetTraining()->buttonLabels = {"a", "b", "c"};
         p.GetSchedule(0)->SetTrialCount(trials);
-        p.GetSchedule(0)->SetStimulusCount(2);
+        p.GetSchedule(0)->SetStimulusCount(int(stimuli.size()));
         int correct = 2;
         for (CTrial& t : p.GetSchedule(0)->trials) {
             t.repeatCount = 1;
             t.startWait = 0.0;
-            t.stimuli = {1, 2};
-            t.intervals = {0.0};
+            t.stimuli = stimuli;
+            t.intervals = std::vector<double>(stimuli.size() - 1, 0.0);
             t.responseWait = 0.1;
             t.correctAnswer = correct;
             correct = 5 - correct;
@@ -570,10 +572,60 @@ TEST_F(ExecuteRunTest, AStimulusWhoseReadsStopHoldsUpNeitherTheWindowNorItsStop)
         x->findChild<QToolButton*>("sbtnStop")->click();
     ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle && ShownTexts().size() == 1; }))
         << ShownTexts().join(" | ").toStdString();
-    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
     EXPECT_FALSE(gate.Expired());
     gate.Release();
     ASSERT_TRUE(PumpUntil([&] { return !w->audition().Playback().waveRead->IsBusy(); }));
+    x->removeEventFilter(&windowStates);
+}
+
+// A stimulus whose reads came back too late for its play (a drive too slow for it) ran
+// dry before its last frame: its trial is not counted as played; the pass fails and the
+// window names the stimulus with that cause.
+TEST_F(ExecuteRunTest, ATrialThatRunsDryFailsThePass) {
+    MakeRunProject(WavLayout::pcm(2, 48000, 16), 48000 * 16);
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false);
+    TfrmExecute* x = ReadyToPlay();
+    ASSERT_NE(x, nullptr);
+    ReleaseWhenDry dry(gate);
+    x->installEventFilter(&dry);
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialStimulus && x->Playing(); }));
+    gate.Arm();
+    ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle && ShownTexts().size() == 1; }))
+        << "the trial counted as played: " << ShownTexts().join(" | ").toStdString();
+    x->removeEventFilter(&dry);
+    EXPECT_TRUE(dry.released);
+    EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+    EXPECT_EQ(std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecTrialStimulus)), 1)
+        << "nothing played after the failed stimulus";
+    x->removeEventFilter(&windowStates);
+}
+
+// While the read of one stimulus is stuck (given up by a Stop in the main window's
+// audition), a test run whose trials play another stimulus runs whole: the stuck reader
+// is set aside for a new one.
+TEST_F(ExecuteRunTest, AStuckStimulusFailsNoOtherTrial) {
+    MakeRunProject(WavLayout::pcm(2, 48000, 16), 2400, 2, {2});
+    const QString first = w->Project().GetWorkFolder() + QStringLiteral("S1.wav");
+    ASSERT_TRUE(WriteWav(first, WavLayout::pcm(2, 48000, 16), PatternBytes(48000 * 16 * 4, 1)));
+    tamvik_test::BlockedReads gate(first, false);
+    ListenToStimuli(1, 1);
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecListStimulus && VANTREL_IsWorking() == 1; }));
+    gate.Arm();
+    ASSERT_TRUE(PumpUntil([&] { return gate.Held() > 0; }));
+    if (State() == ExecListStimulus)
+        Trigger("actExecCtrlStop");
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecIdle && ShownTexts().size() == 1; }));
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
+
+    TfrmExecute* x = RunAll();
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecTrialStimulus)), 2)
+        << "both trials played";
+    EXPECT_GT(gate.Held(), 0) << "the read of stimulus 1 was still out";
+    gate.Release();
     x->removeEventFilter(&windowStates);
 }
 

@@ -4,6 +4,7 @@
 #include "ExecuteFixture.h"
 #include "FindControl.h"
 
+#include <QFileInfo>
 #include <QToolButton>
 
 namespace {
@@ -19,10 +20,18 @@ protected:
     QString WorkFile(int number) const {
         return w->Project().GetWorkFolder() + (*w->Project().GetStimuli())[number - 1].fileName;
     }
+    // The test start names the file it checked; a run names the stimulus as the list
+    // shows it, by its number and the file it was taken from.
     QString Refusal(int number) const {
         return QStringLiteral("This device cannot play \"%1\".\n"
                               "Its block align is 0 bytes, but 2 channels of 16 bits take 4.")
             .arg((*w->Project().GetStimuli())[number - 1].fileName);
+    }
+    QString ListedRefusal(int number) const {
+        return QStringLiteral("This device cannot play stimulus %1 \"%2\".\n"
+                              "Its block align is 0 bytes, but 2 channels of 16 bits take 4.")
+            .arg(number)
+            .arg(QFileInfo((*w->Project().GetStimuli())[number - 1].orgFileName).fileName());
     }
 };
 
@@ -54,7 +63,7 @@ TEST_F(ExecuteUnplayableStimulusTest, OneDamagedAfterTheStartStopsTheRunAndIsNam
     ui->messages.clear();
     x->findChild<QToolButton*>("sbtnPlay")->click();
     ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle; }));
-    EXPECT_EQ(ShownTexts(), QStringList{Refusal(5)});
+    EXPECT_EQ(ShownTexts(), QStringList{ListedRefusal(5)});
     EXPECT_NE(x->StatusText(1), QStringLiteral("Internal error occurred.")) << "the cause is known";
     for (const auto& r : service->Requests())
         EXPECT_FALSE(r.operation == "enforcementTest" && r.Field("QUESTION_NUM") == "2") << "trial 2 ran";

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "WaveHeaderCheck.h"
+
+#include <QString>
+
+// CheckWaveHeader, waited for at most StalledFiles::Bound (a file whose reads do not
+// return costs a window that long, not its life): NoAnswer past it, or at once while
+// such a file's read is still out.
+WaveFileFit CheckWaveHeaderWithin(const QString& path, WaveFileFacts* facts = nullptr);
