@@ -52,10 +52,10 @@ QString EncodingName(const WAVEFORMATEXTENSIBLE& format) {
                            hex(g.data4[1], 2), tail);
 }
 
-// The cause of a refusal, or empty for a file that plays.
-QString Cause(const OutputSelection& output, const QString& path) {
-    WaveFileFacts facts;
-    const WaveFileFit fit = FitWaveFileToDevice(output, path, &facts);
+// The cause of a refusal, or empty for a file that plays: from the header's answer, and the
+// device's for a header that holds together.
+QString Cause(const OutputSelection& output, WaveFileFit header, const WaveFileFacts& facts) {
+    const WaveFileFit fit = header == WaveFileFit::Playable ? FitWaveFactsToDevice(output, facts) : header;
     const WAVEFORMATEX& f = facts.format.Format;
     // The header's field is unsigned: a rate beyond int is named as it stands there.
     const quint32 rate = quint32(facts.rate);
@@ -120,6 +120,13 @@ QString Cause(const OutputSelection& output, const QString& path) {
     return cause;
 }
 
+CheckedFile CheckFile(const OutputSelection& output, const QString& path) {
+    CheckedFile file;
+    file.shownName = QFileInfo(path).fileName();
+    file.fit = FitWaveFileToDevice(output, path, &file.facts);
+    return file;
+}
+
 QString Headline(const QStringList& fileNames) {
     QStringList quoted;
     for (const QString& name : fileNames)
@@ -141,27 +148,50 @@ QString OutputDeviceName(const OutputSelection& output) {
 }
 
 QString UnplayableText(const OutputSelection& output, const QString& path) {
-    const QString cause = Cause(output, path);
+    return UnplayableText(output, CheckFile(output, path));
+}
+
+QString UnplayableText(const OutputSelection& output, const CheckedFile& file) {
+    const QString cause = Cause(output, file.fit, file.facts);
     if (cause.isEmpty())
         return {};
-    return Headline({QFileInfo(path).fileName()}) + QLatin1Char('\n') + cause;
+    return Headline({file.shownName}) + QLatin1Char('\n') + cause;
 }
 
 void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStringList& paths) {
+    std::vector<CheckedFile> files;
+    for (const QString& path : paths)
+        files.push_back(CheckFile(output, path));
+    ShowUnplayable(window, output, files);
+}
+
+QStringList UnplayableTexts(const OutputSelection& output, const std::vector<CheckedFile>& files) {
     // In the order the causes first come up.
     std::vector<std::pair<QString, QStringList>> byCause;
-    for (const QString& path : paths) {
-        const QString cause = Cause(output, path);
+    for (const CheckedFile& file : files) {
+        const QString cause = Cause(output, file.fit, file.facts);
         if (cause.isEmpty())
             continue;
         auto it =
             std::find_if(byCause.begin(), byCause.end(), [&](const auto& c) { return c.first == cause; });
         if (it == byCause.end())
             it = byCause.insert(byCause.end(), {cause, {}});
-        it->second << QFileInfo(path).fileName();
+        it->second << file.shownName;
     }
+    QStringList texts;
     for (const auto& [cause, names] : byCause)
-        UiServices::Get().MessageText(window, Headline(names) + QLatin1Char('\n') + cause,
-                                      QStringLiteral("Tamvik"), UiServices::Kind::Warning,
+        texts << Headline(names) + QLatin1Char('\n') + cause;
+    return texts;
+}
+
+void ShowUnplayable(QWidget* window, const OutputSelection& output, const std::vector<CheckedFile>& files) {
+    for (const QString& text : UnplayableTexts(output, files))
+        UiServices::Get().MessageText(window, text, QStringLiteral("Tamvik"), UiServices::Kind::Warning,
                                       UiServices::Buttons::Ok);
+}
+
+QString ListedStimulusName(int number, const QString& orgFileName) {
+    const qsizetype cut =
+        std::max(orgFileName.lastIndexOf(QLatin1Char('/')), orgFileName.lastIndexOf(QLatin1Char('\\')));
+    return Ids("IDS_6") + QString::number(number) + QStringLiteral(": ") + orgFileName.mid(cut + 1);
 }

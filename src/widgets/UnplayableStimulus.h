@@ -1,7 +1,11 @@
 #pragma once
 
+#include "WaveHeaderCheck.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 class QWidget;
 struct OutputSelection;
@@ -21,3 +25,23 @@ QString UnplayableText(const OutputSelection& output, const QString& path);
 // One warning over window for each cause among the files: the files of one cause are
 // named together.
 void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStringList& paths);
+
+// A file whose header a command has checked already (WaveHeaderBatch), with the name the
+// window shows it by: the message is made from what the check found, without reading the
+// file again.
+struct CheckedFile {
+    QString shownName;
+    WaveFileFit fit = WaveFileFit::NoAnswer; // the header's answer; the device is asked here
+    WaveFileFacts facts;
+};
+
+// As above, for checked files: empty when the file plays on the output.
+QString UnplayableText(const OutputSelection& output, const CheckedFile& file);
+// One text for each cause among the files, the files of one cause named together; empty
+// when all play.
+QStringList UnplayableTexts(const OutputSelection& output, const std::vector<CheckedFile>& files);
+void ShowUnplayable(QWidget* window, const OutputSelection& output, const std::vector<CheckedFile>& files);
+
+// A stimulus as the stimulus list shows it: its row heading and its file's name ("Stimulus3:
+// low.wav"), never the work folder's copy.
+QString ListedStimulusName(int number, const QString& orgFileName);
