@@ -295,15 +295,14 @@ void TestRunLauncher::StimuliChecked(Start start, const std::vector<WaveHeaderBa
         if (!WriteTestRunLists(trials, duration, start.lists, &failed)) {
             // Every stimulus the trials present that the output does not play, or whose
             // check got no answer: say which and why.
-            std::vector<bool> named(checked.size() + 1);
-            std::vector<CheckedFile> unplayable;
+            std::vector<bool> presented(checked.size() + 1);
             for (const TestRunTrial& trial : trials)
                 for (const QString& id : trial.stimuli)
-                    if (const int n = number(id);
-                        n > 0 && durations[size_t(n - 1)].isEmpty() && !named[size_t(n)]) {
-                        named[size_t(n)] = true;
-                        unplayable.push_back(checked[size_t(n - 1)]);
-                    }
+                    presented[size_t(number(id))] = true;
+            std::vector<CheckedFile> unplayable;
+            for (size_t n = 1; n < presented.size(); ++n)
+                if (presented[n] && durations[n - 1].isEmpty())
+                    unplayable.push_back(checked[n - 1]);
             refusedBecause = UnplayableTexts(output, unplayable).join(QLatin1Char('\n'));
             return fail();
         }

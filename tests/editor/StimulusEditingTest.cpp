@@ -191,9 +191,10 @@ TEST_F(StimulusEditingTest, ADropFromAFolderThatDoesNotAnswerWaitsOnceAndNamesEa
     EXPECT_TRUE(PumpUntil([&] { return blocked.Held() == 4 && w->Stimuli().Copying(); }))
         << "the window was held while the files were checked one after another";
     ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Copying(); }));
-    const QString told = QStringLiteral("This device cannot play \"s1.wav\", \"s2.wav\", \"s3.wav\", \"s4.wav\".\n"
-                                        "Its reads do not return: the disk or network drive that holds it does "
-                                        "not answer.");
+    const QString told =
+        QStringLiteral("This device cannot play \"s1.wav\", \"s2.wav\", \"s3.wav\", \"s4.wav\".\n"
+                       "Its reads do not return: the disk or network drive that holds it does "
+                       "not answer.");
     EXPECT_EQ(ShownTexts(), QStringList{told});
     EXPECT_EQ(FileCell(1), QStringLiteral("ok1.wav"));
     EXPECT_EQ(FileCell(2), QStringLiteral("ok2.wav"));
