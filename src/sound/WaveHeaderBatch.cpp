@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -19,6 +20,7 @@ namespace {
 // read may outlive the command by far.
 struct Batch {
     std::mutex lock;
+    std::condition_variable answered_all; // a waiting caller learns that open is 0
     std::vector<WaveHeaderBatch::Result> results;
     std::vector<std::unique_ptr<StalledFiles::Wait>> waits; // of the files being read
     std::vector<bool> answered;
@@ -81,37 +83,75 @@ void Work(const std::shared_ptr<Batch>& batch) {
                     done = batch->TakeDone();
             }
         }
+        batch->answered_all.notify_all();
         Report(batch, std::move(done));
     }
 }
 
+void StartThreads(const std::shared_ptr<Batch>& batch) {
+    const size_t threads = std::min<size_t>(batch->open, WaveHeaderBatch::MaxThreads);
+    for (size_t t = 0; t < threads; ++t) {
+        try {
+            std::thread([batch] { Work(batch); }).detach();
+        } catch (const std::system_error&) {
+            break; // the threads there are take the files; the bound ends the rest
+        }
+    }
+}
+
+// Lists the files to read, each once and none stalled already: their answer is known.
+void ListFiles(Batch& batch, const QStringList& paths) {
+    for (const QString& path : paths) {
+        const bool listed = std::any_of(batch.results.begin(), batch.results.end(),
+                                        [&](const WaveHeaderBatch::Result& r) { return r.path == path; });
+        if (!listed && !StalledFiles::IsStalled(path))
+            batch.results.push_back({path, WaveFileFit::NoAnswer, {}});
+    }
+    batch.waits.resize(batch.results.size());
+    batch.answered.assign(batch.results.size(), false);
+    batch.open = batch.results.size();
+}
+
+// Under the batch's lock, once the bound is over: a file being read counts as stalled
+// until its read returns; one never taken was not read at all and stays free.
+void GiveUp(Batch& batch) {
+    batch.over = true;
+    for (size_t i = 0; i < batch.waits.size(); ++i)
+        if (batch.waits[i] && !batch.answered[i])
+            batch.waits[i]->Overrun();
+}
+
+// A result for each path in the order given, from what was read.
+std::vector<WaveHeaderBatch::Result> InOrder(const QStringList& paths,
+                                             const std::vector<WaveHeaderBatch::Result>& read) {
+    std::vector<WaveHeaderBatch::Result> all;
+    for (const QString& path : paths) {
+        const auto it = std::find_if(read.begin(), read.end(), [&](const auto& r) { return r.path == path; });
+        all.push_back(it == read.end() ? WaveHeaderBatch::Result{path, WaveFileFit::NoAnswer, {}} : *it);
+    }
+    return all;
+}
+
 } // namespace
 
+std::vector<WaveHeaderBatch::Result> WaveHeaderBatch::CheckWithin(const QStringList& paths) {
+    auto batch = std::make_shared<Batch>();
+    ListFiles(*batch, paths);
+    StartThreads(batch);
+    std::unique_lock guard(batch->lock);
+    batch->answered_all.wait_for(guard, StalledFiles::Bound, [&] { return batch->open == 0; });
+    GiveUp(*batch);
+    return InOrder(paths, batch->results);
+}
+
 void WaveHeaderBatch::Start(const QStringList& paths, QObject* context, Done done) {
-    // The report comes in the caller's order, whatever was read; a file named twice is
-    // read once.
     auto batch = std::make_shared<Batch>();
     batch->context = context;
     batch->receiver = new QObject;
     batch->done = [paths, done = std::move(done)](const std::vector<Result>& read) {
-        std::vector<Result> all;
-        for (const QString& path : paths) {
-            const auto it =
-                std::find_if(read.begin(), read.end(), [&](const Result& r) { return r.path == path; });
-            all.push_back(it == read.end() ? Result{path, WaveFileFit::NoAnswer, {}} : *it);
-        }
-        done(all);
+        done(InOrder(paths, read));
     };
-    // Files stalled already are not read again: their answer is known.
-    for (const QString& path : paths) {
-        const bool listed = std::any_of(batch->results.begin(), batch->results.end(),
-                                        [&](const Result& r) { return r.path == path; });
-        if (!listed && !StalledFiles::IsStalled(path))
-            batch->results.push_back({path, WaveFileFit::NoAnswer, {}});
-    }
-    batch->waits.resize(batch->results.size());
-    batch->answered.assign(batch->results.size(), false);
-    batch->open = batch->results.size();
+    ListFiles(*batch, paths);
     if (batch->open == 0) {
         Done all;
         {
@@ -122,14 +162,7 @@ void WaveHeaderBatch::Start(const QStringList& paths, QObject* context, Done don
         return;
     }
 
-    const size_t threads = std::min<size_t>(batch->open, MaxThreads);
-    for (size_t t = 0; t < threads; ++t) {
-        try {
-            std::thread([batch] { Work(batch); }).detach();
-        } catch (const std::system_error&) {
-            break; // the threads there are take the files; the bound ends the rest
-        }
-    }
+    StartThreads(batch);
     // The bound of the whole command: what has not answered by then is given up.
     QTimer::singleShot(StalledFiles::Bound, batch->receiver, [batch] {
         Done done;
@@ -138,11 +171,7 @@ void WaveHeaderBatch::Start(const QStringList& paths, QObject* context, Done don
             done = batch->TakeDone();
             if (!done)
                 return;
-            // A file being read counts as stalled until its read returns; one never taken
-            // was not read at all and stays free.
-            for (size_t i = 0; i < batch->waits.size(); ++i)
-                if (batch->waits[i] && !batch->answered[i])
-                    batch->waits[i]->Overrun();
+            GiveUp(*batch);
         }
         Report(batch, std::move(done));
     });

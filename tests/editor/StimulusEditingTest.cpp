@@ -208,6 +208,25 @@ TEST_F(StimulusEditingTest, ADropFromAFolderThatDoesNotAnswerWaitsOnceAndNamesEa
     EXPECT_EQ(FileCell(3), QString());
 }
 
+// Listen on several stimuli whose drive stopped answering: their checks wait together,
+// and every one of them is named as the list shows it, not only the first.
+TEST_F(StimulusEditingTest, ListenOnStimuliThatDoNotAnswerNamesEachOfThem) {
+    ASSERT_TRUE(Drop({Wav("a.wav"), Wav("b.wav"), Wav("c.wav")}, 1, 1));
+    ui->messages.clear();
+    tamvik_test::BlockedFolderReads blocked(w->Project().GetWorkFolder());
+    StringGrid* list = Ctl<StringGrid>(*w, "asgdStimulus");
+    ClickCell(list, 1, 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      list->visualRect(list->model()->index(3, 1)).center());
+    Trigger(Ctl<QAction>(*w, "actStmListListen"));
+    EXPECT_EQ(ShownTexts(),
+              QStringList{QStringLiteral("This device cannot play \"Stimulus1: a.wav\", \"Stimulus2: "
+                                         "b.wav\", \"Stimulus3: c.wav\".\nIts reads do not return: "
+                                         "the disk or network drive that holds it does not answer.")})
+        << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(blocked.HeldFiles(), 3);
+}
+
 // Files whose header no output can play are refused at the drop with their cause; the
 // other files of the drop go in.
 TEST_F(StimulusEditingTest, FilesWhoseHeaderCannotPlayAreRefusedWithTheCause) {
