@@ -153,7 +153,7 @@ TEST_F(AuditionTest, EightBitStimulusIsRefusedBeforeTheAuditionStarts) {
     MakeProject({{WavLayout::pcm(2, 48000, 8), PatternBytes(48000 * 2, 3)}, Stereo(20000, 2)});
     ListenToStimuli(1, 2);
     EXPECT_EQ(ShownTexts(),
-              QStringList{QStringLiteral("This device cannot play \"S1.wav\".\n"
+              QStringList{QStringLiteral("This device cannot play \"Stimulus1: S1.wav\".\n"
                                          "The output device \"Null Device\" takes no samples of 8 bits.\n"
                                          "Choose another output device in Tools > Option Settings > Play.")});
     EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
@@ -170,7 +170,7 @@ TEST_F(AuditionTest, AStimulusThatCannotBeReadIsNamedWithItsCause) {
     misaligned.blockAlign = 0;
     MakeProject({{misaligned, PatternBytes(4000, 3)}, Stereo(Rate * 2, 4), Stereo(20000, 5)});
     ListenToStimuli(1, 3);
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"S1.wav\".\n"
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("This device cannot play \"Stimulus1: S1.wav\".\n"
                                                        "Its block align is 0 bytes, but 2 channels of 16 "
                                                        "bits take 4.")});
     EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
@@ -221,7 +221,7 @@ TEST_F(AuditionTest, AStimulusWhoseReadsDoNotReturnIsNamedBeforeTheAuditionStart
     tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"));
     ListenToStimuli(1, 2);
     EXPECT_FALSE(gate.Expired()) << "the window waited for the read";
-    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("S1.wav"))});
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(QStringLiteral("Stimulus1: S1.wav"))});
     EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
     EXPECT_FALSE(w->audition().PlayStimulus(1)) << "the play refuses it at once while its read is out";
     gate.Release();
