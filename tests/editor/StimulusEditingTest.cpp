@@ -6,7 +6,7 @@
 
 #include "AlsaTestHome.h"
 #include "ArchiveEntries.h"
-#include "BlockedFolderReads.h"
+#include "BlockedReads.h"
 #include "CardUnit.h"
 #include "WavWriter.h"
 
@@ -186,7 +186,7 @@ TEST_F(StimulusEditingTest, ADropFromAFolderThatDoesNotAnswerWaitsOnceAndNamesEa
         ASSERT_TRUE(WriteWav(stalled.last(), WavLayout::pcm(1, 44100, 16), PatternBytes(400)));
     }
     const QString ok1 = Wav("ok1.wav"), ok2 = Wav("ok2.wav");
-    tamvik_test::BlockedFolderReads blocked(drive.path());
+    tamvik_test::BlockedReads blocked(tamvik_test::InFolder(drive.path()));
     ASSERT_TRUE(DropStep({stalled[0], ok1, stalled[1], stalled[2], ok2, stalled[3]}, 1));
     EXPECT_TRUE(PumpUntil([&] { return blocked.Held() == 4 && w->Stimuli().Copying(); }))
         << "the window was held while the files were checked one after another";
@@ -213,7 +213,7 @@ TEST_F(StimulusEditingTest, ADropFromAFolderThatDoesNotAnswerWaitsOnceAndNamesEa
 TEST_F(StimulusEditingTest, ListenOnStimuliThatDoNotAnswerNamesEachOfThem) {
     ASSERT_TRUE(Drop({Wav("a.wav"), Wav("b.wav"), Wav("c.wav")}, 1, 1));
     ui->messages.clear();
-    tamvik_test::BlockedFolderReads blocked(w->Project().GetWorkFolder());
+    tamvik_test::BlockedReads blocked(tamvik_test::InFolder(w->Project().GetWorkFolder()));
     StringGrid* list = Ctl<StringGrid>(*w, "asgdStimulus");
     ClickCell(list, 1, 1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,

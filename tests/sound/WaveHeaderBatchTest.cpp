@@ -3,7 +3,7 @@
 // never read again by a later command.
 #include "WaveHeaderBatch.h"
 
-#include "BlockedFolderReads.h"
+#include "BlockedReads.h"
 #include "PumpUntil.h"
 #include "StalledFiles.h"
 #include "TestDir.h"
@@ -31,7 +31,7 @@ TEST(WaveHeaderBatch, FilesOfADriveThatDoesNotAnswerCostOneBoundAndAreNamed) {
     QStringList stalled;
     for (int i = 0; i < WaveHeaderBatch::MaxThreads + 4; ++i)
         stalled << Wav(drive, QStringLiteral("s%1.wav").arg(i));
-    tamvik_test::BlockedFolderReads blocked(drive.path());
+    tamvik_test::BlockedReads blocked(tamvik_test::InFolder(drive.path()));
 
     const QStringList asked = QStringList{stalled[0], ok, missing, ok} + stalled.mid(1);
     const std::vector<WaveHeaderBatch::Result> results = WaveHeaderBatch::CheckWithin(asked);

@@ -1,7 +1,7 @@
 // A stimulus whose file cannot play: a project that holds one does not start, and one
 // damaged after the start stops the run; either way the operator is told which file and
 // why.
-#include "BlockedFolderReads.h"
+#include "BlockedReads.h"
 #include "ExecuteFixture.h"
 #include "FindControl.h"
 
@@ -53,7 +53,7 @@ TEST_F(ExecuteUnplayableStimulusTest, StimuliOnADriveThatDoesNotAnswerCostTheSta
             p.SetStimulusFile(number - 1, Wav(QStringLiteral("s%1.wav").arg(number), 4410), false).isEmpty());
     p.GetSchedule(0)->trials[1].stimuli = {1, 4};
     ReopenProject();
-    tamvik_test::BlockedFolderReads blocked(w->Project().GetWorkFolder());
+    tamvik_test::BlockedReads blocked(tamvik_test::InFolder(w->Project().GetWorkFolder()));
     ui->messages.clear();
     Ctl<QAction>(*w, "actExecShow")->trigger();
     EXPECT_TRUE(PumpUntil([&] { return blocked.Held() == 5 && w->IsWaiting(); }))
