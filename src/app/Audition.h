@@ -59,6 +59,7 @@ public:
     // True when stimulus number (1-based) has a file the selected output plays; otherwise
     // the user is told which file the device cannot play.
     bool CheckPlayable(int number) override;
+    const OutputSelection& Output() const override { return playback.output; }
     // Tells the user, once per cause, why the output does not play these files.
     void ShowUnplayable(const QStringList& paths) override;
     // Auditions the stimuli of range ("1-3,5") of the list, or the trials of range of the

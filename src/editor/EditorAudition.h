@@ -5,6 +5,7 @@
 
 class CSchedule;
 class CStimuli;
+struct OutputSelection;
 struct RunState;
 
 // The main window's audition as the editors use it: what plays, and the plays they start.
@@ -22,6 +23,8 @@ struct EditorAudition {
     // True when stimulus number (1-based) has a file the selected output plays; otherwise
     // the user is told which file the device cannot play.
     virtual bool CheckPlayable(int number) = 0;
+    // The output selection the audition plays on.
+    virtual const OutputSelection& Output() const = 0;
     // Tells the user, once per cause, why the output does not play these files.
     virtual void ShowUnplayable(const QStringList& paths) = 0;
     // Auditions the stimuli of range ("1-3,5") of the list, or the trials of range

@@ -16,6 +16,7 @@
 #include "ScheduleFault.h"
 #include "ScheduleOrder.h"
 #include "StimulusList.h"
+#include "StimulusPlayCheck.h"
 #include "StringGrid.h"
 
 #include <QApplication>
@@ -452,16 +453,18 @@ void ScheduleEditor::actSdlListListenExecute() {
     // A stimulus the device cannot play is named before the run starts, not met halfway.
     const CSchedule* schedule = context.Project().GetSchedule(tab);
     std::vector<bool> checked(size_t(context.Project().GetStimuli()->GetCount()) + 1);
+    std::vector<int> numbers;
     for (int trial = first - fixedRows; trial <= last - fixedRows && trial < schedule->GetTrialCount();
          ++trial) {
         for (int number : schedule->trials[size_t(trial)].stimuli) {
             if (number < 1 || size_t(number) >= checked.size() || checked[size_t(number)])
                 continue;
-            if (!audition.CheckPlayable(number))
-                return;
             checked[size_t(number)] = true;
+            numbers.push_back(number);
         }
     }
+    if (!CheckStimuliPlay(context.Window(), context.Project(), audition.Output(), numbers))
+        return;
     const QString range = QString::number(first) + QLatin1Char('-') + QString::number(last);
     if (!audition.PlaySchedule(context.Project().GetSchedule(tab), range))
         MainWindowTexts::ShowMessage(context.Window(), "IDS_319", UiServices::Kind::Error);

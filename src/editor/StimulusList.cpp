@@ -13,6 +13,7 @@
 #include "Named.h"
 #include "RunState.h"
 #include "RunWindowMessages.h"
+#include "StimulusPlayCheck.h"
 #include "StimulusPlayback.h"
 #include "StringGrid.h"
 #include "TextTable.h"
@@ -243,15 +244,18 @@ void StimulusList::asgdStimulusGetCellColor(int, int row, QColor& background, QC
 void StimulusList::actStmListListenExecute() {
     const QRect selection = asgdStimulus->Selection();
     StoreStimulusComments();
-    CStimuli* stimuli = context.Project().GetStimuli();
+    CProject& project = context.Project();
+    CStimuli* stimuli = project.GetStimuli();
+    std::vector<int> numbers;
     for (int row = selection.top(); row <= selection.bottom(); ++row) {
         if (row < 1 || row > stimuli->GetCount() || (*stimuli)[row - 1].fileName.isEmpty()) {
             MainWindowTexts::ShowMessage(context.Window(), "IDS_318", UiServices::Kind::Warning);
             return;
         }
-        if (!audition.CheckPlayable(row))
-            return;
+        numbers.push_back(row);
     }
+    if (!CheckStimuliPlay(context.Window(), project, output, numbers))
+        return;
     const QString range =
         QString::number(selection.top()) + QLatin1Char('-') + QString::number(selection.bottom());
     if (!audition.PlayList(stimuli, range))

@@ -8,7 +8,7 @@
 #include "MainWindowTexts.h"
 #include "RunState.h"
 #include "StringGrid.h"
-#include "WaveHeaderCheck.h"
+#include "WaveHeaderBatch.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -42,9 +42,11 @@ void StimulusList::CommitCard(int n, int next) {
         if (path != stimulus.orgFileName) {
             // A path that names no file registers nothing. The card does not ask the device,
             // but a header that no output can play is refused with its cause, as at the
-            // list's drop.
+            // list's drop; its header is read within the bound of a drive that stopped
+            // answering.
             const bool isFile = QFileInfo(path).isFile();
-            const bool playable = !isFile || CheckWaveHeader(path) == WaveFileFit::Playable;
+            const bool playable =
+                !isFile || WaveHeaderBatch::CheckWithin({path}).front().fit == WaveFileFit::Playable;
             if (isFile && playable) {
                 card.ShowRegistering(true);
                 CopyForCard(n, path, [this, n, next, changed](bool taken) {

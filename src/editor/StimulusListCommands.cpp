@@ -14,6 +14,8 @@
 #include "StimulusCopier.h"
 #include "StringGrid.h"
 #include "UiServices.h"
+#include "UnplayableStimulus.h"
+#include "WaveHeaderBatch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -39,6 +42,11 @@ namespace {
 
 const int kFileCol = 1;
 const int kCommentCol = 2;
+
+// The files a drop takes: WAV files by their name.
+bool IsWavName(const QString& path) {
+    return QFileInfo(path).suffix().toLower() == QLatin1String("wav");
+}
 
 } // namespace
 
@@ -106,8 +114,11 @@ struct StimulusList::CopyRun {
     bool asked = false;
     bool cancelled = false;
     CProject::StimulusCopy copy;
-    // The files the output does not play are told together once the drop is done.
-    QStringList unplayable;
+    // What the drop's checks found of each WAV file, all read under one bound before the
+    // first copy; the files the output does not play (or whose drive did not answer) are
+    // told together once the drop is done.
+    std::vector<WaveHeaderBatch::Result> checked;
+    std::vector<CheckedFile> unplayable;
     std::optional<StatusText> status;
     // A copy for the card instead of a drop: told whether the file was taken, once the
     // run has ended.
@@ -146,7 +157,20 @@ void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
     copyRun->paths = paths;
     copyRun->start = std::max(col >= 1 && row >= 1 ? row : grid->Row(), grid->FixedRows());
     copyRun->status.emplace(host.StatusBar(), MainWindowTexts::Ids("IDS_276"));
-    DropNextFile();
+    // The WAV files are checked side by side off the window thread: files from a drive
+    // that stopped answering cost the drop one bound, and the window answers meanwhile.
+    QStringList wavFiles;
+    for (const QString& path : paths)
+        if (IsWavName(path))
+            wavFiles << path;
+    const std::weak_ptr<CopyRun> run = copyRun;
+    WaveHeaderBatch::Start(wavFiles, this, [this, run](const std::vector<WaveHeaderBatch::Result>& results) {
+        // A drop ended meanwhile (cancelled, or the project closed) takes nothing.
+        if (run.expired() || run.lock() != copyRun)
+            return;
+        copyRun->checked = results;
+        DropNextFile();
+    });
 }
 
 // While a copy runs, the list's commands, its count, its comments, the card and the
@@ -197,10 +221,18 @@ void StimulusList::DropNextFile() {
     while (run.next < count) {
         const int i = ++run.next;
         const QString& path = run.paths.at(i - 1);
-        if (QFileInfo(path).suffix().toLower() != QLatin1String("wav"))
+        if (!IsWavName(path))
             continue;
-        if (!ProbeWaveFile(path, nullptr, nullptr, nullptr, nullptr)) {
-            run.unplayable << path;
+        CheckedFile file{QuotedFileName(path), WaveFileFit::NoAnswer, {}};
+        const auto found = std::find_if(run.checked.begin(), run.checked.end(),
+                                        [&](const WaveHeaderBatch::Result& r) { return r.path == path; });
+        if (found != run.checked.end()) {
+            file.fit = found->fit;
+            file.facts = found->facts;
+        }
+        if (file.fit != WaveFileFit::Playable ||
+            FitWaveFactsToDevice(output, file.facts) != WaveFileFit::Playable) {
+            run.unplayable.push_back(file);
             continue;
         }
         const int rows = DataRows();
@@ -275,8 +307,8 @@ void StimulusList::EndCopyRun(bool showCard) {
     if (run->cardHeld && frmCard)
         frmCard->SetOwnerBusy(false);
     host.ShowWaiting(false, true);
-    if (!run->unplayable.isEmpty())
-        audition.ShowUnplayable(run->unplayable);
+    if (!run->unplayable.empty())
+        ShowUnplayable(context.Window(), output, run->unplayable);
     UpdateCommands();
     if (showCard)
         ShowCard(asgdStimulus->Row(), DataRows());

@@ -79,18 +79,7 @@ WaveFileFit FitWaveFileToDevice(const OutputSelection& output, const QString& pa
         *facts = found;
     if (header != WaveFileFit::Playable)
         return header;
-    const DeviceFormatMap& deviceFormats = output.deviceFormats;
-    if (deviceFormats.empty())
-        return WaveFileFit::DeviceSilent;
-    // The low-latency library converts no 8-bit samples; the wave-out player plays them.
-    if (!output.useMME && found.bits == 8)
-        return WaveFileFit::DeviceSampleBits;
-    const auto device = deviceFormats.find(found.rate);
-    if (device == deviceFormats.end())
-        return WaveFileFit::DeviceRate;
-    if (device->second < found.channels)
-        return WaveFileFit::DeviceChannels;
-    return WaveFileFit::Playable;
+    return FitWaveFactsToDevice(output, found);
 }
 
 bool CheckWaveFileForDevice(const OutputSelection& output, const QString& path, int* channels, int* bits,

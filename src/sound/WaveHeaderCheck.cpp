@@ -1,6 +1,7 @@
 #include "WaveHeaderCheck.h"
 
 #include "CWaveFileIF.h"
+#include "OutputSelection.h"
 
 #include <QFileInfo>
 
@@ -89,4 +90,19 @@ WaveFileFit CheckWaveHeader(const QString& path, WaveFileFacts* facts) {
     if (facts)
         *facts = found;
     return CheckFormat(found);
+}
+
+WaveFileFit FitWaveFactsToDevice(const OutputSelection& output, const WaveFileFacts& facts) {
+    const DeviceFormatMap& deviceFormats = output.deviceFormats;
+    if (deviceFormats.empty())
+        return WaveFileFit::DeviceSilent;
+    // The low-latency library converts no 8-bit samples; the wave-out player plays them.
+    if (!output.useMME && facts.bits == 8)
+        return WaveFileFit::DeviceSampleBits;
+    const auto device = deviceFormats.find(facts.rate);
+    if (device == deviceFormats.end())
+        return WaveFileFit::DeviceRate;
+    if (device->second < facts.channels)
+        return WaveFileFit::DeviceChannels;
+    return WaveFileFit::Playable;
 }

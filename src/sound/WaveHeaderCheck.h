@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct OutputSelection;
+
 // The check of a WAV file's header before the file is taken or played: every value a
 // player relies on is looked at, so that a file no output can play is refused with its
 // cause instead of failing, or playing silence, later. Shared by the readers, the players
@@ -57,3 +59,8 @@ struct WaveFileFacts {
 // The file opens as WAV and its header holds together: Playable, or the first fault.
 // The device is not looked at. facts may be null.
 WaveFileFit CheckWaveHeader(const QString& path, WaveFileFacts* facts = nullptr);
+
+// Whether a file whose header holds together (its facts as CheckWaveHeader found them)
+// plays on the output: the path takes its samples (8-bit ones only on wave-out) and the
+// device plays its rate with at least its channel count.
+WaveFileFit FitWaveFactsToDevice(const OutputSelection& output, const WaveFileFacts& facts);

@@ -21,6 +21,7 @@
 #include "TestRunLists.h"
 #include "TestRunSetup.h"
 #include "UnplayableStimulus.h"
+#include "WaveHeaderBatch.h"
 
 #include <QAction>
 #include <algorithm>
@@ -226,20 +227,50 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
     }
 
     // The lists and the durations are made before any window: a stimulus that cannot be
-    // measured stops the start while nothing has changed yet.
+    // measured stops the start while nothing has changed yet. The stimuli are checked off
+    // the window thread, all under one bound, so a drive that stops answering costs the
+    // start that bound once while the window answers.
     CStimuli* stimuli = project.GetStimuli();
+    QStringList paths;
+    for (int i = 0; i < stimuli->GetCount(); ++i)
+        if (!(*stimuli)[i].fileName.isEmpty())
+            paths << project.GetWorkFolder() + (*stimuli)[i].fileName;
+    const uint64_t sentIn = generation;
+    WaveHeaderBatch::Start(
+        paths, context.Window(),
+        [this, sentIn, start](const std::vector<WaveHeaderBatch::Result>& results) mutable {
+            if (sentIn == generation && starting)
+                StimuliChecked(std::move(start), results);
+        });
+}
+
+void TestRunLauncher::StimuliChecked(Start start, const std::vector<WaveHeaderBatch::Result>& results) {
+    CProject& project = context.Project();
+    const auto fail = [this, &start] {
+        EndStart();
+        start.done(StartEnd::Refused);
+    };
+    // What each stimulus's check found, under the name the list shows it by.
+    CStimuli* stimuli = project.GetStimuli();
+    std::vector<CheckedFile> checked;
     for (int i = 0; i < stimuli->GetCount(); ++i) {
-        int channels = 0, bits = 0, rate = 0;
-        uint32_t frames = 0;
-        const QString path = project.GetWorkFolder() + (*stimuli)[i].fileName;
-        start.durations.push_back(
-            CheckWaveFileForDevice(output, path, &channels, &bits, &rate, &frames)
-                ? DurationText(frames, rate)
-                : QString());
+        const CStimulus& stimulus = (*stimuli)[i];
+        const QString path = project.GetWorkFolder() + stimulus.fileName;
+        CheckedFile file{ShownStimulusName(i + 1, stimulus.orgFileName), WaveFileFit::Unreadable, {}};
+        const auto found = std::find_if(results.begin(), results.end(),
+                                        [&](const WaveHeaderBatch::Result& r) { return r.path == path; });
+        if (!stimulus.fileName.isEmpty() && found != results.end()) {
+            file.fit = found->fit;
+            file.facts = found->facts;
+        }
+        const bool plays = file.fit == WaveFileFit::Playable &&
+                           FitWaveFactsToDevice(output, file.facts) == WaveFileFit::Playable;
+        start.durations.push_back(plays ? DurationText(file.facts.frames, file.facts.rate) : QString());
+        checked.push_back(file);
     }
     start.training = project.GetMethod() == 0;
     start.lists = {QStringLiteral("TEST_RUN_LIST="), QStringLiteral("TEST_RUN_STIM_LIST=")};
-    if (!indexes.empty()) {
+    if (!start.indexes.empty()) {
         const CSchedule* schedule = project.GetSchedule(schedules->ShownTab());
         const int positions = schedule->GetStimulusCount();
         std::vector<TestRunTrial> trials;
@@ -250,19 +281,29 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
             trials.push_back(TestRunTrialFromGridRow(rows[row], positions, start.training, stored));
         }
         const std::vector<QString>& durations = start.durations;
-        const auto duration = [&durations](const QString& id) {
+        // The stimulus a number text names, from 1; 0 for none.
+        const auto number = [&durations](const QString& id) {
             bool ok = false;
             const int n = id.toInt(&ok);
-            return ok && n >= 1 && size_t(n) <= durations.size() ? durations[size_t(n - 1)] : QString();
+            return ok && n >= 1 && size_t(n) <= durations.size() ? n : 0;
+        };
+        const auto duration = [&](const QString& id) {
+            const int n = number(id);
+            return n > 0 ? durations[size_t(n - 1)] : QString();
         };
         QString failed;
         if (!WriteTestRunLists(trials, duration, start.lists, &failed)) {
-            // A stimulus without a duration is one the output does not play: say which and why.
-            bool ok = false;
-            const int number = failed.toInt(&ok);
-            if (ok && number >= 1 && number <= stimuli->GetCount())
-                refusedBecause =
-                    UnplayableText(output, project.GetWorkFolder() + (*stimuli)[number - 1].fileName);
+            // Every stimulus the trials present that the output does not play, or whose
+            // check got no answer: say which and why.
+            std::vector<bool> presented(checked.size() + 1);
+            for (const TestRunTrial& trial : trials)
+                for (const QString& id : trial.stimuli)
+                    presented[size_t(number(id))] = true;
+            std::vector<CheckedFile> unplayable;
+            for (size_t n = 1; n < presented.size(); ++n)
+                if (presented[n] && durations[n - 1].isEmpty())
+                    unplayable.push_back(checked[n - 1]);
+            refusedBecause = UnplayableTexts(output, unplayable).join(QLatin1Char('\n'));
             return fail();
         }
     }

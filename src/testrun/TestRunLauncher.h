@@ -6,6 +6,7 @@
 #include "Post.h"
 #include "RunSchedules.h"
 #include "ServiceClient.h"
+#include "WaveHeaderBatch.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -105,6 +106,9 @@ private:
     struct Start;
     void BeginStart();
     void EndStart();
+    // The stimuli's checks have answered: the lists are made and the window opens, or the
+    // start is refused naming the stimuli that do not play.
+    void StimuliChecked(Start start, const std::vector<WaveHeaderBatch::Result>& results);
     void ContinueStart(const Start& start);
     void FinishStart(const Start& start, const QString& archive);
     // A request of the start got no reply (no connection, a time-out, an HTTP error): the

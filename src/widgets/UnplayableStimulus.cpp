@@ -53,10 +53,10 @@ QString EncodingName(const WAVEFORMATEXTENSIBLE& format) {
                            hex(g.data4[1], 2), tail);
 }
 
-// The cause of a refusal, or empty for a file that plays.
-QString Cause(const OutputSelection& output, const QString& path) {
-    WaveFileFacts facts;
-    const WaveFileFit fit = FitWaveFileToDevice(output, path, &facts);
+// The cause of a refusal, or empty for a file that plays: from the header's answer, and the
+// device's for a header that holds together.
+QString Cause(const OutputSelection& output, WaveFileFit header, const WaveFileFacts& facts) {
+    const WaveFileFit fit = header == WaveFileFit::Playable ? FitWaveFactsToDevice(output, facts) : header;
     const WAVEFORMATEX& f = facts.format.Format;
     // The header's field is unsigned: a rate beyond int is named as it stands there.
     const quint32 rate = quint32(facts.rate);
@@ -136,6 +136,13 @@ QString LastStep(const QString& path) {
     return path.mid(cut + 1);
 }
 
+CheckedFile CheckFile(const OutputSelection& output, const QString& path, const QString& shownName) {
+    CheckedFile file;
+    file.shownName = shownName.isEmpty() ? QuotedFileName(path) : shownName;
+    file.fit = FitWaveFileToDevice(output, path, &file.facts);
+    return file;
+}
+
 } // namespace
 
 QString ShownFileName(const CStimuli& stimuli, const QString& workFolder, const QString& path) {
@@ -144,6 +151,10 @@ QString ShownFileName(const CStimuli& stimuli, const QString& workFolder, const 
         if (!stimulus.fileName.isEmpty() && workFolder + stimulus.fileName == path)
             return ShownStimulusName(n, stimulus.orgFileName);
     }
+    return QuotedFileName(path);
+}
+
+QString QuotedFileName(const QString& path) {
     return Quoted(QFileInfo(path).fileName());
 }
 
@@ -173,30 +184,45 @@ QString OutputDeviceName(const OutputSelection& output) {
 }
 
 QString UnplayableText(const OutputSelection& output, const QString& path, const QString& shownName) {
-    const QString cause = Cause(output, path);
+    return UnplayableText(output, CheckFile(output, path, shownName));
+}
+
+QString UnplayableText(const OutputSelection& output, const CheckedFile& file) {
+    const QString cause = Cause(output, file.fit, file.facts);
     if (cause.isEmpty())
         return {};
-    return Headline({shownName.isEmpty() ? Quoted(QFileInfo(path).fileName()) : shownName}) +
-           QLatin1Char('\n') + cause;
+    return Headline({file.shownName}) + QLatin1Char('\n') + cause;
 }
 
 void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStringList& paths,
                     const QStringList& shownNames) {
+    std::vector<CheckedFile> files;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        files.push_back(CheckFile(output, paths[i], i < shownNames.size() ? shownNames[i] : QString()));
+    ShowUnplayable(window, output, files);
+}
+
+QStringList UnplayableTexts(const OutputSelection& output, const std::vector<CheckedFile>& files) {
     // In the order the causes first come up.
     std::vector<std::pair<QString, QStringList>> byCause;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const QString& path = paths[i];
-        const QString cause = Cause(output, path);
+    for (const CheckedFile& file : files) {
+        const QString cause = Cause(output, file.fit, file.facts);
         if (cause.isEmpty())
             continue;
         auto it =
             std::find_if(byCause.begin(), byCause.end(), [&](const auto& c) { return c.first == cause; });
         if (it == byCause.end())
             it = byCause.insert(byCause.end(), {cause, {}});
-        it->second << (i < shownNames.size() ? shownNames[i] : Quoted(QFileInfo(path).fileName()));
+        it->second << file.shownName;
     }
+    QStringList texts;
     for (const auto& [cause, names] : byCause)
-        UiServices::Get().MessageText(window, Headline(names) + QLatin1Char('\n') + cause,
-                                      QStringLiteral("Tamvik"), UiServices::Kind::Warning,
+        texts << Headline(names) + QLatin1Char('\n') + cause;
+    return texts;
+}
+
+void ShowUnplayable(QWidget* window, const OutputSelection& output, const std::vector<CheckedFile>& files) {
+    for (const QString& text : UnplayableTexts(output, files))
+        UiServices::Get().MessageText(window, text, QStringLiteral("Tamvik"), UiServices::Kind::Warning,
                                       UiServices::Buttons::Ok);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "StimulusPlayback.h"
+#include "WaveHeaderCheck.h"
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class CStimuli;
 class QWidget;
@@ -21,6 +23,8 @@ QString OutputDeviceName(const OutputSelection& output);
 // sees) as the stimulus list shows that stimulus, its number and the name of the file it
 // was taken from ("stimulus 3 "a.wav""); any other file by its name in quotes.
 QString ShownFileName(const CStimuli& stimuli, const QString& workFolder, const QString& path);
+// Any other file, named by its file name in quotes, as ShownFileName names it.
+QString QuotedFileName(const QString& path);
 // Stimulus number taken from the file at sourcePath, as ShownFileName names it.
 QString ShownStimulusName(int number, const QString& sourcePath);
 
@@ -36,3 +40,19 @@ void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStrin
 // A play that failed on its file's reads (StimulusPlayback::SilentFile): the file named
 // with the cause, that its reads do not return or return too slowly for the play.
 void ShowReadFailure(QWidget* window, const QString& shownName, StimulusPlayback::ReadFailure cause);
+
+// A file whose header a command has checked already (WaveHeaderBatch), with the name the
+// window shows it by (as ShownFileName gives it): the message is made from what the check
+// found, without reading the file again.
+struct CheckedFile {
+    QString shownName;
+    WaveFileFit fit = WaveFileFit::NoAnswer; // the header's answer; the device is asked here
+    WaveFileFacts facts;
+};
+
+// As above, for checked files: empty when the file plays on the output.
+QString UnplayableText(const OutputSelection& output, const CheckedFile& file);
+// One text for each cause among the files, the files of one cause named together; empty
+// when all play.
+QStringList UnplayableTexts(const OutputSelection& output, const std::vector<CheckedFile>& files);
+void ShowUnplayable(QWidget* window, const OutputSelection& output, const std::vector<CheckedFile>& files);

@@ -6,6 +6,7 @@
 
 #include "AlsaTestHome.h"
 #include "ArchiveEntries.h"
+#include "BlockedReads.h"
 #include "CardUnit.h"
 #include "WavWriter.h"
 
@@ -171,6 +172,59 @@ TEST_F(StimulusEditingTest, OtherFilesAreSkippedAndUnplayableOnesReported) {
     ASSERT_TRUE(Drop({Wav("rate48.wav", 48000)}, 1, 1));
     EXPECT_EQ(ShownHeadlines(),
               QStringList{QStringLiteral("\"rate48.wav\" はこのデバイスでは再生できません。")});
+}
+
+// A drop of files from a drive that stopped answering: their checks wait side by side,
+// so the drop costs one bound for them all while the window answers; the files that
+// answer go in, and the others are named together with the cause. Dropped again while
+// their reads are still out, they are answered at once, with no further read waiting.
+TEST_F(StimulusEditingTest, ADropFromAFolderThatDoesNotAnswerWaitsOnceAndNamesEachFile) {
+    TestDir drive;
+    QStringList stalled;
+    for (const char* name : {"s1.wav", "s2.wav", "s3.wav", "s4.wav"}) {
+        stalled << drive.file(QString::fromLatin1(name));
+        ASSERT_TRUE(WriteWav(stalled.last(), WavLayout::pcm(1, 44100, 16), PatternBytes(400)));
+    }
+    const QString ok1 = Wav("ok1.wav"), ok2 = Wav("ok2.wav");
+    tamvik_test::BlockedReads blocked(tamvik_test::InFolder(drive.path()));
+    ASSERT_TRUE(DropStep({stalled[0], ok1, stalled[1], stalled[2], ok2, stalled[3]}, 1));
+    EXPECT_TRUE(PumpUntil([&] { return blocked.Held() == 4 && w->Stimuli().Copying(); }))
+        << "the window was held while the files were checked one after another";
+    ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Copying(); }));
+    const QString told =
+        QStringLiteral("This device cannot play \"s1.wav\", \"s2.wav\", \"s3.wav\", \"s4.wav\".\n"
+                       "Its reads do not return: the disk or network drive that holds it does "
+                       "not answer.");
+    EXPECT_EQ(ShownTexts(), QStringList{told});
+    EXPECT_EQ(FileCell(1), QStringLiteral("ok1.wav"));
+    EXPECT_EQ(FileCell(2), QStringLiteral("ok2.wav"));
+    EXPECT_EQ(FileCell(3), QString());
+
+    ui->messages.clear();
+    ASSERT_TRUE(DropStep(stalled, 3));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Copying(); }));
+    EXPECT_EQ(ShownTexts(), QStringList{told});
+    EXPECT_EQ(blocked.Held(), 4) << "a file whose read is still out was read again";
+    EXPECT_EQ(FileCell(3), QString());
+}
+
+// Listen on several stimuli whose drive stopped answering: their checks wait together,
+// and every one of them is named as the list shows it, not only the first.
+TEST_F(StimulusEditingTest, ListenOnStimuliThatDoNotAnswerNamesEachOfThem) {
+    ASSERT_TRUE(Drop({Wav("a.wav"), Wav("b.wav"), Wav("c.wav")}, 1, 1));
+    ui->messages.clear();
+    tamvik_test::BlockedReads blocked(tamvik_test::InFolder(w->Project().GetWorkFolder()));
+    StringGrid* list = Ctl<StringGrid>(*w, "asgdStimulus");
+    ClickCell(list, 1, 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      list->visualRect(list->model()->index(3, 1)).center());
+    Trigger(Ctl<QAction>(*w, "actStmListListen"));
+    EXPECT_EQ(ShownTexts(),
+              QStringList{QStringLiteral("This device cannot play stimulus 1 \"a.wav\", stimulus 2 "
+                                         "\"b.wav\", stimulus 3 \"c.wav\".\nIts reads do not return: "
+                                         "the disk or network drive that holds it does not answer.")})
+        << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(blocked.HeldFiles(), 3);
 }
 
 // Files whose header no output can play are refused at the drop with their cause; the
@@ -568,6 +622,8 @@ TEST_F(StimulusEditingTest, ACloseTakenBackLeavesTheDropCopying) {
     ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
     ASSERT_TRUE(DropStep({big, Wav("next.wav")}, 1));
     ASSERT_TRUE(w->Stimuli().Copying());
+    // The files are checked first; the project changes as the first copy begins.
+    ASSERT_TRUE(PumpUntil([&] { return w->IsModified(); }));
     ui->answers.push_back(UiServices::Answer::Cancel);
     EXPECT_FALSE(w->close());
     ASSERT_EQ(ui->messages.size(), 1u);

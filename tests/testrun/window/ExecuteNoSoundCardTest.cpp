@@ -19,16 +19,13 @@ TEST_F(ExecuteNoSoundCardTest, RunTrainingNamesTheDeviceAndWhereToChooseAnother)
     ASSERT_TRUE(w->outputDevice().Selection().deviceFormats.empty()) << "the default device cannot be opened";
     ui->messages.clear();
     EXPECT_EQ(Start(), nullptr);
-    const QString first = (*w->Project().GetStimuli())[2].fileName; // the first the schedule plays
-    EXPECT_EQ(
-        ShownTexts(),
-        QStringList{QStringLiteral("There is no project which it can execute.\n"
-                                   "This device cannot play \"%1\".\n"
-                                   "The output device \"default\" cannot be opened or plays no sample "
-                                   "rate (as on a machine without a sound card).\n"
-                                   "Choose another output device in Tools > Option Settings > Play. On a "
-                                   "machine without sound, choose \"null\": it plays in silence.")
-                        .arg(first)});
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral(
+                                "There is no project which it can execute.\n"
+                                "This device cannot play stimulus 3 \"three.wav\", stimulus 5 \"five.wav\".\n"
+                                "The output device \"default\" cannot be opened or plays no sample "
+                                "rate (as on a machine without a sound card).\n"
+                                "Choose another output device in Tools > Option Settings > Play. On a "
+                                "machine without sound, choose \"null\": it plays in silence.")});
     EXPECT_EQ(w->TestRunWindow(), nullptr);
     EXPECT_TRUE(Ctl<QAction>(*w, "actExecShow")->isEnabled());
 }

@@ -1,6 +1,7 @@
 // A stimulus whose file cannot play: a project that holds one does not start, and one
 // damaged after the start stops the run; either way the operator is told which file and
 // why.
+#include "BlockedReads.h"
 #include "ExecuteFixture.h"
 #include "FindControl.h"
 
@@ -42,8 +43,44 @@ TEST_F(ExecuteUnplayableStimulusTest, AProjectHoldingOneDoesNotStartAndSaysWhy) 
     Damage(3);
     ui->messages.clear();
     EXPECT_EQ(Start(), nullptr);
-    EXPECT_EQ(ShownTexts(), QStringList{"There is no project which it can execute.\n" + Refusal(3)});
+    EXPECT_EQ(ShownTexts(), QStringList{"There is no project which it can execute.\n" +
+                                        QStringLiteral("This device cannot play stimulus 3 \"three.wav\".\n"
+                                                       "Its block align is 0 bytes, but 2 channels of 16 "
+                                                       "bits take 4.")});
     EXPECT_EQ(w->TestRunWindow(), nullptr);
+}
+
+// A start whose stimuli lie on a drive that stopped answering: their checks wait side by
+// side while the window answers, so the start costs one bound, not one per stimulus; it is
+// refused naming each stimulus its trials present as the list shows it. A second start
+// while the reads are still out is refused at once, with no further read waiting.
+TEST_F(ExecuteUnplayableStimulusTest, StimuliOnADriveThatDoesNotAnswerCostTheStartOneBound) {
+    MakeProject(2);
+    CProject& p = w->Project();
+    for (int number : {1, 2, 4})
+        ASSERT_FALSE(
+            p.SetStimulusFile(number - 1, Wav(QStringLiteral("s%1.wav").arg(number), 4410), false).isEmpty());
+    p.GetSchedule(0)->trials[1].stimuli = {1, 4};
+    ReopenProject();
+    tamvik_test::BlockedReads blocked(tamvik_test::InFolder(w->Project().GetWorkFolder()));
+    ui->messages.clear();
+    Ctl<QAction>(*w, "actExecShow")->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return blocked.Held() == 5 && w->IsWaiting(); }))
+        << "the window was held while the stimuli were checked one after another";
+    ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
+    EXPECT_EQ(w->TestRunWindow(), nullptr);
+    const QString told =
+        QStringLiteral("There is no project which it can execute.\n"
+                       "This device cannot play stimulus 1 \"s1.wav\", stimulus 3 \"three.wav\", stimulus 4 "
+                       "\"s4.wav\", stimulus 5 \"five.wav\".\n"
+                       "Its reads do not return: the disk or network drive that holds it does "
+                       "not answer.");
+    EXPECT_EQ(ShownTexts(), QStringList{told});
+
+    ui->messages.clear();
+    EXPECT_EQ(Start(), nullptr);
+    EXPECT_EQ(ShownTexts(), QStringList{told});
+    EXPECT_EQ(blocked.Held(), 5) << "a stimulus whose read is still out was read again";
 }
 
 TEST_F(ExecuteUnplayableStimulusTest, OneDamagedAfterTheStartStopsTheRunAndIsNamed) {
