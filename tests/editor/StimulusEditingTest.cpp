@@ -406,6 +406,7 @@ TEST_F(StimulusEditingTest, ASavedProjectHoldsExactlyTheCopiesItsListNames) {
         SaveProjectAs(*w, *ui, path);
         c.act();
         Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
+        ASSERT_TRUE(SaveEnded(*w));
         ASSERT_FALSE(w->IsModified());
 
         QStringList named;

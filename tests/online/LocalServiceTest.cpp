@@ -297,6 +297,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     QDir().mkpath(root->file("mine"));
     ui->fileNames = {path};
     Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_TRUE(QFileInfo::exists(path)) << ShownTexts().join(" | ").toStdString();
 
     // The test run: both subjects join, then answer every trial while it plays.

@@ -113,6 +113,7 @@ TEST_F(PrjUploadTest, OverwriteUploadWritesTheParameterFileAndPostsBothParts) {
     OpenProject();
     Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(QStringLiteral("Listen.\nThen a=b."));
     Find<QAction>("actFileSavePrj")->trigger(); // nothing left unsaved
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_FALSE(w->IsModified());
     {
         QFile saved(projectPath); // what the upload sends is the file as now saved
@@ -267,6 +268,7 @@ TEST_F(PrjUploadTest, LengthChecksAtTheirLimits) {
         OpenProject();
         Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(c.instruction);
         Find<QAction>("actFileSavePrj")->trigger(); // nothing left unsaved
+        ASSERT_TRUE(SaveEnded(*w));
         service->ClearRequests();
         ui->messages.clear();
         Upload([&] {
