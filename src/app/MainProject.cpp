@@ -92,6 +92,12 @@ bool ServiceLookUp(const QString& path, const QString& title, QString& url, QStr
     return true;
 }
 
+// Tells a save's caller, when there is one, whether the project was written.
+void Tell(const std::function<void(bool)>& done, bool saved) {
+    if (done)
+        done(saved);
+}
+
 } // namespace
 
 QString TfrmMain::ProjectFileFilter() const {
@@ -251,10 +257,7 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
 }
 
 void TfrmMain::WriteProject(SaveDone done) {
-    const auto tell = [done](bool saved) {
-        if (done)
-            done(saved);
-    };
+    const auto tell = [done](bool saved) { Tell(done, saved); };
     // One save at a time; a second one asked for meanwhile writes nothing.
     if (saver->Busy())
         return tell(false);
@@ -315,10 +318,7 @@ void TfrmMain::HoldForSave(bool held) {
 }
 
 void TfrmMain::actFileSavePrjExecute(SaveDone done) {
-    const auto tell = [&done](bool saved) {
-        if (done)
-            done(saved);
-    };
+    const auto tell = [&done](bool saved) { Tell(done, saved); };
     // No file is asked for while the schedule cannot be stored.
     if (saver->Busy() || !scheduleEditor->StoreShownSchedule())
         return tell(false);
@@ -343,10 +343,7 @@ void TfrmMain::actFileSavePrjExecute(SaveDone done) {
 }
 
 void TfrmMain::actFileSaveAsPrjExecute(SaveDone done) {
-    const auto tell = [&done](bool saved) {
-        if (done)
-            done(saved);
-    };
+    const auto tell = [&done](bool saved) { Tell(done, saved); };
     // Checked before the project takes the new name that nothing would then be written to.
     if (saver->Busy() || !scheduleEditor->StoreShownSchedule())
         return tell(false);
@@ -374,8 +371,7 @@ void TfrmMain::actFileSaveAsPrjExecute(SaveDone done) {
             // title still shows.
             project.SetFileName(previous);
         }
-        if (done)
-            done(saved);
+        Tell(done, saved);
     });
 }
 
