@@ -2,6 +2,7 @@
 // the one project load every open path goes through.
 #include "MainUnit.h"
 
+#include "ActionLink.h"
 #include "AsyncServiceClient.h"
 #include "BusyStatus.h"
 #include "CardUnit.h"
@@ -17,7 +18,6 @@
 #include "ProjectFileStep.h"
 #include "ProjectSaver.h"
 #include "ReplyRecord.h"
-#include "ActionLink.h"
 #include "ResultUnit.h"
 #include "ServiceClient.h"
 #include "ServiceForm.h"
@@ -131,8 +131,8 @@ void TfrmMain::actFileOpenPrjExecute() {
         return;
     ConfirmSaveChanges([this] {
         const QString last = project.GetFileName().isEmpty() ? saveDialogPath : project.GetFileName();
-        const QString path = UiServices::Get().OpenFileName(this, QString(), DialogStartFolder(FolderOf(last)),
-                                                            ProjectFileFilter());
+        const QString path = UiServices::Get().OpenFileName(
+            this, QString(), DialogStartFolder(FolderOf(last)), ProjectFileFilter());
         if (!path.isEmpty())
             LoadProject(path);
     });
@@ -276,28 +276,28 @@ void TfrmMain::WriteProject(SaveDone done) {
     const QString archive = snapshot.archivePath;
     modifiedDuringSave = false;
     HoldForSave(true);
-    saver->Start(std::move(snapshot), [this, tell, stamp, archive](ProjectSaver::Outcome outcome,
-                                                                   const QString& detail) {
-        HoldForSave(false);
-        const bool saved = outcome == ProjectSaver::Outcome::Saved;
-        const bool closing = std::exchange(closeAfterSave, false);
-        if (saved) {
-            project.Saved(archive);
-            setWindowTitle(QStringLiteral("Tamvik - ") + archive);
-            SetModified(modifiedDuringSave);
-        } else {
-            // Nothing was saved, so no save time is recorded.
-            std::vector<double>& dates = project.GetGeneral()->updateDates;
-            if (!dates.empty() && dates.back() == stamp)
-                dates.pop_back();
-            if (outcome == ProjectSaver::Outcome::Failed)
-                ShowMessage("IDS_396", detail, UiServices::Kind::Warning);
-        }
-        // A close asked for while the save ran goes on once the project is safe.
-        if (saved && closing)
-            QueueClose();
-        tell(saved);
-    });
+    saver->Start(std::move(snapshot),
+                 [this, tell, stamp, archive](ProjectSaver::Outcome outcome, const QString& detail) {
+                     HoldForSave(false);
+                     const bool saved = outcome == ProjectSaver::Outcome::Saved;
+                     const bool closing = std::exchange(closeAfterSave, false);
+                     if (saved) {
+                         project.Saved(archive);
+                         setWindowTitle(QStringLiteral("Tamvik - ") + archive);
+                         SetModified(modifiedDuringSave);
+                     } else {
+                         // Nothing was saved, so no save time is recorded.
+                         std::vector<double>& dates = project.GetGeneral()->updateDates;
+                         if (!dates.empty() && dates.back() == stamp)
+                             dates.pop_back();
+                         if (outcome == ProjectSaver::Outcome::Failed)
+                             ShowMessage("IDS_396", detail, UiServices::Kind::Warning);
+                     }
+                     // A close asked for while the save ran goes on once the project is safe.
+                     if (saved && closing)
+                         QueueClose();
+                     tell(saved);
+                 });
 }
 
 bool TfrmMain::IsSaving() const {

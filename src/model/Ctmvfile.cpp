@@ -3,8 +3,8 @@
 #include "AtomicFile.h"
 #include "FileCallWatch.h"
 #include "FileReadHook.h"
-#include "FileWriteHook.h"
 #include "FileTimes.h"
+#include "FileWriteHook.h"
 #include "TextCodec.h"
 
 #include <QDir>
@@ -534,8 +534,8 @@ bool CTmvFile::Pack(const QString& folderPath, const QString& archivePath, bool 
     return true;
 }
 
-bool CTmvFile::AppendWatched(int archive, const QString& source, const QString& archivePath, std::uint32_t size,
-                             std::int64_t& done, std::int64_t total) {
+bool CTmvFile::AppendWatched(int archive, const QString& source, const QString& archivePath,
+                             std::uint32_t size, std::int64_t& done, std::int64_t total) {
     FileCallWatch& watch = *callWatch;
     watch.Enter(source);
     CallFileReadHook(source);

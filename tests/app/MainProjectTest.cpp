@@ -886,7 +886,10 @@ TEST_F(MainProjectTest, ASaveWhoseStimulusReadsStopLeavesTheWindowAnswering) {
     // Once the drive answers, the given-up save leaves nothing behind and changes nothing.
     gate.Release();
     EXPECT_TRUE(PumpUntil([&] {
-        return QDir(root->path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")).isEmpty();
+        return QDir(root->path())
+            .entryList(QDir::Files | QDir::Hidden)
+            .filter(QStringLiteral(".tmp"))
+            .isEmpty();
     })) << "the temporary file stayed";
     EXPECT_EQ(ReadAll(path), before);
 
@@ -919,7 +922,8 @@ TEST_F(MainProjectTest, ACloseDuringASaveWhoseWritesStopWaitsForTheSave) {
     ASSERT_TRUE(PumpUntil([&] {
         box = w->findChild<QProgressDialog*>(QStringLiteral("dlgSaveProgress"));
         return box && box->isVisible() &&
-               box->labelText().startsWith(QDir::toNativeSeparators(path) + QStringLiteral(" does not answer"));
+               box->labelText().startsWith(QDir::toNativeSeparators(path) +
+                                           QStringLiteral(" does not answer"));
     })) << (box ? box->labelText().toStdString() : "no progress box");
 
     Find<QAction>("mnuFileExit")->trigger();
