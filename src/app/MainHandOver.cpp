@@ -40,8 +40,8 @@ void ComeForward(QWidget& window) {
 void TfrmMain::OpenCopyDataPath(const QString& path) {
     // Whatever it names, even nothing, a later start was meant to show this window.
     ComeForward(*this);
-    // Busy with an audition or a test run: the hand-over is dropped.
-    if (auditionOwner->IsBusy() || TestRunWindow())
+    // Busy with an audition, a test run or a save: the hand-over is dropped.
+    if (auditionOwner->IsBusy() || TestRunWindow() || IsSaving())
         return;
     const QFileInfo file(path);
     if (!file.isAbsolute() || !file.isFile() || file.suffix().toLower() != QLatin1String("tmv"))
@@ -51,10 +51,14 @@ void TfrmMain::OpenCopyDataPath(const QString& path) {
         AfterModalCloses(modal, this, [this, path] { OpenCopyDataPath(path); });
         return;
     }
+    const auto load = [this, path = file.absoluteFilePath()] {
+        LoadProject(path);
+        // The questions and messages of the load may have taken the front.
+        ComeForward(*this);
+    };
     // A restricted user cannot save: nothing is asked.
-    if (!online->Restricted() && !ConfirmSaveChanges())
-        return;
-    LoadProject(file.absoluteFilePath());
-    // The questions and messages of the load may have taken the front.
-    ComeForward(*this);
+    if (online->Restricted())
+        load();
+    else
+        ConfirmSaveChanges(load);
 }

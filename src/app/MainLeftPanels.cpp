@@ -6,7 +6,7 @@
 
 // The editors take commands while nothing plays and no test-run window is open.
 bool TfrmMain::EditorIdle() const {
-    return !audition().IsBusy() && TestRunWindow() == nullptr;
+    return !audition().IsBusy() && TestRunWindow() == nullptr && !IsSaving();
 }
 
 // A control has the keyboard when it, or a control inside it, is the one this active

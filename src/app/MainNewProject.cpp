@@ -21,12 +21,12 @@
 #include <QToolButton>
 
 void TfrmMain::NewCommand(int method) {
-    if (!ConfirmSaveChanges())
-        return;
-    NewProject(method);
-    stimulusList->SetUndoAvailable(false);
-    SetModified(false);
-    EditorStateChanged();
+    ConfirmSaveChanges([this, method] {
+        NewProject(method);
+        stimulusList->SetUndoAvailable(false);
+        SetModified(false);
+        EditorStateChanged();
+    });
 }
 
 void TfrmMain::tbtnFileNewPrjClick() {

@@ -2,6 +2,7 @@
 // the one project load every open path goes through.
 #include "MainUnit.h"
 
+#include "ActionLink.h"
 #include "AsyncServiceClient.h"
 #include "BusyStatus.h"
 #include "CardUnit.h"
@@ -15,6 +16,7 @@
 #include "PanelStatusBar.h"
 #include "PrjInfoUnit.h"
 #include "ProjectFileStep.h"
+#include "ProjectSaver.h"
 #include "ReplyRecord.h"
 #include "ResultUnit.h"
 #include "ServiceClient.h"
@@ -90,6 +92,12 @@ bool ServiceLookUp(const QString& path, const QString& title, QString& url, QStr
     return true;
 }
 
+// Tells a save's caller, when there is one, whether the project was written.
+void Tell(const std::function<void(bool)>& done, bool saved) {
+    if (done)
+        done(saved);
+}
+
 } // namespace
 
 QString TfrmMain::ProjectFileFilter() const {
@@ -121,14 +129,13 @@ void TfrmMain::actFileOpenPrjExecute() {
     // through does nothing.
     if (openPending)
         return;
-    if (!ConfirmSaveChanges())
-        return;
-    const QString last = project.GetFileName().isEmpty() ? saveDialogPath : project.GetFileName();
-    const QString path = UiServices::Get().OpenFileName(this, QString(), DialogStartFolder(FolderOf(last)),
-                                                        ProjectFileFilter());
-    if (path.isEmpty())
-        return;
-    LoadProject(path);
+    ConfirmSaveChanges([this] {
+        const QString last = project.GetFileName().isEmpty() ? saveDialogPath : project.GetFileName();
+        const QString path = UiServices::Get().OpenFileName(
+            this, QString(), DialogStartFolder(FolderOf(last)), ProjectFileFilter());
+        if (!path.isEmpty())
+            LoadProject(path);
+    });
 }
 
 bool TfrmMain::LoadProject(const QString& path) {
@@ -249,35 +256,72 @@ bool TfrmMain::OpenProjectFile(const QString& path) {
     return true;
 }
 
-bool TfrmMain::WriteProject() {
+void TfrmMain::WriteProject(SaveDone done) {
+    const auto tell = [done](bool saved) { Tell(done, saved); };
+    // One save at a time; a second one asked for meanwhile writes nothing.
+    if (saver->Busy())
+        return tell(false);
     // A schedule cell that does not read would leave the file with the old schedule.
     if (!scheduleEditor->StoreShownSchedule())
-        return false;
+        return tell(false);
     stimulusList->StoreStimulusComments();
     parameterPanel->SaveParameterPanel();
     questionnaire->SaveQuestionGrid(true);
 
     CProjectGeneral* general = project.GetGeneral();
-    general->updateDates.push_back(tamvik::NowDays());
-    BusyStatus busy(stbInformation, Ids("IDS_395"));
-    QString detail; // what failed, for the message
-    const bool saved = RunProjectFileStep(project, &CProject::Save, detail);
-    busy.End();
-    if (!saved) {
-        // Nothing was saved, so no save time is recorded.
-        general->updateDates.pop_back();
-        ShowMessage("IDS_396", detail, UiServices::Kind::Warning);
-        return false;
-    }
-    setWindowTitle(QStringLiteral("Tamvik - ") + project.GetFileName());
-    SetModified(false);
-    return true;
+    const double stamp = tamvik::NowDays();
+    general->updateDates.push_back(stamp);
+    // The file work runs on the saver's worker; the window goes on answering meanwhile.
+    ProjectSnapshot snapshot = project.TakeSnapshot();
+    const QString archive = snapshot.archivePath;
+    modifiedDuringSave = false;
+    HoldForSave(true);
+    saver->Start(std::move(snapshot),
+                 [this, tell, stamp, archive](ProjectSaver::Outcome outcome, const QString& detail) {
+                     HoldForSave(false);
+                     const bool saved = outcome == ProjectSaver::Outcome::Saved;
+                     const bool closing = std::exchange(closeAfterSave, false);
+                     if (saved) {
+                         project.Saved(archive);
+                         setWindowTitle(QStringLiteral("Tamvik - ") + archive);
+                         SetModified(modifiedDuringSave);
+                     } else {
+                         // Nothing was saved, so no save time is recorded.
+                         std::vector<double>& dates = project.GetGeneral()->updateDates;
+                         if (!dates.empty() && dates.back() == stamp)
+                             dates.pop_back();
+                         if (outcome == ProjectSaver::Outcome::Failed)
+                             ShowMessage("IDS_396", detail, UiServices::Kind::Warning);
+                     }
+                     // A close asked for while the save ran goes on once the project is safe.
+                     if (saved && closing)
+                         QueueClose();
+                     tell(saved);
+                 });
 }
 
-bool TfrmMain::actFileSavePrjExecute() {
+bool TfrmMain::IsSaving() const {
+    return saver->Busy();
+}
+
+void TfrmMain::HoldForSave(bool held) {
+    // Exit stays: a close waits for the save (FormCloseQuery).
+    for (QAction* command : idleCommands.Actions()) {
+        if (command != mnuFileExit)
+            HoldCommand(command, CommandHold::Saving, held);
+    }
+    if (TfrmCard* frmCard = stimulusList->Card())
+        frmCard->SetOwnerBusy(held);
+    // The editors ask EditorIdle, which the save makes false.
+    UpdateLeftPanelCommands();
+    EditorStateChanged();
+}
+
+void TfrmMain::actFileSavePrjExecute(SaveDone done) {
+    const auto tell = [&done](bool saved) { Tell(done, saved); };
     // No file is asked for while the schedule cannot be stored.
-    if (!scheduleEditor->StoreShownSchedule())
-        return false;
+    if (saver->Busy() || !scheduleEditor->StoreShownSchedule())
+        return tell(false);
     if (project.GetFileName().isEmpty()) {
         QString proposed = Ids("IDS_0");
         const QFileInfo proposedInfo(proposed);
@@ -287,21 +331,22 @@ bool TfrmMain::actFileSavePrjExecute() {
             this, QString(), DialogStartFolder(FolderOf(saveDialogPath)) + proposed, ProjectFileFilter(),
             QStringLiteral("tmv"));
         if (path.isEmpty())
-            return false;
+            return tell(false);
         saveDialogPath = path;
         project.SetFileName(saveDialogPath);
     }
     if (project.GetGeneral()->title.isEmpty()) {
         ShowMessage("IDS_547", UiServices::Kind::Warning);
-        return false;
+        return tell(false);
     }
-    return WriteProject();
+    WriteProject(std::move(done));
 }
 
-bool TfrmMain::actFileSaveAsPrjExecute() {
+void TfrmMain::actFileSaveAsPrjExecute(SaveDone done) {
+    const auto tell = [&done](bool saved) { Tell(done, saved); };
     // Checked before the project takes the new name that nothing would then be written to.
-    if (!scheduleEditor->StoreShownSchedule())
-        return false;
+    if (saver->Busy() || !scheduleEditor->StoreShownSchedule())
+        return tell(false);
     // An untitled project keeps the name the dialog had last.
     QString start = DialogStartFolder(FolderOf(saveDialogPath)) + QFileInfo(saveDialogPath).fileName();
     if (!project.GetFileName().isEmpty()) {
@@ -314,21 +359,26 @@ bool TfrmMain::actFileSaveAsPrjExecute() {
     const QString chosen = UiServices::Get().SaveFileNameAsking(this, QString(), start, ProjectFileFilter(),
                                                                 QStringLiteral("tmv"));
     if (chosen.isEmpty())
-        return false;
+        return tell(false);
     saveDialogPath = chosen;
     const QString previous = project.GetFileName();
     project.SetFileName(saveDialogPath);
-    if (!WriteProject()) {
-        // Else every later Save would go to the path that failed, not to the file the
-        // title still shows.
-        project.SetFileName(previous);
-        return false;
-    }
-    WriteOtherSetting(QStringLiteral("FileSaveAsPath"), FolderOf(saveDialogPath));
-    return true;
+    WriteProject([this, previous, chosen, done](bool saved) {
+        if (saved) {
+            WriteOtherSetting(QStringLiteral("FileSaveAsPath"), FolderOf(chosen));
+        } else if (project.GetFileName() == chosen) {
+            // Else every later Save would go to the path that failed, not to the file the
+            // title still shows.
+            project.SetFileName(previous);
+        }
+        Tell(done, saved);
+    });
 }
 
 void TfrmMain::SetModified(bool modified) {
+    // An edit made while a save writes what the project was keeps it modified.
+    if (modified && saver && saver->Busy())
+        modifiedDuringSave = true;
     projectModified = modified;
     actFileSavePrjUpdate();
 }

@@ -2,6 +2,8 @@
 // state (FormCreate), then the user check and the project of the command line (FormShow).
 #include "MainUnit.h"
 
+#include "ProjectSaver.h"
+
 #include "CardUnit.h"
 #include "Cexectable.h"
 #include "CountEditor.h"
@@ -46,8 +48,9 @@ QString NotAProjectFile(const QFileInfo& file) {
 void TfrmMain::ConnectShellActions() {
     connect(tbtnFileNewPrj, &QToolButton::clicked, this, &TfrmMain::tbtnFileNewPrjClick);
     connect(actFileOpenPrj, &QAction::triggered, this, &TfrmMain::actFileOpenPrjExecute);
-    connect(actFileSavePrj, &QAction::triggered, this, [this] { actFileSavePrjExecute(); });
-    connect(actFileSaveAsPrj, &QAction::triggered, this, [this] { actFileSaveAsPrjExecute(); });
+    saver = new ProjectSaver(this, stbInformation);
+    connect(actFileSavePrj, &QAction::triggered, this, [this] { actFileSavePrjExecute({}); });
+    connect(actFileSaveAsPrj, &QAction::triggered, this, [this] { actFileSaveAsPrjExecute({}); });
     connect(actFilePrjInfo, &QAction::triggered, this, &TfrmMain::actFilePrjInfoExecute);
     connect(mnuFileExit, &QAction::triggered, this, &TfrmMain::mnuFileExitClick);
     connect(actOptSetting, &QAction::triggered, this, &TfrmMain::actOptSettingExecute);
@@ -156,8 +159,7 @@ void TfrmMain::FinishStartup() {
                 ShowMessage("IDS_213", NotAProjectFile(file), UiServices::Kind::Warning);
                 continue;
             }
-            if (ConfirmSaveChanges())
-                LoadProject(file.absoluteFilePath());
+            ConfirmSaveChanges([this, path = file.absoluteFilePath()] { LoadProject(path); });
             break;
         }
         startupDone = true;

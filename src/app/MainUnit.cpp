@@ -3,6 +3,7 @@
 #include "MainUnit.h"
 
 #include "ExecuteUnit.h"
+#include "ProjectSaver.h"
 
 #include "MainWindowTexts.h"
 #include "RunWindowMessages.h"
@@ -162,19 +163,38 @@ void TfrmMain::mnuFileExitClick() {
     close();
 }
 
-bool TfrmMain::ConfirmSaveChanges() {
+void TfrmMain::ConfirmSaveChanges(std::function<void()> goOn) {
+    // Nothing replaces the project while it is being written.
+    if (IsSaving())
+        return;
     results->CloseResultWindow();
     if (!projectModified)
-        return true;
+        return goOn();
     switch (ShowMessage("IDS_253", UiServices::Kind::Confirmation, UiServices::Buttons::YesNoCancel)) {
     case UiServices::Answer::Yes:
         // The user asked to keep the work: only a saved project lets the command go on.
-        return actFileSaveAsPrjExecute();
+        actFileSaveAsPrjExecute([goOn = std::move(goOn)](bool saved) {
+            if (saved)
+                goOn();
+        });
+        return;
     case UiServices::Answer::No:
-        return true;
+        return goOn();
     default:
-        return false;
+        return;
     }
+}
+
+void TfrmMain::QueueClose() {
+    if (std::exchange(closeQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            closeQueued = false;
+            close();
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmMain::FormCloseQuery(bool& canClose) {
@@ -193,11 +213,33 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
         }
         return;
     }
+    // A close while the project is being written waits for the save; the box says so, and
+    // its Cancel keeps the window open with the changes unsaved.
+    if (IsSaving()) {
+        canClose = false;
+        closeAfterSave = true;
+        saver->SetClosing();
+        return;
+    }
     QString detail;
     if (!SaveSettings(&detail))
         ShowMessage("IDS_439", detail, UiServices::Kind::Error);
     // A restricted user cannot save: nothing to ask.
-    canClose = online->Restricted() || ConfirmSaveChanges();
+    if (online->Restricted()) {
+        canClose = true;
+    } else {
+        // No or no changes: the close goes on now; Yes: once the save has written the
+        // project, through a close of its own.
+        closeQuerying = true;
+        ConfirmSaveChanges([this] {
+            if (closeQuerying)
+                closeGoesOn = true;
+            else
+                QueueClose();
+        });
+        closeQuerying = false;
+        canClose = std::exchange(closeGoesOn, false);
+    }
     // A drop or an export still copying ends once the close is decided: a refused close
     // leaves it running.
     if (canClose)

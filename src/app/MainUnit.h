@@ -29,11 +29,13 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
 class EarlyResizeFilter;
+class ProjectSaver;
 class CountEdit;
 class PanelStatusBar;
 class QAction;
@@ -124,6 +126,8 @@ public:
     const CProject& Project() const { return project; }
     // Whether the project has changes not yet saved (what the Save command follows).
     bool IsModified() const override { return projectModified; }
+    // The project's archive is being written (on a worker).
+    bool IsSaving() const;
     // The main settings as the Options dialog last left them.
     MainSettings& Settings() override { return settings; }
     // What plays: the card's audition and the cells the audition marks.
@@ -189,9 +193,10 @@ private:
 
     // --- project commands ---------------------------------------------------------------
     void actFileOpenPrjExecute();
-    // True when the project was written.
-    bool actFileSavePrjExecute();
-    bool actFileSaveAsPrjExecute();
+    // done (when given) hears whether the project was written, once the save is over.
+    using SaveDone = std::function<void(bool saved)>;
+    void actFileSavePrjExecute(SaveDone done) override;
+    void actFileSaveAsPrjExecute(SaveDone done);
     void actFileSavePrjUpdate();
     void actFilePrjInfoExecute();
     void tbtnFileNewPrjClick();
@@ -270,6 +275,14 @@ private:
     bool stimulusCountShown = true;
     bool scheduleCountsShown = true;
     bool projectModified = false;
+    // Changed while a save wrote what the project was before: still modified afterwards.
+    bool modifiedDuringSave = false;
+    // A close that waits for the running save; a close that goes on, queued.
+    bool closeAfterSave = false;
+    bool closeQueued = false;
+    // The close query is asking; a goOn of its question that comes now lets it close.
+    bool closeQuerying = false;
+    bool closeGoesOn = false;
     // The main settings (Tamvik.ini); each also under its own name, as the editors use them.
     MainSettings settings;
     bool& rememberPanels = settings.rememberPanels;
@@ -448,12 +461,18 @@ private:
     void ClosePanel(QAction* view);
     void FocusChanged(QWidget* old, QWidget* now);
 
-    // Asks IDS_253 when the project has unsaved changes; false when the command that asks
-    // is not to go on (Cancel, or Yes and the project was not saved).
-    bool ConfirmSaveChanges() override;
-    // Commits the editors, stamps the save time and writes the archive; the time is taken
-    // back when the write fails.
-    bool WriteProject();
+    // Asks IDS_253 when the project has unsaved changes; goOn runs when the command that
+    // asks is to go on: at once after No or without changes, after Yes once the project is
+    // saved; never after Cancel, a save that did not write, or while a save runs.
+    void ConfirmSaveChanges(std::function<void()> goOn) override;
+    // Commits the editors, stamps the save time and writes the archive on the saver's
+    // worker; the time is taken back when the write fails or is cancelled.
+    void WriteProject(SaveDone done);
+    // While the archive is written the commands that would change the project or start
+    // another save wait, and the editors hold.
+    void HoldForSave(bool held);
+    // Closes the window from the event loop (once, however often asked).
+    void QueueClose();
     void NewCommand(int method);
     // The editors' ranges, headers and sizes at start-up, before any project exists.
     void SetUpEditors();
@@ -524,6 +543,7 @@ private:
     bool OpenProjectFile(const QString& path);
     int requestBound = 0;
     std::unique_ptr<OnlineCommands> online;
+    ProjectSaver* saver = nullptr; // child of the window
     std::unique_ptr<ResultCommands> results;
     std::unique_ptr<TestRunLauncher> launcher;
     int waits = 0; // replies the window waits for

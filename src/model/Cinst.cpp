@@ -35,13 +35,16 @@ bool CInstruction::Load(const QString& path) {
     return true;
 }
 
-bool CInstruction::Save(const QString& path) const {
+QByteArray CInstruction::Bytes() const {
     QString text;
     for (const QString& line : lines)
         text += line + QLatin1String("\r\n");
-    const QByteArray bytes = tamvik::EncodeText(text, tamvik::TextEncoding::Utf16LE);
+    return tamvik::EncodeText(text, tamvik::TextEncoding::Utf16LE);
+}
+
+bool CInstruction::Save(const QString& path) const {
     // A work-folder entry: the archive it is packed into is what is made durable.
-    if (!tamvik::WriteFileInPlace(path, bytes))
+    if (!tamvik::WriteFileInPlace(path, Bytes()))
         throw std::runtime_error("Cannot write file " + path.toStdString());
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,8 @@ public:
     // Rewrites the file in place (a work-folder entry, see WriteEntryFile). Throws
     // std::runtime_error when it cannot be written.
     bool Save(const QString& path) const;
+    // The file's bytes as Save writes them.
+    QByteArray Bytes() const;
 
     QStringList lines;
 };

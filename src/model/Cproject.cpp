@@ -1,5 +1,7 @@
 #include "Cproject.h"
 
+#include "FileCallWatch.h"
+#include "IniFile.h"
 #include "WorkFolder.h"
 
 #include <QDir>
@@ -15,6 +17,13 @@ QString Counter(int i) {
 
 QString Entry(const char* stem) {
     return QLatin1String(stem) + QStringLiteral(".INI");
+}
+
+// An entry's bytes as its part writes them into a document of its own.
+template <typename Part> QByteArray EntryBytes(const Part& part) {
+    tamvik::IniFile ini;
+    part.Save(ini);
+    return ini.ToBytes();
 }
 
 // Orders numbered entries by their number (SCH10000 after SCH9999); names whose middle is
@@ -214,38 +223,34 @@ void CProject::SwapContents(CProject& other) {
 
 bool CProject::Save() {
     errorText.clear();
-    if (workFolder.isEmpty())
-        return Fail(fileName, QStringLiteral("the project has no work folder"));
-    // Entries are rewritten in place; those of items deleted since the last save (and any
-    // other INI or TXT file) go afterwards. Of the WAV files only the copies the list names
-    // are packed: a left-over of an older save never travels on.
-    savedEntries.clear();
-    namedCopies.clear();
-    for (const CStimulus& s : stimuli.Items())
-        namedCopies.insert(s.fileName.toUpper());
-    SaveGeneral();
-    SaveTerminalInfo();
-    SaveStimuli();
-    SaveSchedules();
-    SaveExperimentParameter();
-    SaveResponses();
-    SaveInstruction();
-    SaveQuestionnaire();
-    SaveQuestionnaireResults();
-    workfolder::DeleteFiles(workFolder, QStringLiteral("INI"), savedEntries);
-    workfolder::DeleteFiles(workFolder, QStringLiteral("TXT"), savedEntries);
-    SetExtensions({QStringLiteral("INI"), QStringLiteral("WAV"), QStringLiteral("TXT")});
-    // Pack names the file and the cause.
-    if (!Pack(workFolder, fileName, false))
+    const ProjectSnapshot snapshot = TakeSnapshot();
+    FileCallWatch watch; // nobody waits on this one
+    if (!snapshot.Write(watch, errorText))
         return false;
-    loadedFileName = fileName;
+    Saved(snapshot.archivePath);
     return true;
 }
 
-bool CProject::PacksFile(const QString& name) const {
-    // Letter case aside: an archive from a system that ignores it still finds its copies.
-    return !name.endsWith(QStringLiteral(".WAV"), Qt::CaseInsensitive) ||
-           namedCopies.contains(name.toUpper());
+ProjectSnapshot CProject::TakeSnapshot() const {
+    ProjectSnapshot into;
+    into.workFolder = workFolder;
+    into.archivePath = fileName;
+    // Of the WAV files only the copies the list names are packed.
+    for (int i = 0; i < stimuli.GetCount(); ++i) {
+        const CStimulus& s = stimuli[i];
+        if (!s.fileName.isEmpty())
+            into.copies.push_back({s.fileName, i + 1, s.orgFileName});
+    }
+    SaveGeneral(into);
+    SaveTerminalInfo(into);
+    SaveStimuli(into);
+    SaveSchedules(into);
+    SaveExperimentParameter(into);
+    SaveResponses(into);
+    SaveInstruction(into);
+    SaveQuestionnaire(into);
+    SaveQuestionnaireResults(into);
+    return into;
 }
 
 bool CProject::Close() {
@@ -295,11 +300,6 @@ QString CProject::ExistingEntryPath(const QString& name) const {
     return exact;
 }
 
-QString CProject::SavedEntryPath(const QString& name) {
-    savedEntries.insert(name);
-    return EntryPath(name);
-}
-
 void CProject::LoadGeneral() {
     general.Load(ExistingEntryPath(Entry("GENERAL")));
     SetMethod(general.GetMethod()); // the method EXP.INI is read with
@@ -345,45 +345,46 @@ void CProject::LoadQuestionnaireResults() {
         AddQuestionnaireResults()->Load(EntryPath(name));
 }
 
-void CProject::SaveGeneral() {
-    general.Save(SavedEntryPath(Entry("GENERAL")), true);
+void CProject::SaveGeneral(ProjectSnapshot& into) const {
+    into.entries.emplace_back(Entry("GENERAL"), EntryBytes(general));
 }
 
-void CProject::SaveTerminalInfo() {
-    terminalInfo.Save(SavedEntryPath(Entry("TERM")), true);
+void CProject::SaveTerminalInfo(ProjectSnapshot& into) const {
+    into.entries.emplace_back(Entry("TERM"), EntryBytes(terminalInfo));
 }
 
-void CProject::SaveStimuli() {
-    stimuli.Save(SavedEntryPath(Entry("STIMULI")), true);
+void CProject::SaveStimuli(ProjectSnapshot& into) const {
+    into.entries.emplace_back(Entry("STIMULI"), EntryBytes(stimuli));
 }
 
-void CProject::SaveSchedules() {
+void CProject::SaveSchedules(ProjectSnapshot& into) const {
     for (int i = 0; i < GetScheduleCount(); ++i)
-        schedules[static_cast<size_t>(i)]->Save(SavedEntryPath(QStringLiteral("SCH%1.INI").arg(Counter(i))),
-                                                true);
+        into.entries.emplace_back(QStringLiteral("SCH%1.INI").arg(Counter(i)),
+                                  EntryBytes(*schedules[static_cast<size_t>(i)]));
 }
 
-void CProject::SaveExperimentParameter() {
+void CProject::SaveExperimentParameter(ProjectSnapshot& into) const {
     if (experimentParameter.GetMethod() == -1)
         return; // nothing is written without a method, so an EXP.INI left over goes
-    experimentParameter.Save(SavedEntryPath(Entry("EXP")), true);
+    into.entries.emplace_back(Entry("EXP"), EntryBytes(experimentParameter));
 }
 
-void CProject::SaveResponses() {
+void CProject::SaveResponses(ProjectSnapshot& into) const {
     for (int i = 0; i < GetResponseCount(); ++i)
-        responses[static_cast<size_t>(i)]->Save(SavedEntryPath(QStringLiteral("RSP%1.INI").arg(Counter(i))));
+        into.entries.emplace_back(QStringLiteral("RSP%1.INI").arg(Counter(i)),
+                                  EntryBytes(*responses[static_cast<size_t>(i)]));
 }
 
-void CProject::SaveInstruction() {
-    instruction.Save(SavedEntryPath(QStringLiteral("INST.TXT")));
+void CProject::SaveInstruction(ProjectSnapshot& into) const {
+    into.entries.emplace_back(QStringLiteral("INST.TXT"), instruction.Bytes());
 }
 
-void CProject::SaveQuestionnaire() {
-    questionnaire.Save(SavedEntryPath(Entry("QSL")), true);
+void CProject::SaveQuestionnaire(ProjectSnapshot& into) const {
+    into.entries.emplace_back(Entry("QSL"), EntryBytes(questionnaire));
 }
 
-void CProject::SaveQuestionnaireResults() {
+void CProject::SaveQuestionnaireResults(ProjectSnapshot& into) const {
     for (int i = 0; i < GetQuestionnaireResultsCount(); ++i)
-        questionnaireResults[static_cast<size_t>(i)]->Save(
-            SavedEntryPath(QStringLiteral("QSR%1.INI").arg(Counter(i))), true);
+        into.entries.emplace_back(QStringLiteral("QSR%1.INI").arg(Counter(i)),
+                                  EntryBytes(*questionnaireResults[static_cast<size_t>(i)]));
 }

@@ -10,6 +10,7 @@
 #include "Cstim.h"
 #include "Cterm.h"
 #include "Ctmvfile.h"
+#include "ProjectSnapshot.h"
 
 #include <QChar>
 #include <QSet>
@@ -95,11 +96,15 @@ public:
     // file name; after false, ErrorText names the file and the cause.
     bool Open();
     // Writes every entry into the work folder and packs it into the archive at the file
-    // name, replacing it only once complete. False without a work folder, without a file
-    // name (the entries are written all the same) or when packing fails, with ErrorText
-    // naming the file and the cause; the project parts' write failures pass on as their
-    // exceptions.
+    // name, replacing it only once complete: TakeSnapshot, its Write and Saved in one go.
+    // False without a work folder, without a file name (the entries are written all the
+    // same) or when a write fails, with ErrorText naming the file and the cause.
     bool Save();
+    // What a save writes, from the parts in memory only (no file is touched), for a save
+    // whose file work runs on a worker.
+    ProjectSnapshot TakeSnapshot() const;
+    // A snapshot's Write succeeded: its archive is the one the project came from now.
+    void Saved(const QString& archivePath) { loadedFileName = archivePath; }
     // Deletes the work folder and empties the project parts; file name and instruction stay.
     // False, nothing changed, without a work folder.
     bool Close();
@@ -156,8 +161,6 @@ public:
     void SeedRandom(unsigned seed) { random.seed(seed); }
 
 protected:
-    // Save packs the stimulus copies the list names, and no other WAV of the work folder.
-    bool PacksFile(const QString& name) const override;
     void LoadGeneral();
     void LoadTerminalInfo();
     void LoadStimuli();
@@ -167,22 +170,20 @@ protected:
     void LoadInstruction();
     void LoadQuestionnaire();
     void LoadQuestionnaireResults();
-    void SaveGeneral();
-    void SaveTerminalInfo();
-    void SaveStimuli();
-    void SaveSchedules();
-    void SaveExperimentParameter();
-    void SaveResponses();
-    void SaveInstruction();
-    void SaveQuestionnaire();
-    void SaveQuestionnaireResults();
+    void SaveGeneral(ProjectSnapshot& into) const;
+    void SaveTerminalInfo(ProjectSnapshot& into) const;
+    void SaveStimuli(ProjectSnapshot& into) const;
+    void SaveSchedules(ProjectSnapshot& into) const;
+    void SaveExperimentParameter(ProjectSnapshot& into) const;
+    void SaveResponses(ProjectSnapshot& into) const;
+    void SaveInstruction(ProjectSnapshot& into) const;
+    void SaveQuestionnaire(ProjectSnapshot& into) const;
+    void SaveQuestionnaireResults(ProjectSnapshot& into) const;
 
 private:
     // Entry names "SCH" + counter + ".INI" in the order of their numbers.
     QStringList NumberedEntries(const QString& prefix) const;
     QString EntryPath(const QString& name) const { return workFolder + name; }
-    // The path an entry writer of Save writes to; the name is kept as written by this save.
-    QString SavedEntryPath(const QString& name);
     // The path of a fixed entry to read: archives from other systems may spell the name in
     // any letter case ("Stimuli.ini"). The exact spelling wins; EntryPath when none exists.
     QString ExistingEntryPath(const QString& name) const;
@@ -215,10 +216,6 @@ private:
     // The archive the project parts came from or were last saved to; a failed Open goes back to it.
     QString loadedFileName;
     int workLockFd = -1; // holds the lock of workFolder
-    // Entries written by the running Save; the others of the work folder are stale then.
-    QSet<QString> savedEntries;
-    // The copies the running Save packs, upper-cased.
-    QSet<QString> namedCopies;
     CopyProgress copyProgress;
     std::mt19937 random;
 };

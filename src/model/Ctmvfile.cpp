@@ -1,7 +1,10 @@
 #include "Ctmvfile.h"
 
 #include "AtomicFile.h"
+#include "FileCallWatch.h"
+#include "FileReadHook.h"
 #include "FileTimes.h"
+#include "FileWriteHook.h"
 #include "TextCodec.h"
 
 #include <QDir>
@@ -204,19 +207,43 @@ public:
     int error() const { return m_error; }
     // One durable replace: the data reaches the disk before the rename, and the rename
     // itself reaches it through the folder, so a crash leaves the old archive or the new one.
-    bool commit() {
+    // Each step is marked on watch (when given) under shown, the archive's name; a cancel
+    // heard before the rename leaves the old archive as it was.
+    bool commit(FileCallWatch* watch = nullptr, const QString& shown = QString()) {
+        const auto mark = [&] {
+            if (watch) {
+                watch->Enter(shown);
+                CallFileWriteHook(shown);
+            }
+        };
+        const auto unmark = [&] {
+            if (watch)
+                watch->Leave();
+        };
+        mark();
         bool ok = ::fsync(m_fd.get()) == 0;
         m_error = ok ? 0 : errno;
         if (!m_fd.close() && ok) {
             ok = false;
             m_error = errno;
         }
-        if (ok && ::rename(Native(m_temp).constData(), Native(m_target).constData()) != 0) {
+        unmark();
+        if (ok && watch && !watch->BeginCommit()) {
             ok = false;
-            m_error = errno;
+            m_error = ECANCELED;
         }
         if (ok) {
+            mark();
+            if (::rename(Native(m_temp).constData(), Native(m_target).constData()) != 0) {
+                ok = false;
+                m_error = errno;
+            }
+            unmark();
+        }
+        if (ok) {
+            mark();
             SyncFolderOf(m_target);
+            unmark();
             return true;
         }
         ::unlink(Native(m_temp).constData());
@@ -428,9 +455,21 @@ bool CTmvFile::Pack(const QString& folderPath, const QString& archivePath, bool 
     errorText.clear();
     if (folderPath.isEmpty() || archivePath.isEmpty())
         return Fail(archivePath, QStringLiteral("no file name"));
+    FileCallWatch* const watch = callWatch;
+    // Each call that may wait on a disk is marked with the file the user knows.
+    const auto enter = [watch](const QString& file) {
+        if (watch)
+            watch->Enter(file);
+    };
+    const auto leave = [watch] {
+        if (watch)
+            watch->Leave();
+    };
     const QString folder = WithTrailingSlash(folderPath);
     std::vector<TMVARCHIVEFILEINFO> list;
+    enter(folder);
     const std::int32_t collected = CollectFiles(folder, list);
+    leave();
     if (collected == 0)
         return Fail(folder, QStringLiteral("no files to pack"));
     if (collected < 0)
@@ -444,32 +483,100 @@ bool CTmvFile::Pack(const QString& folderPath, const QString& archivePath, bool 
             return Fail(archivePath,
                         QStringLiteral("the project would reach 2 GiB, more than an archive holds"));
     }
+    const std::int64_t total = static_cast<std::int64_t>(running);
+    std::int64_t done = 0;
 
     // Before the new temporary file: what killed saves left may be what fills the disk.
+    enter(archivePath);
+    if (watch)
+        CallFileWriteHook(archivePath);
     RemoveLeftovers(archivePath);
     ArchiveWriter writer(archivePath);
+    leave();
     if (!writer.valid())
         return FailWithErrno(archivePath, writer.error());
     const std::uint32_t header[2] = {Magic, static_cast<std::uint32_t>(list.size())};
-    if (!WriteAll(writer.fd(), reinterpret_cast<const char*>(header), sizeof header) ||
-        !WriteAll(writer.fd(), reinterpret_cast<const char*>(list.data()), list.size() * sizeof list[0]))
-        return FailWithErrno(archivePath, errno);
+    enter(archivePath);
+    if (watch)
+        CallFileWriteHook(archivePath);
+    const bool headed =
+        WriteAll(writer.fd(), reinterpret_cast<const char*>(header), sizeof header) &&
+        WriteAll(writer.fd(), reinterpret_cast<const char*>(list.data()), list.size() * sizeof list[0]);
+    const int headError = errno;
+    leave();
+    if (!headed)
+        return FailWithErrno(archivePath, headError);
+    done = HeaderSize + std::int64_t(EntrySize) * static_cast<std::int64_t>(list.size());
     for (const TMVARCHIVEFILEINFO& entry : list) {
+        const QString source = folder + EntryName(entry);
+        if (watch) {
+            if (!AppendWatched(writer.fd(), source, archivePath, entry.size, done, total))
+                return false;
+            continue;
+        }
         // A file that changed since it was listed would shift every later entry.
         errno = 0;
-        if (AppendFile(writer.fd(), folder + EntryName(entry)) != entry.size ||
+        if (AppendFile(writer.fd(), source) != entry.size ||
             ::lseek(writer.fd(), 0, SEEK_CUR) != off_t(entry.dataOffset) + off_t(entry.size))
-            return errno != 0
-                       ? FailWithErrno(archivePath, errno)
-                       : Fail(folder + EntryName(entry), QStringLiteral("changed while it was packed"));
+            return errno != 0 ? FailWithErrno(archivePath, errno)
+                              : Fail(source, QStringLiteral("changed while it was packed"));
     }
-    if (!writer.commit())
+    if (watch && watch->Cancelled())
+        return FailWithErrno(archivePath, ECANCELED);
+    if (!writer.commit(watch, archivePath))
         return FailWithErrno(archivePath, writer.error());
 
     if (deleteSources) {
         for (const TMVARCHIVEFILEINFO& entry : list)
             QFile::remove(folder + EntryName(entry));
         QDir().rmdir(folder);
+    }
+    return true;
+}
+
+bool CTmvFile::AppendWatched(int archive, const QString& source, const QString& archivePath,
+                             std::uint32_t size, std::int64_t& done, std::int64_t total) {
+    FileCallWatch& watch = *callWatch;
+    watch.Enter(source);
+    CallFileReadHook(source);
+    Fd in(OpenForReading(source));
+    struct stat st {};
+    const bool opened = in.valid() && ::fstat(in.get(), &st) == 0;
+    const int openError = errno;
+    watch.Leave();
+    if (!opened)
+        return FailWithErrno(source, openError);
+    // A file that changed since it was listed would shift every later entry.
+    if (static_cast<std::uint64_t>(st.st_size) != size)
+        return Fail(source, QStringLiteral("changed while it was packed"));
+    std::unique_ptr<char[]> buffer = std::make_unique<char[]>(CopyBufferSize);
+    std::uint64_t left = size;
+    while (left > 0) {
+        if (watch.Cancelled())
+            return FailWithErrno(archivePath, ECANCELED);
+        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(left, CopyBufferSize));
+        watch.Enter(source);
+        CallFileReadHook(source);
+        ssize_t n = 0;
+        do {
+            n = ::read(in.get(), buffer.get(), ask);
+        } while (n < 0 && errno == EINTR);
+        const int readError = errno;
+        watch.Leave();
+        if (n < 0)
+            return FailWithErrno(source, readError);
+        if (n == 0)
+            return Fail(source, QStringLiteral("changed while it was packed"));
+        watch.Enter(archivePath);
+        CallFileWriteHook(archivePath);
+        const bool written = WriteAll(archive, buffer.get(), static_cast<std::size_t>(n));
+        const int writeError = errno;
+        watch.Leave();
+        if (!written)
+            return FailWithErrno(archivePath, writeError);
+        left -= static_cast<std::uint64_t>(n);
+        done += n;
+        watch.Progress(done, total);
     }
     return true;
 }

@@ -25,6 +25,8 @@ static_assert(std::endian::native == std::endian::little, "archive records are s
 // Archives come from other machines and from the online library, so the reader checks
 // names and data layout before it writes anything. No operation throws; a failed Pack,
 // Unpack or ReadDirectory leaves its cause in ErrorText for the user's message.
+class FileCallWatch;
+
 class CTmvFile {
 public:
     static constexpr std::uint32_t Magic = 0xFF00FF01u;
@@ -78,6 +80,11 @@ public:
     // can have: empty, ".", "..", or holding '/', '\', ':' or NUL.
     static bool IsSafeEntryName(const QString& name);
 
+    // Pack marks each of its calls on watch (null: none), reading and writing through a
+    // buffer so that every call is known by its file, and ends at a cancel heard between
+    // calls (ErrorText then names the archive with ECANCELED's text).
+    void SetCallWatch(FileCallWatch* watch) { callWatch = watch; }
+
     // The file and the cause of the last failure of Pack, Unpack or ReadDirectory
     // ("<file>: <cause>"); empty after one that succeeded.
     QString ErrorText() const { return errorText; }
@@ -94,4 +101,11 @@ protected:
 
     QStringList extensions;
     QString errorText;
+
+private:
+    // A copy for Pack: the bytes of source to the end of the archive, each call marked.
+    bool AppendWatched(int archive, const QString& source, const QString& archivePath, std::uint32_t size,
+                       std::int64_t& done, std::int64_t total);
+
+    FileCallWatch* callWatch = nullptr;
 };

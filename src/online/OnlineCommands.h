@@ -36,10 +36,11 @@ class OnlineCommands final : public OperatorLogin {
 public:
     // What the online commands need of the window they are part of.
     struct Host {
-        virtual bool actFileSavePrjExecute() = 0;
-        // Asks about the open project's unsaved changes; false when the command that asks
-        // is not to go on.
-        virtual bool ConfirmSaveChanges() = 0;
+        // Saves the project; done hears whether it was written, once the save is over.
+        virtual void actFileSavePrjExecute(std::function<void(bool saved)> done) = 0;
+        // Asks about the open project's unsaved changes; goOn runs once the command that
+        // asks is to go on (never when it is not).
+        virtual void ConfirmSaveChanges(std::function<void()> goOn) = 0;
         virtual bool LoadProject(const QString& path) = 0;
         // The window, the dialogs it has made and the owners that take the main rights (the
         // download dialog is this owner's own).
@@ -89,6 +90,8 @@ public:
     void categoryManageClick();
     void projectDownloadClick();
     void projectUploadClick();
+    // The upload dialog for the saved project, its texts from the parameter panel.
+    void ShowUpload(const UploadTexts& panel);
 
     // The library dialogs, made on first use (the upload command makes a fresh one).
     TfrmCategory* CategoryDialog() { return frmCategory.Get(); }

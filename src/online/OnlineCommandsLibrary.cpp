@@ -32,9 +32,11 @@ void OnlineCommands::projectDownloadClick() {
         return;
     // It replaces the open project: unsaved changes are asked about first, as File > Open
     // asks (a restricted user cannot save, and is not asked).
-    if (!Restricted() && !host.ConfirmSaveChanges())
+    if (Restricted()) {
+        host.LoadProject(path);
         return;
-    host.LoadProject(path);
+    }
+    host.ConfirmSaveChanges([this, path] { host.LoadProject(path); });
 }
 
 void OnlineCommands::projectUploadClick() {
@@ -54,11 +56,20 @@ void OnlineCommands::projectUploadClick() {
     }
     // The dialog of an earlier upload is not used again.
     frmPrjUpload.Reset();
-    TfrmPrjUpload* dialog = frmPrjUpload.Get();
-    if (context.IsModified())
-        host.actFileSavePrjExecute();
-    if (context.IsModified())
+    frmPrjUpload.Get();
+    if (!context.IsModified()) {
+        ShowUpload(panel);
         return;
+    }
+    host.actFileSavePrjExecute([this, panel](bool) {
+        if (!context.IsModified())
+            ShowUpload(panel);
+    });
+}
+
+void OnlineCommands::ShowUpload(const UploadTexts& panel) {
+    CProject& project = context.Project();
+    TfrmPrjUpload* dialog = frmPrjUpload.Get();
     // Filled after the save, so the dialog shows the file the save wrote. What is sent stays
     // the training buttons and their count, as the service expects them with every upload,
     // whatever the method.

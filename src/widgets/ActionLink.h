@@ -22,6 +22,7 @@ enum class CommandHold : unsigned {
     Busy = 1u << 0,    // an audition or a test run holds the window
     Rights = 1u << 1,  // the user is in the restricted mode
     Waiting = 1u << 2, // the window waits for a reply of the service that decides what follows
+    Saving = 1u << 3,  // the project's archive is being written
 };
 
 // A menu item or button that stands for an action and triggers it.

@@ -1,5 +1,7 @@
 // New, Open, Save, Save As and Project information in the main window.
 #include "../online/ServiceStepProbe.h"
+#include "BlockedReads.h"
+#include "BlockedWrites.h"
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 #include "UserEdits.h"
@@ -14,6 +16,7 @@
 #include "PrjInfoUnit.h"
 #include "StringGrid.h"
 #include "Utf32Entry.h"
+#include "WavWriter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +25,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -463,6 +468,7 @@ TEST_F(MainProjectTest, SaveWithoutATitleWritesNothingButKeepsTheChosenName) {
     ui->fileNames = {chosen};
     EditTheProject(*w);
     Find<QAction>("actFileSavePrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Please input a title.")});
     EXPECT_FALSE(QFileInfo::exists(chosen + QStringLiteral(".tmv")));
     EXPECT_EQ(w->Project().GetFileName(), chosen + QStringLiteral(".tmv"));
@@ -472,6 +478,7 @@ TEST_F(MainProjectTest, SaveWithoutATitleWritesNothingButKeepsTheChosenName) {
     w->Project().GetGeneral()->title = QStringLiteral("Now titled");
     EditTheProject(*w);
     Find<QAction>("actFileSavePrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     EXPECT_EQ(ui->fileDialogCaptions.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(chosen + QStringLiteral(".tmv")));
     EXPECT_FALSE(w->IsModified());
@@ -485,6 +492,7 @@ TEST_F(MainProjectTest, SaveAsWritesTheFileAndRemembersItsFolder) {
     const QString path = root->file(QStringLiteral("saved as.tmv"));
     ui->fileNames = {path};
     Find<QAction>("actFileSaveAsPrj")->trigger(); // no title needed
+    ASSERT_TRUE(SaveEnded(*w));
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(w->IsModified());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tamvik - ") + path);
@@ -522,6 +530,7 @@ TEST_F(MainProjectTest, SaveAsTakesNamesAsLongAsTheFileSystemDoes) {
         const QString path = folder + QLatin1Char('/') + c.name;
         ui->fileNames = {path};
         Find<QAction>("actFileSaveAsPrj")->trigger();
+        ASSERT_TRUE(SaveEnded(*w));
         EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(u'\n').toStdString();
         EXPECT_TRUE(QFileInfo::exists(path));
         EXPECT_FALSE(w->IsModified());
@@ -530,6 +539,7 @@ TEST_F(MainProjectTest, SaveAsTakesNamesAsLongAsTheFileSystemDoes) {
         ui->fileNames = {path};
         ui->answers = {UiServices::Answer::Yes};
         Find<QAction>("actFileSaveAsPrj")->trigger();
+        ASSERT_TRUE(SaveEnded(*w));
         ASSERT_EQ(ui->messages.size(), 1u) << ShownTexts().join(u'\n').toStdString();
         EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Confirmation) << "only the question";
         EXPECT_FALSE(w->IsModified());
@@ -553,6 +563,7 @@ TEST_F(MainProjectTest, SaveAsOverAFileThatIsNotToBeReplacedAsksForAnotherName) 
     ui->fileNames = {kept, other};
     ui->answers = {UiServices::Answer::No};
     Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].kind, UiServices::Kind::Confirmation);
     ASSERT_EQ(ui->fileDialogStarts.size(), 2) << "the dialog did not come back";
@@ -568,6 +579,7 @@ TEST_F(MainProjectTest, SaveAsOverAFileThatIsNotToBeReplacedAsksForAnotherName) 
     ui->fileNames = {kept};
     ui->answers = {UiServices::Answer::No};
     Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     EXPECT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ReadAll(kept), before);
     EXPECT_EQ(w->Project().GetFileName(), other);
@@ -597,6 +609,7 @@ TEST_F(MainProjectTest, AFailedSaveSaysWhyAndKeepsNoSaveDate) {
         ui->messages.clear();
         ui->fileNames = {c.path};
         Find<QAction>("actFileSaveAsPrj")->trigger();
+        ASSERT_TRUE(SaveEnded(*w));
         EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("It failed in writing the project.\n") + c.path +
                                             QStringLiteral(": ") + QString::fromUtf8(c.cause)});
         EXPECT_TRUE(w->Project().GetGeneral()->updateDates.empty());
@@ -618,12 +631,14 @@ TEST_F(MainProjectTest, AFailedSaveAsLeavesSaveWritingTheOpenFile) {
     const QString failed = root->file(QStringLiteral("no such folder/p2.tmv"));
     ui->fileNames = {failed};
     Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_EQ(ShownTexts(), QStringList{QStringLiteral("It failed in writing the project.\n") + failed +
                                         QStringLiteral(": No such file or directory")});
     ExpectUnchanged(before);
 
     ui->messages.clear();
     Find<QAction>("actFileSavePrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(u'\n').toStdString();
     EXPECT_NE(ReadAll(path), written) << "Save did not write the open file";
     EXPECT_FALSE(w->IsModified());
@@ -652,10 +667,12 @@ TEST_F(MainProjectTest, FileDialogsStartInTheProjectFolderOrTheLastOneUsed) {
     Find<QAction>("actFileOpenPrj")->trigger();
     EXPECT_EQ(ui->fileDialogStarts.last(), library + QLatin1Char('/')) << "Open";
     Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     EXPECT_EQ(ui->fileDialogStarts.last(), library + QLatin1Char('/')) << "Save As";
     w->Project().GetGeneral()->title = QStringLiteral("t");
     EditTheProject(*w);
     Find<QAction>("actFileSavePrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     EXPECT_EQ(ui->fileDialogStarts.last(), library + QStringLiteral("/New Project 1")) << "Save";
 
     // A project opened from elsewhere: Open starts in its folder.
@@ -699,6 +716,7 @@ TEST_F(MainProjectTest, ProjectInformationEditsTitleUserAndComment) {
 
     ui->fileNames = {root->file(QStringLiteral("info.tmv"))};
     Find<QAction>("actFileSaveAsPrj")->trigger(); // saved: nothing is changed any more
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_FALSE(w->IsModified());
     QTimer::singleShot(0, info, [&] {
         Ctl<QLineEdit>(*info, "edtPrjUser")->setText(QStringLiteral("changed"));
@@ -846,4 +864,125 @@ TEST_F(MainProjectTest, TestRunWindowChoosingAScheduleShowsItWithoutMarkingThePr
     EXPECT_FALSE(w->IsModified());
     EXPECT_FALSE(Ctl<QAction>(*w, "mnuFileSavePrj")->isEnabled());
     EXPECT_FALSE(Ctl<QToolButton>(*w, "tbtnFileSavePrj")->isEnabled());
+}
+
+// A save does its file work off the window: with the drive of a stimulus copy stuck, the
+// window answers, shows the save's progress, names the stimulus as the list shows it once
+// the read has overrun its bound, and its Cancel leaves the previous file as it was.
+TEST_F(MainProjectTest, ASaveWhoseStimulusReadsStopLeavesTheWindowAnswering) {
+    const QString wav = root->file(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(2, 48000, 16), PatternBytes(48000)));
+    const QString path = root->file(QStringLiteral("stuck.tmv"));
+    {
+        CProject p;
+        ASSERT_TRUE(p.New());
+        p.SetMethod(1);
+        p.GetGeneral()->title = QStringLiteral("Stuck");
+        ASSERT_TRUE(p.SetStimulusCount(2));
+        ASSERT_FALSE(p.SetStimulusFile(1, wav, false).isEmpty());
+        p.SetFileName(path);
+        ASSERT_TRUE(p.Save());
+    }
+    const QByteArray before = ReadAll(path);
+    ui->fileNames = {path};
+    Find<QAction>("actFileOpenPrj")->trigger();
+    ASSERT_EQ(w->Project().GetFileName(), path);
+    EditTheProject(*w);
+    const QString copy = w->Project().GetWorkFolder() + w->Project().GetStimuli()->Items()[1].fileName;
+
+    tamvik_test::BlockedReads gate(copy);
+    Find<QAction>("actFileSavePrj")->trigger();
+    ASSERT_TRUE(w->IsSaving()) << "the save waited on the window's thread";
+    EXPECT_TRUE(Status()->SimplePanel());
+    EXPECT_EQ(Status()->SimpleText(), QStringLiteral("Writing the project..."));
+    EXPECT_FALSE(Find<QAction>("actFileSavePrj")->isEnabled()) << "a second save";
+    EXPECT_FALSE(Find<QAction>("actFileOpenPrj")->isEnabled());
+    EXPECT_TRUE(Find<QAction>("mnuFileExit")->isEnabled()) << "a close waits for the save";
+    ASSERT_TRUE(PumpUntil([&] { return gate.Held() > 0; }));
+
+    // The window answers: a timer fires and a menu opens while the read is stuck.
+    bool fired = false;
+    QTimer::singleShot(0, w.get(), [&] { fired = true; });
+    EXPECT_TRUE(PumpUntil([&] { return fired; }));
+    auto* menu = Ctl<QMenu>(*w, "mnuFile");
+    menu->popup(w->mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(PumpUntil([&] { return menu->isVisible(); }));
+    menu->close();
+
+    const QString stuckText = QStringLiteral(
+        "The save waits for stimulus 2 \"tone.wav\": its disk or network drive does not answer");
+    QProgressDialog* box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        box = w->findChild<QProgressDialog*>(QStringLiteral("dlgSaveProgress"));
+        return box && box->isVisible() && box->labelText().startsWith(stuckText);
+    })) << (box ? box->labelText().toStdString() : "no progress box");
+    EXPECT_FALSE(box->isModal());
+    EXPECT_FALSE(box->labelText().contains(QStringLiteral("STM"))) << "named by its work-folder copy";
+
+    auto* cancel = box->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(w->IsSaving());
+    EXPECT_TRUE(w->IsModified());
+    EXPECT_FALSE(Status()->SimplePanel());
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(w->Project().GetGeneral()->updateDates.empty()) << "no save time for a cancelled save";
+    EXPECT_EQ(ReadAll(path), before);
+
+    // Once the drive answers, the given-up save leaves nothing behind and changes nothing.
+    gate.Release();
+    EXPECT_TRUE(PumpUntil([&] {
+        return QDir(root->path())
+            .entryList(QDir::Files | QDir::Hidden)
+            .filter(QStringLiteral(".tmp"))
+            .isEmpty();
+    })) << "the temporary file stayed";
+    EXPECT_EQ(ReadAll(path), before);
+
+    // The next save writes.
+    Find<QAction>("actFileSavePrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
+    EXPECT_FALSE(w->IsModified());
+    EXPECT_NE(ReadAll(path), before);
+    TfrmMain other;
+    ASSERT_TRUE(other.LoadProject(path));
+    EXPECT_EQ(other.Project().GetStimuli()->GetCount(), 2);
+}
+
+// A save onto a drive that stops answering writes names the file; a close meanwhile waits
+// for the save and follows it, so nothing is lost.
+TEST_F(MainProjectTest, ACloseDuringASaveWhoseWritesStopWaitsForTheSave) {
+    const QString path = root->file(QStringLiteral("network.tmv"));
+    WriteProject(path, Fixture{});
+    ui->fileNames = {path};
+    Find<QAction>("actFileOpenPrj")->trigger();
+    ASSERT_EQ(w->Project().GetFileName(), path);
+    EditTheProject(*w);
+    bool closed = false;
+    QObject::connect(w.get(), &TfrmMain::closed, w.get(), [&] { closed = true; });
+
+    tamvik_test::BlockedWrites gate(path);
+    Find<QAction>("actFileSavePrj")->trigger();
+    ASSERT_TRUE(w->IsSaving());
+    QProgressDialog* box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        box = w->findChild<QProgressDialog*>(QStringLiteral("dlgSaveProgress"));
+        return box && box->isVisible() &&
+               box->labelText().startsWith(QStringLiteral("The save waits for ") +
+                                           QDir::toNativeSeparators(path) +
+                                           QStringLiteral(": its disk or network drive does not answer"));
+    })) << (box ? box->labelText().toStdString() : "no progress box");
+
+    Find<QAction>("mnuFileExit")->trigger();
+    EXPECT_FALSE(closed) << "closed before the project was written";
+    EXPECT_TRUE(box->labelText().endsWith(QStringLiteral("The window closes once the save has ended.")))
+        << box->labelText().toStdString();
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(u'\n').toStdString();
+
+    gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return closed; }));
+    EXPECT_FALSE(w->IsModified());
+    TfrmMain other;
+    ASSERT_TRUE(other.LoadProject(path));
+    EXPECT_EQ(other.Project().GetGeneral()->updateDates.size(), 1u) << "the save's time";
 }

@@ -226,7 +226,12 @@ TEST_F(MainWindowTest, UnsavedChangesAnswers) {
             ui->fileNames.push_back(path);
         bool closed = false;
         auto connection = QObject::connect(w.get(), &TfrmMain::closed, [&] { closed = true; });
-        EXPECT_EQ(w->close(), c.closes);
+        // Yes closes once the save has written the project.
+        w->close();
+        ASSERT_TRUE(SaveEnded(*w));
+        if (c.closes) {
+            EXPECT_TRUE(PumpUntil([&] { return closed; }));
+        }
         QObject::disconnect(connection);
         EXPECT_EQ(closed, c.closes);
         EXPECT_EQ(w->IsModified(), c.stillModified);

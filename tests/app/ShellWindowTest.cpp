@@ -200,6 +200,7 @@ TEST_F(ShellWindowTest, ViewsShowTheirCommandsStateWhateverSetIt) {
     const QString path = root->file(QStringLiteral("saved.tmv"));
     ui->fileNames.push_back(path);
     save->click();
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_TRUE(PumpUntil([&] { return !save->isEnabled(); })) << "saved: nothing left to save";
     EXPECT_TRUE(QFileInfo::exists(path));
     ExpectViewsFollowTheirCommand("saved");
@@ -393,6 +394,7 @@ TEST_F(ShellWindowTest, SaveAsAddsTheExtensionBeforeAskingAboutAnExistingFile) {
     ui->fileNames.push_back(root->file(QStringLiteral("study")));
     ui->answers.push_back(UiServices::Answer::No);
     Ctl<QAction>(*w, "mnuFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_TRUE(ui->messages[0].text.contains(QStringLiteral("study.tmv")));
     EXPECT_EQ(ui->messages[0].buttons, UiServices::Buttons::YesNo);
@@ -401,6 +403,7 @@ TEST_F(ShellWindowTest, SaveAsAddsTheExtensionBeforeAskingAboutAnExistingFile) {
     ui->fileNames.push_back(root->file(QStringLiteral("study")));
     ui->answers.push_back(UiServices::Answer::Yes);
     Ctl<QAction>(*w, "mnuFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     EXPECT_GT(size(), 3) << "Yes replaces it";
     EXPECT_EQ(w->Project().GetFileName(), existing);
 }

@@ -406,6 +406,7 @@ TEST_F(ListExportTest, PrintsAndExportsStartInTheProjectsFolderAfterSaveAs) {
 
     ui->fileNames = {moved + QStringLiteral("/project.tmv")};
     Trigger(Ctl<QAction>(*w, "actFileSaveAsPrj"));
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_EQ(w->Project().GetFileName(), moved + QStringLiteral("/project.tmv"));
     for (const Command& c : commands)
         EXPECT_EQ(run(c).toStdString(), moved.toStdString()) << c.action << ": after Save As";

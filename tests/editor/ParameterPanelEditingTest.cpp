@@ -49,6 +49,7 @@ protected:
             ui->answers = {UiServices::Answer::Yes}; // replace it
 
         Trigger(Ctl<QAction>(*w, "actFileSaveAsPrj"));
+        ASSERT_TRUE(SaveEnded(*w));
         ASSERT_FALSE(w->IsModified());
     }
 

@@ -157,6 +157,7 @@ TEST_F(ParameterReportTest, ParameterReportIsWrittenFromTheLastStoredProjectInEi
     const QString project = root->file(QStringLiteral("lesson.tmv"));
     ui->fileNames = {project};
     Trigger(Ctl<QAction>(*w, "actFileSaveAsPrj"));
+    ASSERT_TRUE(SaveEnded(*w));
     // Changed after the save: the report shows what the project holds.
     Ctl<StringGrid>(*w, "asgdTrnBtn")->SetCell(1, 2, QStringLiteral("changed"));
 

@@ -73,6 +73,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     w->Project().AddQuestionnaireResults();
     ui->fileNames = {root->file(QStringLiteral("results.tmv"))};
     Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
     GiveResultCommand();
     TfrmResult* result = w->Results().ResultWindow();
@@ -98,6 +99,7 @@ TEST_F(ResultWindowTest, ClosingReportsOnceWhatWasDeleted) {
     // keeps that result and stays unmodified.
     ui->fileNames = {root->file(QStringLiteral("kept.tmv"))};
     Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
     AddResponse();
     GiveResultCommand();

@@ -2,6 +2,7 @@
 
 #include "FindControl.h"
 #include "MainUnit.h"
+#include "PumpUntil.h"
 #include "ScriptedUiServices.h"
 
 #include <QAction>
@@ -16,5 +17,7 @@ inline void SaveProjectAs(TfrmMain& w, ScriptedUiServices& ui, const QString& pa
     QAction* saveAs = Ctl<QAction>(w, "actFileSaveAsPrj");
     ASSERT_TRUE(saveAs->isEnabled());
     saveAs->trigger();
+    // The archive is written on a worker.
+    ASSERT_TRUE(tamvik_test::PumpUntil([&w] { return !w.IsSaving(); }));
     ASSERT_FALSE(w.IsModified());
 }

@@ -134,6 +134,7 @@ TEST_F(ScheduleEditingTest, TypedCorrectAnswerIsKeptForTheScheduleCheck) {
     EXPECT_EQ(grid()->Cell(5, 1), QStringLiteral("0"));
     EXPECT_EQ(ShownTexts(), QStringList()) << "nothing refused while typing";
     Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
+    ASSERT_TRUE(SaveEnded(*w));
     EXPECT_EQ(ShownTexts(), QStringList());
     EXPECT_EQ(schedule()->trials.at(0).correctAnswer, 0);
     EXPECT_TRUE(w->Schedule().RunnableSchedules().empty()) << "no button 0 to answer";
@@ -439,6 +440,7 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
     ui->messages.clear();
     ui->fileNames = {path};
     Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
+    ASSERT_TRUE(SaveEnded(*w));
     EXPECT_EQ(ShownTexts(), QStringList());
     EXPECT_FALSE(w->IsModified());
     EXPECT_EQ(saved(1).repeatCount, 6);
@@ -493,6 +495,7 @@ TEST_F(ScheduleEditingTest, AScheduleIsNeverHalfStored) {
     ASSERT_EQ(grid()->Cell(1, 5), QStringLiteral("2"));
     ui->messages.clear();
     Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
+    ASSERT_TRUE(SaveEnded(*w));
     EXPECT_EQ(ShownTexts(), QStringList());
     EXPECT_EQ(saved(2).repeatCount, 7);
     EXPECT_EQ(saved(4).repeatCount, 2);
@@ -537,6 +540,7 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
     const QString path = root->file("built.tmv");
     ui->fileNames = {path};
     Ctl<QAction>(*w, "actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(w->IsModified());
 

@@ -460,6 +460,7 @@ TEST_F(StimulusEditingTest, ASavedProjectHoldsExactlyTheCopiesItsListNames) {
         SaveProjectAs(*w, *ui, path);
         c.act();
         Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
+        ASSERT_TRUE(SaveEnded(*w));
         ASSERT_FALSE(w->IsModified());
 
         QStringList named;

@@ -109,6 +109,7 @@ protected:
     void Save() {
         ui->messages.clear();
         Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
+        ASSERT_TRUE(SaveEnded(*w));
         for (const auto& m : ui->messages)
             ADD_FAILURE() << m.text.toStdString();
         ASSERT_FALSE(w->IsModified());

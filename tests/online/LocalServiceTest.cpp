@@ -233,20 +233,26 @@ protected:
 
     // Runs script in the upload dialog that the Upload command makes and shows.
     void Upload(const std::function<void(TfrmPrjUpload*)>& script) {
+        // The dialog shows once an unsaved project has been written.
         bool ran = false;
-        QTimer::singleShot(0, w.get(), [&] {
-            ran = true;
+        QObject scope;
+        std::function<void()> whenShown = [&] {
             TfrmPrjUpload* d = w->Online().UploadDialog();
-            ASSERT_TRUE(d && d->isVisible());
+            if (!d || !d->isVisible()) {
+                QTimer::singleShot(1, &scope, whenShown);
+                return;
+            }
+            ran = true;
             ASSERT_TRUE(Settled(d)) << "the dialog's look-ups never ended";
             script(d);
             if (d->isVisible()) {
                 ADD_FAILURE() << "the upload dialog stayed open: " << ShownTexts().join(" | ").toStdString();
                 d->reject();
             }
-        });
+        };
+        QTimer::singleShot(0, &scope, whenShown);
         Find<QAction>("projectUpload")->trigger();
-        EXPECT_TRUE(ran);
+        EXPECT_TRUE(PumpUntil([&] { return ran; })) << "the upload dialog never showed";
     }
 
     std::unique_ptr<AlsaTestHome> alsa;
@@ -297,6 +303,7 @@ TEST_F(LocalServiceRunTest, AFirstTestFromANewProjectToExportedTotals) {
     QDir().mkpath(root->file("mine"));
     ui->fileNames = {path};
     Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_TRUE(QFileInfo::exists(path)) << ShownTexts().join(" | ").toStdString();
 
     // The test run: both subjects join, then answer every trial while it plays.

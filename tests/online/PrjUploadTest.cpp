@@ -77,22 +77,26 @@ protected:
     TfrmPrjUpload* dialog() const { return w->Online().UploadDialog(); }
     template <class T> T* Control(const char* name) const { return LibraryTest::Control<T>(dialog(), name); }
     void Upload(std::function<void()> script) {
-        // The command makes a new dialog: the script finds it once it is shown.
+        // The command makes a new dialog, shown once an unsaved project has been written:
+        // the script finds it once it is shown.
         bool ran = false;
-        QTimer::singleShot(0, w.get(), [this, script, &ran] {
+        QObject scope;
+        std::function<void()> whenShown = [&] {
+            if (!dialog() || !dialog()->isVisible()) {
+                QTimer::singleShot(1, &scope, whenShown);
+                return;
+            }
             ran = true;
-            ASSERT_NE(dialog(), nullptr);
-            EXPECT_TRUE(dialog()->isVisible());
             ASSERT_TRUE(Settled(dialog())) << "the dialog's look-ups never ended";
             script();
             if (dialog()->isVisible()) {
                 ADD_FAILURE() << "the script left the upload dialog open";
                 dialog()->reject();
             }
-        });
+        };
+        QTimer::singleShot(0, &scope, whenShown);
         Find<QAction>("projectUpload")->trigger();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(ran);
+        EXPECT_TRUE(PumpUntil([&] { return ran; })) << "the upload dialog never showed";
     }
     void ChooseCategoryAndContent() {
         Control<QComboBox>("CategoryComboBox")->setFocus();
@@ -113,6 +117,7 @@ TEST_F(PrjUploadTest, OverwriteUploadWritesTheParameterFileAndPostsBothParts) {
     OpenProject();
     Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(QStringLiteral("Listen.\nThen a=b."));
     Find<QAction>("actFileSavePrj")->trigger(); // nothing left unsaved
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_FALSE(w->IsModified());
     {
         QFile saved(projectPath); // what the upload sends is the file as now saved
@@ -267,6 +272,7 @@ TEST_F(PrjUploadTest, LengthChecksAtTheirLimits) {
         OpenProject();
         Ctl<QPlainTextEdit>(*w, "memExplain")->setPlainText(c.instruction);
         Find<QAction>("actFileSavePrj")->trigger(); // nothing left unsaved
+        ASSERT_TRUE(SaveEnded(*w));
         service->ClearRequests();
         ui->messages.clear();
         Upload([&] {

@@ -508,6 +508,7 @@ TEST_F(ResultOutputTest, PrintsAndExportsStartInTheProjectsFolderAfterSaveAs) {
 
     ui->fileNames = {moved + QStringLiteral("/results.tmv")};
     Find<QAction>("actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_EQ(w->Project().GetFileName(), moved + QStringLiteral("/results.tmv"));
     ASSERT_TRUE(r->isVisible());
     for (const Command& c : commands)

@@ -29,6 +29,12 @@
 #include <memory>
 #include <optional>
 
+// The save a command started has ended: the archive is written on a worker while the
+// window answers.
+inline bool SaveEnded(TfrmMain& w) {
+    return tamvik_test::PumpUntil([&w] { return !w.IsSaving(); });
+}
+
 // A main window in a world of its own: settings, runtime, temporary and home folders in
 // a fresh folder, English texts, and dialogs answered by the test.
 class MainWindowTest : public ::testing::Test {
@@ -258,6 +264,7 @@ protected:
         const QList<QAction*> commands = w->findChildren<QAction*>(QStringLiteral("actFileSaveAsPrj"));
         ASSERT_EQ(commands.size(), 1);
         commands.front()->trigger();
+        ASSERT_TRUE(SaveEnded(*w));
         ASSERT_FALSE(w->IsModified());
     }
 

@@ -72,7 +72,8 @@ inline bool SaveAsAUser(TfrmMain& w, const std::function<bool(const std::functio
     if (!pumpUntil([&w] { return Ctl<QAction>(w, "actFileSavePrj")->isEnabled(); }))
         return false;
     Ctl<QAction>(w, "actFileSavePrj")->trigger();
-    return !w.IsModified();
+    // The archive is written on a worker.
+    return pumpUntil([&w] { return !w.IsSaving(); }) && !w.IsModified();
 }
 
 // A main window with a training project that the fake answer service knows: stimuli 3

@@ -356,6 +356,7 @@ TEST_F(ExecuteTest, ClosingTheTestRunWindowUnlocksWhatTheStartLocked) {
     ASSERT_TRUE(QDir().mkpath(root->file("tests")));
     ui->fileNames = {root->file("tests/saved.tmv")};
     Ctl<QAction>(*w, "actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
     ASSERT_FALSE(w->IsModified()) << ShownTexts().join(" | ").toStdString();
     // Shown, as the program has it: the log-in has set the rights.
     w->show();
@@ -596,6 +597,7 @@ TEST_F(ExecuteTest, TheCloseNoticeTakesTheSortOrderAndFreesTheWindow) {
         ASSERT_TRUE(QDir().mkpath(root->file("tests")));
         ui->fileNames = {root->file(QStringLiteral("tests/saved%1.tmv").arg(c.sortMode))};
         Ctl<QAction>(*w, "actFileSaveAsPrj")->trigger();
+        ASSERT_TRUE(SaveEnded(*w));
         ASSERT_FALSE(w->IsModified()) << ShownTexts().join(" | ").toStdString();
         TfrmExecute* x = Start();
         ASSERT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();

@@ -1,0 +1,194 @@
+#include "ProjectSaver.h"
+
+#include "EditorShared.h"
+#include "FileCallWatch.h"
+#include "MainWindowTexts.h"
+#include "PanelStatusBar.h"
+#include "Post.h"
+#include "QtMessageReceiver.h"
+#include "StalledFiles.h"
+#include "TextTable.h"
+#include "UnplayableStimulus.h"
+
+#include <QDir>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QTimer>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// Only a save's own receiver gets these: the per mille of its bytes; at the end whether
+// the archive was written.
+constexpr uint32_t SaveProgressed = 1;
+constexpr uint32_t SaveEnded = 2;
+
+QString Text(const char* key) {
+    return TextTable::Instance().Text(QStringLiteral("TfrmMain"), QString::fromLatin1(key));
+}
+
+} // namespace
+
+// What the worker and the window share: the worker owns it as long as it runs, also after
+// the window has let go of a cancelled save.
+struct ProjectSaver::Job {
+    explicit Job(ProjectSnapshot s) : snapshot(std::move(s)) {}
+    const ProjectSnapshot snapshot;
+    FileCallWatch watch;
+    QString error; // written by the worker before it posts the end
+};
+
+ProjectSaver::ProjectSaver(QWidget* window, PanelStatusBar* statusBar)
+    : QObject(window), window(window), statusBar(statusBar) {
+    stallTimer = new QTimer(this);
+    stallTimer->setSingleShot(true);
+    connect(stallTimer, &QTimer::timeout, this, [this] { CheckStall(); });
+    boxTimer = new QTimer(this);
+    boxTimer->setSingleShot(true);
+    connect(boxTimer, &QTimer::timeout, this, [this] { ShowBox(); });
+}
+
+ProjectSaver::~ProjectSaver() {
+    // A save still running is given up: the worker removes its temporary file once its call
+    // returns, and the previous archive stays as it was.
+    if (job)
+        job->watch.Cancel();
+    delete box;
+}
+
+void ProjectSaver::Start(ProjectSnapshot snapshot, Done onDone) {
+    if (job)
+        return;
+    job = std::make_shared<Job>(std::move(snapshot));
+    done = std::move(onDone);
+    stuck.clear();
+    closing = false;
+    perMille = 0;
+    // A receiver per save: what a given-up save still posts reaches nobody.
+    reports = new QtMessageReceiver(nullptr, this);
+    connect(reports, &QtMessageReceiver::messageReceived, this,
+            [this](uint32_t msg, intptr_t wParam, intptr_t lParam) { OnReport(msg, wParam, lParam); });
+    const WindowHandle to = reports->handle();
+    job->watch.SetProgressNotice([to](int perMille) { PostMessage(to, SaveProgressed, perMille, 0); });
+    statusBar->SetSimplePanel(true);
+    statusBar->SetSimpleText(MainWindowTexts::Ids("IDS_395"));
+    try {
+        std::thread([running = job, to] {
+            QString error;
+            const bool written = running->snapshot.Write(running->watch, error);
+            running->error = error;
+            PostMessage(to, SaveEnded, written ? 1 : 0, 0);
+        }).detach();
+    } catch (const std::system_error& e) {
+        Finish(Outcome::Failed, QDir::toNativeSeparators(job->snapshot.archivePath) + QStringLiteral(": ") +
+                                    QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    stallTimer->start(StalledFiles::Bound);
+    boxTimer->start(delayMs);
+}
+
+void ProjectSaver::OnReport(uint32_t msg, intptr_t wParam, intptr_t) {
+    if (!job)
+        return;
+    if (msg == SaveProgressed) {
+        perMille = static_cast<int>(wParam);
+        // The call that did not answer has returned.
+        if (!stuck.isEmpty())
+            CheckStall();
+        UpdateBox();
+        return;
+    }
+    if (msg == SaveEnded) {
+        const QString error = job->error; // posted after it was written
+        Finish(wParam != 0 ? Outcome::Saved : Outcome::Failed, error);
+    }
+}
+
+void ProjectSaver::CheckStall() {
+    if (!job)
+        return;
+    std::chrono::milliseconds wait{};
+    const QString path = job->watch.StuckFile(StalledFiles::Bound, wait);
+    stuck = path.isEmpty() ? QString() : Shown(path);
+    if (!stuck.isEmpty())
+        ShowBox();
+    UpdateBox();
+    stallTimer->start(wait);
+}
+
+QString ProjectSaver::Shown(const QString& path) const {
+    if (const ProjectSnapshot::Copy* copy = job->snapshot.CopyAt(path))
+        return ShownStimulusName(copy->number, copy->source);
+    return QDir::toNativeSeparators(path);
+}
+
+void ProjectSaver::ShowBox() {
+    if (!job || box)
+        return;
+    box = new QProgressDialog(window);
+    box->setObjectName(QStringLiteral("dlgSaveProgress"));
+    box->setWindowTitle(QStringLiteral("Tamvik"));
+    // The window goes on answering: its menus open, and a close waits for the save.
+    box->setWindowModality(Qt::NonModal);
+    // The bar is set directly, as the copy's box does.
+    bar = new QProgressBar(box);
+    bar->setRange(0, 1000);
+    box->setBar(bar);
+    box->setAutoReset(false);
+    box->setAutoClose(false);
+    connect(box, &QProgressDialog::canceled, this, [this] { Cancel(); });
+    UpdateBox();
+    box->show();
+}
+
+void ProjectSaver::UpdateBox() {
+    if (!box)
+        return;
+    bar->setValue(perMille);
+    QString text = stuck.isEmpty() ? MainWindowTexts::Ids("IDS_395")
+                                   : Text("(message: file does not answer)").arg(stuck);
+    if (closing)
+        text += QLatin1Char('\n') + Text("(message: closes after the save)");
+    box->setLabelText(text);
+}
+
+void ProjectSaver::Cancel() {
+    if (!job || !job->watch.Cancel())
+        return;
+    Finish(Outcome::Cancelled, QString());
+}
+
+void ProjectSaver::SetClosing() {
+    if (!job)
+        return;
+    closing = true;
+    ShowBox();
+    UpdateBox();
+}
+
+void ProjectSaver::Finish(Outcome outcome, const QString& detail) {
+    job.reset();
+    stallTimer->stop();
+    boxTimer->stop();
+    if (reports) {
+        // It may be the one reporting now; it goes once its event is done.
+        reports->disconnect(this);
+        reports->deleteLater();
+        reports = nullptr;
+    }
+    if (box) {
+        box->hide();
+        box->deleteLater(); // its Cancel may be the caller
+        box = nullptr;
+        bar = nullptr;
+    }
+    stuck.clear();
+    closing = false;
+    statusBar->SetSimpleText(QString());
+    statusBar->SetSimplePanel(false);
+    if (Done finished = std::exchange(done, nullptr))
+        finished(outcome, detail);
+}
