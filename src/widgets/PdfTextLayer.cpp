@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -58,23 +59,49 @@ PdfTextLayer::Font& PdfTextLayer::FontOf(const QRawFont& raw) {
 
 void PdfTextLayer::Record(const QTextLayout& layout) {
     const QString& text = layout.text();
+    // A cluster: the glyphs drawn for one or more characters together. A ligature (ffi) is
+    // one glyph that every one of its characters' graphemes is drawn with, in one place.
+    struct Drawn {
+        size_t font; // in m_fonts, which may grow meanwhile
+        quint32 glyph;
+        QPointF at;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::vector<Drawn> cluster;
+    QString meaning;
+    auto name = [&] {
+        bool first = true;
+        for (const Drawn& d : cluster) {
+            Font& font = m_fonts[d.font];
+            // Glyph 0 (a character no font draws) is never one the writer numbers.
+            if (d.glyph != 0 && !font.meanings.contains(d.glyph)) {
+                font.glyphs.push_back(d.glyph);
+                // The marks drawn with a letter stand in its glyph's name.
+                font.meanings.insert(d.glyph, first ? meaning : QString());
+            }
+            first = false;
+        }
+    };
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
     qsizetype from = 0;
     for (qsizetype to; (to = characters.toNextBoundary()) > 0; from = to) {
-        const QString meaning = text.mid(from, to - from);
-        bool first = true;
+        std::vector<Drawn> drawn;
         for (const QGlyphRun& run : layout.glyphRuns(static_cast<int>(from), static_cast<int>(to - from))) {
-            Font& font = FontOf(run.rawFont());
-            for (const quint32 glyph : run.glyphIndexes()) {
-                if (!font.meanings.contains(glyph)) {
-                    font.glyphs.push_back(glyph);
-                    // The marks drawn with a letter stand in its glyph's name.
-                    font.meanings.insert(glyph, first ? meaning : QString());
-                }
-                first = false;
-            }
+            const size_t font = static_cast<size_t>(&FontOf(run.rawFont()) - m_fonts.data());
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                drawn.push_back({font, glyphs[i], positions.value(i)});
         }
+        if (!drawn.empty() && drawn == cluster) {
+            meaning += text.mid(from, to - from);
+            continue;
+        }
+        name();
+        cluster = std::move(drawn);
+        meaning = text.mid(from, to - from);
     }
+    name();
 }
 
 QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
@@ -89,38 +116,76 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
         qsizetype length;
         QByteArray bytes;
     };
-    std::vector<Change> changes;
+    // The writer's maps of glyphs to characters, each a stream "n 0 obj\n<< /Length l >>\n
+    // stream\n", looked for only where its object starts: a search on through the file from
+    // every object would make a print of many pages take minutes.
+    struct Map {
+        qsizetype head, stream, dataAt, length;
+        QString text;
+        std::map<quint32, quint32> named; // glyph number -> character
+        int checkable = 0;                // names of a glyph (not 0) by a character (not 0)
+    };
+    std::vector<Map> maps;
     for (const qsizetype at : xref.offsets) {
         if (at < 0 || at >= xref.tableAt)
             continue;
-        // "n 0 obj\n<< /Length l >>\nstream\n" and the writer's map of glyphs to characters.
-        const qsizetype head = pdf.indexOf("<< /Length ", at);
-        const qsizetype stream = pdf.indexOf(" >>\nstream\n", at);
-        if (head < 0 || stream < 0 || head > at + 24 || stream > head + 24)
+        const QByteArrayView start =
+            QByteArrayView(pdf).sliced(at, std::min<qsizetype>(72, xref.tableAt - at));
+        const qsizetype head = start.indexOf("<< /Length ");
+        const qsizetype stream = start.indexOf(" >>\nstream\n");
+        if (head < 0 || stream < 0 || head > 24 || stream > head + 24)
             continue;
         bool ok = false;
-        const qsizetype length = pdf.mid(head + 11, stream - head - 11).toLongLong(&ok);
-        const qsizetype dataAt = stream + 11;
+        const qsizetype length = start.sliced(head + 11, stream - head - 11).toByteArray().toLongLong(&ok);
+        const qsizetype dataAt = at + stream + 11;
         if (!ok || length <= 0 || dataAt + length > xref.tableAt)
             continue;
-        const QString map = QString::fromLatin1(pdf.mid(dataAt, length));
-        if (!map.contains(QLatin1String("/CMapName /Adobe-Identity-UCS def")))
+        Map m{at + head, at + stream, dataAt, length, QString::fromLatin1(pdf.mid(dataAt, length)), {}, 0};
+        if (!m.text.contains(QLatin1String("/CMapName /Adobe-Identity-UCS def")))
             continue;
-        std::map<quint32, quint32> named; // the writer's: glyph number -> character
-        for (const auto& m : range.globalMatch(map)) {
-            const quint32 first = m.captured(1).toUInt(nullptr, 16);
-            const quint32 last = m.captured(2).toUInt(nullptr, 16);
-            const QString target = m.captured(3);
+        for (const auto& r : range.globalMatch(m.text)) {
+            const quint32 first = r.captured(1).toUInt(nullptr, 16);
+            const quint32 last = r.captured(2).toUInt(nullptr, 16);
+            const QString target = r.captured(3);
             if (target.startsWith(QLatin1Char('<'))) {
                 const quint32 base = target.mid(1, 4).toUInt(nullptr, 16);
                 for (quint32 g = first; g <= last; ++g)
-                    named[g] = base + (g - first);
+                    m.named[g] = base + (g - first);
             } else {
                 quint32 g = first;
                 for (const auto& c : code.globalMatch(target))
-                    named[g++] = c.captured(1).toUInt(nullptr, 16);
+                    m.named[g++] = c.captured(1).toUInt(nullptr, 16);
             }
         }
+        for (const auto& [number, character] : m.named)
+            m.checkable += number != 0 && character != 0;
+        maps.push_back(std::move(m));
+    }
+    // A font the writer can name none of whose glyphs (one that draws only characters beyond
+    // 16 bits) has a map without names to check: it is that font's only where both are the
+    // only ones of their kind.
+    const auto unnamed = [](const Font& font) {
+        for (const quint32 glyph : font.glyphs)
+            for (const QChar c : font.meanings.value(glyph)) {
+                const QList<quint32> drawn = font.raw.glyphIndexesForString(QString(c));
+                if (!c.isSurrogate() && !drawn.isEmpty() && drawn.front() == glyph)
+                    return false;
+            }
+        return !font.glyphs.empty();
+    };
+    const Font* unnamedFont = nullptr;
+    int unnamedFonts = 0;
+    for (const Font& font : m_fonts)
+        if (unnamed(font) && ++unnamedFonts == 1)
+            unnamedFont = &font;
+    const auto unnamedMaps =
+        std::count_if(maps.begin(), maps.end(), [](const Map& m) { return m.checkable == 0; });
+
+    std::vector<Change> changes;
+    for (const Map& m : maps) {
+        const std::map<quint32, quint32>& named = m.named;
+        const QString& map = m.text;
+        const qsizetype head = m.head, stream = m.stream, dataAt = m.dataAt, length = m.length;
         // The recorded font whose glyphs, in the order drawn, the writer's names agree with.
         const Font* match = nullptr;
         for (const Font& font : m_fonts) {
@@ -139,6 +204,8 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
                 break;
             }
         }
+        if (!match && m.checkable == 0 && unnamedMaps == 1 && unnamedFonts == 1)
+            match = unnamedFont;
         if (!match)
             continue;
         std::map<quint32, QString> names;
@@ -149,7 +216,8 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
         for (size_t i = 0; i < match->glyphs.size(); ++i) {
             const QString meaning = match->meanings.value(match->glyphs[i]);
             const quint32 number = static_cast<quint32>(i + 1);
-            if (!meaning.isEmpty() && names[number] != meaning) {
+            // A glyph drawn after the first of its cluster (a mark) has its text in the first's.
+            if (names[number] != meaning) {
                 names[number] = meaning;
                 changed = true;
             }
@@ -183,6 +251,7 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
     }
     if (changes.empty())
         return pdf;
+    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.at < b.at; });
 
     // The objects after a change move by what it added; the table says where they now are.
     auto moved = [&](qsizetype at) {

@@ -390,6 +390,43 @@ TEST(GridPrinter, EveryCharacterOfALongCellIsPrintedWithinItsRowAndAboveTheFoote
     }
 }
 
+// What a reader copies from the PDF is what was printed, character for character: letters
+// the font joins into one glyph, a cell of characters beyond 16 bits alone, marks on a
+// letter, and a character no font draws before the others of its font.
+TEST(GridPrinter, TheTextOfThePdfIsWhatWasPrinted) {
+    const struct {
+        const char* name;
+        QString text;
+        QString read; // what the PDF's text holds; the text itself when empty
+        const char* family = nullptr;
+    } cases[] = {
+        {"joined letters", "office fluffy affluent find", {}},
+        {"joined letters in a Japanese font", QString::fromUtf8("office 長日山"), {}, "Noto Sans CJK JP"},
+        {"only a character beyond 16 bits", QString::fromUtf8("𠮷"), {}},
+        {"marks on a letter", QString::fromUtf8("e\u0308\u0323 c\u0301"), {}},
+        {"a character no font draws", QString::fromUtf8("長\uE000日山 12"), QString::fromUtf8("長日山 12"),
+         "Noto Sans CJK JP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        GridData data = List(2);
+        data.SetCell(1, 2, c.text);
+        GridPrinter printer(data, 1, 1, {60, 300, 120});
+        if (c.family)
+            printer.SetFont(QFont(QString::fromLatin1(c.family), 9));
+        QPrinter device(QPrinter::HighResolution);
+        const QString pdf = dir.file("text.pdf");
+        ToPdf(device, pdf);
+        ASSERT_TRUE(printer.Print(device));
+        const QString printed = PdfDrawnText(pdf);
+        QString expected = c.read.isEmpty() ? c.text : c.read;
+        EXPECT_TRUE(printed.contains(expected.remove(' '))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains("Page1/1")) << printed.toStdString();
+        EXPECT_TRUE(printed.contains("cell1x1")) << printed.toStdString();
+    }
+}
+
 TEST(GridPrinter, TheDialogOffersTheSelectionOnlyForSeveralCells) {
     ScriptedUiServices ui;
     TestDir dir;
