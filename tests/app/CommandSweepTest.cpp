@@ -413,18 +413,19 @@ protected:
         // What a reply (or the end of an audition) sets off may wait for the service again.
         for (;;) {
             DrainPosted();
-            if (!w || !w->IsWaiting() || waited.elapsed() > tamvik_test::kHangMs)
+            // A save runs on a worker; what it sets off (a question, a dialog) comes after.
+            if (!w || (!w->IsWaiting() && !w->IsSaving()) || waited.elapsed() > tamvik_test::kHangMs)
                 break;
             // The thread's own time: a loaded machine does not make a turn look frozen.
             tamvik_test::OwnTimer turn;
             PumpUntil(
                 [&] {
                     longestTurn = std::max<qint64>(longestTurn, turn.Restart());
-                    return !w->IsWaiting();
+                    return !w->IsWaiting() && !w->IsSaving();
                 },
                 static_cast<int>(std::max<qint64>(0, tamvik_test::kHangMs - waited.elapsed())));
         }
-        if (w && w->IsWaiting())
+        if (w && (w->IsWaiting() || w->IsSaving()))
             leftWaiting << current;
         if (longestTurn > 2000)
             frozen << QStringLiteral("%1 (%2 ms)").arg(current).arg(longestTurn);
