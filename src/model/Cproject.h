@@ -100,7 +100,7 @@ public:
     // False without a work folder, without a file name (the entries are written all the
     // same) or when a write fails, with ErrorText naming the file and the cause.
     bool Save();
-    // What a save writes, from the parts in memory only (no file is touched), for a save
+    // What a save writes, from what is held in memory only (no file is touched), for a save
     // whose file work runs on a worker.
     ProjectSnapshot TakeSnapshot() const;
     // A snapshot's Write succeeded: its archive is the one the project came from now.
