@@ -14,6 +14,18 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+#define TAMVIK_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TAMVIK_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef TAMVIK_THREAD_SANITIZER
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#endif
+
 namespace {
 
 // One command's checks. Shared by its threads and the caller's timer: a thread stuck in a
@@ -45,15 +57,32 @@ struct Batch {
 void Report(const std::shared_ptr<Batch>& batch, WaveHeaderBatch::Done done) {
     if (!done)
         return;
-    // The results are final once the batch is over: no thread writes them afterwards.
+    // The report goes over under the batch's lock, which the sanitizer sees; Qt's queue,
+    // which carries the call, it does not: the call's own writes stay unrecorded.
+    {
+        std::lock_guard guard(batch->lock);
+        batch->done = std::move(done);
+    }
+#ifdef TAMVIK_THREAD_SANITIZER
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
     QMetaObject::invokeMethod(
         batch->receiver,
-        [batch, done = std::move(done)] {
+        [batch] {
+            WaveHeaderBatch::Done report;
+            {
+                // The results are final once the batch is over: no thread writes them afterwards.
+                std::lock_guard guard(batch->lock);
+                report = std::move(batch->done);
+            }
             batch->receiver->deleteLater();
-            if (batch->context)
-                done(batch->results);
+            if (batch->context && report)
+                report(batch->results);
         },
         Qt::QueuedConnection);
+#ifdef TAMVIK_THREAD_SANITIZER
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+#endif
 }
 
 // Takes files off the batch until none is left, the batch is over, or a read never returns.
