@@ -292,6 +292,7 @@ void TfrmExecute::OnSoundMessage(intptr_t wParam, intptr_t) {
         }
         break;
     case SoundRefused: // device or format refused
+        answers.TrialNotPresented(answers.CurrentTrial());
         execTable->Stop();
         ShowRunFailure();
         break;
@@ -325,6 +326,7 @@ void TfrmExecute::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
 void TfrmExecute::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
     if (playback.OnBufferDone(wParam, lParam))
         return;
+    answers.TrialNotPresented(answers.CurrentTrial());
     ShowRunFailure();
     if (execTable)
         execTable->Stop();
@@ -434,6 +436,9 @@ void TfrmExecute::FinishPass() {
         answers.WriteMeanPercent();
     answers.RepaintAll();
     const bool stopped = facts.stopOrdered;
+    // A grid without missing answers may still show an earlier pass's: asked before the
+    // selection drops the complete trials from the pass.
+    const bool unconfirmed = !AwaitedAnswersIn();
     // The trials that lack answers are selected, which Execute offers next; after a Stop,
     // of those the pass reached.
     const bool answersMissing =
@@ -458,7 +463,7 @@ void TfrmExecute::FinishPass() {
             f.outageCause.clear();
         }
     });
-    TellPassOutage(answersMissing);
+    TellPassOutage(answersMissing, unconfirmed);
     // A close asked for while the answers were awaited follows the pass's messages.
     if (std::exchange(closeAfterAnswers, false))
         QTimer::singleShot(0, this, [this] { close(); });

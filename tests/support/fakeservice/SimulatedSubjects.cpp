@@ -150,7 +150,8 @@ FakeReply SimulatedSubjects::ReturnTestResult(const FakeRequest& request) {
         if (const auto answers = run->answers.find(subject); answers != run->answers.end()) {
             for (const auto& [number, kept] : answers->second) {
                 for (const Answer* answer : Listed(kept, now)) {
-                    body += prefix + ",QUESTION_NUM=" + std::to_string(number) + ",ANSWER=" + answer->text + "\n";
+                    body +=
+                        prefix + ",QUESTION_NUM=" + std::to_string(number) + ",ANSWER=" + answer->text + "\n";
                     answered = true;
                 }
             }

@@ -80,11 +80,11 @@ private:
         std::vector<RunTrial> trials;
         AnswerStyle style;
         bool closed = false;
-        std::vector<int> pending;                     // trials of the announced pass not yet begun
-        std::map<int, int> passes;                    // trial to the passes that began it
+        std::vector<int> pending;  // trials of the announced pass not yet begun
+        std::map<int, int> passes; // trial to the passes that began it
         // (subject, trial) to how long after the trial's begin (or answer time) its answer comes
         std::map<std::pair<int, int>, std::chrono::milliseconds> delays;
-        std::map<int, Clock::time_point> joins;       // subject (from 1) to the moment it joins
+        std::map<int, Clock::time_point> joins; // subject (from 1) to the moment it joins
         // subject to trial to the records the service keeps, oldest first
         std::map<int, std::map<int, std::vector<Answer>>> answers;
     };

@@ -192,9 +192,10 @@ TEST_F(LateAnswersTest, EachWindowSavesItsOwnRun) {
 }
 
 // A second pass over the same trials without clearing, whose every answer fetch fails
-// (a reply far beyond any list of answers): the operator is told at its end as after a
-// first pass, and the pass's trials show no answers and shares that it did not fetch.
-TEST_F(LateAnswersTest, FailedFetchesOfALaterPassAreToldAndShowNoEarlierAnswers) {
+// (a reply far beyond any list of answers): the operator is told at its end that the
+// answers could not be fetched, and the grid keeps the answers the service held, with
+// their shares.
+TEST_F(LateAnswersTest, FailedFetchesOfALaterPassAreToldAndKeepTheAnswersShown) {
     MakeProject(2);
     SetWaits(0.0, 0.0, 0.1);
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2\n"
@@ -226,17 +227,16 @@ TEST_F(LateAnswersTest, FailedFetchesOfALaterPassAreToldAndShowNoEarlierAnswers)
     ASSERT_TRUE(DrainPosted());
     ASSERT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
     const QStringList lines = ShownTexts().front().split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 3) << ShownTexts().front().toStdString();
-    EXPECT_EQ(lines[0], "There is a place where response has not been even.");
-    EXPECT_EQ(lines[1], "Unable to connect the server, please double check the URL.");
-    EXPECT_TRUE(lines[2].startsWith(QString::fromStdString(service->OperationUrl("returnTestResult") + ": ")))
-        << lines[2].toStdString();
-    EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"}));
-    EXPECT_EQ(Cell(x, 1, 2), "");
-    EXPECT_EQ(Cell(x, 1, 3), "");
-    EXPECT_EQ(Cell(x, 3, 2), "0.00");
-    EXPECT_EQ(Cell(x, 3, 3), "0.00");
-    EXPECT_EQ(Cell(x, 1, 4), "0.00");
+    ASSERT_GE(lines.size(), 2) << ShownTexts().front().toStdString();
+    EXPECT_EQ(lines[0], "Unable to connect the server, please double check the URL.");
+    EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(service->OperationUrl("returnTestResult") + ": ")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(x->SelectedTrials().isEmpty()) << x->SelectedTrials().join(",").toStdString();
+    EXPECT_EQ(Cell(x, 1, 2), "2");
+    EXPECT_EQ(Cell(x, 1, 3), "2");
+    EXPECT_EQ(Cell(x, 3, 2), "100.00");
+    EXPECT_EQ(Cell(x, 3, 3), "100.00");
+    EXPECT_EQ(Cell(x, 1, 4), "100.00");
 }
 
 // The announcement of a pass is shown as under way until the service has accepted it;
@@ -333,12 +333,11 @@ TEST_F(LateAnswersTest, AServiceThatForgotTheRunLeavesTheAnswersShown) {
 // A later pass over trials an earlier pass played, whose subjects answer differently and
 // late: the window waits for those answers, after a pass played to its end and after a Stop
 // in its second trial alike, with the answers of the earlier pass shown or cleared, and over
-// all trials or a range from the middle. When the wait is over, the trials the pass reached
-// show what the service holds, which is what the subjects gave in this pass; the trials it
-// never reached show no answer. Subjects who give the same answers again are waited for as
-// well. Subjects who answer differently do so after a trial's answer time, and after its own
-// fetch, in a pass played to its end; the others some time after the trial began (a stopped
-// trial's answer time never ends).
+// all trials or a range from the middle. When the wait is over, every trial shows what the
+// service holds: the trials the pass reached what the subjects gave in this pass, the others
+// their earlier answers. Subjects who give the same answers again are waited for as well. Subjects who answer
+// differently do so after a trial's answer time, and after its own fetch, in a pass played to its end; the
+// others some time after the trial began (a stopped trial's answer time never ends).
 struct RepeatPassCase {
     const char* name;
     const char* range; // empty: all trials
@@ -349,7 +348,7 @@ struct RepeatPassCase {
 
 class RepeatPassTest : public LateAnswersTest, public ::testing::WithParamInterface<RepeatPassCase> {};
 
-TEST_P(RepeatPassTest, ShowsOnlyTheAnswersGivenInThePass) {
+TEST_P(RepeatPassTest, ShowsTheAnswersGivenInThePass) {
     const RepeatPassCase& c = GetParam();
     Subjects(3, std::chrono::milliseconds(400), c.stopIn == 0 && c.differ, c.differ);
     MakeProject(4);
@@ -363,23 +362,19 @@ TEST_P(RepeatPassTest, ShowsOnlyTheAnswersGivenInThePass) {
     ASSERT_TRUE(first == ServiceAnswers(seq)) << "every answer of the first pass is shown";
 
     ASSERT_TRUE(Prepare(x, QString::fromLatin1(c.range), c.clear)) << ShownTexts().join(" | ").toStdString();
-    const QStringList pass = x->SelectedTrials();
     const std::vector<int> reached = PlayPass(x, c.stopIn);
     const auto held = ServiceAnswers(seq);
     const auto shown = GridAnswers(x, 3, 4);
     for (const auto& [cell, answer] : shown) {
         const auto& [subject, trial] = cell;
         const std::string where = subject.toStdString() + " trial " + std::to_string(trial);
-        const bool inPass = pass.contains(QString::number(trial));
+        EXPECT_EQ(answer.toStdString(), At(held, cell)) << where << ": what the service holds";
         if (std::find(reached.begin(), reached.end(), trial) != reached.end()) {
-            EXPECT_EQ(answer.toStdString(), At(held, cell)) << where << ": what the service holds";
             if (c.differ) {
                 EXPECT_NE(answer.toStdString(), At(first, cell)) << where << ": the answer of this pass";
             }
-        } else if (inPass) {
-            EXPECT_EQ(answer.toStdString(), "") << where << " was never reached";
         } else {
-            EXPECT_EQ(answer.toStdString(), At(first, cell)) << where << " is no trial of the pass";
+            EXPECT_EQ(answer.toStdString(), At(first, cell)) << where << " was not played again";
         }
     }
     EXPECT_EQ(statuses.contains("It discontinued."), c.stopIn > 0) << statuses.join(" | ").toStdString();
@@ -404,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the answers is over: the status says that answers are missing besides that the pass was
 // stopped, in the language of the moment; the reached trial that lacks them is selected
 // with the trials never reached, for the next Execute to offer, and the complete one is not.
-// A first pass, and a later one whose subjects answer differently. With the service failing
+// A first pass, and a later one whose subjects answer differently, its trials cleared. With
+// the service failing
 // the fetches after the Stop, the operator is told of the missing answers with the cause.
 struct MissingCase {
     const char* name;
@@ -435,7 +431,7 @@ TEST_P(StoppedPassMissingTest, SaysWhichAnswersAreMissing) {
     const std::string seq = service->Last("prepareTest").Field("TEST_RUN_SEQ");
     if (c.repeat) {
         ASSERT_EQ(PlayPass(x, 0), (std::vector<int>{1, 2, 3}));
-        ASSERT_TRUE(Prepare(x, QString(), false)) << ShownTexts().join(" | ").toStdString();
+        ASSERT_TRUE(Prepare(x, QString(), true)) << ShownTexts().join(" | ").toStdString();
     }
     if (c.japanese)
         TextTable::Instance().setLanguage(TextTable::Language::Japanese);

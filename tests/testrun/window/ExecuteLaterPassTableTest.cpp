@@ -45,7 +45,8 @@ struct LaterPassCase {
 
 constexpr int kTrials = 4;
 constexpr int kSubjects = 3;
-const char* const kNotPresented = "It discontinued. The trial whose stimulus did not play is selected to play again.";
+const char* const kNotPresented =
+    "It discontinued. The trial whose stimulus did not play is selected to play again.";
 
 // The pass's trial in which Stop comes; 0: none.
 int StopIn(Shape shape) {
@@ -61,7 +62,8 @@ int StopIn(Shape shape) {
     }
 }
 
-bool Answer(Pattern pattern, int subject, int trial, int pass, std::string& answer, std::chrono::milliseconds& delay) {
+bool Answer(Pattern pattern, int subject, int trial, int pass, std::string& answer,
+            std::chrono::milliseconds& delay) {
     answer = "2";
     delay = std::chrono::milliseconds(100) * subject;
     if (pass < 2)
@@ -91,8 +93,7 @@ protected:
     void Damage(int number) {
         WavLayout misaligned = WavLayout::pcm(2, 44100, 16);
         misaligned.blockAlign = 0;
-        const QString path =
-            w->Project().GetWorkFolder() + (*w->Project().GetStimuli())[number - 1].fileName;
+        const QString path = w->Project().GetWorkFolder() + (*w->Project().GetStimuli())[number - 1].fileName;
         ASSERT_TRUE(WriteWav(path, misaligned, PatternBytes(4000)));
     }
 };
@@ -138,7 +139,8 @@ TEST_P(LaterPassTableTest, ShowsWhatTheServiceHolds) {
     if (c.shape == Shape::NotPresented)
         Damage(5);
     const bool range = c.shape == Shape::Range;
-    ASSERT_TRUE(Prepare(x, range ? QStringLiteral("2-3") : QString(), false)) << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(Prepare(x, range ? QStringLiteral("2-3") : QString(), false))
+        << ShownTexts().join(" | ").toStdString();
     const std::vector<int> pass = range ? std::vector<int>{2, 3} : std::vector<int>{1, 2, 3, 4};
 
     const size_t reportsBefore = service->Requests("enforcementTest").size();
@@ -157,8 +159,8 @@ TEST_P(LaterPassTableTest, ShowsWhatTheServiceHolds) {
     }
     if (stopIn > 0) {
         ASSERT_TRUE(PumpUntil([&] {
-            return int(TrialsBegun(reportsBefore).size()) == stopIn && sequencer.state() == ExecOperatorWait &&
-                   play->isEnabled();
+            return int(TrialsBegun(reportsBefore).size()) == stopIn &&
+                   sequencer.state() == ExecOperatorWait && play->isEnabled();
         }));
         x->findChild<QToolButton*>("sbtnStop")->click();
     }
@@ -167,7 +169,8 @@ TEST_P(LaterPassTableTest, ShowsWhatTheServiceHolds) {
         if (statuses.isEmpty() || statuses.back() != x->StatusText(1))
             statuses << x->StatusText(1);
         return PassOver(*w, x);
-    })) << "the pass still waits, in state " << sequencer.state();
+    })) << "the pass still waits, in state "
+        << sequencer.state();
     const std::vector<int> reached = TrialsBegun(reportsBefore);
 
     std::vector<int> expectReached = pass;
@@ -236,12 +239,13 @@ TEST_P(LaterPassTableTest, ShowsWhatTheServiceHolds) {
 
     if (c.shape == Shape::CheckRepetition) {
         // Every trial's answers were in the grid at its first wait between repetitions: the
-        // second repetition of its two stimuli was skipped, and the button is up again.
-        int played = 0;
+        // second repetition of its two stimuli was skipped, and the button is up again. A
+        // trial reports its start and each stimulus.
+        int reported = 0;
         const std::vector<fake::FakeRequest> reports = service->Requests("enforcementTest");
         for (size_t i = reportsBefore; i < reports.size(); ++i)
-            played += reports[i].Field("QUESTION_STATUS") == "2";
-        EXPECT_EQ(played, 2 * kTrials) << "stimuli played in the pass";
+            reported += reports[i].Field("QUESTION_STATUS") == "2";
+        EXPECT_EQ(reported, 3 * kTrials) << "reports of trials under way in the pass";
         EXPECT_FALSE(x->findChild<QToolButton*>("tbtnRepeat")->isChecked());
     }
 }
@@ -251,8 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // One record per subject and trial, overwritten.
         LaterPassCase{"KeptChangedComplete", Records::KeptAndOverwritten, Pattern::Changed, Shape::Complete},
-        LaterPassCase{"KeptSameWaitResponses", Records::KeptAndOverwritten, Pattern::Same, Shape::WaitResponses},
-        LaterPassCase{"KeptNoneWaitResponses", Records::KeptAndOverwritten, Pattern::None, Shape::WaitResponses},
+        LaterPassCase{"KeptSameWaitResponses", Records::KeptAndOverwritten, Pattern::Same,
+                      Shape::WaitResponses},
+        LaterPassCase{"KeptNoneWaitResponses", Records::KeptAndOverwritten, Pattern::None,
+                      Shape::WaitResponses},
         LaterPassCase{"KeptNoneCheckRepetition", Records::KeptAndOverwritten, Pattern::None,
                       Shape::CheckRepetition},
         LaterPassCase{"KeptSameStopMiddle", Records::KeptAndOverwritten, Pattern::Same, Shape::StopMiddle},
@@ -263,18 +269,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Gone while the subject answers again, as the stand-in keeps them.
         LaterPassCase{"DroppedSameFailedFetchAtPlay", Records::DroppedWhileAnswering, Pattern::Same,
                       Shape::FailedFetchAtPlay},
-        LaterPassCase{"DroppedSameNotPresented", Records::DroppedWhileAnswering, Pattern::Same, Shape::NotPresented},
-        LaterPassCase{"DroppedChangedComplete", Records::DroppedWhileAnswering, Pattern::Changed, Shape::Complete},
+        LaterPassCase{"DroppedSameNotPresented", Records::DroppedWhileAnswering, Pattern::Same,
+                      Shape::NotPresented},
+        LaterPassCase{"DroppedChangedComplete", Records::DroppedWhileAnswering, Pattern::Changed,
+                      Shape::Complete},
         LaterPassCase{"DroppedLateStopLast", Records::DroppedWhileAnswering, Pattern::Late, Shape::StopLast},
         LaterPassCase{"DroppedNoneRange", Records::DroppedWhileAnswering, Pattern::None, Shape::Range},
         LaterPassCase{"DroppedChangedCheckRepetition", Records::DroppedWhileAnswering, Pattern::Changed,
                       Shape::CheckRepetition},
         // A record per answer.
-        LaterPassCase{"AppendedChangedComplete", Records::AppendedPerAnswer, Pattern::Changed, Shape::Complete},
+        LaterPassCase{"AppendedChangedComplete", Records::AppendedPerAnswer, Pattern::Changed,
+                      Shape::Complete},
         LaterPassCase{"AppendedSameStopEarly", Records::AppendedPerAnswer, Pattern::Same, Shape::StopEarly},
         LaterPassCase{"AppendedLateRange", Records::AppendedPerAnswer, Pattern::Late, Shape::Range},
-        LaterPassCase{"AppendedNoneNotPresented", Records::AppendedPerAnswer, Pattern::None, Shape::NotPresented},
-        LaterPassCase{"AppendedSameWaitResponses", Records::AppendedPerAnswer, Pattern::Same, Shape::WaitResponses},
+        LaterPassCase{"AppendedNoneNotPresented", Records::AppendedPerAnswer, Pattern::None,
+                      Shape::NotPresented},
+        LaterPassCase{"AppendedSameWaitResponses", Records::AppendedPerAnswer, Pattern::Same,
+                      Shape::WaitResponses},
         LaterPassCase{"AppendedLateFailedFetchAtPlay", Records::AppendedPerAnswer, Pattern::Late,
                       Shape::FailedFetchAtPlay}),
     [](const ::testing::TestParamInfo<LaterPassCase>& info) { return info.param.name; });

@@ -59,7 +59,8 @@ protected:
     // `slow` false: `late` after the trial began. `repeatsDiffer`: a trial an earlier pass
     // played gets another answer.
     void Subjects(int count, std::chrono::milliseconds late, bool slow = true, bool repeatsDiffer = false) {
-        Subjects(count, fake::SimulatedSubjects::Timing{std::chrono::milliseconds(50), late, slow, repeatsDiffer});
+        Subjects(count,
+                 fake::SimulatedSubjects::Timing{std::chrono::milliseconds(50), late, slow, repeatsDiffer});
     }
     void Subjects(int count, const fake::SimulatedSubjects::Timing& timing) {
         subjects = std::make_unique<fake::SimulatedSubjects>(
