@@ -434,8 +434,13 @@ bool ExecuteAnswerGrid::PassAnswersIn(bool soFar) const {
     for (int trial : trials) {
         if (IsNotPresented(trial))
             continue;
+        const int row = AnswerGridShape::TrialRow(trial);
         for (int col = 1; col < answerers; ++col) {
-            if (!passAnswers.IsPassAnswer(asgdResponse->Cell(col, 1), trial))
+            // Given in the pass, and shown as the service last listed it: a list that only
+            // looked (as a trial began) has not written it yet.
+            const QString id = asgdResponse->Cell(col, 1);
+            if (!passAnswers.IsPassAnswer(id, trial) ||
+                !passAnswers.IsLastListed(id, trial, asgdResponse->Cell(col, row)))
                 return false;
         }
     }

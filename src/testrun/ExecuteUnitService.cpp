@@ -53,10 +53,8 @@ void TfrmExecute::FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)>
 
 TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, uint64_t request, bool sent,
                                                    const QString& reply, const QString& error) {
-    // The pass's fetches write every answer listed, so that what tells an answer of the pass
-    // is also shown; only its own fetches tell whether its answers could be fetched, not
-    // those behind it. The poll only adds answerers.
-    const bool writes = kind != FetchKind::Poll;
+    // Only the pass's own fetches write answers and tell whether its answers could be
+    // fetched: the poll and the fetches behind the pass only look.
     const bool fetch = kind == FetchKind::Fetch;
     if (!sent) {
         // No answerer can connect and no answer comes in while the service is away: the
@@ -108,11 +106,11 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, uint64_t requ
         PassAnswers::Listed& cell = listed[{answerer, n}];
         ++cell.records;
         cell.last = answer;
-        if (writes)
+        if (fetch)
             answers.SetCellIfChanged(column, AnswerGridShape::TrialRow(n), answer);
     }
     answers.AnswersListed(request, listed);
-    if (writes)
+    if (fetch)
         answers.RecountPercentages();
     return FetchOutcome::Done;
 }

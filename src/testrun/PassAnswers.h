@@ -38,6 +38,8 @@ public:
     // The reply to request `request`.
     void ListArrived(uint64_t request, const Listing& listing);
     bool IsPassAnswer(const QString& answerer, int trial) const;
+    // The last list held the answerer's answer to the trial, and `answer` was its last.
+    bool IsLastListed(const QString& answerer, int trial, const QString& answer) const;
 
 private:
     uint64_t requests = 0;
