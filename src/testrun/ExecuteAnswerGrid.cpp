@@ -183,6 +183,7 @@ void ExecuteAnswerGrid::RebuildTrialRows(const CSchedule& schedule) {
     const bool training = host.Training();
     // No share of the old rows is counted again, and no answer of the old run is this one's.
     playedTrials.clear();
+    notPresented.clear();
     passAnswers.BeginRun();
     meanShown = false;
     grid->setUpdatesEnabled(false);
@@ -320,7 +321,7 @@ bool ExecuteAnswerGrid::KeepIncompleteTrials() {
     ClearRowSelection();
     for (qsizetype i = selectedTrials.size(); i-- > 0;) {
         const int trial = selectedTrials.at(i).toInt();
-        if (IsTrialComplete(trial))
+        if (IsTrialComplete(trial) && !IsNotPresented(trial))
             selectedTrials.removeAt(i);
         else
             SelectTrialRow(trial);
@@ -335,12 +336,30 @@ bool ExecuteAnswerGrid::SelectIncompleteTrialsSoFar() {
     for (const QString& text : selectedTrials) {
         const int trial = text.toInt();
         const bool wasReached = std::find(reached.begin(), reached.end(), trial) != reached.end();
+        if (IsNotPresented(trial)) {
+            SelectTrialRow(trial);
+            continue;
+        }
         if (wasReached && IsTrialComplete(trial))
             continue;
         SelectTrialRow(trial);
         missing = missing || wasReached;
     }
     return missing;
+}
+
+void ExecuteAnswerGrid::TrialNotPresented(int trial) {
+    if (trial < 1 || IsNotPresented(trial))
+        return;
+    notPresented.push_back(trial);
+    // A share shown from an earlier pass would now count the answers to what was not heard.
+    const AnswerGridShape shape = GridShape();
+    if (shape.training && trial <= shape.TrialCount())
+        SetCellIfChanged(shape.PercentCol(), AnswerGridShape::TrialRow(trial), QString());
+}
+
+bool ExecuteAnswerGrid::IsNotPresented(int trial) const {
+    return std::find(notPresented.begin(), notPresented.end(), trial) != notPresented.end();
 }
 
 void ExecuteAnswerGrid::SetShowSelection(bool show) {
@@ -403,14 +422,29 @@ void ExecuteAnswerGrid::RecountPercentages() {
         WriteMeanPercent();
 }
 
-bool ExecuteAnswerGrid::IsPassComplete() const {
-    return std::all_of(selectedTrials.begin(), selectedTrials.end(),
-                       [this](const QString& trial) { return IsTrialComplete(trial.toInt()); });
-}
-
-bool ExecuteAnswerGrid::IsPassCompleteSoFar() const {
-    const std::vector<int> reached = TrialsSoFar();
-    return std::all_of(reached.begin(), reached.end(), [this](int trial) { return IsTrialComplete(trial); });
+bool ExecuteAnswerGrid::PassAnswersIn(bool soFar) const {
+    std::vector<int> trials;
+    if (soFar) {
+        trials = TrialsSoFar();
+    } else {
+        for (const QString& trial : selectedTrials)
+            trials.push_back(trial.toInt());
+    }
+    const int answerers = GridShape().PlaceholderCol();
+    for (int trial : trials) {
+        if (IsNotPresented(trial))
+            continue;
+        const int row = AnswerGridShape::TrialRow(trial);
+        for (int col = 1; col < answerers; ++col) {
+            // Given in the pass, and shown as the service last listed it: a list that only
+            // looked (as a trial began) has not written it yet.
+            const QString id = asgdResponse->Cell(col, 1);
+            if (!passAnswers.IsPassAnswer(id, trial) ||
+                !passAnswers.IsLastListed(id, trial, asgdResponse->Cell(col, row)))
+                return false;
+        }
+    }
+    return true;
 }
 
 std::vector<int> ExecuteAnswerGrid::TrialsSoFar() const {
@@ -426,38 +460,16 @@ std::vector<int> ExecuteAnswerGrid::TrialsSoFar() const {
 void ExecuteAnswerGrid::BeginPassAnswers() {
     passAnswers.BeginPass();
     playedTrials.clear();
+    notPresented.clear();
     // None of the pass's trials has begun: the last pass's current trial is not one of it.
     currentTrial = 0;
     meanShown = false;
-    // The shares shown are the pass's, written as its trials end.
+    // The answerers' shares are over the pass's trials, written as they end. A trial's own
+    // share stays with its answers until the trial ends again.
     const AnswerGridShape shape = GridShape();
     if (shape.training) {
-        for (const QString& trial : selectedTrials)
-            SetCellIfChanged(shape.PercentCol(), AnswerGridShape::TrialRow(trial.toInt()), QString());
         for (int col = 1; col <= shape.PercentCol(); ++col)
             SetCellIfChanged(col, shape.PercentRow(), QString());
-    }
-    ClearPassCells();
-}
-
-void ExecuteAnswerGrid::PassFetchFailed() {
-    ClearPassCells();
-}
-
-void ExecuteAnswerGrid::PassFetched(uint64_t request, const PassAnswers::Listing& listing) {
-    passAnswers.ListArrived(request, listing);
-    ClearPassCells();
-}
-
-void ExecuteAnswerGrid::ClearPassCells() {
-    const AnswerGridShape shape = GridShape();
-    for (const QString& trial : selectedTrials) {
-        const int n = trial.toInt();
-        const int row = AnswerGridShape::TrialRow(n);
-        for (int col = 1; col < shape.PlaceholderCol(); ++col) {
-            if (!passAnswers.IsPassAnswer(asgdResponse->Cell(col, 1), n))
-                SetCellIfChanged(col, row, QString());
-        }
     }
 }
 

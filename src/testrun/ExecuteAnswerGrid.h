@@ -72,12 +72,17 @@ public:
     void SetPassTrials(const QStringList& trials);
     // Clears the answers of the pass's trials and, for training, the percentages.
     void ClearPassAnswers();
-    // Drops the complete trials from the pass; the others stay selected. True when one stays.
+    // Drops the complete trials from the pass; the others, and those whose stimulus did not
+    // play, stay selected. True when one stays.
     bool KeepIncompleteTrials();
     // A stopped pass: of the trials it reached, the complete ones are no longer selected; the
-    // others stay selected with those it never reached, and the pass keeps its trials. True
-    // when a trial it reached lacks answers.
+    // others stay selected with those it never reached and those whose stimulus did not play,
+    // and the pass keeps its trials. True when a trial it reached, and played, lacks answers.
     bool SelectIncompleteTrialsSoFar();
+    // The pass's trial was not presented: a stimulus of it did not play. It is offered again,
+    // and its answers, given to nothing heard, count in no share.
+    void TrialNotPresented(int trial);
+    bool HasTrialsNotPresented() const { return !notPresented.empty(); }
     // The selection follows the operator's choice (true) or shows the pass (false).
     void SetShowSelection(bool show);
     int CurrentTrial() const { return currentTrial; }
@@ -89,26 +94,23 @@ public:
     // Training: answers reached the grid, so every share shown (the trials' rows, the
     // answerers' values over the pass played so far, the pass's mean) follows its cells.
     void RecountPercentages();
-    // True when every trial of the pass has all its answers.
-    bool IsPassComplete() const;
-    // The same for the trials of the pass up to the current one: those a stopped pass reached.
-    bool IsPassCompleteSoFar() const;
+    // Every answerer has answered, in this pass, each trial of the pass that was presented
+    // (`soFar`: up to the current one, those a stopped pass reached), as far as the service's
+    // lists show it. A service need not show it: then only a bounded wait ends.
+    bool PassAnswersIn(bool soFar) const;
 
     // --- the answers of a pass ---------------------------------------------------------------
-    // A pass begins: its trials show only the answers given in it, which none is yet; the
-    // shares of its trials and of its answerers are its own too.
+    // A pass begins: the grid keeps every answer the service holds, and the answerers' shares
+    // are the pass's own, written as its trials end.
     void BeginPassAnswers();
     // The pass's trial has begun: answers to it may come from now on.
     void TrialBegun(int trial) { passAnswers.TrialBegun(trial); }
     // A request for the answers goes out: the number its reply is known by.
     uint64_t AnswersRequested() { return passAnswers.ListRequested(); }
-    // A fetch of the pass failed: the pass's cells hold answers given in it only.
-    void PassFetchFailed();
-    // The reply to request `request` listed these answers, each written into its cell: the
-    // pass's cells whose answer was not given in the pass are emptied. An answer given in it
-    // stays also when a later reply lacks it (a service that lost the run answers with none).
-    void PassFetched(uint64_t request, const PassAnswers::Listing& listing);
-    // Another reply that listed the answers, written nowhere (the answerer poll's).
+    // The reply to request `request` listed these answers, whether or not they were written
+    // into their cells: they tell which were given in the pass. No cell is emptied: a reply
+    // that lacks an answer (a service that lost the run, or one that takes it anew) leaves
+    // the answer shown.
     void AnswersListed(uint64_t request, const PassAnswers::Listing& listing) {
         passAnswers.ListArrived(request, listing);
     }
@@ -126,12 +128,11 @@ protected:
 
 private:
     void GridCellColor(int col, int row, QColor& background, QColor& text) const;
-    // Empties the answer cells of the pass's trials whose answer was not given in the pass.
-    void ClearPassCells();
     // The pass's trials up to and with the current one; none before its first has begun.
     std::vector<int> TrialsSoFar() const;
     // The playing trial's row, marked in bold on the tooltip colours while a run goes on.
     bool IsCurrentTrialRow(int row) const;
+    bool IsNotPresented(int trial) const;
 
     Host& host;
     QWidget* pages = nullptr;
@@ -148,5 +149,6 @@ private:
     // Which answers were given in the pass: by answerer ID, as columns move when answerers
     // join.
     PassAnswers passAnswers;
+    std::vector<int> notPresented; // the pass's trials whose stimulus did not play
     std::vector<int32_t> displayOrder;
 };

@@ -186,10 +186,10 @@ private:
     void cboScheduleChange();
     void userSearchTimerTimer();
     void SaveTestResult(Outcome done = nullptr);
-    // The answer poll and the fetch share this: adds answerer columns, and the fetch puts
+    // The answer poll and the fetches share this: adds answerer columns, and a fetch puts
     // each answer into its cell. A pass's fetches as it begins and as each of its trials
-    // begins do not hold it: they tell what the service holds then, which the answers given
-    // in the pass differ from.
+    // begins (Background) do not hold it: they tell what the service holds then, which the
+    // answers given in the pass differ from, and a failure of theirs is not the pass's.
     enum class FetchKind { Poll, Fetch, Background };
     enum class FetchOutcome { Done, Failed, Refused };
     void FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done = nullptr);
@@ -201,10 +201,11 @@ private:
     // asking.
     void ShowServiceOutage(const QString& error);
     void EndServiceOutage();
-    // A pass that ended with trials lacking answers while its answers could not be fetched,
-    // or whose reports the service did not answer in time: the operator is told once, with
-    // the cause.
-    void TellPassOutage(bool answersMissing);
+    // A pass that ended with trials lacking answers, or without its own answers shown
+    // (`unconfirmed`: the grid may hold earlier ones), while its answers could not be
+    // fetched, or whose reports the service did not answer in time: the operator is told
+    // once, with the cause.
+    void TellPassOutage(bool answersMissing, bool unconfirmed);
     // Stop once the service has answered its endTest.
     void StopAfterEndTest(const StepEnd& end, bool refused);
 

@@ -150,9 +150,9 @@ void TfrmExecute::actExecCtrlPlayExecute() {
         ApplyProxySettings(*IdHTTP2); // a proxy without a usable port: none
         reports.webClient = IdHTTP2;
         execTable->setNotifyWindow(handle());
-        // A new pass: only its own failures count at its end, and only the answers given in
-        // it are its trials'. What the service holds as it begins (late answers of the last
-        // pass among it) tells them from the earlier ones.
+        // A new pass: only its own failures count at its end. What the service holds as it
+        // begins (late answers of the last pass among it) tells the answers given in it from
+        // the earlier ones, which the wait after it needs.
         passOutage.clear();
         answers.BeginPassAnswers();
         FetchAnswers(FetchKind::Background);
@@ -292,6 +292,7 @@ void TfrmExecute::OnSoundMessage(intptr_t wParam, intptr_t) {
         }
         break;
     case SoundRefused: // device or format refused
+        answers.TrialNotPresented(answers.CurrentTrial());
         execTable->Stop();
         ShowRunFailure();
         break;
@@ -325,6 +326,7 @@ void TfrmExecute::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
 void TfrmExecute::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
     if (playback.OnBufferDone(wParam, lParam))
         return;
+    answers.TrialNotPresented(answers.CurrentTrial());
     ShowRunFailure();
     if (execTable)
         execTable->Stop();
@@ -332,6 +334,8 @@ void TfrmExecute::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
 
 void TfrmExecute::FailPass(const QString& path) {
     ShowRunFailure();
+    // Nothing of the trial was heard whole: it is no trial presented.
+    answers.TrialNotPresented(answers.CurrentTrial());
     if (execTable && execTable->Stop())
         ChangeFacts([](RunWindowFacts& f) { f.stopOrdered = true; });
     const QString silent = playback.SilentFile();
@@ -373,7 +377,9 @@ void TfrmExecute::EndOfRun() {
     // Answers still on their way for the last trials are fetched for as long as a trial's
     // answers may take; the pass's figures and its incomplete trials come from what arrived.
     // A stopped pass waits the same way for the trials it reached: what its subjects
-    // answered there is kept by a save, and shown before it.
+    // answered there is kept by a save, and shown before it. The wait ends early only once
+    // the service's lists show every answer given in this pass: an earlier pass's answer in
+    // the grid says nothing of this one's, which may still be on its way.
     if (!AwaitedAnswersIn()) {
         ChangeFacts([](RunWindowFacts& f) {
             f.phase = PassPhase::AwaitingAnswers;
@@ -420,7 +426,7 @@ void TfrmExecute::FetchLateAnswers() {
 }
 
 bool TfrmExecute::AwaitedAnswersIn() const {
-    return facts.stopOrdered ? answers.IsPassCompleteSoFar() : answers.IsPassComplete();
+    return answers.PassAnswersIn(facts.stopOrdered);
 }
 
 void TfrmExecute::FinishPass() {
@@ -430,17 +436,24 @@ void TfrmExecute::FinishPass() {
         answers.WriteMeanPercent();
     answers.RepaintAll();
     const bool stopped = facts.stopOrdered;
+    // A grid without missing answers may still show an earlier pass's: asked before the
+    // selection drops the complete trials from the pass.
+    const bool unconfirmed = !AwaitedAnswersIn();
     // The trials that lack answers are selected, which Execute offers next; after a Stop,
     // of those the pass reached.
     const bool answersMissing =
         stopped ? answers.SelectIncompleteTrialsSoFar() : answers.KeepIncompleteTrials();
+    // A trial whose stimulus did not play is offered again, and the status says why.
+    const bool notPresented = answers.HasTrialsNotPresented();
     // Only the answerer poll, which a Stop resumes, asks for answers after the pass.
     const bool asking = userSearchTimer->isActive();
-    ChangeFacts([stopped, answersMissing, asking](RunWindowFacts& f) {
+    ChangeFacts([stopped, answersMissing, notPresented, asking](RunWindowFacts& f) {
         if (f.phase == PassPhase::AwaitingAnswers)
             f.phase = PassPhase::None;
         f.stopOrdered = false;
-        if (stopped)
+        if (notPresented)
+            f.passEnd = PassEnd::NotPresented;
+        else if (stopped)
             f.passEnd = answersMissing ? PassEnd::StoppedIncomplete : PassEnd::Stopped;
         else
             f.passEnd = answersMissing ? PassEnd::Incomplete : PassEnd::Complete;
@@ -450,7 +463,7 @@ void TfrmExecute::FinishPass() {
             f.outageCause.clear();
         }
     });
-    TellPassOutage(answersMissing);
+    TellPassOutage(answersMissing, unconfirmed);
     // A close asked for while the answers were awaited follows the pass's messages.
     if (std::exchange(closeAfterAnswers, false))
         QTimer::singleShot(0, this, [this] { close(); });

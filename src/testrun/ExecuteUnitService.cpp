@@ -53,16 +53,16 @@ void TfrmExecute::FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)>
 
 TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, uint64_t request, bool sent,
                                                    const QString& reply, const QString& error) {
-    const bool fetch = kind != FetchKind::Poll;
+    // Only the pass's own fetches write answers and tell whether its answers could be
+    // fetched: the poll and the fetches behind the pass only look.
+    const bool fetch = kind == FetchKind::Fetch;
     if (!sent) {
         // No answerer can connect and no answer comes in while the service is away: the
         // poll keeps asking, the run goes on, and the operator sees why nothing arrives.
+        // The answers shown stay: the service still holds them.
         ShowServiceOutage(error);
-        if (fetch) {
+        if (fetch)
             passOutage = ExecuteServiceExchange::AnswersAddress() + QStringLiteral(": ") + error;
-            answers.PassFetchFailed();
-            answers.RecountPercentages();
-        }
         return FetchOutcome::Failed;
     }
     EndServiceOutage();
@@ -109,12 +109,9 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, uint64_t requ
         if (fetch)
             answers.SetCellIfChanged(column, AnswerGridShape::TrialRow(n), answer);
     }
-    if (!fetch) {
-        answers.AnswersListed(request, listed);
-        return FetchOutcome::Done;
-    }
-    answers.PassFetched(request, listed);
-    answers.RecountPercentages();
+    answers.AnswersListed(request, listed);
+    if (fetch)
+        answers.RecountPercentages();
     return FetchOutcome::Done;
 }
 
@@ -134,10 +131,10 @@ void TfrmExecute::EndServiceOutage() {
     });
 }
 
-void TfrmExecute::TellPassOutage(bool answersMissing) {
+void TfrmExecute::TellPassOutage(bool answersMissing, bool unconfirmed) {
     QStringList failures;
     const QString fetchFailure = std::exchange(passOutage, QString());
-    if (answersMissing && !fetchFailure.isEmpty())
+    if ((answersMissing || unconfirmed) && !fetchFailure.isEmpty())
         failures << fetchFailure;
     if (execTable) {
         const QString reportTrouble = execTable->TakeReportTrouble();

@@ -52,3 +52,8 @@ void PassAnswers::ListArrived(uint64_t request, const Listing& listing) {
 bool PassAnswers::IsPassAnswer(const QString& answerer, int trial) const {
     return given.contains({answerer, trial});
 }
+
+bool PassAnswers::IsLastListed(const QString& answerer, int trial, const QString& answer) const {
+    const auto it = latest.find({answerer, trial});
+    return it != latest.end() && it->second.last == answer;
+}

@@ -14,7 +14,8 @@
 // or the list holds more records of it, or another answer, than the service held before the
 // trial began, or the service had dropped it meanwhile (as one does that takes a trial's
 // answer anew). A subject who gives the same answer again to a service that keeps one
-// record per trial and answerer cannot be told from one who has not answered yet.
+// record per trial and answerer cannot be told from one who has not answered yet: so this
+// only lets a wait end early, and never decides what the grid shows.
 class PassAnswers {
 public:
     using Cell = std::pair<QString, int>; // answerer ID, trial
@@ -37,6 +38,8 @@ public:
     // The reply to request `request`.
     void ListArrived(uint64_t request, const Listing& listing);
     bool IsPassAnswer(const QString& answerer, int trial) const;
+    // The last list held the answerer's answer to the trial, and `answer` was its last.
+    bool IsLastListed(const QString& answerer, int trial, const QString& answer) const;
 
 private:
     uint64_t requests = 0;

@@ -65,6 +65,8 @@ RunWindowStatus DeriveRunWindowStatus(const RunWindowFacts& facts) {
         return {"IDS_26", {}};
     case PassEnd::StoppedIncomplete:
         return {"(message: stopped with answers missing)", {}};
+    case PassEnd::NotPresented:
+        return {"(message: stopped with a trial not presented)", {}};
     case PassEnd::None:
         break;
     }

@@ -41,6 +41,8 @@ enum class PassEnd {
     Stopped,    // Stop ended the pass
     // Stop ended the pass, and trials it reached lack answers: they are offered again
     StoppedIncomplete,
+    // A trial's stimulus did not play: the pass ended there, and the trial is offered again
+    NotPresented,
 };
 
 // A failure the status line names: the key of its text and what failed, for after it.

@@ -25,7 +25,8 @@ namespace {
 
 void Usage() {
     std::fputs("usage: tamvik-fakeservice [--port N] [--user ID] [--password PASSWORD]\n"
-               "                          [--subjects N] [--repeats-differ] [--library FOLDER]\n"
+               "                          [--subjects N] [--repeats-differ]\n"
+               "                          [--keep-records | --append-records] [--library FOLDER]\n"
                "                          [--project FILE]... [--write-settings PROJECT_FOLDER]\n"
                "Serves the answer service's operations on 127.0.0.1 (port N, or a free one).\n"
                "The account ID/PASSWORD (default operator/tamvik) has full rights; other\n"
@@ -33,6 +34,9 @@ void Usage() {
                "every test run and answer its trials; SIGUSR1 adds one more while it runs.\n"
                "--repeats-differ: a subject answers a trial that an earlier pass of the run\n"
                "played with another answer than before.\n"
+               "--keep-records: the service keeps one record per subject and trial, listed\n"
+               "until a new answer overwrites it (by default a record is gone from the list\n"
+               "while its subject answers again); --append-records: one record per answer.\n"
                "The project library (categories, uploaded projects, saved results) lives as\n"
                "long as the service; its archives are kept in FOLDER (default: a temporary\n"
                "folder). --project FILE puts the project archive FILE into the library's\n"
@@ -73,6 +77,10 @@ int main(int argc, char** argv) {
             subjects = std::atoi(value());
         } else if (!std::strcmp(argv[i], "--repeats-differ")) {
             timing.repeatsDiffer = true;
+        } else if (!std::strcmp(argv[i], "--keep-records")) {
+            timing.records = fake::SimulatedSubjects::Timing::Records::KeptAndOverwritten;
+        } else if (!std::strcmp(argv[i], "--append-records")) {
+            timing.records = fake::SimulatedSubjects::Timing::Records::AppendedPerAnswer;
         } else if (!std::strcmp(argv[i], "--library")) {
             libraryFolder = QDir(QString::fromLocal8Bit(value())).absolutePath();
         } else if (!std::strcmp(argv[i], "--project")) {

@@ -101,9 +101,9 @@ FakeReply SimulatedSubjects::EnforcementTest(const FakeRequest& request) {
         // The trial's answer time is over: now its slow subjects answer.
         const Clock::time_point over = Clock::now();
         for (auto& [subject, answers] : run->answers)
-            if (const auto given = answers.find(number);
-                given != answers.end() && given->second.at == Clock::time_point::max())
-                given->second.at = over + m_timing.answer * subject;
+            if (const auto given = answers.find(number); given != answers.end() && !given->second.empty() &&
+                                                         given->second.back().at == Clock::time_point::max())
+                given->second.back().at = over + run->delays[{subject, number}];
         return FakeReply::Text(kOk);
     }
     if (status != "2")
@@ -115,13 +115,23 @@ FakeReply SimulatedSubjects::EnforcementTest(const FakeRequest& request) {
     if (pending == run->pending.end() || trial == run->trials.end())
         return FakeReply::Text(kOk);
     run->pending.erase(pending);
-    const int pass = m_timing.repeatsDiffer ? ++run->passes[number] : 1;
+    const int pass = ++run->passes[number];
     const Clock::time_point now = Clock::now();
-    for (const auto& [subject, joined] : run->joins)
-        if (joined <= now)
-            run->answers[subject][number] = {SubjectAnswer(run->style, subject, *trial, pass),
-                                             m_timing.afterAnswerTime ? Clock::time_point::max()
-                                                                      : now + m_timing.answer * subject};
+    for (const auto& [subject, joined] : run->joins) {
+        if (joined > now)
+            continue;
+        std::string text = SubjectAnswer(run->style, subject, *trial, m_timing.repeatsDiffer ? pass : 1);
+        std::chrono::milliseconds delay = m_timing.answer * subject;
+        if (m_timing.choose && !m_timing.choose(subject, number, pass, text, delay))
+            continue;
+        run->delays[{subject, number}] = delay;
+        std::vector<Answer>& kept = run->answers[subject][number];
+        if (m_timing.records != Timing::Records::AppendedPerAnswer)
+            // One record: dropped now, or listed until the new one is due and replaces it.
+            while (kept.size() > (m_timing.records == Timing::Records::KeptAndOverwritten ? 1u : 0u))
+                kept.erase(kept.begin());
+        kept.push_back({text, m_timing.afterAnswerTime ? Clock::time_point::max() : now + delay});
+    }
     return FakeReply::Text(kOk);
 }
 
@@ -138,11 +148,12 @@ FakeReply SimulatedSubjects::ReturnTestResult(const FakeRequest& request) {
         const std::string prefix = std::string(kOk) + ",ANSWERER_ID=" + Name(subject);
         bool answered = false;
         if (const auto answers = run->answers.find(subject); answers != run->answers.end()) {
-            for (const auto& [number, answer] : answers->second) {
-                if (answer.at > now)
-                    continue;
-                body += prefix + ",QUESTION_NUM=" + std::to_string(number) + ",ANSWER=" + answer.text + "\n";
-                answered = true;
+            for (const auto& [number, kept] : answers->second) {
+                for (const Answer* answer : Listed(kept, now)) {
+                    body +=
+                        prefix + ",QUESTION_NUM=" + std::to_string(number) + ",ANSWER=" + answer->text + "\n";
+                    answered = true;
+                }
             }
         }
         // A subject without answers yet is still there.
@@ -150,6 +161,18 @@ FakeReply SimulatedSubjects::ReturnTestResult(const FakeRequest& request) {
             body += prefix + ",QUESTION_NUM=0,ANSWER=\n";
     }
     return FakeReply::Text(body);
+}
+
+std::vector<const SimulatedSubjects::Answer*> SimulatedSubjects::Listed(const std::vector<Answer>& kept,
+                                                                        Clock::time_point now) const {
+    std::vector<const Answer*> listed;
+    for (const Answer& answer : kept)
+        if (answer.at <= now)
+            listed.push_back(&answer);
+    // One record per subject and trial: the newest that is due.
+    if (m_timing.records != Timing::Records::AppendedPerAnswer && listed.size() > 1)
+        listed.erase(listed.begin(), listed.end() - 1);
+    return listed;
 }
 
 FakeReply SimulatedSubjects::EndTest(const FakeRequest& request) {
@@ -178,8 +201,8 @@ FakeReply SimulatedSubjects::SaveTestResult(const FakeRequest& request) {
             if (it->user != user || it->session != session)
                 continue;
             for (const auto& [subject, answers] : it->answers)
-                for (const auto& [number, answer] : answers)
-                    if (answer.at <= now)
+                for (const auto& [number, kept] : answers)
+                    if (!Listed(kept, now).empty())
                         chosen = &*it;
         }
         if (!chosen)
@@ -195,9 +218,9 @@ FakeReply SimulatedSubjects::SaveTestResult(const FakeRequest& request) {
         for (const auto& [joined, subject] : order) {
             SubjectAnswers answers{Name(subject), {}};
             if (const auto given = chosen->answers.find(subject); given != chosen->answers.end())
-                for (const auto& [number, answer] : given->second)
-                    if (answer.at <= now)
-                        answers.byTrial[number] = answer.text;
+                for (const auto& [number, kept] : given->second)
+                    if (const std::vector<const Answer*> listed = Listed(kept, now); !listed.empty())
+                        answers.byTrial[number] = listed.back()->text;
             saved.subjects.push_back(std::move(answers));
         }
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fake {
@@ -35,6 +36,22 @@ public:
         bool afterAnswerTime = false;
         // A trial an earlier pass of the run played gets another answer than the first.
         bool repeatsDiffer = false;
+        // What the service keeps of a subject's answers to a trial.
+        enum class Records {
+            // One record, gone from the list while the subject answers again (the default).
+            DroppedWhileAnswering,
+            // One record, listed until the new answer overwrites it.
+            KeptAndOverwritten,
+            // A record per answer, every one listed.
+            AppendedPerAnswer,
+        };
+        Records records = Records::DroppedWhileAnswering;
+        // A subject's answer to a trial in its `pass`-th pass (from 1), for tests that need a
+        // pattern: may change `answer` and `delay` (from the trial's begin, or from its answer
+        // time with afterAnswerTime); false: no answer in this pass.
+        std::function<bool(int subject, int trial, int pass, std::string& answer,
+                           std::chrono::milliseconds& delay)>
+            choose = nullptr;
     };
     // How the subjects answer the project a run registered with PROJECT_SEQ.
     using StyleOf = std::function<AnswerStyle(int projectSeq)>;
@@ -63,10 +80,13 @@ private:
         std::vector<RunTrial> trials;
         AnswerStyle style;
         bool closed = false;
-        std::vector<int> pending;                     // trials of the announced pass not yet begun
-        std::map<int, int> passes;                    // trial to the passes that began it
-        std::map<int, Clock::time_point> joins;       // subject (from 1) to the moment it joins
-        std::map<int, std::map<int, Answer>> answers; // subject to trial to answer
+        std::vector<int> pending;  // trials of the announced pass not yet begun
+        std::map<int, int> passes; // trial to the passes that began it
+        // (subject, trial) to how long after the trial's begin (or answer time) its answer comes
+        std::map<std::pair<int, int>, std::chrono::milliseconds> delays;
+        std::map<int, Clock::time_point> joins; // subject (from 1) to the moment it joins
+        // subject to trial to the records the service keeps, oldest first
+        std::map<int, std::map<int, std::vector<Answer>>> answers;
     };
 
     FakeReply StartTest(const FakeRequest& request);
@@ -76,6 +96,8 @@ private:
     FakeReply EndTest(const FakeRequest& request);
     FakeReply SaveTestResult(const FakeRequest& request);
     Run* FindRun(const FakeRequest& request); // under the lock
+    // The records of `kept` the service lists at `now`, oldest first.
+    std::vector<const Answer*> Listed(const std::vector<Answer>& kept, Clock::time_point now) const;
     static std::string Name(int subject);
 
     const StyleOf m_styleOf;

@@ -2,249 +2,7 @@
 // the figures follow them, the window waits for those of the last trials, and each window
 // saves its own run. With them, what a pass shows of its own answers, how its announcement
 // is shown, and the mark of the playing trial.
-#include "ExecuteFixture.h"
-#include "FindControl.h"
-
-#include "PanelStatusBar.h"
-#include "ReplyRecord.h"
-#include "RunRecord.h"
-#include "ServiceClient.h"
-#include "ServiceForm.h"
-#include "SimulatedSubjects.h"
-#include "TextTable.h"
-
-#include <QApplication>
-#include <QFont>
-#include <QPalette>
-#include <QToolButton>
-#include <algorithm>
-#include <functional>
-#include <map>
-#include <mutex>
-
-using fake::FakeReply;
-
-namespace {
-
-const QString kWaiting = QStringLiteral("Waiting for the answers still on their way...");
-
-using AnswerMap = std::map<std::pair<QString, int>, QString>;
-
-// The answer of an answerer and trial, empty when there is none.
-std::string At(const AnswerMap& answers, const std::pair<QString, int>& cell) {
-    const auto it = answers.find(cell);
-    return it == answers.end() ? std::string() : it->second.toStdString();
-}
-
-} // namespace
-
-class LateAnswersTest : public ExecuteTest {
-protected:
-    void SetUp() override {
-        ExecuteTest::SetUp();
-        // Short stimuli: a trial takes a fraction of the time its subjects take to answer.
-        stimulusFrames[0] = stimulusFrames[1] = 2205;
-    }
-
-    void TearDown() override {
-        if (w2) {
-            CloseTestRunWindow(*w2);
-            w2.reset();
-        }
-        // The service stops before the subjects whose handlers it runs go.
-        ExecuteTest::TearDown();
-        subjects.reset();
-    }
-
-    // Subjects of the stand-in who answer each trial `late` after its answer time is over,
-    // the second twice as late: after the trial's own fetch of its answers, which follows
-    // a second's pause. They answer the correct button but when (trial + subject) % 4 is 0.
-    // `slow` false: `late` after the trial began. `repeatsDiffer`: a trial an earlier pass
-    // played gets another answer.
-    void Subjects(int count, std::chrono::milliseconds late, bool slow = true, bool repeatsDiffer = false) {
-        subjects = std::make_unique<fake::SimulatedSubjects>(
-            *service, count,
-            [](int) {
-                return fake::AnswerStyle{0, 3, 1, 3};
-            },
-            [this](fake::SavedRun run) {
-                std::lock_guard lock(keptMutex);
-                kept.push_back(run.runSeq);
-            },
-            fake::SimulatedSubjects::Timing{std::chrono::milliseconds(50), late, slow, repeatsDiffer});
-    }
-
-    // A started window of the main window with its `count` subjects joined (the latest in
-    // front), the pass of every trial announced.
-    TfrmExecute* ReadyToPlay(TfrmMain& main, int count = 2) {
-        TfrmExecute* x = StartTestRun(main);
-        EXPECT_NE(x, nullptr) << ShownTexts().join(" | ").toStdString();
-        const auto joined = [&] {
-            for (int col = 1; col <= count; ++col)
-                if (Cell(x, col, 1) != QStringLiteral("S%1").arg(count + 1 - col, 2, 10, QLatin1Char('0')))
-                    return false;
-            return true;
-        };
-        if (!x || !PumpUntil(joined))
-            return nullptr;
-        AnswerDialog(x, nullptr);
-        Ctl<QPushButton>(*x, "btnExecute")->click();
-        EXPECT_TRUE(Answered(x));
-        return x->WindowState() == ExecWindowReady ? x : nullptr;
-    }
-
-    // The pass is over and the window idle again.
-    static bool PassOver(TfrmMain& main, TfrmExecute* x) {
-        const int state = main.audition().Sequencer().state();
-        return x->WindowState() == ExecWindowIdle && (state == ExecIdle || state == ExecScheduleEnded);
-    }
-
-    // Play, then until the pass is over.
-    bool PlayThrough(TfrmMain& main, TfrmExecute* x) {
-        x->findChild<QToolButton*>("sbtnPlay")->click();
-        return PumpUntil([&] { return PassOver(main, x); });
-    }
-
-    // Every share the grid shows against what its cells give ("##0.00"): each trial row's
-    // shown share, each answerer's over `played` trials, and the mean when it is shown.
-    // Empty when all agree, else what differs.
-    std::string FiguresAgainstCells(TfrmExecute* x, const std::vector<int>& played) const {
-        StringGrid* g = Answers(x);
-        const int percentCol = g->ColCount() - 2;
-        const int correctCol = g->ColCount() - 1;
-        const int percentRow = g->RowCount() - 1;
-        const int answerers = g->ColCount() - 4;
-        const auto share = [](int right, int of) { return QString::number(100.0 * right / of, 'f', 2); };
-        std::string out;
-        const auto expect = [&](int col, int row, const QString& want) {
-            if (g->Cell(col, row) != want)
-                out += "cell (" + std::to_string(col) + "," + std::to_string(row) + ") shows \"" +
-                       g->Cell(col, row).toStdString() + "\" for \"" + want.toStdString() + "\"; ";
-        };
-        for (int row = 2; row < percentRow; ++row) {
-            if (g->Cell(percentCol, row).isEmpty())
-                continue;
-            int right = 0;
-            for (int col = 1; col <= answerers; ++col)
-                right += g->Cell(col, row) == g->Cell(correctCol, row);
-            expect(percentCol, row, share(right, answerers));
-        }
-        double sum = 0.0;
-        for (int col = 1; col <= answerers && !played.empty(); ++col) {
-            int right = 0;
-            for (int trial : played)
-                right += g->Cell(col, trial + 1) == g->Cell(correctCol, trial + 1);
-            expect(col, percentRow, share(right, int(played.size())));
-            sum += 100.0 * right / double(played.size());
-        }
-        if (!g->Cell(percentCol, percentRow).isEmpty())
-            expect(percentCol, percentRow, QString::number(sum / answerers, 'f', 2));
-        return out;
-    }
-
-    // The answers the stand-in gives now for run `seq` and trial `trial`.
-    int AnswersGiven(const std::string& seq, int trial) const {
-        tamvik::ServiceClient client;
-        QString reply;
-        if (!PostServiceForm(client, QString::fromStdString(service->OperationUrl("returnTestResult")),
-                             {QStringLiteral("TEST_RUN_SEQ=") + QString::fromStdString(seq)}, reply)
-                 .ok())
-            return -1;
-        ReplyRecordList records;
-        ParseRecordListText(reply, records);
-        int given = 0;
-        for (const auto& [n, record] : records)
-            given += ReplyValue(record, QStringLiteral("QUESTION_NUM")) == QString::number(trial);
-        return given;
-    }
-
-    // The answers the stand-in gives now for run `seq`, by answerer ID and trial.
-    AnswerMap ServiceAnswers(const std::string& seq) const {
-        tamvik::ServiceClient client;
-        QString reply;
-        AnswerMap given;
-        if (!PostServiceForm(client, QString::fromStdString(service->OperationUrl("returnTestResult")),
-                             {QStringLiteral("TEST_RUN_SEQ=") + QString::fromStdString(seq)}, reply)
-                 .ok())
-            return given;
-        ReplyRecordList records;
-        ParseRecordListText(reply, records);
-        for (const auto& [n, record] : records)
-            given[{ReplyValue(record, QStringLiteral("ANSWERER_ID")),
-                   ReplyValue(record, QStringLiteral("QUESTION_NUM")).toInt()}] =
-                ReplyValue(record, QStringLiteral("ANSWER"));
-        return given;
-    }
-
-    // The answers the grid shows, by answerer ID and trial.
-    AnswerMap GridAnswers(TfrmExecute* x, int answerers, int trials) const {
-        AnswerMap shown;
-        for (int col = 1; col <= answerers; ++col)
-            for (int trial = 1; trial <= trials; ++trial)
-                shown[{Cell(x, col, 1), trial}] = Cell(x, col, trial + 1);
-        return shown;
-    }
-
-    // The trials whose run reports since report `from` say they began.
-    std::vector<int> TrialsBegun(size_t from) const {
-        const std::vector<fake::FakeRequest> reports = service->Requests("enforcementTest");
-        std::vector<int> begun;
-        for (size_t i = from; i < reports.size(); ++i) {
-            const int trial = std::stoi(reports[i].Field("QUESTION_NUM"));
-            if (reports[i].Field("QUESTION_STATUS") == "2" &&
-                std::find(begun.begin(), begun.end(), trial) == begun.end())
-                begun.push_back(trial);
-        }
-        return begun;
-    }
-
-    // Execute with a range (empty: all trials) and the clear option as given.
-    bool Prepare(TfrmExecute* x, const QString& range, bool clear) {
-        AnswerDialog(x, [range, clear](TfrmExecDlg& d) {
-            if (range.isEmpty()) {
-                Ctl<QRadioButton>(d, "rdbAll")->click();
-            } else {
-                Ctl<QRadioButton>(d, "rdbRange")->click();
-                Ctl<QLineEdit>(d, "edtRange")->setText(range);
-            }
-            Ctl<QCheckBox>(d, "chkClear")->setChecked(clear);
-        });
-        Ctl<QPushButton>(*x, "btnExecute")->click();
-        return Answered(x) && x->WindowState() == ExecWindowReady;
-    }
-
-    // Play, and Stop once the pass's `stopIn`-th trial has begun (0: no Stop); until the
-    // pass is over. The trials the pass began; `before` runs just before the Stop.
-    std::vector<int> PlayPass(TfrmExecute* x, int stopIn, const std::function<void()>& before = nullptr) {
-        const size_t reportsBefore = service->Requests("enforcementTest").size();
-        statuses.clear();
-        x->findChild<QToolButton*>("sbtnPlay")->click();
-        if (stopIn > 0) {
-            EXPECT_TRUE(PumpUntil([&] { return int(TrialsBegun(reportsBefore).size()) >= stopIn; }));
-            if (before)
-                before();
-            x->findChild<QToolButton*>("sbtnStop")->click();
-        }
-        // The status that ends a pass shows until the window is idle.
-        EXPECT_TRUE(PumpUntil([&] {
-            if (statuses.isEmpty() || statuses.back() != x->StatusText(1))
-                statuses << x->StatusText(1);
-            return PassOver(*w, x);
-        }));
-        return TrialsBegun(reportsBefore);
-    }
-
-    std::vector<int> Kept() {
-        std::lock_guard lock(keptMutex);
-        return kept;
-    }
-
-    std::unique_ptr<fake::SimulatedSubjects> subjects;
-    QStringList statuses; // the status line through the last PlayPass, each text once in a row
-    std::unique_ptr<TfrmMain> w2;
-    std::mutex keptMutex;
-    std::vector<int> kept; // the runs the stand-in saved, in order
-};
+#include "LateAnswersFixture.h"
 
 // Answers that come in after their trial's end (with a later trial's fetch) change the
 // trial's Correct %, and the answerers' values with it, as they change its cells.
@@ -434,9 +192,10 @@ TEST_F(LateAnswersTest, EachWindowSavesItsOwnRun) {
 }
 
 // A second pass over the same trials without clearing, whose every answer fetch fails
-// (a reply far beyond any list of answers): the operator is told at its end as after a
-// first pass, and the pass's trials show no answers and shares that it did not fetch.
-TEST_F(LateAnswersTest, FailedFetchesOfALaterPassAreToldAndShowNoEarlierAnswers) {
+// (a reply far beyond any list of answers): the operator is told at its end that the
+// answers could not be fetched, and the grid keeps the answers the service held, with
+// their shares.
+TEST_F(LateAnswersTest, FailedFetchesOfALaterPassAreToldAndKeepTheAnswersShown) {
     MakeProject(2);
     SetWaits(0.0, 0.0, 0.1);
     service->SetReply("returnTestResult", "ANSWERER_ID=S1,QUESTION_NUM=1,ANSWER=2\n"
@@ -468,17 +227,16 @@ TEST_F(LateAnswersTest, FailedFetchesOfALaterPassAreToldAndShowNoEarlierAnswers)
     ASSERT_TRUE(DrainPosted());
     ASSERT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
     const QStringList lines = ShownTexts().front().split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 3) << ShownTexts().front().toStdString();
-    EXPECT_EQ(lines[0], "There is a place where response has not been even.");
-    EXPECT_EQ(lines[1], "Unable to connect the server, please double check the URL.");
-    EXPECT_TRUE(lines[2].startsWith(QString::fromStdString(service->OperationUrl("returnTestResult") + ": ")))
-        << lines[2].toStdString();
-    EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"}));
-    EXPECT_EQ(Cell(x, 1, 2), "");
-    EXPECT_EQ(Cell(x, 1, 3), "");
-    EXPECT_EQ(Cell(x, 3, 2), "0.00");
-    EXPECT_EQ(Cell(x, 3, 3), "0.00");
-    EXPECT_EQ(Cell(x, 1, 4), "0.00");
+    ASSERT_GE(lines.size(), 2) << ShownTexts().front().toStdString();
+    EXPECT_EQ(lines[0], "Unable to connect the server, please double check the URL.");
+    EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(service->OperationUrl("returnTestResult") + ": ")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(x->SelectedTrials().isEmpty()) << x->SelectedTrials().join(",").toStdString();
+    EXPECT_EQ(Cell(x, 1, 2), "2");
+    EXPECT_EQ(Cell(x, 1, 3), "2");
+    EXPECT_EQ(Cell(x, 3, 2), "100.00");
+    EXPECT_EQ(Cell(x, 3, 3), "100.00");
+    EXPECT_EQ(Cell(x, 1, 4), "100.00");
 }
 
 // The announcement of a pass is shown as under way until the service has accepted it;
@@ -575,12 +333,11 @@ TEST_F(LateAnswersTest, AServiceThatForgotTheRunLeavesTheAnswersShown) {
 // A later pass over trials an earlier pass played, whose subjects answer differently and
 // late: the window waits for those answers, after a pass played to its end and after a Stop
 // in its second trial alike, with the answers of the earlier pass shown or cleared, and over
-// all trials or a range from the middle. When the wait is over, the trials the pass reached
-// show what the service holds, which is what the subjects gave in this pass; the trials it
-// never reached show no answer. Subjects who give the same answers again are waited for as
-// well. Subjects who answer differently do so after a trial's answer time, and after its own
-// fetch, in a pass played to its end; the others some time after the trial began (a stopped
-// trial's answer time never ends).
+// all trials or a range from the middle. When the wait is over, every trial shows what the
+// service holds: the trials the pass reached what the subjects gave in this pass, the others
+// their earlier answers. Subjects who give the same answers again are waited for as well. Subjects who answer
+// differently do so after a trial's answer time, and after its own fetch, in a pass played to its end; the
+// others some time after the trial began (a stopped trial's answer time never ends).
 struct RepeatPassCase {
     const char* name;
     const char* range; // empty: all trials
@@ -591,7 +348,7 @@ struct RepeatPassCase {
 
 class RepeatPassTest : public LateAnswersTest, public ::testing::WithParamInterface<RepeatPassCase> {};
 
-TEST_P(RepeatPassTest, ShowsOnlyTheAnswersGivenInThePass) {
+TEST_P(RepeatPassTest, ShowsTheAnswersGivenInThePass) {
     const RepeatPassCase& c = GetParam();
     Subjects(3, std::chrono::milliseconds(400), c.stopIn == 0 && c.differ, c.differ);
     MakeProject(4);
@@ -605,23 +362,19 @@ TEST_P(RepeatPassTest, ShowsOnlyTheAnswersGivenInThePass) {
     ASSERT_TRUE(first == ServiceAnswers(seq)) << "every answer of the first pass is shown";
 
     ASSERT_TRUE(Prepare(x, QString::fromLatin1(c.range), c.clear)) << ShownTexts().join(" | ").toStdString();
-    const QStringList pass = x->SelectedTrials();
     const std::vector<int> reached = PlayPass(x, c.stopIn);
     const auto held = ServiceAnswers(seq);
     const auto shown = GridAnswers(x, 3, 4);
     for (const auto& [cell, answer] : shown) {
         const auto& [subject, trial] = cell;
         const std::string where = subject.toStdString() + " trial " + std::to_string(trial);
-        const bool inPass = pass.contains(QString::number(trial));
+        EXPECT_EQ(answer.toStdString(), At(held, cell)) << where << ": what the service holds";
         if (std::find(reached.begin(), reached.end(), trial) != reached.end()) {
-            EXPECT_EQ(answer.toStdString(), At(held, cell)) << where << ": what the service holds";
             if (c.differ) {
                 EXPECT_NE(answer.toStdString(), At(first, cell)) << where << ": the answer of this pass";
             }
-        } else if (inPass) {
-            EXPECT_EQ(answer.toStdString(), "") << where << " was never reached";
         } else {
-            EXPECT_EQ(answer.toStdString(), At(first, cell)) << where << " is no trial of the pass";
+            EXPECT_EQ(answer.toStdString(), At(first, cell)) << where << " was not played again";
         }
     }
     EXPECT_EQ(statuses.contains("It discontinued."), c.stopIn > 0) << statuses.join(" | ").toStdString();
@@ -646,8 +399,9 @@ INSTANTIATE_TEST_SUITE_P(
 // the answers is over: the status says that answers are missing besides that the pass was
 // stopped, in the language of the moment; the reached trial that lacks them is selected
 // with the trials never reached, for the next Execute to offer, and the complete one is not.
-// A first pass, and a later one whose subjects answer differently. With the service failing
-// the fetches after the Stop, the operator is told of the missing answers with the cause.
+// With the service failing the fetches after the Stop, the operator is told of the missing
+// answers with the cause. A later pass whose subjects answer differently lacks no answer:
+// the second subject's earlier answer to trial 2 stays shown while it answers again.
 struct MissingCase {
     const char* name;
     bool repeat;   // a pass over the same trials came before
@@ -689,14 +443,20 @@ TEST_P(StoppedPassMissingTest, SaysWhichAnswersAreMissing) {
                                    service->QueueReply("returnTestResult", FakeReply::Status(500, "down"));
                        }),
               (std::vector<int>{1, 2}));
-    EXPECT_TRUE(
-        statuses.contains(c.japanese ? QString::fromUtf8("中止しました！応答がそろっていない個所があります！")
-                                     : QStringLiteral("It discontinued. There is a place where response "
-                                                      "has not been even.")))
-        << statuses.join(" | ").toStdString();
     // S02 in column 1.
-    EXPECT_EQ(Cell(x, 1, 3), "") << "S02 has not answered trial 2 in this pass";
-    EXPECT_TRUE(Answers(x)->selectionModel()->isRowSelected(3, {})) << "trial 2 lacks an answer";
+    if (c.repeat) {
+        EXPECT_TRUE(statuses.contains("It discontinued.")) << statuses.join(" | ").toStdString();
+        EXPECT_NE(Cell(x, 1, 3), "") << "S02's earlier answer to trial 2 stays while S02 answers again";
+        EXPECT_FALSE(Answers(x)->selectionModel()->isRowSelected(3, {})) << "trial 2 lacks no answer";
+    } else {
+        EXPECT_TRUE(statuses.contains(
+            c.japanese
+                ? QString::fromUtf8("中止しました！応答がそろっていない個所があります！")
+                : QStringLiteral("It discontinued. There is a place where response has not been even.")))
+            << statuses.join(" | ").toStdString();
+        EXPECT_EQ(Cell(x, 1, 3), "") << "S02 has not answered trial 2";
+        EXPECT_TRUE(Answers(x)->selectionModel()->isRowSelected(3, {})) << "trial 2 lacks an answer";
+    }
     EXPECT_TRUE(Answers(x)->selectionModel()->isRowSelected(4, {})) << "trial 3 was never reached";
     EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2", "3"})) << "the pass keeps its trials";
     if (c.outage) {
@@ -713,11 +473,11 @@ TEST_P(StoppedPassMissingTest, SaysWhichAnswersAreMissing) {
             << lines[2].toStdString();
         return;
     }
-    // What the grid shows of the reached trials is what the service holds of this pass.
+    // What the grid shows of the reached trials is what the service lists of them.
     const auto held = ServiceAnswers(seq);
     for (int trial = 1; trial <= 2; ++trial) {
         for (int col = 1; col <= 2; ++col) {
-            if (!Cell(x, col, trial + 1).isEmpty()) {
+            if (!Cell(x, col, trial + 1).isEmpty() && !At(held, {Cell(x, col, 1), trial}).empty()) {
                 EXPECT_EQ(Cell(x, col, trial + 1).toStdString(), At(held, {Cell(x, col, 1), trial}))
                     << "column " << col << " trial " << trial;
             }
@@ -729,7 +489,7 @@ TEST_P(StoppedPassMissingTest, SaysWhichAnswersAreMissing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stop, StoppedPassMissingTest,
-                         ::testing::Values(MissingCase{"FirstPass", false, false, false},
-                                           MissingCase{"LaterPassInJapanese", true, true, false},
+                         ::testing::Values(MissingCase{"FirstPassInJapanese", false, true, false},
+                                           MissingCase{"LaterPass", true, false, false},
                                            MissingCase{"ServiceFailingAfterTheStop", false, false, true}),
                          [](const ::testing::TestParamInfo<MissingCase>& info) { return info.param.name; });

@@ -87,6 +87,9 @@ TEST(RunWindowStatusTest, TheStatusFollowsTheFacts) {
         {"Stop ended the pass, whose trials lack answers",
          With(Facts(ExecWindowRunning), [](auto& f) { f.passEnd = PassEnd::StoppedIncomplete; }),
          "(message: stopped with answers missing)"},
+        {"a trial's stimulus did not play",
+         With(Facts(ExecWindowRunning), [](auto& f) { f.passEnd = PassEnd::NotPresented; }),
+         "(message: stopped with a trial not presented)"},
         // An outage of the answer requests.
         {"outage while waiting for answerers",
          With(Facts(ExecWaitingAnswerers),
