@@ -7,6 +7,7 @@
 #include "CardUnit.h"
 #include "FullFileSystem.h"
 #include "PdfWords.h"
+#include "StatusPaints.h"
 #include "WavWriter.h"
 
 #include <QDir>
@@ -301,6 +302,25 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
 
 // A comment wider than its column prints whole: broken into lines within the column (it
 // keeps its width on screen, like its neighbour's), its row grown to them.
+// A print keeps the window thread until it is written: "Printing..." and the hourglass are
+// on the screen before it begins and stay there for its length, then go.
+TEST_F(ListExportTest, APrintShowsPrintingAndTheHourglassForItsLength) {
+    ASSERT_TRUE(w->isVisible());
+    w->ListPrinter().setOutputFormat(QPrinter::PdfFormat);
+    for (const char* command : {"actFilePrintStm", "actFilePrintSdl"}) {
+        SCOPED_TRACE(command);
+        const QString pdf = out + "/" + command + ".pdf";
+        ui->printAccepted = true;
+        ui->printFileNames = {pdf};
+        StatusPaints status([&] { return !QFileInfo::exists(pdf); });
+        Trigger(Ctl<QAction>(*w, command));
+        ASSERT_TRUE(QFileInfo::exists(pdf));
+        EXPECT_TRUE(status.Showed(QStringLiteral("Printing..."))) << "the status while it prints";
+        EXPECT_FALSE(Ctl<PanelStatusBar>(*w, "stbInformation")->SimplePanel()) << "the status after it";
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass after it";
+    }
+}
+
 TEST_F(ListExportTest, ALongCommentPrintsWholeWithinItsColumn) {
     const QString comment =
         QStringLiteral("Long comment ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 end-of-comment");
