@@ -281,21 +281,6 @@ QString Words(int count) {
     return words.join(' ');
 }
 
-// Whether the text a PDF reader gives (without white space) holds a printed text: in order,
-// or for a text with right-to-left words, which a reader may give in the order they stand
-// on the line, each of its words.
-bool HoldsText(QString printed, QString text) {
-    static const QRegularExpression bidiControls(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]"));
-    printed.remove(bidiControls);
-    static const QRegularExpression rightToLeft(QStringLiteral("\\p{Hebrew}|\\p{Arabic}"));
-    if (!text.contains(rightToLeft))
-        return printed.contains(QString(text).remove(' '));
-    for (const QString& word : text.split(' ', Qt::SkipEmptyParts))
-        if (!printed.contains(word))
-            return false;
-    return true;
-}
-
 // Every character of a long body cell reaches the paper, however many lines it takes and
 // whichever fonts draw it (Japanese from a taller fallback font, characters beyond 16 bits):
 // each of its lines within its row and clear of the others, none over the footer, a row
