@@ -245,7 +245,7 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
         int best = 0;
         int candidates = 0;
         for (const Font& font : m_fonts)
-            candidates += font.postScriptName == mapFont;
+            candidates += !mapFont.isEmpty() && font.postScriptName == mapFont;
         for (const Font& font : m_fonts) {
             if (candidates > 0 && font.postScriptName != mapFont)
                 continue;
@@ -256,8 +256,8 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
                     continue;
                 (agrees(font, number, character) ? agreed : disagreed) += 1;
             }
-            const bool named = agreed > disagreed || (m.checkable == 0 && candidates == 1);
-            if (named && !font.glyphs.empty() && (!match || agreed - disagreed > best)) {
+            const bool belongs = agreed > disagreed || (m.checkable == 0 && candidates == 1);
+            if (belongs && !font.glyphs.empty() && (!match || agreed - disagreed > best)) {
                 match = &font;
                 best = agreed - disagreed;
             }
