@@ -19,6 +19,9 @@ packages=(
   xvfb xauth poppler-utils unzip
   openbox x11-utils xdotool
   fonts-noto-cjk
+  # Print tests draw Hebrew, an emoji and joined letters in DejaVu Sans, and a mathematical
+  # letter beyond 16 bits that only DejaVu Serif draws of the fonts there.
+  fonts-dejavu-core
   libbenchmark-dev
 )
 

@@ -1,5 +1,6 @@
 // Printing and export of the two lists: the print of either grid, the export of either as a
 // comma-separated or spreadsheet file, and the printer settings.
+#include "BusyStatus.h"
 #include "CsvWriter.h"
 #include "EditorShared.h"
 #include "FileFilter.h"
@@ -66,7 +67,7 @@ void PrintList(TfrmMain& w, QPrinter& device, OutputFolder& folder, PanelStatusB
     bool printed = false;
     QString cause;
     {
-        StatusText shown(status, TfrmMain::Ids("IDS_331"));
+        BusyStatus shown(status, TfrmMain::Ids("IDS_331"));
         printed = printer.Print(device, &cause);
     }
     if (!printed)

@@ -2,6 +2,7 @@
 #include "BusyStatus.h"
 #include "Cproject.h"
 #include "GridPrinter.h"
+#include "MainWindowTexts.h"
 #include "ResultUnit.h"
 #include "StringGrid.h"
 #include "TextTable.h"
@@ -57,11 +58,22 @@ void TfrmResult::PrintGrid(StringGrid* grid, const QString& jobName, const QStri
             GridPrinter::OfferedFile(m_printFolder.Offered(projectPath), projectPath, listTitle)))
         return;
     m_printFolder.ChoseFile(device.outputFileName(), projectPath);
-    BusyCursor busy;
+    // The window has no status bar of its own: one shows "Printing..." for the print's length.
+    if (!m_printStatus) {
+        m_printStatus = new PanelStatusBar(0, this);
+        m_printStatus->setObjectName(QStringLiteral("stbPrinting"));
+        setStatusBar(m_printStatus);
+    }
+    m_printStatus->show();
     QString cause;
-    if (printer.Print(device, &cause))
+    bool printed = false;
+    {
+        BusyStatus busy(m_printStatus, MainWindowTexts::Ids("IDS_331"));
+        printed = printer.Print(device, &cause);
+    }
+    m_printStatus->hide();
+    if (printed)
         return;
-    busy.End();
     const QString where = device.outputFileName().isEmpty()
                               ? device.printerName()
                               : QDir::toNativeSeparators(device.outputFileName());

@@ -15,6 +15,7 @@
 
 class CProject;
 class CountEdit;
+class PanelStatusBar;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -239,6 +240,8 @@ private:
     // The totaling command and the totals panel.
     ResultTotals* totals = nullptr;
     std::unique_ptr<QPrinter> m_printer;
+    // Shown only while a print runs, with what the window is doing.
+    PanelStatusBar* m_printStatus = nullptr;
     // Where a print to a file starts.
     OutputFolder m_printFolder;
     bool m_syncingScroll = false;

@@ -3,6 +3,7 @@
 #include "PanelStatusBar.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QString>
 
 // The hourglass for as long as it lives (or until End), so every way out of a long step,
@@ -24,8 +25,8 @@ private:
     bool m_active = true;
 };
 
-// The hourglass and a progress text in the status bar's simple panel, both put back at
-// the end.
+// The hourglass and a progress text in the status bar's simple panel, shown at once and
+// both put back at the end.
 class BusyStatus {
 public:
     BusyStatus(PanelStatusBar* bar, const QString& text) : m_bar(bar) {
@@ -34,6 +35,14 @@ public:
             m_bar->clearMessage();
         m_bar->SetSimplePanel(true);
         m_bar->SetSimpleText(text);
+        // The window thread may work on without painting until the step ends (a print):
+        // the text is painted now, with the window laid out afresh for a bar just shown.
+        QWidget* window = m_bar->window();
+        if (window->isVisible()) {
+            if (window->layout())
+                window->layout()->activate();
+            window->repaint();
+        }
     }
     ~BusyStatus() { End(); }
     BusyStatus(const BusyStatus&) = delete;

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "PdfTextLayer.h"
 #include "PrintedText.h"
+#include "TextTable.h"
 #include "UiServices.h"
 
 #include <QBuffer>
@@ -26,6 +27,8 @@ constexpr double kRightMargin = 50;
 constexpr double kTitleSpacing = 50;
 constexpr double kCellSpacing = 10; // added to every column's width and every row's height
 constexpr double kTitleGap = 20;    // at least between a title and the page number
+// The most of a page's grid that the heading rows repeated on every page may take.
+constexpr double kRepeatedHeadingShare = 0.5;
 
 // The pages a print covers, 1-based: all, or the printer's page range when it has one.
 std::pair<int, int> PrintedPages(const QPrinter& printer, int pageCount) {
@@ -78,6 +81,7 @@ struct GridPrinter::Layout {
     std::vector<PrintedText> titleTexts;         // per title, as broken to fit
     double gridTop = 0;
     double gridLeft = 0;
+    bool cut = false; // a line of a cell is taller than the room a page has for it
 };
 
 GridPrinter::GridPrinter(const GridData& data, int fixedCols, int fixedRows, std::vector<int> colWidths)
@@ -106,10 +110,11 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
         if (shown(c) && (fixed || !part || (c >= m_selection.left() && c <= m_selection.right())))
             l.cols.push_back(c);
     }
+    std::vector<int> headingRows;
     std::vector<int> bodyRows;
     for (int r = 0; r < rows; ++r) {
         if (r < m_fixedRows)
-            l.fixedRows.push_back(r);
+            headingRows.push_back(r);
         else if (!part || (r >= m_selection.top() && r <= m_selection.bottom()))
             bodyRows.push_back(r);
     }
@@ -131,7 +136,7 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
             for (int r = 0; r < rows; ++r)
                 for (const QString& line : m_data.Cell(c, r).split(QLatin1Char('\n')))
                     w = std::max(w, screenMetrics.horizontalAdvance(line) + 4);
-        for (int r : l.fixedRows)
+        for (int r : headingRows)
             w = fitText(c, r, w);
         l.widths.push_back((w + kCellSpacing) * l.unit);
     }
@@ -164,7 +169,7 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
         }
         l.heights[static_cast<size_t>(r)] = height + textPad;
     };
-    for (int r : l.fixedRows)
+    for (int r : headingRows)
         measureRow(r);
     for (int r : bodyRows)
         measureRow(r);
@@ -198,13 +203,25 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
     l.gridTop = y + kTitleSpacing * l.unit;
     const double bottom = l.page.height() - kFooterSize * l.unit;
 
+    // The heading rows stand on every page as far as they take no more than a share of it;
+    // those beyond (a heading as tall as a page, or taller) print once, ahead of the body
+    // rows and going on over pages as a tall row does, so that every body row has room.
+    const double gridRoom = (bottom - l.gridTop) / l.shrink;
+    double fixedHeight = 0;
+    for (int r : headingRows) {
+        const double h = l.heights[static_cast<size_t>(r)];
+        if (fixedHeight + h > gridRoom * kRepeatedHeadingShare)
+            break;
+        l.fixedRows.push_back(r);
+        fixedHeight += h;
+    }
+    bodyRows.insert(bodyRows.begin(), headingRows.begin() + static_cast<qsizetype>(l.fixedRows.size()),
+                    headingRows.end());
+
     // Rows per page, in the grid's unscaled units; at least one body row per page. A row
     // taller than a page begins where it stands and goes on over the next pages, each
     // column's lines shared out to them.
-    double fixedHeight = 0;
-    for (int r : l.fixedRows)
-        fixedHeight += l.heights[static_cast<size_t>(r)];
-    const double room = (bottom - l.gridTop) / l.shrink - fixedHeight;
+    const double room = gridRoom - fixedHeight;
     std::vector<Layout::Slice> page;
     double used = 0;
     auto nextPage = [&] {
@@ -249,6 +266,7 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
                        (taken + texts[i].LineHeight(last) <= room - used - textPad ||
                         (page.empty() && last == next[i])))
                     taken += texts[i].LineHeight(last++);
+                l.cut = l.cut || taken > room - used - textPad;
                 any = any || last > next[i];
                 slice.lines.emplace_back(next[i], last);
                 slice.height = std::max(slice.height, taken);
@@ -343,9 +361,17 @@ bool GridPrinter::Paint(QPagedPaintDevice& device, const Layout& layout, int fro
 bool GridPrinter::Print(QPrinter& printer, QString* error) const {
     if (error)
         error->clear();
+    // A line taller than the room a page leaves it would be cut off, or run over the footer.
+    auto placed = [error](const Layout& layout) {
+        if (layout.cut && error)
+            *error = TextTable::Instance().Text(QStringLiteral("GridPrinter"), QStringLiteral("CellTooTall"));
+        return !layout.cut;
+    };
     const QString file = printer.outputFileName();
     if (file.isEmpty()) {
         const Layout layout = Measure(printer);
+        if (!placed(layout))
+            return false;
         const auto [from, to] = PrintedPages(printer, static_cast<int>(layout.pages.size()));
         return Paint(printer, layout, from, to, nullptr) && printer.printerState() != QPrinter::Error;
     }
@@ -361,6 +387,8 @@ bool GridPrinter::Print(QPrinter& printer, QString* error) const {
         writer.setTitle(printer.docName());
         writer.setCreator(printer.creator());
         const Layout layout = Measure(writer);
+        if (!placed(layout))
+            return false;
         const auto [from, to] = PrintedPages(printer, static_cast<int>(layout.pages.size()));
         if (!Paint(writer, layout, from, to, &text))
             return false;

@@ -47,20 +47,64 @@ QByteArray Hex(const QString& text) {
     return hex;
 }
 
+// The font's PostScript name (its name table's entry 6), as the writer names the font in
+// the PDF; spaces and underscores left out, since the writer may change one for the other.
+QByteArray PostScriptName(const QRawFont& raw) {
+    const QByteArray table = raw.fontTable("name");
+    auto u16 = [&](qsizetype at) {
+        return at + 2 <= table.size() ? static_cast<quint16>((static_cast<quint8>(table[at]) << 8) |
+                                                             static_cast<quint8>(table[at + 1]))
+                                      : quint16(0);
+    };
+    const quint16 count = u16(2);
+    const qsizetype strings = u16(4);
+    QByteArray name;
+    for (qsizetype i = 0; i < count && name.isEmpty(); ++i) {
+        const qsizetype record = 6 + i * 12;
+        if (u16(record + 6) != 6)
+            continue;
+        const quint16 platform = u16(record);
+        const QByteArray bytes = table.mid(strings + u16(record + 10), u16(record + 8));
+        if (platform == 1)
+            name = bytes;
+        else
+            for (qsizetype c = 0; c + 1 < bytes.size(); c += 2)
+                name += bytes[c + 1];
+    }
+    if (name.isEmpty())
+        name = raw.familyName().toLatin1();
+    return name.replace(' ', "").replace('_', "");
+}
+
 } // namespace
 
 PdfTextLayer::Font& PdfTextLayer::FontOf(const QRawFont& raw) {
     for (Font& font : m_fonts)
         if (font.raw.familyName() == raw.familyName() && font.raw.styleName() == raw.styleName())
             return font;
-    m_fonts.push_back({raw, {}, {}});
+    m_fonts.push_back({raw, PostScriptName(raw), {}, {}, {}});
     return m_fonts.back();
 }
 
 void PdfTextLayer::Record(const QTextLayout& layout) {
+    // The writer numbers a font's glyphs as it meets them: line by line, each line's runs in
+    // the order it draws them (a right-to-left run beside a left-to-right one in its visual
+    // place), which is the order of the line's own glyph runs, not that of the characters.
+    for (int l = 0; l < layout.lineCount(); ++l)
+        for (const QGlyphRun& run : layout.lineAt(l).glyphRuns()) {
+            Font& font = FontOf(run.rawFont());
+            for (const quint32 glyph : run.glyphIndexes())
+                // Glyph 0 (a character no font draws) is never one the writer numbers.
+                if (glyph != 0 && !font.numbers.contains(glyph)) {
+                    font.glyphs.push_back(glyph);
+                    font.numbers.insert(glyph, static_cast<quint32>(font.glyphs.size()));
+                }
+        }
+
+    // What each glyph stands for, cluster by cluster in the order of the characters. A
+    // cluster: the glyphs drawn for one or more characters together. A ligature (ffi) is one
+    // glyph that every one of its characters' graphemes is drawn with, in one place.
     const QString& text = layout.text();
-    // A cluster: the glyphs drawn for one or more characters together. A ligature (ffi) is
-    // one glyph that every one of its characters' graphemes is drawn with, in one place.
     struct Drawn {
         size_t font; // in m_fonts, which may grow meanwhile
         quint32 glyph;
@@ -73,12 +117,9 @@ void PdfTextLayer::Record(const QTextLayout& layout) {
         bool first = true;
         for (const Drawn& d : cluster) {
             Font& font = m_fonts[d.font];
-            // Glyph 0 (a character no font draws) is never one the writer numbers.
-            if (d.glyph != 0 && !font.meanings.contains(d.glyph)) {
-                font.glyphs.push_back(d.glyph);
-                // The marks drawn with a letter stand in its glyph's name.
+            // The marks drawn with a letter stand in its glyph's name.
+            if (d.glyph != 0 && !font.meanings.contains(d.glyph))
                 font.meanings.insert(d.glyph, first ? meaning : QString());
-            }
             first = false;
         }
     };
@@ -124,6 +165,7 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
         QString text;
         std::map<quint32, quint32> named; // glyph number -> character
         int checkable = 0;                // names of a glyph (not 0) by a character (not 0)
+        qsizetype object = 0;             // where its object starts
     };
     std::vector<Map> maps;
     for (const qsizetype at : xref.offsets) {
@@ -140,7 +182,8 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
         const qsizetype dataAt = at + stream + 11;
         if (!ok || length <= 0 || dataAt + length > xref.tableAt)
             continue;
-        Map m{at + head, at + stream, dataAt, length, QString::fromLatin1(pdf.mid(dataAt, length)), {}, 0};
+        Map m{at + head, at + stream, dataAt, length, QString::fromLatin1(pdf.mid(dataAt, length)),
+              {},        0,           at};
         if (!m.text.contains(QLatin1String("/CMapName /Adobe-Identity-UCS def")))
             continue;
         for (const auto& r : range.globalMatch(m.text)) {
@@ -161,51 +204,64 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
             m.checkable += number != 0 && character != 0;
         maps.push_back(std::move(m));
     }
-    // A font the writer can name none of whose glyphs (one that draws only characters beyond
-    // 16 bits) has a map without names to check: it is that font's only where both are the
-    // only ones of their kind.
-    const auto unnamed = [](const Font& font) {
-        for (const quint32 glyph : font.glyphs)
-            for (const QChar c : font.meanings.value(glyph)) {
-                const QList<quint32> drawn = font.raw.glyphIndexesForString(QString(c));
-                if (!c.isSurrogate() && !drawn.isEmpty() && drawn.front() == glyph)
-                    return false;
-            }
-        return !font.glyphs.empty();
-    };
-    const Font* unnamedFont = nullptr;
-    int unnamedFonts = 0;
-    for (const Font& font : m_fonts)
-        if (unnamed(font) && ++unnamedFonts == 1)
-            unnamedFont = &font;
-    const auto unnamedMaps =
-        std::count_if(maps.begin(), maps.end(), [](const Map& m) { return m.checkable == 0; });
+    // The writer's composite fonts name their map and the font (its PostScript name), which
+    // tells each map's font even where the map names nothing (a font drawn only for
+    // characters beyond 16 bits).
+    static const QRegularExpression fontDict(
+        QStringLiteral("/BaseFont /([^\\s/]+)\\s*/Encoding /Identity-H\\s*/DescendantFonts \\[\\d+ 0 R\\]\\s*"
+                       "/ToUnicode (\\d+) 0 R"));
+    QHash<qsizetype, QByteArray> mapFonts; // map object's offset -> the font's name
+    for (const qsizetype at : xref.offsets) {
+        if (at < 0 || at >= xref.tableAt)
+            continue;
+        const QString head = QString::fromLatin1(
+            QByteArrayView(pdf).sliced(at, std::min<qsizetype>(240, xref.tableAt - at)).toByteArray());
+        if (!head.contains(QLatin1String("/Subtype /Type0")))
+            continue;
+        const QRegularExpressionMatch m = fontDict.match(head);
+        const qsizetype object = m.hasMatch() ? m.captured(2).toLongLong() : -1;
+        if (object > 0 && object < static_cast<qsizetype>(xref.offsets.size())) {
+            QByteArray name = m.captured(1).toLatin1();
+            name = name.mid(name.indexOf('+') + 1).replace('_', "");
+            mapFonts.insert(xref.offsets[static_cast<size_t>(object)], name);
+        }
+    }
 
     std::vector<Change> changes;
     for (const Map& m : maps) {
+        const QByteArray mapFont = mapFonts.value(m.object);
         const std::map<quint32, quint32>& named = m.named;
         const QString& map = m.text;
         const qsizetype head = m.head, stream = m.stream, dataAt = m.dataAt, length = m.length;
-        // The recorded font whose glyphs, in the order drawn, the writer's names agree with.
+        // The writer's name of a glyph agrees with the record when the character it gives is
+        // drawn with the glyph recorded at that number.
+        auto agrees = [](const Font& font, quint32 number, quint32 character) {
+            const QList<quint32> glyph = font.raw.glyphIndexesForString(QString(QChar(char16_t(character))));
+            return !glyph.isEmpty() && glyph.front() == font.glyphs[number - 1];
+        };
+        // The recorded font of the map's name whose glyphs, in the order drawn, most of the
+        // writer's names agree with; any recorded font when the name is not one recorded.
         const Font* match = nullptr;
+        int best = 0;
+        int candidates = 0;
+        for (const Font& font : m_fonts)
+            candidates += !mapFont.isEmpty() && font.postScriptName == mapFont;
         for (const Font& font : m_fonts) {
-            bool agrees = !font.glyphs.empty();
-            int checked = 0;
+            if (candidates > 0 && font.postScriptName != mapFont)
+                continue;
+            int agreed = 0;
+            int disagreed = 0;
             for (const auto& [number, character] : named) {
                 if (number == 0 || character == 0 || number > font.glyphs.size())
                     continue;
-                const QList<quint32> glyph =
-                    font.raw.glyphIndexesForString(QString(QChar(char16_t(character))));
-                agrees = agrees && !glyph.isEmpty() && glyph.front() == font.glyphs[number - 1];
-                ++checked;
+                (agrees(font, number, character) ? agreed : disagreed) += 1;
             }
-            if (agrees && checked > 0 && named.rbegin()->first <= font.glyphs.size() + 8) {
+            const bool belongs = agreed > disagreed || (m.checkable == 0 && candidates == 1);
+            if (belongs && !font.glyphs.empty() && (!match || agreed - disagreed > best)) {
                 match = &font;
-                break;
+                best = agreed - disagreed;
             }
         }
-        if (!match && m.checkable == 0 && unnamedMaps == 1 && unnamedFonts == 1)
-            match = unnamedFont;
         if (!match)
             continue;
         std::map<quint32, QString> names;
@@ -214,9 +270,16 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
                 names[number] = QString(QChar(char16_t(character)));
         bool changed = false;
         for (size_t i = 0; i < match->glyphs.size(); ++i) {
-            const QString meaning = match->meanings.value(match->glyphs[i]);
             const quint32 number = static_cast<quint32>(i + 1);
+            const auto written = named.find(number);
+            // A glyph the writer names otherwise than the record, or one whose characters
+            // were not told, keeps the writer's name; the others of the font are named still.
+            if ((written != named.end() && written->second != 0 &&
+                 !agrees(*match, number, written->second)) ||
+                !match->meanings.contains(match->glyphs[i]))
+                continue;
             // A glyph drawn after the first of its cluster (a mark) has its text in the first's.
+            const QString meaning = match->meanings.value(match->glyphs[i]);
             if (names[number] != meaning) {
                 names[number] = meaning;
                 changed = true;

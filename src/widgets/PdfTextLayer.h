@@ -13,7 +13,9 @@ class QTextLayout;
 // character below 0x10000 that the font draws with it: a character beyond 16 bits (𠮷) is
 // left unnamed, and an ideograph whose glyph a radical shares (長, 日, 山) is named as the
 // radical. The lines drawn, recorded in the order they are drawn, tell which characters
-// each glyph stands for; the writer numbers a font's glyphs in that same order.
+// each glyph stands for; the writer numbers a font's glyphs in the order it draws them. A
+// glyph whose characters cannot be told keeps the writer's name, and the others of its font
+// are named all the same.
 class PdfTextLayer {
 public:
     // A line laid out and drawn on the PDF, after every line drawn before it: every text of
@@ -28,7 +30,9 @@ public:
 private:
     struct Font {
         QRawFont raw;
+        QByteArray postScriptName;        // the name the writer gives the font, to find its map by
         std::vector<quint32> glyphs;      // in the order first drawn: the writer's numbers 1, 2, ...
+        QHash<quint32, quint32> numbers;  // glyph -> the writer's number
         QHash<quint32, QString> meanings; // the characters each glyph was drawn for
     };
     Font& FontOf(const QRawFont& raw);

@@ -3,6 +3,7 @@
 #include "PdfTextLayer.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -30,6 +31,10 @@ public:
     LaidOutLine(const QString& text, const QFont& font, QPaintDevice* device) : m_layout(text, font, device) {
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
+        // Every line of a text in the direction the windows lay their cells out in, as the
+        // screen shows a cell: a line broken off before a right-to-left word is not turned
+        // round on its own.
+        option.setTextDirection(QGuiApplication::layoutDirection());
         m_layout.setTextOption(option);
         m_layout.beginLayout();
         m_line = m_layout.createLine();

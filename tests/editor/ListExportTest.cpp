@@ -7,6 +7,7 @@
 #include "CardUnit.h"
 #include "FullFileSystem.h"
 #include "PdfWords.h"
+#include "StatusPaints.h"
 #include "WavWriter.h"
 
 #include <QDir>
@@ -301,6 +302,66 @@ TEST_F(ListExportTest, PrintedListCarriesItsTitleLinesAndPageNumber) {
 
 // A comment wider than its column prints whole: broken into lines within the column (it
 // keeps its width on screen, like its neighbour's), its row grown to them.
+// Both prints of the main window, read back from their PDFs, hold every character of each
+// kind of text (the project's title on both, the comments on the stimulus list) and every
+// body row of the list printed. The headings of these lists are the program's own.
+TEST_F(ListExportTest, EveryPrintHoldsEveryCharacterAndEveryBodyRow) {
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"English", "Pitch study of the second session"},
+        {"Japanese", QString::fromUtf8("音程の研究の第二回、長い日本語のコメント")},
+        {"a right-to-left row", QString::fromUtf8("שלום 2024 עולם office waffle 😀 end")},
+        {"characters beyond 16 bits from two fonts", QString::fromUtf8("tone 𝑓 = 440 Hz, Mr 𠮷 said ok")},
+        {"joined letters", "Original files, fluffy office waffle"},
+    };
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->Project().GetGeneral()->title = c.text;
+        for (int n = 0; n < 5; ++n)
+            (*w->Project().GetStimuli())[n].comment = c.text;
+        ReopenProject();
+        w->ListPrinter().setOutputFormat(QPrinter::PdfFormat);
+        for (const auto& [command, gridName] :
+             {std::pair("actFilePrintStm", "asgdStimulus"), std::pair("actFilePrintSdl", "asgdSchedule")}) {
+            SCOPED_TRACE(command);
+            const QString pdf = out + "/" + command + ".pdf";
+            ui->printAccepted = true;
+            ui->printFileNames = {pdf};
+            Trigger(Ctl<QAction>(*w, command));
+            ASSERT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+            const QString printed = PdfDrawnText(pdf);
+            EXPECT_TRUE(HoldsText(printed, c.text)) << printed.toStdString();
+            const StringGrid* grid = Ctl<StringGrid>(*w, gridName);
+            for (int row = grid->FixedRows(); row < grid->RowCount(); ++row) {
+                const QString first = grid->Cell(0, row).remove(space);
+                EXPECT_TRUE(first.isEmpty() || printed.contains(first)) << "row " << row;
+            }
+        }
+    }
+}
+
+// A print keeps the window thread until it is written: "Printing..." and the hourglass are
+// on the screen before it begins and stay there for its length, then go.
+TEST_F(ListExportTest, APrintShowsPrintingAndTheHourglassForItsLength) {
+    ASSERT_TRUE(w->isVisible());
+    w->ListPrinter().setOutputFormat(QPrinter::PdfFormat);
+    for (const char* command : {"actFilePrintStm", "actFilePrintSdl"}) {
+        SCOPED_TRACE(command);
+        const QString pdf = out + "/" + command + ".pdf";
+        ui->printAccepted = true;
+        ui->printFileNames = {pdf};
+        StatusPaints status([&] { return !QFileInfo::exists(pdf); });
+        Trigger(Ctl<QAction>(*w, command));
+        ASSERT_TRUE(QFileInfo::exists(pdf));
+        EXPECT_TRUE(status.Showed(QStringLiteral("Printing..."))) << "the status while it prints";
+        EXPECT_FALSE(Ctl<PanelStatusBar>(*w, "stbInformation")->SimplePanel()) << "the status after it";
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass after it";
+    }
+}
+
 TEST_F(ListExportTest, ALongCommentPrintsWholeWithinItsColumn) {
     const QString comment =
         QStringLiteral("Long comment ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 end-of-comment");

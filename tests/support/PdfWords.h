@@ -56,6 +56,21 @@ inline QString PdfDrawnText(const QString& path) {
     return QString::fromUtf8(p.readAllStandardOutput()).remove(space);
 }
 
+// Whether the text a PDF reader gives (without white space) holds a printed text: in order,
+// or for a text with right-to-left words, which a reader may give in the order they stand
+// on the line, each of its words.
+inline bool HoldsText(QString printed, QString text) {
+    static const QRegularExpression bidiControls(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]"));
+    printed.remove(bidiControls);
+    static const QRegularExpression rightToLeft(QStringLiteral("\\p{Hebrew}|\\p{Arabic}"));
+    if (!text.contains(rightToLeft))
+        return printed.contains(QString(text).remove(' '));
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts))
+        if (!printed.contains(word))
+            return false;
+    return true;
+}
+
 // A long text: its pattern repeated to a length, in characters as drawn (a character of two
 // UTF-16 units counts once).
 inline QString Repeated(const QString& pattern, int characters) {

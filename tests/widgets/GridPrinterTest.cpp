@@ -392,13 +392,16 @@ TEST(GridPrinter, EveryCharacterOfALongCellIsPrintedWithinItsRowAndAboveTheFoote
 
 // What a reader copies from the PDF is what was printed, character for character: letters
 // the font joins into one glyph, a cell of characters beyond 16 bits alone, marks on a
-// letter, and a character no font draws before the others of its font.
+// letter, a character no font draws before the others of its font, a right-to-left row
+// beside Latin words, joined letters and an emoji, and characters beyond 16 bits each from
+// a font that draws nothing else.
 TEST(GridPrinter, TheTextOfThePdfIsWhatWasPrinted) {
     const struct {
         const char* name;
         QString text;
         QString read; // what the PDF's text holds; the text itself when empty
         const char* family = nullptr;
+        QString beside = {}; // in the next cell of the row
     } cases[] = {
         {"joined letters", "office fluffy affluent find", {}},
         {"joined letters in a Japanese font", QString::fromUtf8("office 長日山"), {}, "Noto Sans CJK JP"},
@@ -406,13 +409,25 @@ TEST(GridPrinter, TheTextOfThePdfIsWhatWasPrinted) {
         {"marks on a letter", QString::fromUtf8("e\u0308\u0323 c\u0301"), {}},
         {"a character no font draws", QString::fromUtf8("長\uE000日山 12"), QString::fromUtf8("長日山 12"),
          "Noto Sans CJK JP"},
+        {"a right-to-left row beside joined letters and an emoji",
+         QString::fromUtf8("שלום 2024 עולם office waffle 😀 end"),
+         {},
+         nullptr,
+         "Original files fluffy"},
+        {"a right-to-left word beside a Latin one", QString::fromUtf8("שלום world"), {}, nullptr, "office"},
+        {"characters beyond 16 bits from two fonts",
+         QString::fromUtf8("tone 𝑓 = 440 Hz"),
+         {},
+         nullptr,
+         QString::fromUtf8("Mr 𠮷 said ok")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestDir dir;
         GridData data = List(2);
         data.SetCell(1, 2, c.text);
-        GridPrinter printer(data, 1, 1, {60, 300, 120});
+        data.SetCell(2, 2, c.beside);
+        GridPrinter printer(data, 1, 1, {60, 300, 300});
         if (c.family)
             printer.SetFont(QFont(QString::fromLatin1(c.family), 9));
         QPrinter device(QPrinter::HighResolution);
@@ -420,11 +435,114 @@ TEST(GridPrinter, TheTextOfThePdfIsWhatWasPrinted) {
         ToPdf(device, pdf);
         ASSERT_TRUE(printer.Print(device));
         const QString printed = PdfDrawnText(pdf);
-        QString expected = c.read.isEmpty() ? c.text : c.read;
-        EXPECT_TRUE(printed.contains(expected.remove(' '))) << printed.toStdString();
+        for (const QString& text : {c.read.isEmpty() ? c.text : c.read, c.beside})
+            EXPECT_TRUE(HoldsText(printed, text)) << text.toStdString() << " in " << printed.toStdString();
         EXPECT_TRUE(printed.contains("Page1/1")) << printed.toStdString();
         EXPECT_TRUE(printed.contains("cell1x1")) << printed.toStdString();
     }
+}
+
+// Every line of a cell is laid out in the direction the screen shows the cell in, left to
+// right here: a line that begins with a right-to-left word keeps it on the left of the
+// Latin word after it, as on screen, rather than being turned round on its own.
+TEST(GridPrinter, EveryLineOfACellKeepsTheCellsDirection) {
+    const QString hebrew = QString::fromUtf8("שלום");
+    for (const QString& text : {hebrew + " world", "office waffle\n" + hebrew + " world",
+                                "office " + Words(30) + " " + hebrew + " world"}) {
+        SCOPED_TRACE(text.toStdString());
+        TestDir dir;
+        GridData data = List(2);
+        data.SetCell(1, 2, text);
+        GridPrinter printer(data, 1, 1, {60, 300, 120});
+        QPrinter device(QPrinter::HighResolution);
+        const QString pdf = dir.file("direction.pdf");
+        ToPdf(device, pdf);
+        ASSERT_TRUE(printer.Print(device));
+        QRectF right;
+        QRectF latin;
+        for (const PdfWord& w : PdfWords(pdf)) {
+            if (w.text.contains(hebrew.front()))
+                right = w.box;
+            if (w.text == "world")
+                latin = w.box;
+        }
+        ASSERT_FALSE(right.isNull() || latin.isNull());
+        EXPECT_NEAR(right.center().y(), latin.center().y(), 2) << "on one line";
+        EXPECT_LT(right.left(), latin.left()) << "the right-to-left word stands first, on the left";
+    }
+}
+
+// A heading row taller than the room a page has for it stands once, going on over pages as
+// a tall body row does, and every body row follows it, none over the footer; a heading row
+// within its share of the page is repeated on every page as before.
+TEST(GridPrinter, AHeadingTallerThanAPageLeavesRoomForEveryBodyRow) {
+    const struct {
+        const char* name;
+        int words;     // in the heading of the first column
+        int rows;      // body rows
+        bool repeated; // the heading on every page
+    } cases[] = {
+        {"a heading taller than a page", 2400, 4, false},
+        {"a heading of most of a page", 300, 40, false},
+        {"a heading of a few lines", 20, 120, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        GridData data = List(c.rows);
+        const QString heading = Words(c.words);
+        data.SetCell(1, 0, heading);
+        GridPrinter printer(data, 1, 1, {60, 200, 120});
+        QPrinter device(QPrinter::HighResolution);
+        const QString pdf = dir.file("heading.pdf");
+        ToPdf(device, pdf);
+        ASSERT_TRUE(printer.Print(device));
+
+        const double pageHeight = device.pageLayout().fullRect(QPageLayout::Point).height();
+        const double footer = pageHeight - 100 * 72.0 / 96;
+        const QStringList pages = PdfPages(pdf);
+        QString headingPrinted;
+        int rowsPrinted = 0;
+        int pagesWithHeading = 0;
+        for (int p = 1; p <= pages.size(); ++p) {
+            SCOPED_TRACE(p);
+            const std::vector<PdfWord> words = PdfWords(pdf, p);
+            bool headingHere = false;
+            for (const PdfWord& w : words) {
+                if (w.text.startsWith("word") || w.text.startsWith("No") || w.text.startsWith("cell") ||
+                    w.text == "Head2") {
+                    EXPECT_LT(w.box.bottom(), footer) << w.text.toStdString() << " runs over the footer";
+                }
+                headingHere = headingHere || w.text == "word0";
+                rowsPrinted += w.text.startsWith("cell1x");
+            }
+            pagesWithHeading += headingHere;
+            for (const PdfWord& piece : PrintedPieces(words, heading, 0))
+                if (piece.box.bottom() < footer) // not the date
+                    headingPrinted += piece.text;
+        }
+        EXPECT_EQ(rowsPrinted, c.rows) << "every body row once";
+        if (c.repeated) {
+            EXPECT_EQ(pagesWithHeading, pages.size()) << "the heading on every page";
+        } else {
+            EXPECT_TRUE(headingPrinted == QString(heading).remove(' ')) << "the heading once, whole";
+        }
+    }
+}
+
+// A line taller than a page (a font far too large) cannot be printed whole: the print says
+// so and writes nothing.
+TEST(GridPrinter, ALineTallerThanAPageIsRefusedWithItsCause) {
+    TestDir dir;
+    const GridData data = List(2);
+    GridPrinter printer(data, 1, 1, {60, 120, 120});
+    printer.SetFont(QFont(QStringLiteral("DejaVu Sans"), 1000));
+    QPrinter device(QPrinter::HighResolution);
+    ToPdf(device, dir.file("huge.pdf"));
+    QString cause;
+    EXPECT_FALSE(printer.Print(device, &cause));
+    EXPECT_FALSE(cause.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.file("huge.pdf")));
 }
 
 TEST(GridPrinter, TheDialogOffersTheSelectionOnlyForSeveralCells) {

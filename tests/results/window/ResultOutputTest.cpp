@@ -5,6 +5,7 @@
 #include "FullFileSystem.h"
 #include "IniFile.h"
 #include "PdfWords.h"
+#include "StatusPaints.h"
 #include "XlsxSheet.h"
 
 #include <QDate>
@@ -411,6 +412,28 @@ TEST_F(ResultOutputTest, EveryPrintOntoAFullDiskSaysWhyKeepsThePdfThereAndSpoils
         print->trigger();
         EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
         EXPECT_TRUE(PdfText(again).contains(QString::fromLatin1(shows))) << "the next print is whole";
+    }
+}
+
+// A print keeps the window thread until it is written: the window shows "Printing..." and
+// the hourglass before it begins and for its length, and neither once it is done.
+TEST_F(ResultOutputTest, EveryPrintShowsPrintingAndTheHourglassForItsLength) {
+    OpenTrainingTotals();
+    ASSERT_TRUE(r->isVisible());
+    r->Printer().setOutputFormat(QPrinter::PdfFormat);
+    for (const char* command :
+         {"actPrintRstList", "actPrintRstData", "actPrintRstTotal", "actPrintRstStm", "actPrintRstSdl"}) {
+        SCOPED_TRACE(command);
+        const QString pdf = root->file(QString::fromLatin1(command) + ".pdf");
+        ui->printAccepted = true;
+        ui->printFileNames = {pdf};
+        StatusPaints status([&] { return !QFile::exists(pdf); });
+        r->findChild<QAction*>(command)->trigger();
+        ASSERT_TRUE(QFile::exists(pdf)) << ShownTexts().join('|').toStdString();
+        EXPECT_TRUE(status.Showed(QStringLiteral("Printing..."))) << "the status while it prints";
+        auto* bar = r->findChild<PanelStatusBar*>();
+        EXPECT_TRUE(bar == nullptr || bar->isHidden()) << "the status after it";
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass after it";
     }
 }
 
