@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tamvik;
@@ -144,6 +145,33 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItsUserSetOnIt) {
     EXPECT_EQ(st.st_gid, nobody->pw_gid);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(ReadAll(theirs), "new");
+
+    // A file of root's in a folder an ordinary user may write: that user neither replaces it
+    // with a file of the user's own nor makes it the user's.
+    const QString open = dir.file("open");
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const QString roots = open + QStringLiteral("/Tamvik.ini");
+    ASSERT_TRUE(WriteFileAtomically(roots, "root's", 0666));
+    ASSERT_EQ(::chmod(QFile::encodeName(roots).constData(), 0666), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QString cause;
+        const bool refused =
+            ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0 &&
+            !WriteFileAtomically(roots, "nobody's", -1, &cause) &&
+            cause == QStringLiteral("the file belongs to root, which a new file of this user "
+                                    "cannot keep; it is left as it was");
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an ordinary user took root's file over";
+    ASSERT_EQ(::stat(QFile::encodeName(roots).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(ReadAll(roots), "root's");
 
     // The user's own file made read-only.
     ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), ::geteuid(), ::getegid()), 0);
