@@ -61,9 +61,17 @@ void TfrmMain::SaveLanguageSetting() {
         });
 }
 
+void TfrmMain::TellFailedSettingsWrites() {
+    QStringList lines;
+    for (const FailedSettingsWrite& f : FailedSettingsWritesToTell())
+        lines << (f.path.isEmpty() ? f.cause
+                                   : QDir::toNativeSeparators(f.path) + QStringLiteral(": ") + f.cause);
+    if (!lines.isEmpty())
+        ShowMessage("IDS_439", lines.join(QLatin1Char('\n')), UiServices::Kind::Error);
+}
+
 void TfrmMain::FormClose() {
     project.Close();
-    SaveLanguageSetting();
 }
 
 void TfrmMain::actOptSettingExecute() {

@@ -221,9 +221,12 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
         saver->SetClosing();
         return;
     }
-    QString detail;
-    if (!SaveSettings(&detail))
-        ShowMessage("IDS_439", detail, UiServices::Kind::Error);
+    // The language is stored with the main settings, so that one message names every
+    // settings file whose write failed, the earlier writes' (channel order, history,
+    // Option.ini) too.
+    SaveSettings();
+    SaveLanguageSetting();
+    TellFailedSettingsWrites();
     // A restricted user cannot save: nothing to ask.
     if (online->Restricted()) {
         canClose = true;

@@ -172,7 +172,7 @@ private:
     void FormCreate();
     void MakeDialogsOnDemand();
     void FormShow();
-    // Decides whether the window may close; saves the main settings.
+    // Decides whether the window may close; saves the main settings and the language.
     void FormCloseQuery(bool& canClose);
     void FormDestroy();
     void mnuFileExitClick();
@@ -183,11 +183,13 @@ private:
     // Says, in one message, which settings files were found unreadable and set aside since
     // it last said so (every settings file is read for it).
     void TellUnreadableSettings();
-    // The interface language (tmvlang.ini): read when first shown, written when closed.
+    // Names, in one message, every settings file whose write failed since it last said so.
+    void TellFailedSettingsWrites();
+    // The interface language (tmvlang.ini): read when first shown, written at the close.
     void LoadLanguageSetting();
     void SaveLanguageSetting();
-    // Closing after the close query allowed it: the project's work folder goes, the
-    // language is stored; the program then ends in the ordinary way.
+    // Closing after the close query allowed it: the project's work folder goes; the
+    // program then ends in the ordinary way.
     void FormClose();
     void actOptSettingExecute();
 

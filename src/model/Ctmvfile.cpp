@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -161,9 +160,8 @@ void SyncFolderOf(const QString& path) {
 
 // What an archive path stands for: the file a symbolic link points to, so that the file
 // is replaced and not the link.
-QString ArchiveTarget(const QString& archivePath) {
-    const QFileInfo info(archivePath);
-    return info.isSymLink() ? info.symLinkTarget() : archivePath;
+QString ArchiveTarget(const QString& archivePath, int* error = nullptr) {
+    return tamvik::WriteTarget(archivePath, error);
 }
 
 // A temporary archive that no save has touched for this long and whose lock nobody holds
@@ -178,9 +176,10 @@ constexpr std::time_t LeftoverAge = 60;
 // (it is renamed or removed before the lock goes), so that no other save or open takes it for a leftover.
 class ArchiveWriter {
 public:
-    explicit ArchiveWriter(const QString& archivePath) : m_target(ArchiveTarget(archivePath)) {
-        struct stat old {};
-        const bool replacing = ::stat(Native(m_target).constData(), &old) == 0;
+    explicit ArchiveWriter(const QString& archivePath) {
+        m_target = ArchiveTarget(archivePath, &m_error);
+        if (m_error != 0)
+            return;
         m_fd.reset(tamvik::CreateFileBeside(m_target, QStringLiteral(".tmp"), m_temp));
         m_error = m_fd.valid() ? 0 : errno;
         if (!m_fd.valid())
@@ -190,8 +189,12 @@ public:
         // the file system has no locks the save goes on without one.
         if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0)
             m_lock.reset(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0));
-        if (replacing)
-            ::fchmod(m_fd.get(), old.st_mode & 07777);
+        // The archive replaced keeps its owner and mode; one its user may not write stays.
+        m_error = tamvik::TakeOverFile(m_fd.get(), m_target, -1);
+        if (m_error != 0) {
+            m_fd.close();
+            ::unlink(Native(m_temp).constData());
+        }
     }
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
@@ -338,17 +341,15 @@ int CTmvFile::RemoveLeftovers(const QString& archivePath) {
     if (archivePath.isEmpty())
         return 0;
     const QFileInfo target(ArchiveTarget(archivePath));
-    // Exactly the names ArchiveWriter gives: ".<name, cut>.<up to 8 hex digits>.tmp".
-    const QRegularExpression pattern(
-        QStringLiteral("^") + QRegularExpression::escape(tamvik::TemporaryNameStart(target.fileName())) +
-        QStringLiteral("\\.[0-9a-f]{1,8}\\.tmp$"));
     const QDir folder(target.absolutePath());
     const QStringList names =
         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
     const std::time_t now = std::time(nullptr);
     int removed = 0;
     for (const QString& name : names) {
-        if (pattern.match(name).hasMatch() && RemoveWhenLeftover(folder.filePath(name), now))
+        // Exactly the names ArchiveWriter gives.
+        if (tamvik::IsTemporaryName(name, target.fileName(), QStringLiteral(".tmp")) &&
+            RemoveWhenLeftover(folder.filePath(name), now))
             ++removed;
     }
     return removed;

@@ -43,13 +43,14 @@ bool MakePrivateFolder(const QString& path) {
 template <typename Write> bool WriteOptionIni(Write write, QString* cause = nullptr) {
     const QString path = OptionIniPath();
     // The file holds a password: its owner alone may read it, also when it was made
-    // otherwise (through a link, the file itself; nothing that is no regular file).
+    // otherwise (through a link, the file itself; nothing that is no regular file). Only
+    // tightened: a file its owner made read-only stays so, and is not written.
     const auto tighten = [&path] {
         const QByteArray native = QFile::encodeName(path);
         struct stat st {};
         if (!path.isEmpty() && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-            (st.st_mode & 0777) != 0600)
-            ::chmod(native.constData(), 0600);
+            (st.st_mode & 0077) != 0)
+            ::chmod(native.constData(), st.st_mode & 07700);
     };
     tighten();
     if (!WriteSettingsFile(path, IniFile::Encoding::Utf8, 0600, write, cause))

@@ -125,11 +125,49 @@ bool LoadSettingsFile(const QString& path, tamvik::IniFile& ini) {
     return moved;
 }
 
+namespace {
+
+std::vector<FailedSettingsWrite>& FailedWrites() {
+    static std::vector<FailedSettingsWrite> failed;
+    return failed;
+}
+
+// The last word on path's write: a failure replaces an earlier one, a success ends it.
+void NoteWrite(const QString& path, const QString* cause) {
+    const std::lock_guard<std::mutex> guard(Lock());
+    std::vector<FailedSettingsWrite>& failed = FailedWrites();
+    failed.erase(std::remove_if(failed.begin(), failed.end(),
+                                [&](const FailedSettingsWrite& f) { return f.path == path; }),
+                 failed.end());
+    if (cause)
+        failed.push_back(FailedSettingsWrite{path, *cause});
+}
+
+} // namespace
+
+std::vector<FailedSettingsWrite> FailedSettingsWritesToTell() {
+    const QString folder = SettingsFolderPath();
+    std::vector<FailedSettingsWrite> told;
+    const std::lock_guard<std::mutex> guard(Lock());
+    std::vector<FailedSettingsWrite>& failed = FailedWrites();
+    for (auto f = failed.begin(); f != failed.end();) {
+        // Of another settings folder (the environment changed): not this one's to tell.
+        if (!f->path.isEmpty() && QFileInfo(f->path).path() + QLatin1Char('/') != folder) {
+            ++f;
+            continue;
+        }
+        told.push_back(*f);
+        f = failed.erase(f);
+    }
+    return told;
+}
+
 bool WriteSettingsFile(const QString& path, tamvik::IniFile::Encoding encoding, int createMode,
                        const std::function<void(tamvik::IniFile&)>& fill, QString* cause) {
-    const auto fail = [cause](const QString& why) {
+    const auto fail = [cause, &path](const QString& why) {
         if (cause)
             *cause = why;
+        NoteWrite(path, &why);
         return false;
     };
     if (path.isEmpty())
@@ -148,7 +186,10 @@ bool WriteSettingsFile(const QString& path, tamvik::IniFile::Encoding encoding, 
     }
     fill(ini);
     QString why;
-    return ini.SaveToFile(path, &why) || fail(why);
+    if (!ini.SaveToFile(path, &why))
+        return fail(why);
+    NoteWrite(path, nullptr);
+    return true;
 }
 
 std::optional<UnreadableSettingsFile> UnreadableSettings(const QString& path) {

@@ -37,9 +37,21 @@ bool LoadSettingsFile(const QString& path, tamvik::IniFile& ini);
 // Reads the settings file at path as LoadSettingsFile does (creating the settings folder
 // first), lets fill change it and writes it whole (through a symbolic link, to the file it
 // points to) in encoding; a new file gets createMode (see IniFile::SetCreateMode). False
-// when nothing was written, with why in cause.
+// when nothing was written, with why in cause; the failure is kept for
+// FailedSettingsWritesToTell.
 bool WriteSettingsFile(const QString& path, tamvik::IniFile::Encoding encoding, int createMode,
                        const std::function<void(tamvik::IniFile&)>& fill, QString* cause = nullptr);
+
+// A settings file whose write failed, and why ("<path>: <cause>" lines of a message).
+struct FailedSettingsWrite {
+    QString path; // "" when no settings folder can be named
+    QString cause;
+};
+
+// The settings writes that failed since the program started or the last call, and that
+// no later write of the same file made good, for the settings folder in use; each handed
+// back once, in the order they failed. WriteSettingsFile keeps the record.
+std::vector<FailedSettingsWrite> FailedSettingsWritesToTell();
 
 // Removes the temporary files that writes of the settings folder's files killed half-way
 // left there (RemoveLeftoverTemporaries); the number removed.

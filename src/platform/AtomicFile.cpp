@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,8 +42,15 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Bytes of a file's own name kept in a temporary name: the dot before it, a dot, 8 hex
-// digits and a 32-byte suffix make 42 more, within the 255 that file systems allow.
+// What every temporary name carries after the file's own name, before exactly
+// TemporaryDigits hex digits and the suffix: a name no user gives a file, so that a clean-up
+// by that name removes nothing of the user's (a backup ".Option.ini.20251201" stays).
+const QString TemporaryMarker = QStringLiteral(".tamvik-tmp-");
+constexpr int TemporaryDigits = 8;
+
+// Bytes of a file's own name kept in a temporary name: the dot before it, the 12-byte
+// marker, 8 hex digits and a 32-byte suffix make 53 more, within the 255 that file systems
+// allow.
 constexpr qsizetype KeptNameBytes = 200;
 
 } // namespace
@@ -66,11 +74,13 @@ int CreateFileBeside(const QString& path, const QString& suffix, QString& tempor
         return -1;
     }
     const QString start =
-        target.absolutePath() + QLatin1Char('/') + TemporaryNameStart(target.fileName()) + QLatin1Char('.');
+        target.absolutePath() + QLatin1Char('/') + TemporaryNameStart(target.fileName()) + TemporaryMarker;
     // The random part keeps concurrent writers apart; O_EXCL makes sure of it.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate =
-            start + QString::number(QRandomGenerator::global()->generate(), 16) + suffix;
+        const QString candidate = start +
+                                  QStringLiteral("%1").arg(QRandomGenerator::global()->generate(),
+                                                           TemporaryDigits, 16, QLatin1Char('0')) +
+                                  suffix;
         const int fd = ::open(QFile::encodeName(candidate).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0) {
@@ -83,21 +93,71 @@ int CreateFileBeside(const QString& path, const QString& suffix, QString& tempor
     return -1;
 }
 
-QString WriteTarget(const QString& path) {
+bool IsTemporaryName(const QString& name, const QString& fileName, const QString& suffix) {
+    const QString start = TemporaryNameStart(fileName) + TemporaryMarker;
+    if (!name.startsWith(start) || !name.endsWith(suffix) ||
+        name.size() != start.size() + TemporaryDigits + suffix.size())
+        return false;
+    const QStringView digits = QStringView(name).mid(start.size(), TemporaryDigits);
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
+
+namespace {
+
+// The folder path names as the kernel reaches it, with no link left on the way (where it
+// can be reached); else path as it is, for the write to fail with the system's cause.
+QString RealFolder(const QString& path) {
+    char* real =
+        ::realpath(QFile::encodeName(path.isEmpty() ? QStringLiteral(".") : path).constData(), nullptr);
+    if (!real)
+        return path;
+    const QString folder = QFile::decodeName(real);
+    std::free(real);
+    return folder;
+}
+
+// The folder part of path (up to its last slash; "/" for a name in the root, "." for none).
+QString FolderPart(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+QString WriteTarget(const QString& path, int* error) {
+    if (error)
+        *error = 0;
     QString target = path;
     // As many links as the system follows itself before it gives up with ELOOP.
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0; hops <= 40; ++hops) {
         const QByteArray native = QFile::encodeName(target);
         struct stat st {};
-        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return target;
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (hops == 0)
+                return path;
+            // The end of the chain in its real folder, so that no later reading of the text
+            // (a cleaning of "..") can take it elsewhere than the kernel does.
+            const QString folder = RealFolder(FolderPart(target));
+            return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
+                   target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
+        }
         char link[4096];
         const ssize_t n = ::readlink(native.constData(), link, sizeof link - 1);
         if (n <= 0)
-            return target;
+            return path;
         const QString to = QFile::decodeName(QByteArray(link, n));
-        target = QDir::isAbsolutePath(to) ? to : QFileInfo(target).absolutePath() + QLatin1Char('/') + to;
+        // A relative link goes from the folder the link really lies in, as the kernel takes
+        // it: a ".." in it climbs from there, not from the path the link was named by.
+        target =
+            to.startsWith(QLatin1Char('/')) ? to : RealFolder(FolderPart(target)) + QLatin1Char('/') + to;
     }
+    if (error)
+        *error = ELOOP;
     return path;
 }
 
@@ -119,15 +179,74 @@ bool LockTemporary(int fd, const QByteArray& temp) {
 
 } // namespace
 
+namespace {
+
+// The name of the user of uid, else the number.
+QString UserName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+} // namespace
+
+int TakeOverFile(int fd, const QString& target, int createMode, QString* cause) {
+    const QByteArray native = QFile::encodeName(target);
+    struct stat existing {};
+    if (::stat(native.constData(), &existing) != 0) {
+        const mode_t mode = static_cast<mode_t>(createMode < 0 ? 0666 : createMode) & ~CurrentUmask();
+        return ::fchmod(fd, mode) == 0 ? 0 : errno;
+    }
+    // A rename needs only the folder's permission; the file's own say whether its user may
+    // change it, as an open for writing would.
+    if (S_ISREG(existing.st_mode) && ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0 &&
+        errno == EACCES) {
+        if (cause)
+            *cause = QStringLiteral("the file may not be written (mode %1, owner %2); it is left as it was")
+                         .arg(existing.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                         .arg(UserName(existing.st_uid));
+        return EACCES;
+    }
+    // Owner and group first: a change of owner clears the set-user-ID bits the mode restores.
+    struct stat made {};
+    if (::fstat(fd, &made) != 0)
+        return errno;
+    if ((existing.st_uid != made.st_uid || existing.st_gid != made.st_gid) &&
+        ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        const int code = errno;
+        if (cause)
+            *cause =
+                QStringLiteral("the file belongs to %1, which a new file of this user cannot keep; it is "
+                               "left as it was")
+                    .arg(UserName(existing.st_uid));
+        return code;
+    }
+    if (::fchmod(fd, existing.st_mode & 07777) != 0) {
+        const int code = errno;
+        if (cause)
+            *cause = QString::fromLocal8Bit(std::strerror(code));
+        return code;
+    }
+    return 0;
+}
+
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int createMode, QString* error) {
-    const auto fail = [error](int code) {
+    int loop = 0;
+    const QString targetPath = path.isEmpty() ? path : WriteTarget(path, &loop);
+    // Through a link, the cause names the file that failed.
+    const QString where = targetPath != path ? targetPath + QStringLiteral(": ") : QString();
+    const auto fail = [&](int code, const QString& cause = QString()) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(code));
+            *error = where + (cause.isEmpty() ? QString::fromLocal8Bit(std::strerror(code)) : cause);
         return false;
     };
     if (path.isEmpty())
         return fail(ENOENT);
-    const QString targetPath = WriteTarget(path);
+    if (loop != 0)
+        return fail(loop);
     const QByteArray target = QFile::encodeName(targetPath);
     QString tempPath;
     int fd = -1;
@@ -147,18 +266,15 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int creat
     // write error.
     const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
-    mode_t mode = 0;
-    struct stat existing {};
-    if (::stat(target.constData(), &existing) == 0)
-        mode = existing.st_mode & 07777;
-    else
-        mode = static_cast<mode_t>(createMode < 0 ? 0666 : createMode) & ~CurrentUmask();
-
-    errno = 0;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())) &&
-              ::fsync(fd) == 0;
-    // WriteAll stops short without an errno only when the disk takes no more.
-    int code = ok ? 0 : (errno != 0 ? errno : ENOSPC);
+    QString cause;
+    int code = TakeOverFile(fd, targetPath, createMode, &cause);
+    bool ok = code == 0;
+    if (ok) {
+        errno = 0;
+        ok = WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())) && ::fsync(fd) == 0;
+        // WriteAll stops short without an errno only when the disk takes no more.
+        code = ok ? 0 : (errno != 0 ? errno : ENOSPC);
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         code = errno;
@@ -171,26 +287,18 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int creat
         ::unlink(temp.constData());
     if (lock >= 0)
         ::close(lock);
-    return ok || fail(code);
+    return ok || fail(code, cause);
 }
 
 int RemoveLeftoverTemporaries(const QString& path) {
     if (path.isEmpty())
         return 0;
     const QFileInfo target(WriteTarget(path));
-    const QString start = TemporaryNameStart(target.fileName()) + QLatin1Char('.');
     const QDir folder(target.absolutePath());
     int removed = 0;
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString& name : names) {
-        // Exactly the name CreateFileBeside gives without a suffix: the start and up to 8
-        // hex digits.
-        const QString digits = name.mid(start.size());
-        if (!name.startsWith(start) || digits.isEmpty() || digits.size() > 8 ||
-            !std::all_of(digits.begin(), digits.end(), [](QChar c) {
-                return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                       (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-            }))
+        if (!IsTemporaryName(name, target.fileName(), QString()))
             continue;
         const QByteArray native = QFile::encodeName(folder.filePath(name));
         const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -9,9 +9,11 @@ namespace tamvik {
 // byte reached the disk, so a failed write (full disk, size limit, no permission) leaves
 // the old file as it was and no temporary file behind. A path that is a symbolic link is
 // written through: the file at the end of its links (WriteTarget) is replaced, the link
-// stays. The temporary file is locked while it is written (see RemoveLeftoverTemporaries). An existing file
-// keeps its permission bits; a new one gets createMode (minus the umask), or 0666 minus the umask when
-// createMode is negative. On failure error, when given, gets the system's message. QSaveFile is not used: it
+// stays. The temporary file is locked while it is written (see RemoveLeftoverTemporaries).
+// The file replaced keeps its owner, group and permission bits, and one its user may not
+// write is left as it is (TakeOverFile); a new one gets createMode (minus the umask), or 0666
+// minus the umask when createMode is negative. On failure error, when given, gets the cause,
+// after the path of the file that failed when a link led there. QSaveFile is not used: it
 // reports success when a write stops short on a size limit.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int createMode = -1,
                          QString* error = nullptr);
@@ -24,20 +26,33 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int creat
 bool WriteFileInPlace(const QString& path, const QByteArray& bytes);
 
 // Creates a new file beside path, to be renamed over it once written: in path's folder, so
-// the rename stays on one file system, and hidden. Its name is the start below, a dot,
-// up to 8 random hex digits and suffix (at most 32 bytes); it stays short whatever the
-// length of path's name, so that every name the file system takes can be written through
-// it. Returns the descriptor (write-only, close-on-exec; mode minus the umask) and sets
-// temporaryPath, or returns -1 with errno set.
+// the rename stays on one file system, and hidden. Its name is the start below, the marker
+// ".tamvik-tmp-", exactly 8 random hex digits and suffix (at most 32 bytes): a name no user
+// gives a file, which stays short whatever the length of path's name, so that every name
+// the file system takes can be written through it. Returns the descriptor (write-only,
+// close-on-exec; mode minus the umask) and sets temporaryPath, or returns -1 with errno set.
 int CreateFileBeside(const QString& path, const QString& suffix, QString& temporaryPath, int mode = 0666);
+
+// Whether name is one CreateFileBeside gives beside a file named fileName with suffix.
+bool IsTemporaryName(const QString& name, const QString& fileName, const QString& suffix);
+
+// Readies the new file open at fd to replace the file at target: it gets the owner, group
+// and permission bits of the file there (when none is there, createMode minus the umask;
+// 0666 when negative). Returns 0, or errno with the cause in cause when the file there is
+// one this user may not write (EACCES) or whose owner the new file cannot get (EPERM): it
+// is to be left as it is.
+int TakeOverFile(int fd, const QString& target, int createMode, QString* cause = nullptr);
 
 // Renames from to to unless something is at to already; false with errno set (EEXIST when
 // to is taken). Where the file system has no such rename, a hard link does the same.
 bool RenameWithoutReplacing(const QByteArray& from, const QByteArray& to);
 
 // The file a write of path replaces: the end of the chain of symbolic links path starts
-// (which need not exist), else path itself; path when the chain is too long or loops.
-QString WriteTarget(const QString& path);
+// (which need not exist), resolved as the kernel does (a relative link from the folder the
+// link really lies in, through linked folders), in its real folder; path itself when it is
+// no link. path, with ELOOP in error, when the chain loops or is longer than the kernel
+// follows.
+QString WriteTarget(const QString& path, int* error = nullptr);
 
 // Removes what WriteFileAtomically writes of path (of its WriteTarget) that a write killed
 // half-way left behind, by the exact name of such a temporary file; one that a running

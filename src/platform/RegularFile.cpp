@@ -43,6 +43,15 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QS
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int code = errno;
+        // A socket cannot be opened at all (ENXIO, "No such device or address"): the cause
+        // is what is there.
+        struct stat st {};
+        if (code != ENOENT && ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+            !S_ISDIR(st.st_mode)) {
+            Fail(error, QStringLiteral("it is %1, not a regular file").arg(KindOf(st.st_mode)));
+            errno = EINVAL;
+            return false;
+        }
         Fail(error, SystemText(code));
         errno = code;
         return false;

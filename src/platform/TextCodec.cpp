@@ -79,8 +79,9 @@ QByteArray EncodeCp932(const QString& text) {
 }
 
 // How bytes read as UTF-8: the offset of the first byte that is no part of a character
-// (-1: none), how many bad spots (a cut character, as far as it goes, counts once), and how
-// many characters of more than one byte.
+// (-1: none), how many bad spots (a run of bytes that are no part of a character, however
+// long, counts once: one damage, such as a cut or a stray byte, makes one), and how many
+// characters of more than one byte.
 struct Utf8Scan {
     qsizetype firstBad = -1;
     qsizetype bad = 0;
@@ -120,20 +121,30 @@ int Utf8SequenceLength(const unsigned char* p, qsizetype left, int& badLength) {
     return length;
 }
 
+// Damaged UTF-8 that also decodes as Shift_JIS is told by at most this many bad spots, each
+// among at least that many characters of several bytes. Japanese Shift_JIS texts form at
+// most 6 such characters around one or two bad spots (a corpus of real and generated text),
+// so 8 per spot leaves a margin.
+constexpr qsizetype MostDamagedUtf8Spots = 2;
+constexpr qsizetype LeastUtf8CharactersPerDamagedSpot = 8;
+
 Utf8Scan ScanUtf8(const QByteArray& bytes, qsizetype from) {
     Utf8Scan scan;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
+    bool inBadSpot = false;
     for (qsizetype i = from; i < n;) {
         int badLength = 1;
         const int length = Utf8SequenceLength(p + i, n - i, badLength);
         if (length == 0) {
             if (scan.firstBad < 0)
                 scan.firstBad = i;
-            ++scan.bad;
+            scan.bad += !inBadSpot;
+            inBadSpot = true;
             i += badLength;
             continue;
         }
+        inBadSpot = false;
         scan.multiByte += length > 1;
         i += length;
     }
@@ -245,21 +256,32 @@ bool DecodeWholeText(const QByteArray& bytes, QString& text, QString* error) {
         text = DecodeText(bytes, encoding);
         return true;
     }
-    // Bytes that are UTF-8 text but for a spot or two are that text damaged, even when they
-    // happen to form Shift_JIS: real Shift_JIS text forms a UTF-8 character only now and
-    // then, between many bytes that are none.
-    if (encoding == TextEncoding::Utf8Bom || utf8.multiByte >= 2 * utf8.bad)
+    const auto damagedUtf8 = [&] {
         return Refuse(error,
                       QStringLiteral("the file's UTF-8 text is damaged (offset %1 is no part of a character)")
                           .arg(utf8.firstBad));
+    };
+    if (encoding == TextEncoding::Utf8Bom)
+        return damagedUtf8();
     qsizetype badCp932 = -1;
     const QByteArray utf16 = IconvConvert(bytes, "CP932", "UTF-16LE", QByteArray(), &badCp932);
-    if (badCp932 >= 0)
+    if (badCp932 >= 0) {
+        // Neither: the cause names the one the bytes come closer to.
+        if (utf8.multiByte >= 2 * utf8.bad)
+            return damagedUtf8();
         return Refuse(error,
                       QStringLiteral("the file's text cannot be decoded: it is neither UTF-8 (offset %1) "
                                      "nor Shift_JIS (offset %2)")
                           .arg(utf8.firstBad)
                           .arg(badCp932));
+    }
+    // Shift_JIS text forms UTF-8 characters by chance (a half-width katakana and the next
+    // byte, a kanji's two bytes), short text often with only a bad spot or two between them,
+    // so text that is whole Shift_JIS is read so. Only many UTF-8 characters around one or two
+    // bad spots are that text damaged (cut or hit by a stray byte): in Shift_JIS no more than
+    // a handful come together before a byte that is none.
+    if (utf8.bad <= MostDamagedUtf8Spots && utf8.multiByte >= LeastUtf8CharactersPerDamagedSpot * utf8.bad)
+        return damagedUtf8();
     text = FromUtf16LE(utf16);
     return true;
 }

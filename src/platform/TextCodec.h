@@ -21,9 +21,9 @@ QString DecodeText(const QByteArray& bytes, TextEncoding encoding);
 // put replacement characters in: text := the whole text and true, or false with why in error.
 // Refused: a UTF-32 mark (UTF-32 is not read); UTF-16 with an odd number of bytes or half a
 // character pair; UTF-8 with its mark and a bad byte; without a mark, bytes that are neither
-// UTF-8 nor Shift_JIS (CP932), and bytes that are UTF-8 but for a few bad spots, at least
-// twice as many characters of several bytes as bad spots (read as Shift_JIS, every character
-// of that damaged UTF-8 would turn into another); and a NUL
+// UTF-8 nor Shift_JIS (CP932), and bytes that are UTF-8 but for one or two bad spots among
+// many characters of several bytes (read as Shift_JIS, every character of that damaged UTF-8
+// would turn into another; whole Shift_JIS with fewer is read as Shift_JIS); and a NUL
 // character, which no text holds (it betrays UTF-16 or UTF-32 without a mark, or a file
 // filled with zeros).
 bool DecodeWholeText(const QByteArray& bytes, QString& text, QString* error = nullptr);

@@ -2,9 +2,14 @@
 #include "MainWindowFixture.h"
 
 #include "BoxAnswerEnvironment.h"
+#include "ChannelOrderFile.h"
 #include "IniFile.h"
+#include "LinkCases.h"
 #include "MainSettings.h"
+#include "OptionIni.h"
+#include "SettingsFile.h"
 #include "SettingsFileBytes.h"
+#include "SocketFile.h"
 #include "WithoutDacOverride.h"
 
 #include <QDir>
@@ -12,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -46,6 +52,21 @@ protected:
         for (const DamagedFile& f : files)
             EXPECT_TRUE(WriteBytes(f.path, f.bytes)) << f.path.toStdString();
         return files;
+    }
+    // Starts the window in a settings folder the user may not write: its start message
+    // names path alone, unreadable for cause and left where it is.
+    void StartNamingOneFileLeftWhereItIs(const QString& path, const QString& cause) {
+        MakeWindow();
+        w->show();
+        ASSERT_TRUE(PumpUntil([this] { return w->IsStarted(); }));
+        EXPECT_EQ(
+            ShownTexts().join(QLatin1Char('|')).toStdString(),
+            QStringLiteral("These settings files cannot be read; the program goes on with the default "
+                           "settings.\n%1: %2. It could not be set aside (Permission denied); it is left "
+                           "where it is and not written.")
+                .arg(path, cause)
+                .toStdString());
+        ui->messages.clear();
     }
     void CloseWindow() {
         w->show();
@@ -378,23 +399,15 @@ TEST_F(SettingsTest, AReadOnlySettingsFolderIsNeitherOpenedNorWritten) {
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
     {
         const WithoutDacOverride ordinaryUser;
-        MakeWindow();
-        w->show();
-        ASSERT_TRUE(PumpUntil([this] { return w->IsStarted(); }));
-        EXPECT_EQ(
-            ShownTexts().join(QLatin1Char('|')),
-            QStringLiteral("These settings files cannot be read; the program goes on with the default "
-                           "settings.\n%1: %2. It could not be set aside (Permission denied); it is left "
-                           "where it is and not written.")
-                .arg(path, cause));
-        ui->messages.clear();
+        StartNamingOneFileLeftWhereItIs(path, cause);
         w->close();
         ASSERT_TRUE(PumpUntil([this] { return !w->isVisible(); }));
     }
-    EXPECT_EQ(ShownTexts().join(QLatin1Char('|')),
-              QStringLiteral(
-                  "It failed in writing of setting.\n%1: %2; it could not be set aside: Permission denied")
-                  .arg(path, cause));
+    EXPECT_EQ(
+        ShownTexts().join(QLatin1Char('|')),
+        QStringLiteral("It failed in writing of setting.\n%1: %2; it could not be set aside: Permission "
+                       "denied\n%3: Permission denied")
+            .arg(path, cause, LanguageSettingsPath()));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0500u) << "the folder was opened";
@@ -406,18 +419,159 @@ TEST_F(SettingsTest, AReadOnlySettingsFolderIsNeitherOpenedNorWritten) {
 
 // A write killed half-way (the close's, the options' OK) leaves a temporary file beside the
 // settings file, the password among its keys; the next start removes every such leftover,
-// and nothing else.
+// and nothing else: the user's own files that only look alike (backups with a date, a
+// number or a word in hex) stay.
 TEST_F(SettingsTest, LeftoversOfKilledSettingsWritesGoAtTheNextStart) {
     ASSERT_TRUE(CreateSettingsFolder());
     const QString folder = SettingsFolderPath();
-    const QStringList leftovers{".Option.ini.1a2b3c4d", ".Tamvik.ini.ff",        ".tmvlang.ini.0",
-                                ".history.ini.abc",     ".tmvasio.ini.12345678", ".tempParameter.ini.9"};
-    const QStringList others{".Option.ini.1a2b3c4d5", ".Option.ini.tmp", "Option.ini.1a2b", ".notes.ini.1a"};
+    QStringList leftovers;
+    for (const char* name :
+         {"Option.ini", "Tamvik.ini", "tmvlang.ini", "tmvasio.ini", "history.ini", "tempParameter.ini"})
+        leftovers << QStringLiteral(".%1.tamvik-tmp-%2")
+                         .arg(QLatin1String(name))
+                         .arg(leftovers.size() * 0x1a2b3c, 8, 16, QLatin1Char('0'));
+    const QStringList others{".Option.ini.20251201",
+                             ".Tamvik.ini.1",
+                             ".Option.ini.cafe",
+                             ".tmvlang.ini.0",
+                             ".history.ini.abc",
+                             ".Option.ini.1a2b3c4d",
+                             ".Option.ini.tamvik-tmp-1a2b3c4",
+                             ".Option.ini.tmp",
+                             "Option.ini.1a2b",
+                             ".notes.ini.1a"};
     for (const QString& name : leftovers + others)
         ASSERT_TRUE(WriteBytes(folder + name, "[Option]\r\nuserPassWord=secret\r\n")) << name.toStdString();
     MakeWindow();
     for (const QString& name : leftovers)
         EXPECT_FALSE(QFile::exists(folder + name)) << name.toStdString() << " was left";
     for (const QString& name : others)
-        EXPECT_TRUE(QFile::exists(folder + name)) << name.toStdString() << " is not ours to remove";
+        EXPECT_TRUE(QFile::exists(folder + name)) << name.toStdString() << " is the user's";
+}
+
+// In a settings folder its owner made read-only, every settings write that fails is named
+// at the close in one message with its cause, the language switched to and the writes of
+// the session (channel order, search history, Option.ini) too; a socket left at a settings
+// file's path is named as a socket.
+TEST_F(SettingsTest, EveryFailedSettingsWriteIsNamedInOneMessageAtTheClose) {
+    ASSERT_TRUE(CreateSettingsFolder());
+    const QString folder = SettingsFolderPath();
+    const QString socket = folder + QStringLiteral("tmvasio.ini");
+    ASSERT_TRUE(MakeSocketFile(socket));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+    const QString socketCause = QStringLiteral("it is a socket, not a regular file");
+    {
+        const WithoutDacOverride ordinaryUser;
+        StartNamingOneFileLeftWhereItIs(socket, socketCause);
+        EXPECT_FALSE(WriteChannelOrder(QStringLiteral("device"), {1, 0}));
+        EXPECT_FALSE(WriteOtherSetting(QStringLiteral("FileSaveAsPath"), root->path()));
+        EXPECT_FALSE(WriteSettingsFile(SettingsFilePath(QStringLiteral("history.ini")),
+                                       tamvik::IniFile::Encoding::Utf8, -1, [](tamvik::IniFile&) {}));
+        Find<QAction>("mnuViewLanguageJapanese")->trigger();
+        Find<QAction>("mnuViewLanguageEnglish")->trigger();
+        EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+        w->close();
+        ASSERT_TRUE(PumpUntil([this] { return !w->isVisible(); }));
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    ASSERT_EQ(ShownTexts().size(), 1) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    QStringList lines = ShownTexts().front().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.takeFirst(), QStringLiteral("It failed in writing of setting."));
+    lines.sort();
+    QStringList expected{
+        socket + QStringLiteral(": ") + socketCause +
+            QStringLiteral("; it could not be set aside: Permission denied"),
+        OptionIniPath() + QStringLiteral(": Permission denied"),
+        SettingsFilePath(QStringLiteral("history.ini")) + QStringLiteral(": Permission denied"),
+        MainSettingsPath() + QStringLiteral(": Permission denied"),
+        LanguageSettingsPath() + QStringLiteral(": Permission denied"),
+    };
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+}
+
+// Settings files behind links of every shape (relative and absolute, chains, a settings
+// folder reached through a link) are written at the close where the kernel reaches them;
+// the links stay and no decoy of the user's is touched. A file behind a link that the user
+// may not write is left and named by the path that failed; one of another user that root
+// writes through a link stays that user's.
+TEST_F(SettingsTest, SettingsBehindLinksAreWrittenWhereTheyLeadKeepingWhatTheUserSet) {
+    // The settings folder through a link: config/KVR -> ../real/KVR.
+    const QString real = root->file(QStringLiteral("real"));
+    ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/KVR/Tamvik")));
+    ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/KVR/shared")));
+    ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/KVR/a")));
+    ASSERT_TRUE(QDir().mkpath(root->file(QStringLiteral("xdg_config_home/a"))));
+    ASSERT_TRUE(MakeLink(QStringLiteral("../real/KVR"), root->file(QStringLiteral("xdg_config_home/KVR"))));
+    ASSERT_EQ(SettingsFolderPath(), root->file(QStringLiteral("xdg_config_home/KVR/Tamvik/")));
+    const QString realFolder = real + QStringLiteral("/KVR/Tamvik/");
+    // Tamvik.ini -> ../shared/Tamvik.ini, which reads through the link.
+    ASSERT_TRUE(WriteBytes(real + QStringLiteral("/KVR/shared/Tamvik.ini"), GoodSettingsText("Tamvik.ini")));
+    ASSERT_TRUE(MakeLink(QStringLiteral("../shared/Tamvik.ini"), realFolder + QStringLiteral("Tamvik.ini")));
+    // tmvlang.ini -> ../a/link2 -> x, with an unrelated x where the link's text read from
+    // the path it was named by would lead.
+    ASSERT_TRUE(MakeLink(QStringLiteral("../a/link2"), realFolder + QStringLiteral("tmvlang.ini")));
+    ASSERT_TRUE(MakeLink(QStringLiteral("x"), real + QStringLiteral("/KVR/a/link2")));
+    const QString decoy = root->file(QStringLiteral("xdg_config_home/a/x"));
+    ASSERT_TRUE(WriteBytes(decoy, "the user's x"));
+
+    MakeWindow();
+    CloseWindow();
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    tamvik::IniFile written;
+    ASSERT_TRUE(written.LoadFromFile(real + QStringLiteral("/KVR/shared/Tamvik.ini")));
+    EXPECT_TRUE(written.SectionExists(QStringLiteral("General")));
+    EXPECT_TRUE(written.SectionExists(QStringLiteral("Another program")));
+    ASSERT_TRUE(written.LoadFromFile(real + QStringLiteral("/KVR/a/x")));
+    EXPECT_EQ(written.ReadInteger(QStringLiteral("Language"), QStringLiteral("Default"), 0), 2);
+    EXPECT_EQ(Bytes(decoy), "the user's x");
+    EXPECT_TRUE(QFileInfo(MainSettingsPath()).isSymLink() && QFileInfo(LanguageSettingsPath()).isSymLink());
+
+    // Root writes another user's files through the links: they stay that user's, with
+    // their modes.
+    const struct passwd* nobody = ::getpwnam("nobody");
+    const bool asRoot = ::geteuid() == 0 && nobody;
+    const QString shared = real + QStringLiteral("/KVR/shared/Tamvik.ini");
+    if (asRoot) {
+        for (const QString& file : {shared, real + QStringLiteral("/KVR/a/x")}) {
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+        }
+        MakeWindow();
+        CloseWindow();
+        EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+        for (const QString& file : {shared, real + QStringLiteral("/KVR/a/x")}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, nobody->pw_uid) << file.toStdString() << " became root's";
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << file.toStdString();
+        }
+        for (const QString& file : {shared, real + QStringLiteral("/KVR/a/x")})
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), ::geteuid(), ::getegid()), 0);
+    }
+
+    // The user made the shared file read-only: it is left as it was, and said, by the path
+    // that failed.
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0444), 0);
+    const QByteArray before = Bytes(shared);
+    {
+        const WithoutDacOverride ordinaryUser;
+        MakeWindow();
+        w->show();
+        ASSERT_TRUE(PumpUntil([this] { return w->IsStarted(); }));
+        w->close();
+        ASSERT_TRUE(PumpUntil([this] { return !w->isVisible(); }));
+    }
+    const struct passwd* me = ::getpwuid(::geteuid());
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(
+        ShownTexts().join(QLatin1Char('|')).toStdString(),
+        QStringLiteral("It failed in writing of setting.\n%1: %2: the file may not be written (mode 0444, "
+                       "owner %3); it is left as it was")
+            .arg(MainSettingsPath(), shared, QString::fromLocal8Bit(me->pw_name))
+            .toStdString());
+    EXPECT_EQ(Bytes(shared), before);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }

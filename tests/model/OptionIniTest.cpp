@@ -1,6 +1,7 @@
 #include "OptionIni.h"
 #include "IniFile.h"
 #include "TestDir.h"
+#include "WithoutDacOverride.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -146,4 +147,21 @@ TEST_F(OptionIniTest, AMissingFileReadsEmptyAndCreatesNothing) {
     LoadProxySettings(flag, address, port);
     EXPECT_EQ(flag + address + port, QString());
     EXPECT_FALSE(QFileInfo::exists(SettingsFolderPath()));
+}
+
+// A file its owner made read-only is only tightened (no one else may read the password),
+// never opened for writing: the write is refused with its cause and the file stays.
+TEST_F(OptionIniTest, AReadOnlyFileStaysAsItIs) {
+    ASSERT_TRUE(SaveAsioSetting(S("drv")));
+    const QByteArray before = FileBytes();
+    ::chmod(QFile::encodeName(OptionIniPath()).constData(), 0444);
+    QString cause;
+    {
+        const WithoutDacOverride ordinaryUser;
+        EXPECT_FALSE(
+            SaveOptionSettings(S(""), S("http://h/"), S("id"), S("pw"), S(""), S(""), S(""), &cause));
+    }
+    EXPECT_TRUE(cause.startsWith(S("the file may not be written (mode 0400"))) << cause.toStdString();
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(ModeOf(OptionIniPath()), 0400u);
 }

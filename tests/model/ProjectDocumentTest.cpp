@@ -464,10 +464,12 @@ TEST_F(ProjectTest, TemporaryArchivesOfKilledSavesGoWhenTheProjectIsNextOpenedOr
     ASSERT_EQ(::waitpid(running.pid, &status, WUNTRACED), running.pid);
     ASSERT_TRUE(WIFSTOPPED(status)) << "the save halts part way, status " << status;
     EXPECT_EQ(Bytes(path), saved);
-    const QRegularExpression temporary(S("^\\.study\\.tmv\\.[0-9a-f]+\\.tmp$"));
+    const QRegularExpression temporary(S("^\\.study\\.tmv\\.tamvik-tmp-[0-9a-f]{8}\\.tmp$"));
     const QStringList temporaries = Names(folder).filter(temporary);
     ASSERT_EQ(temporaries.size(), 2) << Names(folder).join(S(" ")).toStdString();
-    const QStringList others = {S(".other.tmv.1a2b.tmp"), S(".study.tmv.notes.tmp"), S("study.tmv.1a2b.tmp")};
+    const QStringList others = {S(".other.tmv.tamvik-tmp-1a2b3c4d.tmp"), S(".study.tmv.notes.tmp"),
+                                S("study.tmv.1a2b.tmp"), S(".study.tmv.1a2b.tmp"),
+                                S(".study.tmv.tamvik-tmp-1a2b.tmp")};
     for (const QString& name : others)
         Write(folder + S("/") + name, "x");
     // As if the saves had been an hour ago.

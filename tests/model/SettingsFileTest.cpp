@@ -1,11 +1,13 @@
 // A settings file that cannot be read is set aside with its bytes before anything is
 // written to its path.
 #include "SettingsFile.h"
+#include "Cinst.h"
 #include "FullFileSystem.h"
 #include "IniFile.h"
 #include "OptionIni.h"
 #include "SettingsFileBytes.h"
 #include "TestDir.h"
+#include "TextCodec.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -112,4 +114,31 @@ TEST_F(SettingsFileTest, ADamagedFileBehindALinkIsSetAsideWhereItIs) {
     tamvik::IniFile written;
     ASSERT_TRUE(written.LoadFromFile(target));
     EXPECT_EQ(written.ReadSections(), QStringList{QStringLiteral("ASIO")});
+}
+
+// Shift_JIS values whose bytes happen to form a UTF-8 character or two are read as written
+// in every settings file and in the instruction entry; nothing is set aside.
+TEST_F(SettingsFileTest, ShiftJisValuesReadAsWrittenInEverySettingsFileAndEntry) {
+    const QStringList values{QString::fromUtf8("ｱﾙｼﾞｪ"), QString::fromUtf8("範囲外"),
+                             QString::fromUtf8("ﾃｽﾄ開始"), QString::fromUtf8("最大化(_X)")};
+    for (const char* name : {"Option.ini", "Tamvik.ini", "tmvlang.ini", "tmvasio.ini", "history.ini"}) {
+        const QString path = SettingsFilePath(QLatin1String(name));
+        for (const QString& value : values) {
+            SCOPED_TRACE(std::string(name) + " " + value.toStdString());
+            const QString text = QStringLiteral("[Kept]\r\nvalue=") + value + QStringLiteral("\r\n");
+            ASSERT_TRUE(WriteBytes(path, tamvik::EncodeText(text, tamvik::TextEncoding::Cp932)));
+            tamvik::IniFile ini;
+            EXPECT_TRUE(LoadSettingsFile(path, ini));
+            EXPECT_EQ(ini.ReadString(QStringLiteral("Kept"), QStringLiteral("value"), QString()), value);
+            EXPECT_FALSE(UnreadableSettings(path)) << "set aside";
+        }
+    }
+    const QString entry = m_dir.file(QStringLiteral("INST.TXT"));
+    for (const QString& value : values) {
+        ASSERT_TRUE(WriteBytes(
+            entry, tamvik::EncodeText(value + QStringLiteral("\r\n2\r\n"), tamvik::TextEncoding::Cp932)));
+        CInstruction inst;
+        EXPECT_NO_THROW(inst.Load(entry)) << value.toStdString();
+        EXPECT_EQ(inst.lines, (QStringList{value, QStringLiteral("2")}));
+    }
 }

@@ -1,5 +1,6 @@
 #include "Ctmvfile.h"
 #include "FileTimes.h"
+#include "LinkCases.h"
 #include "TestDir.h"
 
 #include <QDir>
@@ -421,3 +422,42 @@ TEST_F(TmvFileTest, UnpackDestinations) {
 }
 
 } // namespace
+
+// An archive behind a link of any shape is written where the kernel reaches it, whatever
+// folder the link was named through; the link stays, no decoy of the user's is touched,
+// and the archive replaced keeps its mode. A loop is refused.
+TEST_F(TmvFileTest, AnArchiveBehindLinksIsWrittenWhereTheKernelReachesIt) {
+    WriteFile(Src("GENERAL.INI"), "[GENERAL]\r\n");
+    const std::vector<LinkCase> cases = MakeLinkCases(dir.file("links"), "study.tmv");
+    ASSERT_FALSE(cases.empty());
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QFileInfo::exists(c.reached)) {
+            ASSERT_EQ(::chmod(QFile::encodeName(c.reached).constData(), 0640), 0);
+        }
+        CTmvFile archive;
+        archive.SetExtensions({"INI"});
+        const bool packed = archive.Pack(src, c.path, false);
+        EXPECT_TRUE(QFileInfo(c.path).isSymLink()) << "the link was replaced";
+        if (c.reached.isEmpty()) {
+            EXPECT_FALSE(packed);
+            EXPECT_TRUE(archive.ErrorText().endsWith(QString::fromLocal8Bit(std::strerror(ELOOP))))
+                << archive.ErrorText().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(packed) << archive.ErrorText().toStdString();
+        QFile f(c.reached);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(4), QByteArray("\x01\xFF\x00\xFF", 4)) << "no archive there";
+        if (!c.decoy.isEmpty()) {
+            QFile decoy(c.decoy);
+            ASSERT_TRUE(decoy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(decoy.readAll(), "decoy");
+        }
+        if (!QString::fromLatin1(c.name).contains(QLatin1String("not yet"))) {
+            EXPECT_EQ(QFileInfo(c.reached).permissions() & 0x7777,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                          QFileDevice::WriteUser | QFileDevice::ReadGroup);
+        }
+    }
+}

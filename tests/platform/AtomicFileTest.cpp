@@ -1,12 +1,19 @@
 #include "AtomicFile.h"
+#include "LinkCases.h"
 #include "TestDir.h"
+#include "WithoutDacOverride.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tamvik;
@@ -20,46 +27,67 @@ QByteArray ReadAll(const QString& path) {
 
 } // namespace
 
-// A file kept elsewhere behind a link (or a chain of links, relative ones included) is
-// replaced whole where it is; the links stay links. A link whose file is missing makes it.
-TEST(AtomicFile, WritesThroughSymbolicLinks) {
+// Every shape of link is written through to the file the kernel reaches, in place of that
+// file, whatever folder the link was named through; the links stay links, no decoy of the
+// user's is touched and no temporary is left. A loop is refused with its cause.
+TEST(AtomicFile, WritesGoWhereTheKernelResolvesLinks) {
     TestDir dir;
-    ASSERT_TRUE(QDir().mkpath(dir.file("kept")) && QDir().mkpath(dir.file("settings")));
-    const QString target = dir.file("kept/file.ini");
-    ASSERT_TRUE(WriteFileAtomically(target, "old"));
-    const QString first = dir.file("settings/first.ini");
-    const QString second = dir.file("settings/second.ini");
-    ASSERT_EQ(::symlink("../kept/file.ini", QFile::encodeName(first).constData()), 0);
-    ASSERT_TRUE(QFile::link(first, second));
-    EXPECT_EQ(WriteTarget(second), dir.file("settings/../kept/file.ini"));
-
-    ASSERT_TRUE(WriteFileAtomically(second, "new"));
-    EXPECT_EQ(ReadAll(target), "new");
-    EXPECT_TRUE(QFileInfo(first).isSymLink());
-    EXPECT_TRUE(QFileInfo(second).isSymLink());
-    EXPECT_EQ(QDir(dir.file("kept")).entryList(QDir::Files | QDir::Hidden), QStringList{"file.ini"})
-        << "a temporary file was left";
-
-    const QString dangling = dir.file("settings/dangling.ini");
-    ASSERT_TRUE(QFile::link(dir.file("kept/made.ini"), dangling));
-    ASSERT_TRUE(WriteFileAtomically(dangling, "made"));
-    EXPECT_EQ(ReadAll(dir.file("kept/made.ini")), "made");
-    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    const std::vector<LinkCase> cases = MakeLinkCases(dir.path(), QStringLiteral("Tamvik.ini"));
+    ASSERT_FALSE(cases.empty());
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const bool written = WriteFileAtomically(c.path, "new", -1, &error);
+        EXPECT_TRUE(QFileInfo(c.path).isSymLink()) << "the link was replaced";
+        if (c.reached.isEmpty()) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ELOOP)));
+            continue;
+        }
+        EXPECT_TRUE(written) << error.toStdString();
+        EXPECT_EQ(ReadAll(c.reached), "new");
+        EXPECT_EQ(QFileInfo(WriteTarget(c.path)).canonicalFilePath(),
+                  QFileInfo(c.reached).canonicalFilePath());
+        if (!c.decoy.isEmpty()) {
+            EXPECT_EQ(ReadAll(c.decoy), "decoy");
+        }
+        const QDir folder = QFileInfo(c.reached).absoluteDir();
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("tamvik-tmp")),
+                  QStringList())
+            << "a temporary file was left";
+    }
 }
 
-// What a write killed half-way leaves is removed by its exact name; a temporary file a
-// running write holds, and every other name, stay.
-TEST(AtomicFile, LeftoversOfKilledWritesAreRemoved) {
+// Only the names the program gives its temporaries are removed, by that exact name: a
+// file of the user's that only looks like one (a backup with a date, a number or a word in
+// hex) stays, and so does a temporary a running write holds.
+TEST(AtomicFile, LeftoversOfKilledWritesAreRemovedAndNothingElse) {
     TestDir dir;
     const QString path = dir.file("Option.ini");
     ASSERT_TRUE(WriteFileAtomically(path, "settings"));
-    const QStringList leftovers{".Option.ini.1f", ".Option.ini.89abcdef"};
-    const QStringList others{".Option.ini.123456789", ".Option.ini.ABC", ".Option.ini.1f.tmp",
-                             "Option.ini.1f",         ".Option.ini.",    ".Other.ini.1f"};
-    for (const QString& name : leftovers + others + QStringList{".Option.ini.2e"})
+    QStringList leftovers;
+    for (int i = 0; i < 3; ++i) {
+        QString made;
+        const int fd = CreateFileBeside(path, QString(), made, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        leftovers << QFileInfo(made).fileName();
+    }
+    const QStringList others{".Option.ini.20251201",
+                             ".Option.ini.1",
+                             ".Option.ini.cafe",
+                             ".Option.ini.1a2b3c4d",
+                             ".Option.ini.tamvik-tmp-1a2b3c4",
+                             ".Option.ini.tamvik-tmp-1a2b3c4d5",
+                             ".Option.ini.tamvik-tmp-1A2B3C4D",
+                             ".Option.ini.tamvik-tmp-1a2b3c4d.tmp",
+                             "Option.ini.tamvik-tmp-1a2b3c4d",
+                             ".Other.ini.tamvik-tmp-1a2b3c4d"};
+    for (const QString& name : others + QStringList{".Option.ini.tamvik-tmp-0000002e"})
         ASSERT_TRUE(WriteFileAtomically(dir.file(name), "password=secret")) << name.toStdString();
     // A write in progress: its temporary file is locked.
-    const int running = ::open(QFile::encodeName(dir.file(".Option.ini.2e")).constData(), O_RDONLY);
+    const int running =
+        ::open(QFile::encodeName(dir.file(".Option.ini.tamvik-tmp-0000002e")).constData(), O_RDONLY);
     ASSERT_GE(running, 0);
     ASSERT_EQ(::flock(running, LOCK_EX), 0);
 
@@ -67,6 +95,96 @@ TEST(AtomicFile, LeftoversOfKilledWritesAreRemoved) {
     ::close(running);
     for (const QString& name : leftovers)
         EXPECT_FALSE(QFile::exists(dir.file(name))) << name.toStdString();
-    for (const QString& name : others + QStringList{".Option.ini.2e", "Option.ini"})
+    for (const QString& name : others + QStringList{".Option.ini.tamvik-tmp-0000002e", "Option.ini"})
         EXPECT_TRUE(QFile::exists(dir.file(name))) << name.toStdString();
+}
+
+// Every temporary the program writes (a settings write's, an archive's, a copy's or a
+// download's) has the marker and exactly 8 hex digits, and is told from the user's files.
+TEST(AtomicFile, EveryTemporaryNameIsToldFromTheUsersFiles) {
+    TestDir dir;
+    for (const QString& fileName : {QStringLiteral("Tamvik.ini"), QStringLiteral("study.tmv"),
+                                    QStringLiteral("stimulus.wav"), QString(300, QLatin1Char('n'))}) {
+        for (const QString& suffix : {QString(), QStringLiteral(".tmp"), QStringLiteral(".part")}) {
+            QString made;
+            const int fd = CreateFileBeside(dir.file(fileName), suffix, made, 0600);
+            ASSERT_GE(fd, 0) << fileName.toStdString();
+            ::close(fd);
+            const QString name = QFileInfo(made).fileName();
+            EXPECT_TRUE(IsTemporaryName(name, fileName, suffix)) << name.toStdString();
+            EXPECT_FALSE(IsTemporaryName(
+                name, fileName, suffix == QStringLiteral(".tmp") ? QString() : QStringLiteral(".tmp")))
+                << name.toStdString();
+            EXPECT_LE(QFile::encodeName(name).size(), 255);
+            QFile::remove(made);
+        }
+    }
+}
+
+// A replaced file keeps its owner, group and mode, also when root writes another user's
+// file through a link; a file its user may not write is left as it was and the cause says
+// so, naming the file the link led to.
+TEST(AtomicFile, AReplacedFileKeepsWhatItsUserSetOnIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing a file's owner needs root";
+    TestDir dir;
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_TRUE(QDir().mkpath(dir.file("home")));
+    const QString theirs = dir.file("home/Tamvik.ini");
+    ASSERT_TRUE(WriteFileAtomically(theirs, "old"));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0640), 0);
+    const QString link = dir.file("Tamvik.ini");
+    ASSERT_TRUE(QFile::link(theirs, link));
+
+    ASSERT_TRUE(WriteFileAtomically(link, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody->pw_uid) << "the file became root's";
+    EXPECT_EQ(st.st_gid, nobody->pw_gid);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadAll(theirs), "new");
+
+    // A file of root's in a folder an ordinary user may write: that user neither replaces it
+    // with a file of the user's own nor makes it the user's.
+    const QString open = dir.file("open");
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const QString roots = open + QStringLiteral("/Tamvik.ini");
+    ASSERT_TRUE(WriteFileAtomically(roots, "root's", 0666));
+    ASSERT_EQ(::chmod(QFile::encodeName(roots).constData(), 0666), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QString cause;
+        const bool refused =
+            ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0 &&
+            !WriteFileAtomically(roots, "nobody's", -1, &cause) &&
+            cause == QStringLiteral("the file belongs to root, which a new file of this user "
+                                    "cannot keep; it is left as it was");
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an ordinary user took root's file over";
+    ASSERT_EQ(::stat(QFile::encodeName(roots).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(ReadAll(roots), "root's");
+
+    // The user's own file made read-only.
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0444), 0);
+    QString error;
+    {
+        const WithoutDacOverride ordinaryUser;
+        EXPECT_FALSE(WriteFileAtomically(link, "newer", -1, &error));
+    }
+    EXPECT_EQ(error, theirs + QStringLiteral(": the file may not be written (mode 0444, owner root); it is "
+                                             "left as it was"));
+    EXPECT_EQ(ReadAll(theirs), "new");
+    ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(QDir(dir.file("home")).entryList(QDir::Files | QDir::Hidden), QStringList{"Tamvik.ini"});
 }

@@ -1,4 +1,5 @@
 #include "RegularFile.h"
+#include "SocketFile.h"
 #include "TestDir.h"
 
 #include <QFile>
@@ -25,6 +26,10 @@ TEST(RegularFile, ReadsOnlyRegularFilesOfBoundedSize) {
     ASSERT_TRUE(QFile::link("/dev/zero", zero));
     const QString link = dir.file("link");
     ASSERT_TRUE(QFile::link(file, link));
+    const QString socket = dir.file("socket");
+    ASSERT_TRUE(MakeSocketFile(socket));
+    const QString socketLink = dir.file("socket link");
+    ASSERT_TRUE(QFile::link(socket, socketLink));
     const struct {
         const char* name;
         QString path;
@@ -37,6 +42,8 @@ TEST(RegularFile, ReadsOnlyRegularFilesOfBoundedSize) {
         {"a named pipe", pipe, 100, {}, "it is a named pipe, not a regular file"},
         {"a link to /dev/zero", zero, 100, {}, "it is a device, not a regular file"},
         {"a folder", dir.path(), 100, {}, "it is a folder, not a regular file"},
+        {"a socket", socket, 100, {}, "it is a socket, not a regular file"},
+        {"a link to a socket", socketLink, 100, {}, "it is a socket, not a regular file"},
         {"a file too large", file, 11, {}, "it is larger than 11 bytes"},
         {"no file", dir.file("none"), 100, {}, "No such file or directory"},
     };
