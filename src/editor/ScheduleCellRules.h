@@ -30,6 +30,16 @@ struct Result {
 // start wait, which is never shorter than one second.
 Result Normalise(const QString& header, const QString& typed, bool startColumn, QChar sep);
 
+// A time as a pasted or batch-changed value puts it into a cell: the batch value of the
+// column header (a whole number gains its decimal, "p" and "i" become the words), else the
+// value as given. Neither is held to the typing rule's one decimal or one-second start.
+QString BatchValue(const QString& header, const QString& value, QChar sep);
+QString PastedValue(const QString& header, const QString& value, QChar sep);
+
+// A time's text as its cell keeps it: as given while a saved project keeps every digit of
+// it, else the value the project file keeps, so that the cell shows what a save writes.
+QString SavedSeconds(const QString& text, QChar sep);
+
 // What an emptied or cleared cell of the column holds.
 QString EmptyValue(const QString& header, QChar sep);
 
