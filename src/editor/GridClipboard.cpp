@@ -228,8 +228,8 @@ void GridClipboard::PasteSchedule() {
         } else {
             value = schedulecell::PastedValue(header, value.trimmed(), DecimalSeparator());
         }
-        // The value as it was copied: the typing rule's rounding and one-second start are
-        // for what is typed, and would change a stored or pasted time.
+        // The value as it was copied or given: the typing rule's rounding and one-second
+        // start are for what is typed, and would change a stored or pasted time.
         grid->SetCell(col, row, value);
         return CellFate::Written;
     });

@@ -30,9 +30,10 @@ struct Result {
 // start wait, which is never shorter than one second.
 Result Normalise(const QString& header, const QString& typed, bool startColumn, QChar sep);
 
-// A time as a pasted or batch-changed value puts it into a cell: the batch value of the
-// column header (a whole number gains its decimal, "p" and "i" become the words), else the
-// value as given. Neither is held to the typing rule's one decimal or one-second start.
+// What a batch change writes into the column: "p" in a time column becomes "Pause" and a
+// whole time gains its decimal, "i" in a repeat column becomes "Infinity", anything else is
+// kept. A value pasted from another program is kept as given. Neither is held to the typing
+// rule's one decimal or its start of at least a second: those would change a given value.
 QString BatchValue(const QString& header, const QString& value, QChar sep);
 QString PastedValue(const QString& header, const QString& value, QChar sep);
 
