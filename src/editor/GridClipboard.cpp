@@ -225,8 +225,12 @@ void GridClipboard::PasteSchedule() {
         } else if (!AcceptForeign(header, value)) {
             MainWindowTexts::ShowMessage(context.Window(), "IDS_475", UiServices::Kind::Warning);
             return CellFate::Refused;
+        } else {
+            value = schedulecell::PastedValue(header, value.trimmed(), DecimalSeparator());
         }
-        grid->SetCell(col, row, schedule.CellValue(col, value.trimmed()).text);
+        // The value as it was copied or given: the typing rule's rounding and one-second
+        // start are for what is typed, and would change a stored or pasted time.
+        grid->SetCell(col, row, value);
         return CellFate::Written;
     });
     if (partial)

@@ -95,8 +95,8 @@ void GridClipboard::BatchChangeSchedule() {
         }
     }
     schedule.SaveUndo();
-    // "p" and "i" become the words, a time its decimal, as when the value is typed.
-    value = schedule.CellValue(s.left(), value).text;
+    // "p" and "i" become the words, a whole time its decimal; the value is kept otherwise.
+    value = schedulecell::BatchValue(header, value, sep);
     for (int r = std::max(s.top(), grid->FixedRows()); r <= s.bottom(); ++r)
         grid->SetCell(s.left(), r, value);
     schedule.CellsChanged();

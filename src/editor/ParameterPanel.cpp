@@ -71,12 +71,13 @@ QString CountName(const QWidget* window, const CountEdit* edit) {
     return label ? label->text().replace(QLatin1Char('\n'), QLatin1Char(' ')) : edit->objectName();
 }
 
-// A stored count as its editor can hold it, set into the editor. Entries beyond the
-// maximum cannot be shown and are lost with the next save, and a count changed to fit
-// changes the project: either is said before it happens. A list shorter than the
-// minimum only gains empty entries.
 } // namespace
 
+// A stored count as its editor can hold it, set into the editor. Entries beyond the
+// maximum cannot be shown and are lost with the next save, and a count changed to fit
+// changes the project, a list of entries that gains empty ones up to the minimum
+// included: each is said before it happens. A project that sets no entries at all gets
+// the empty minimum as a new project would, without a word.
 int ParameterPanel::SetStoredCount(UpDown* upDown, CountEdit* edit, int stored, bool entries) {
     QWidget* window = context.Window();
     const int kept = std::clamp(stored, upDown->Min(), upDown->Max());
@@ -90,7 +91,7 @@ int ParameterPanel::SetStoredCount(UpDown* upDown, CountEdit* edit, int stored, 
     if (entries && stored > kept)
         say(text("(message: entries beyond maximum)")
                 .arg(CountName(window, edit), QString::number(stored), QString::number(kept)));
-    else if (!entries && stored != kept)
+    else if (stored != kept && (!entries || stored > 0))
         say(text("(message: count outside range)")
                 .arg(CountName(window, edit), QString::number(stored), QString::number(upDown->Min()),
                      QString::number(upDown->Max()), QString::number(kept)));

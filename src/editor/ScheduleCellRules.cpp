@@ -1,6 +1,7 @@
 #include "ScheduleCellRules.h"
 
 #include "MainWindowTexts.h"
+#include "NumberFormat.h"
 
 #include <QLocale>
 #include <cmath>
@@ -19,6 +20,31 @@ int WholeAtLeastOne(const QString& text) {
     const int value = text.toInt(&ok);
     return ok && value >= 1 ? value : 0;
 }
+
+// A whole number gains the separator and "0", a number ending in the separator "0".
+QString CompleteDecimal(const QString& text, QChar sep) {
+    if (!text.contains(sep))
+        return text + sep + QLatin1Char('0');
+    if (text.endsWith(sep))
+        return text + QLatin1Char('0');
+    return text;
+}
+
+// Digits from the first that is not zero up to an exponent: what a real keeps of a text.
+int SignificantDigits(const QString& text) {
+    int digits = 0;
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('e') || ch == QLatin1Char('E'))
+            break;
+        if (ch.isDigit() && (digits > 0 || ch != QLatin1Char('0')))
+            ++digits;
+    }
+    return digits;
+}
+
+// The project file writes a real with this many significant digits; any text of no more
+// digits reads back from it as written.
+constexpr int kSavedDigits = 15;
 
 } // namespace
 
@@ -79,6 +105,37 @@ QString StoredSeconds(double value, QChar sep) {
     return text;
 }
 
+QString SavedSeconds(const QString& text, QChar sep) {
+    if (SignificantDigits(text) <= kSavedDigits)
+        return text;
+    double value = 0.0;
+    double saved = 0.0;
+    if (!tamvik::ParseReal(text, value, sep) || !tamvik::ParseReal(tamvik::FormatReal(value), saved))
+        return text;
+    return StoredSeconds(saved, sep);
+}
+
+QString BatchValue(const QString& header, const QString& value, QChar sep) {
+    switch (KindOf(header)) {
+    case Kind::Time:
+        if (value.compare(QLatin1String("p"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Pause");
+        return SavedSeconds(CompleteDecimal(value, sep), sep);
+    case Kind::Repeat:
+        if (value.compare(QLatin1String("i"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Infinity");
+        return value;
+    case Kind::Stimulus:
+    case Kind::Correct:
+        return value;
+    }
+    return value;
+}
+
+QString PastedValue(const QString& header, const QString& value, QChar sep) {
+    return KindOf(header) == Kind::Time && value != QLatin1String("Pause") ? SavedSeconds(value, sep) : value;
+}
+
 Result Normalise(const QString& header, const QString& typed, bool startColumn, QChar sep) {
     if (typed.isEmpty())
         return {EmptyValue(header, sep)};
@@ -86,11 +143,7 @@ Result Normalise(const QString& header, const QString& typed, bool startColumn, 
     case Kind::Time: {
         if (typed.contains(QLatin1Char('p'), Qt::CaseInsensitive))
             return {QStringLiteral("Pause")};
-        QString text = typed;
-        if (!text.contains(sep))
-            text += sep + QStringLiteral("0");
-        else if (text.endsWith(sep))
-            text += QLatin1Char('0');
+        QString text = CompleteDecimal(typed, sep);
         // Only what was completed above is rounded; a typed fraction stays as typed.
         QString plain = text;
         plain.replace(sep, QLatin1Char('.'));
@@ -99,7 +152,7 @@ Result Normalise(const QString& header, const QString& typed, bool startColumn, 
             text = OneDecimal(value, sep);
         if (startColumn && value < 1.0)
             text = OneDecimal(1.0, sep);
-        return {text};
+        return {SavedSeconds(text, sep)};
     }
     case Kind::Repeat:
         if (typed.contains(QLatin1Char('i'), Qt::CaseInsensitive))

@@ -30,6 +30,17 @@ struct Result {
 // start wait, which is never shorter than one second.
 Result Normalise(const QString& header, const QString& typed, bool startColumn, QChar sep);
 
+// What a batch change writes into the column: "p" in a time column becomes "Pause" and a
+// whole time gains its decimal, "i" in a repeat column becomes "Infinity", anything else is
+// kept. A value pasted from another program is kept as given. Neither is held to the typing
+// rule's one decimal or its start of at least a second: those would change a given value.
+QString BatchValue(const QString& header, const QString& value, QChar sep);
+QString PastedValue(const QString& header, const QString& value, QChar sep);
+
+// A time's text as its cell keeps it: as given while a saved project keeps every digit of
+// it, else the value the project file keeps, so that the cell shows what a save writes.
+QString SavedSeconds(const QString& text, QChar sep);
+
 // What an emptied or cleared cell of the column holds.
 QString EmptyValue(const QString& header, QChar sep);
 

@@ -129,8 +129,8 @@ public:
     bool UndoAvailable() const { return scheduleUndoAvailable; }
     // Cells of the grid were changed by a command that can be undone.
     void CellsChanged();
-    // What a cell of column col holds once text went in: typed, pasted and batch-changed
-    // values follow the one rule, so the grid shows them as it shows stored ones.
+    // What a cell of column col holds once typed text went in, and whether the typing rule
+    // refuses it (a batch change refuses what typing refuses).
     schedulecell::Result CellValue(int col, const QString& text) const;
     // No in-place edit is open and the list's popup did not open during a play.
     bool ListIdle() const;

@@ -74,12 +74,11 @@ void ScheduleEditor::ConnectCellEditor() {
         return true;
     };
     grid->editValidate = [this](int col, int row, QString& text) {
-        // A time committed as it was shown keeps the stored value: a start below one
-        // second read from a file is not made one second by an Enter that changed nothing.
+        // A cell committed as it was shown keeps its value: a start below one second or a
+        // repeat count of 0 read from a file is not changed by an Enter that changed nothing.
         const QString shown = c.asgdSchedule->Cell(col, row);
-        const bool unchangedTime = schedulecell::KindOf(c.asgdSchedule->Cell(col, 0)) == Kind::Time &&
-                                   !shown.isEmpty() && text == schedulecell::EditText(shown);
-        const auto result = unchangedTime ? schedulecell::Result{shown} : CellValue(col, text);
+        const bool unchanged = !shown.isEmpty() && text == schedulecell::EditText(shown);
+        const auto result = unchanged ? schedulecell::Result{shown} : CellValue(col, text);
         text = result.text;
         // An emptied cell is a change as much as a typed one.
         Modified(true);

@@ -60,14 +60,19 @@ bool CResponse::Load(const QString& path) {
     SplitText(response, groups, kGroupDelimiter);
     if (response.endsWith(kGroupDelimiter))
         groups.emplace_back();
+    // A group with fewer items than terminals (a file from elsewhere) leaves the missing
+    // answers empty: a terminal's later answers stay on their trials instead of moving up.
     std::vector<QString> items;
-    for (const QString& group : groups) {
-        SplitList(group, items, true);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        SplitList(groups[g], items, true);
         const std::size_t n = std::min(terminalResponses.size(), items.size());
         if (n == 0)
             terminalResponses.front().answers.emplace_back();
-        for (std::size_t t = 0; t < n; ++t)
-            terminalResponses[t].answers.push_back(items[t]);
+        for (std::size_t t = 0; t < n; ++t) {
+            std::vector<QString>& answers = terminalResponses[t].answers;
+            answers.resize(g);
+            answers.push_back(items[t]);
+        }
     }
     return true;
 }

@@ -196,7 +196,7 @@ TEST_F(ClipboardTest, ForeignTextIsCheckedAgainstTheTargetColumn) {
     };
     const Case cases[] = {
         {"2.5", 1, nullptr},  {"2.5", 3, nullptr},   {"-1", 1, nullptr}, {"0", 7, nullptr},
-        {"abc", 3, nullptr},  {"-0.5", 2, nullptr},  {"2", 3, "2"},      {"0.5", 2, "1.0"},
+        {"abc", 3, nullptr},  {"-0.5", 2, nullptr},  {"2", 3, "2"},      {"0.5", 2, "0.5"},
         {"i", 1, "Infinity"}, {"Pause", 6, "Pause"}, {"4", 7, "4"},      {"x", 6, nullptr},
     };
     const QString refused =
@@ -225,9 +225,9 @@ TEST_F(ClipboardTest, ForeignTextIsCheckedAgainstTheTargetColumn) {
     }
 }
 
-// Another program's numbers go into the grid as typed ones do: a time with one decimal
-// and the locale's separator, a start wait of at least a second.
-TEST_F(ClipboardTest, PastedValuesShowAsTypedOnesDo) {
+// Another program's numbers go into the grid as they were given, in the locale's
+// separator: neither held to one decimal nor to a start wait of at least a second.
+TEST_F(ClipboardTest, PastedValuesAreWrittenAsGiven) {
     TrainingProject();
     struct Case {
         QLocale::Language language;
@@ -236,11 +236,12 @@ TEST_F(ClipboardTest, PastedValuesShowAsTypedOnesDo) {
         QStringList cells; // rows 1.. afterwards
     };
     const Case cases[] = {
-        {QLocale::English, 6, "3\n4\n2", {"3.0", "4.0", "2.0"}},
-        {QLocale::German, 6, "3\n4\n2", {"3,0", "4,0", "2,0"}},
-        {QLocale::German, 4, "2,25\r\n7", {"2,25", "7,0"}},
-        {QLocale::English, 2, "0.5\n5", {"1.0", "5.0"}},
-        {QLocale::English, 1, "+3\ni", {"3", "Infinity"}},
+        {QLocale::English, 6, "3\n4\n2", {"3", "4", "2"}},
+        {QLocale::German, 6, "3\n4,5\n2", {"3", "4,5", "2"}},
+        {QLocale::German, 4, "2,25\r\n7", {"2,25", "7"}},
+        {QLocale::English, 2, "0.5\n5\n0.04", {"0.5", "5", "0.04"}},
+        {QLocale::German, 2, "0,04\n0", {"0,04", "0"}},
+        {QLocale::English, 1, "+3\ni", {"+3", "Infinity"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " into column " + std::to_string(c.col));
@@ -319,7 +320,7 @@ TEST_F(ClipboardTest, UndoRestoresTheHiddenAnswerColumnToo) {
     Select(sdl(), 6, 1, 6, 1);
     ForeignText(QStringLiteral("4\t1"));
     Key(sdl(), Qt::Key_V);
-    EXPECT_EQ(sdl()->Cell(6, 1), QStringLiteral("4.0"));
+    EXPECT_EQ(sdl()->Cell(6, 1), QStringLiteral("4"));
     EXPECT_EQ(sdl()->Cell(7, 1), QStringLiteral("2")) << "nothing goes into the hidden column";
     sdl()->SetCell(7, 1, QStringLiteral("3"));
     ui->messages.clear();

@@ -12,9 +12,12 @@
 #include <QDropEvent>
 #include <QLocale>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -156,6 +159,18 @@ protected:
         // drop is over once the list has taken them.
         EXPECT_TRUE(PumpUntil([this] { return !w->Stimuli().Copying(); }));
         return drop.isAccepted();
+    }
+
+    // A word added to the instruction on its page: the project changes elsewhere.
+    void EditInstruction() {
+        QTabWidget* pages = Ctl<QTabWidget>(*w, "pgeParameter");
+        const int index = pages->indexOf(Ctl<QWidget>(*w, "shtPrmExplain"));
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(index).center());
+        auto* memo = Ctl<QPlainTextEdit>(*w, "memExplain");
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, QStringLiteral(" Then"));
+        ASSERT_TRUE(w->IsModified());
     }
 
     static void ClickCell(StringGrid* grid, int col, int row) {

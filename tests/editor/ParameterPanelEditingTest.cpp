@@ -246,10 +246,23 @@ TEST_F(ParameterPanelEditingTest, StoredCountsOutsideTheEditorsAreClampedAndLoss
              EXPECT_EQ(p.GetTraining()->buttonLabels,
                        std::vector<QString>(twelve.begin(), twelve.begin() + 10));
          }},
+        // Empty entries that fill a short list up to the minimum are saved: said likewise.
         {"one category", 3, [](CExperimentParameter& p) { p.GetCategory()->buttonLabels = {"only"}; },
-         Ctl<StringGrid>(*w, "asgdCatCategory"), 2, QString(),
+         Ctl<StringGrid>(*w, "asgdCatCategory"), 2,
+         "No. of categories: the project holds 1, outside the range 2 to 10; 2 is used instead.",
          [](CExperimentParameter& p) {
              EXPECT_EQ(p.GetCategory()->buttonLabels, (std::vector<QString>{"only", ""}));
+         }},
+        // A project that sets none gets the empty minimum as a new project does.
+        {"no categories", 3, [](CExperimentParameter& p) { p.GetCategory()->buttonLabels.clear(); },
+         Ctl<StringGrid>(*w, "asgdCatCategory"), 2, QString(),
+         [](CExperimentParameter& p) {
+             EXPECT_EQ(p.GetCategory()->buttonLabels, (std::vector<QString>{"", ""}));
+         }},
+        {"one training caption", 0, [](CExperimentParameter& p) { p.GetTraining()->buttonLabels = {"one"}; },
+         Ctl<StringGrid>(*w, "asgdTrnBtn"), 1, QString(),
+         [](CExperimentParameter& p) {
+             EXPECT_EQ(p.GetTraining()->buttonLabels, (std::vector<QString>{"one"}));
          }},
         {"no training captions", 0, [](CExperimentParameter& p) { p.GetTraining()->buttonLabels.clear(); },
          Ctl<StringGrid>(*w, "asgdTrnBtn"), 1, QString(),

@@ -10,11 +10,14 @@
 #include "EntryText.h"
 #include "TestDir.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -55,8 +58,9 @@ protected:
     StringGrid* grid() const { return Ctl<StringGrid>(*w, "asgdSchedule"); }
 
     // A project written by the model: two schedules of two presentations, the second
-    // holding the times in the reverse order.
-    QString WriteProject(int method, const QLocale& locale) {
+    // holding the times in the reverse order; edit changes the project before it is saved.
+    QString WriteProject(int method, const QLocale& locale, const std::vector<Times>& times = AllTimes(),
+                         const std::function<void(CProject&)>& edit = {}) {
         const QString path = root->file(QStringLiteral("times%1-%2.tmv").arg(method).arg(locale.name()));
         CProject p;
         EXPECT_TRUE(p.New());
@@ -66,25 +70,38 @@ protected:
             p.GetExperimentParameter()->GetTraining()->buttonLabels = {"Low", "High"};
         EXPECT_TRUE(p.SetStimulusCount(2));
         p.GetInstruction()->lines = {QStringLiteral("Listen.")};
-        const int count = int(std::size(kTimes));
+        const int count = int(times.size());
         for (int s = 0; s < 2; ++s) {
             CSchedule* schedule = p.AddSchedule(nullptr);
             schedule->name = QStringLiteral("Schedule%1").arg(s + 1);
             schedule->SetTrialCount(count);
             schedule->SetStimulusCount(2);
             for (int t = 0; t < count; ++t) {
-                const Times& times = kTimes[s == 0 ? t : count - 1 - t];
+                const Times& time = times[size_t(s == 0 ? t : count - 1 - t)];
                 CTrial& trial = schedule->trials[size_t(t)];
-                trial.startWait = times.start;
-                trial.intervals[0] = times.interval;
-                trial.responseWait = times.limit;
+                trial.startWait = time.start;
+                trial.intervals[0] = time.interval;
+                trial.responseWait = time.limit;
                 trial.stimuli = {1, 2};
                 trial.correctAnswer = method == 0 ? 1 + t % 2 : -1;
             }
         }
+        if (edit)
+            edit(p);
         p.SetFileName(path);
         EXPECT_TRUE(p.Save());
         return path;
+    }
+
+    static std::vector<Times> AllTimes() { return {std::begin(kTimes), std::end(kTimes)}; }
+
+    // A point and a comma as the decimal separator.
+    static std::vector<QLocale> DecimalLocales() {
+        return {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)};
+    }
+    // A number written with a point, in the separator of the locale in force.
+    static QString Local(const char* value) {
+        return QString::fromLatin1(value).replace(QLatin1Char('.'), QLocale().decimalPoint());
     }
 
     void Open(const QString& path) {
@@ -92,18 +109,6 @@ protected:
         Trigger(Ctl<QAction>(*w, "actFileOpenPrj"));
         ASSERT_EQ(w->Project().GetFileName(), path);
         ASSERT_FALSE(w->IsModified());
-    }
-
-    // A word added to the instruction on its page: the project changes elsewhere.
-    void EditInstruction() {
-        QTabWidget* pages = Ctl<QTabWidget>(*w, "pgeParameter");
-        const int index = pages->indexOf(Ctl<QWidget>(*w, "shtPrmExplain"));
-        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(index).center());
-        auto* memo = Ctl<QPlainTextEdit>(*w, "memExplain");
-        memo->setFocus();
-        memo->moveCursor(QTextCursor::End);
-        QTest::keyClicks(memo, QStringLiteral(" Then"));
-        ASSERT_TRUE(w->IsModified());
     }
 
     void Save() {
@@ -243,4 +248,186 @@ TEST_F(StoredTimesTest, TimesSurviveTheGridsOtherRoundTrips) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(shuffled, expected);
     }
+}
+
+// Cells copied onto themselves or onto a new row, another program's times and a batch
+// change keep the value given: none is held to the typing rule's one decimal or its start
+// of at least a second.
+TEST_F(StoredTimesTest, PastedAndBatchChangedTimesAreSavedAsGiven) {
+    NewProject(2);
+    const std::vector<Times> times = {
+        {0.123456789012345, 1.0, 1.0},
+        {1e-7, 1.0, 1.0},
+        {0.5, 0.125, 0.04},
+        {2.0, 1.0, 1.0},
+        {2.0, 1.0, 1.0},
+        {3.0, 1.0, 1.0},
+        {3.0, 1.0, 1.0},
+        {3.0, 1.0, 1.0},
+    };
+    for (const QLocale& locale : DecimalLocales()) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const QString path = WriteProject(2, locale, times);
+        Open(path);
+        // Pair comparison: 1 repeat, 2 start, 3 stimulus 1, 4 interval, 5 stimulus 2, 6 limit.
+
+        // Starts below a second copied and pasted onto themselves.
+        for (int row : {1, 2}) {
+            Select(2, row, 2, row);
+            Trigger(Ctl<QAction>(*w, "actSdlListCopy"));
+            Trigger(Ctl<QAction>(*w, "actSdlListPaste"));
+        }
+        EXPECT_EQ(grid()->Cell(2, 1), Local("0.123456789012345"));
+        EXPECT_EQ(grid()->Cell(2, 2), Local("0.0000001"));
+
+        // Trial 3 copied onto a row inserted before trial 4.
+        Select(1, 3, 6, 3);
+        Trigger(Ctl<QAction>(*w, "actSdlListCopy"));
+        ClickCell(grid(), 3, 4);
+        Trigger(Ctl<QAction>(*w, "actSdlListInsRow"));
+        Select(1, 4, 1, 4);
+        Trigger(Ctl<QAction>(*w, "actSdlListPaste"));
+        for (int col = 1; col <= 6; ++col)
+            EXPECT_EQ(grid()->Cell(col, 4), grid()->Cell(col, 3)) << "column " << col;
+
+        // Two rows of another program's start and stimulus.
+        QGuiApplication::clipboard()->setText(Local("0.04\t2\r\n0.125\t1"));
+        Select(2, 5, 2, 5);
+        Trigger(Ctl<QAction>(*w, "actSdlListPaste"));
+        EXPECT_EQ(grid()->Cell(2, 5), Local("0.04"));
+
+        // A batch change of the start and of the limit of the last three trials.
+        ui->inputs = {Local("0.5"), QStringLiteral("3")};
+        Select(2, 7, 2, 9);
+        Trigger(Ctl<QAction>(*w, "actSdlListBatch"));
+        Select(6, 7, 6, 9);
+        Trigger(Ctl<QAction>(*w, "actSdlListBatch"));
+        EXPECT_EQ(grid()->Cell(2, 9), Local("0.5"));
+        EXPECT_EQ(grid()->Cell(6, 9), Local("3.0")) << "a whole number gains its decimal";
+        EXPECT_EQ(ShownTexts(), QStringList());
+        Save();
+
+        std::vector<std::array<double, 3>> expected;
+        for (const Times& t : times)
+            expected.push_back({t.start, t.interval, t.limit});
+        expected.insert(expected.begin() + 3, expected[2]);
+        expected[4][0] = 0.04;
+        expected[5][0] = 0.125;
+        for (size_t t = 6; t < 9; ++t)
+            expected[t] = {0.5, 1.0, 3.0};
+        EXPECT_EQ(SavedTimes(path, 0), expected);
+    }
+}
+
+// A time given with more digits than a saved project keeps shows, once its cell is left,
+// what the save writes, whether it was typed, pasted or batch-changed; a time of no more
+// digits shows as given.
+TEST_F(StoredTimesTest, ATimeCellShowsTheValueThatIsSaved) {
+    NewProject(2);
+    enum class Way { Typed, Pasted, Batch };
+    struct Case {
+        Way way;
+        const char* given;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Way::Typed, "0.12345678901234567", "0.123456789012346"},
+        {Way::Typed, "1234567.123456789012", "1234567.12345679"},
+        {Way::Typed, "2.50000000000000001", "2.5"},
+        {Way::Typed, "0.123456789012345", "0.123456789012345"},
+        {Way::Typed, "12345678901234567", "12345678901234600.0"},
+        {Way::Pasted, "0.12345678901234567", "0.123456789012346"},
+        {Way::Pasted, "7.1234567890123", "7.1234567890123"},
+        {Way::Batch, "0.12345678901234567", "0.123456789012346"},
+        {Way::Batch, "123456.1234567890123", "123456.123456789"},
+    };
+    for (const QLocale& locale : DecimalLocales()) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const QString path =
+            WriteProject(2, locale, std::vector<Times>(std::size(cases) + 1, {1.0, 1.0, 1.0}));
+        Open(path);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.given);
+            const int row = int(i) + 1;
+            // The interval column.
+            if (c.way == Way::Typed) {
+                ClickCell(grid(), 4, row);
+                QTest::keyClicks(nullptr, Local(c.given));
+                ASSERT_NE(QApplication::focusWidget(), grid()) << "typing opened no editor";
+                PressEnter(QApplication::focusWidget());
+            } else if (c.way == Way::Pasted) {
+                QGuiApplication::clipboard()->setText(Local(c.given));
+                Select(4, row, 4, row);
+                Trigger(Ctl<QAction>(*w, "actSdlListPaste"));
+            } else {
+                // Two rows: a batch change is for more than one.
+                ui->inputs = {Local(c.given)};
+                Select(4, row, 4, row + 1);
+                Trigger(Ctl<QAction>(*w, "actSdlListBatch"));
+            }
+            EXPECT_EQ(grid()->Cell(4, row).toStdString(), Local(c.shown).toStdString());
+        }
+        EXPECT_EQ(ShownTexts(), QStringList());
+        QStringList shown;
+        for (int row = 1; row <= int(std::size(cases)); ++row)
+            shown << grid()->Cell(4, row);
+        Save();
+        Open(path);
+        QStringList reopened;
+        for (int row = 1; row <= int(std::size(cases)); ++row)
+            reopened << grid()->Cell(4, row);
+        EXPECT_EQ(reopened, shown) << "the cells showed what was saved";
+    }
+}
+
+// Enter or Esc on a cell that was not changed leaves it, and the project, as stored: a
+// repeat count or a stimulus of 0 from a file is no typed 0.
+TEST_F(StoredTimesTest, EnterOnAnUnchangedCellKeepsItsStoredValue) {
+    NewProject(2);
+    const QString path =
+        WriteProject(2, QLocale(QLocale::English, QLocale::UnitedStates), AllTimes(), [](CProject& p) {
+            CTrial& first = p.GetSchedule(0)->trials[0];
+            first.repeatCount = 0;
+            first.stimuli = {0, 2};
+            CTrial& second = p.GetSchedule(0)->trials[1];
+            second.repeatCount = -1;
+            second.stimuli = {1, -1};
+        });
+    const auto stored = SavedTimes(path, 0);
+    Open(path);
+    struct Case {
+        int col, row;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1, 1, "0"}, {3, 1, "0"}, {2, 1, "0.04"}, {1, 2, "Infinity"}, {5, 2, ""}, {2, 5, "0.0"},
+    };
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row) +
+                         (key == Qt::Key_Escape ? " Esc" : ""));
+            ui->messages.clear();
+            ClickCell(grid(), c.col, c.row);
+            QTest::keyClick(grid(), Qt::Key_Return);
+            ASSERT_NE(QApplication::focusWidget(), grid()) << "Enter opened no editor";
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(grid()->Cell(c.col, c.row), QString::fromLatin1(c.shown));
+            EXPECT_EQ(ShownTexts(), QStringList());
+        }
+    }
+    EditInstruction();
+    Save();
+    CProject saved;
+    saved.SetFileName(path);
+    ASSERT_TRUE(saved.Open());
+    const CSchedule* schedule = saved.GetSchedule(0);
+    EXPECT_EQ(schedule->trials[0].repeatCount, 0);
+    EXPECT_EQ(schedule->trials[0].stimuli, (std::vector<int>{0, 2}));
+    EXPECT_EQ(schedule->trials[1].repeatCount, -1);
+    EXPECT_EQ(schedule->trials[1].stimuli, (std::vector<int>{1, -1}));
+    EXPECT_EQ(SavedTimes(path, 0), stored);
 }

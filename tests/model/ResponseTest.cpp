@@ -117,7 +117,12 @@ TEST(Response, EntriesAreReadIntoTerminals) {
         {"ID=x\nRESPONSE=a", {Terminal(0, -1, {"a"})}},
         {"ID=1,\nID2=y,3\nRESPONSE=a,b", {Terminal(1, 0, {"a"}), Terminal(0, 3, {"b"})}},
         {"ID=1\nRESPONSE=a,b,c|d", {Terminal(1, -1, {"a", "d"})}}, // surplus items ignored
-        {"ID=1,2\nRESPONSE=|a,b|", {Terminal(1, -1, {"", "a", ""}), Terminal(2, -1, {"b"})}},
+        // A missing item is an empty answer where a later one follows: answers stay on their trials.
+        {"ID=1,2\nRESPONSE=|a,b|", {Terminal(1, -1, {"", "a", ""}), Terminal(2, -1, {"", "b"})}},
+        {"ID=1,2\nRESPONSE=1,2|3|4,5", {Terminal(1, -1, {"1", "3", "4"}), Terminal(2, -1, {"2", "", "5"})}},
+        {"ID=1,2,3\nRESPONSE=a,b,c|d,e|f|g,h,i",
+         {Terminal(1, -1, {"a", "d", "f", "g"}), Terminal(2, -1, {"b", "e", "", "h"}),
+          Terminal(3, -1, {"c", "", "", "i"})}},
         {"ID=1,2\nRESPONSE=a$\\cb,c$\\Nd", {Terminal(1, -1, {"a,b"}), Terminal(2, -1, {"c\r\nd"})}},
         // No escape for the bar: an answer holding one is split there.
         {"ID=1\nRESPONSE=a|b", {Terminal(1, -1, {"a", "b"})}},
