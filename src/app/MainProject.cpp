@@ -316,7 +316,8 @@ void TfrmMain::HoldForSave(bool held) {
             HoldCommand(command, CommandHold::Saving, held);
     }
     if (TfrmCard* frmCard = stimulusList->Card())
-        frmCard->SetOwnerBusy(held);
+        frmCard->SetOwnerBusy(CommandHold::Saving, held);
+    stimulusList->HoldForSave(held);
     // The editors ask EditorIdle, which the save makes false.
     UpdateLeftPanelCommands();
     EditorStateChanged();
