@@ -14,13 +14,19 @@ export QT_QPA_PLATFORM=offscreen
 # command may hold the window; and the card test that compares every sample of a stream
 # longer than the reader's ring, whose reader, slowed by the sanitizer on a loaded machine,
 # misses the paced periods (its threads are checked by the card's other audition tests).
+# Of the main window's suite, whose save runs on a worker: its command sweep, which like the
+# test-run window's tries each command in each state and outlasts the tests' bound under the
+# sanitizer; the single-instance tests, which start the program as a second process from
+# the test's many threads, a fork the sanitizer stops before its first thread; and the open
+# of a downloaded project, whose download's progress reaches its dialog as calls queued
+# through Qt, a hand-over the sanitizer cannot follow (the online code's, not the save's).
 # That tree is built while the ordinary tests run, which mostly wait on their event loops
 # and paced audio; it is built with -O1 and line tables only: the sanitizer's reports need
 # no more, and full debug information costs much of the compile and link time.
 # The benchmark programs are built in that tree too (no test waits for their build, as in
 # build/ every test would), and each runs once at a small size after its tests: one that
 # does not build or does not run to its end fails the script; its figures are not judged.
-threaded=(sound vantrel testrun audition threads)
+threaded=(sound vantrel testrun audition threads app)
 tsan_log=$(mktemp)
 trap 'rm -f "$tsan_log"' EXIT
 BUILD_DIR=build-tsan TARGETS="${threaded[*]/#/tests_} benchmarks" ./scripts/build.sh -DTAMVIK_BUILD_TESTS=ON \
@@ -39,6 +45,6 @@ if ! wait "$tsan_build"; then
 fi
 labels=$(IFS='|'; echo "^(${threaded[*]})\$")
 (cd build-tsan && ctest --output-on-failure --timeout 300 -j "$(nproc)" -L "$labels" \
-  -E '^(SampleConversion\.EveryInt32ToFloat64IsTheQuotient|States/ExecuteSweepStateTest\..*|CardAuditionTest\.ClosingTheCardLeavesTheMainWindowsAuditionAlone)$') || status=1
+  -E '^(SampleConversion\.EveryInt32ToFloat64IsTheQuotient|States/ExecuteSweepStateTest\..*|CardAuditionTest\.ClosingTheCardLeavesTheMainWindowsAuditionAlone|States/MainCommandSweepTest\..*|SingleInstanceTest\..*|MainProjectTest\.OpeningADownloadedProjectAsksAboutUnsavedChangesFirst)$') || status=1
 ./scripts/run-benchmarks.sh build-tsan || status=1
 exit $status

@@ -23,7 +23,7 @@ void TfrmMain::AuditionPhaseChanged(RunPhase phase) {
         questionnaire->SetCountArrowsEnabled(idle);
 
     if (TfrmCard* frmCard = stimulusList->Card())
-        frmCard->SetOwnerBusy(!idle);
+        frmCard->SetOwnerBusy(CommandHold::Busy, !idle);
     UpdateLeftPanelCommands();
 
     if (!idle)

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -292,6 +293,10 @@ void TfrmMain::WriteProject(SaveDone done) {
                              dates.pop_back();
                          if (outcome == ProjectSaver::Outcome::Failed)
                              ShowMessage("IDS_396", detail, UiServices::Kind::Warning);
+                         // The user may have pressed it without meaning to: it says what it did.
+                         if (outcome == ProjectSaver::Outcome::Cancelled)
+                             ShowMessage("(message: save cancelled)", QDir::toNativeSeparators(archive),
+                                         UiServices::Kind::Information);
                      }
                      // A close asked for while the save ran goes on once the project is safe.
                      if (saved && closing)
@@ -311,7 +316,8 @@ void TfrmMain::HoldForSave(bool held) {
             HoldCommand(command, CommandHold::Saving, held);
     }
     if (TfrmCard* frmCard = stimulusList->Card())
-        frmCard->SetOwnerBusy(held);
+        frmCard->SetOwnerBusy(CommandHold::Saving, held);
+    stimulusList->HoldForSave(held);
     // The editors ask EditorIdle, which the save makes false.
     UpdateLeftPanelCommands();
     EditorStateChanged();

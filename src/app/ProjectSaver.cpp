@@ -10,10 +10,16 @@
 #include "TextTable.h"
 #include "UnplayableStimulus.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -133,6 +139,30 @@ void ProjectSaver::ShowBox() {
     box->setWindowTitle(QStringLiteral("Tamvik"));
     // The window goes on answering: its menus open, and a close waits for the save.
     box->setWindowModality(Qt::NonModal);
+    // The user may be typing in an editor as the box comes up: the keys stay there. The
+    // box never holds the keyboard (a platform that activates it anyway sees the keyboard
+    // given back, see eventFilter) and has no button that a typed key presses: only a
+    // click on Cancel ends the save.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->installEventFilter(this);
+    QWidget* active = QApplication::activeWindow();
+    keyboardHome = active && active != box ? active : window;
+    auto* cancel = new QPushButton(box);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setText(QProgressDialog::tr("Cancel"));
+    cancel->setFocusPolicy(Qt::NoFocus);
+    cancel->setAutoDefault(false);
+    box->setCancelButton(cancel);
+    // A stalled file's name and the close notice make a long text: it wraps within the
+    // screen instead of running past its edge.
+    auto* label = new QLabel(box);
+    label->setWordWrap(true);
+    box->setLabel(label);
+    const int screenWidth = window->screen()->availableGeometry().width();
+    const int margins = box->style()->pixelMetric(QStyle::PM_LayoutLeftMargin) +
+                        box->style()->pixelMetric(QStyle::PM_LayoutRightMargin);
+    box->setMaximumWidth(screenWidth);
+    label->setMaximumWidth(std::max(0, screenWidth - margins));
     // The bar is set directly, as the copy's box does.
     bar = new QProgressBar(box);
     bar->setRange(0, 1000);
@@ -142,6 +172,12 @@ void ProjectSaver::ShowBox() {
     connect(box, &QProgressDialog::canceled, this, [this] { Cancel(); });
     UpdateBox();
     box->show();
+}
+
+bool ProjectSaver::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == box && event->type() == QEvent::WindowActivate && keyboardHome)
+        keyboardHome->activateWindow();
+    return QObject::eventFilter(watched, event);
 }
 
 void ProjectSaver::UpdateBox() {

@@ -3,6 +3,7 @@
 #include "ProjectSnapshot.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,9 @@ public:
     // How long a save runs before its box shows (400 ms unless set).
     void SetProgressDelay(int ms) { delayMs = ms; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Job;
     void OnReport(uint32_t msg, intptr_t wParam, intptr_t lParam);
@@ -61,7 +65,8 @@ private:
     QTimer* boxTimer = nullptr;
     QProgressDialog* box = nullptr;
     QProgressBar* bar = nullptr;
-    QString stuck; // the file shown as not answering, "" while none
+    QPointer<QWidget> keyboardHome; // the window whose keyboard the box leaves alone
+    QString stuck;                  // the file shown as not answering, "" while none
     bool closing = false;
     int perMille = 0;
     int delayMs = 400;

@@ -277,7 +277,7 @@ void TfrmCard::SetRights(const ControlRights& granted) {
 void TfrmCard::UpdateControls() {
     // While the card plays only Stop is offered; while the main window auditions, runs a
     // test or copies a file the card neither plays nor writes, whatever it shows.
-    const bool idle = !Playing() && !ownerBusy;
+    const bool idle = !Playing() && !OwnerBusy();
     const bool file = !edtDataFile->text().isEmpty();
     const bool earlier = currentNumber > 1;
     const bool later = currentNumber >= 1 && currentNumber < lastNumber;
@@ -301,7 +301,7 @@ void TfrmCard::UpdateControls() {
     enable(btnChange, idle && rights.ChangeAllowed());
     display(btnRegist, !shown.registered);
     display(btnChange, shown.registered && rights.ChangeAllowed());
-    enable(edtComment, !ownerBusy);
+    enable(edtComment, !OwnerBusy());
     display(edtDataFile, true);
     display(lblDataFile, true);
     enable(sbtnFixWin, !Playing());
@@ -318,8 +318,9 @@ bool TfrmCard::CheckWaveFile(const QString& path, int* channels, int* bits, int*
     return CheckWaveFileForDevice(output, path, channels, bits, rate, frames);
 }
 
-void TfrmCard::SetOwnerBusy(bool busy) {
-    ownerBusy = busy;
+void TfrmCard::SetOwnerBusy(CommandHold why, bool busy) {
+    const auto bit = static_cast<unsigned>(why);
+    ownerHolds = busy ? ownerHolds | bit : ownerHolds & ~bit;
     UpdateControls();
 }
 
@@ -380,7 +381,9 @@ void TfrmCard::RegistToProject() {
 void TfrmCard::OnDropFiles(const QStringList& paths) {
     raise();
     activateWindow();
-    if (paths.size() != 1)
+    // A held card changes nothing: a new file now would be copied over the one a save
+    // packs or an audition plays.
+    if (paths.size() != 1 || OwnerBusy())
         return;
     // The main window opens the file when it registers it; the device rule is not asked.
     if (QFileInfo(paths.first()).suffix().toLower() == QLatin1String("wav"))
@@ -400,7 +403,7 @@ void TfrmCard::hideEvent(QHideEvent* e) {
 }
 
 void TfrmCard::dragEnterEvent(QDragEnterEvent* e) {
-    if (e->mimeData()->hasUrls())
+    if (e->mimeData()->hasUrls() && !OwnerBusy())
         e->acceptProposedAction();
 }
 

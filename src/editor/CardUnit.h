@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActionLink.h"
 #include "OutputSelection.h"
 #include "Post.h"
 #include "RightsHolder.h"
@@ -86,8 +87,12 @@ public:
     void SetRowCount(int number, int count);
     // The WAV acceptance rule on the card's copy of the device formats.
     bool CheckWaveFile(const QString& path, int* channels, int* bits, int* rate, uint32_t* frames) const;
-    // While the main window auditions or runs a test the card neither edits nor plays.
-    void SetOwnerBusy(bool busy);
+    // While the main window holds the card for a reason (CommandHold::Busy: an audition or
+    // a test run; Saving: a save; Waiting: a copy of a file) the card neither edits, takes
+    // a drop nor plays. Each reason is held and let go by its own owner: the card is the
+    // user's again once the last of them has ended.
+    void SetOwnerBusy(CommandHold why, bool busy);
+    bool OwnerBusy() const { return ownerHolds != 0; }
     // True from a start made by the card to the end of that playback.
     bool Playing() const;
     const StimulusPlayback& Playback() const { return playback; }
@@ -178,7 +183,7 @@ private:
     QString deviceText;
     StimulusPlayback playback;
     bool ownPlayback = false; // from a start made by the card to the end of that playback
-    bool ownerBusy = false;   // the main window auditions or runs a test
+    unsigned ownerHolds = 0;  // CommandHold bits: why the main window holds the card
     bool registering = false; // the owner registers a new file for the stimulus shown
     bool pinned = false;      // the card stays on top
     QtMessageReceiver* receiver = nullptr;

@@ -84,8 +84,14 @@ void StimulusList::SetCountEnabled(bool enabled) {
     UpdateCount();
 }
 
+void StimulusList::HoldForSave(bool held) {
+    saveHeld = held;
+    UpdateCount();
+    UpdateCommands();
+}
+
 void StimulusList::UpdateCount() {
-    const bool enabled = !countHeld && !commentEditing && !copyRun;
+    const bool enabled = !countHeld && !saveHeld && !commentEditing && !copyRun;
     edtStmNumber->setEnabled(enabled);
     updStmNumber->setEnabled(enabled);
 }

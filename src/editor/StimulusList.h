@@ -61,6 +61,9 @@ public:
     QMenu* Menu() const { return popStmMenu; }
     // The count's edit box and up-down, which the audition and the test run hold.
     void SetCountEnabled(bool enabled);
+    // While a save packs the work folder's copies, nothing adds, replaces or removes one:
+    // a drop, the card's new file and a smaller count wait.
+    void HoldForSave(bool held);
     QList<QWidget*> CountControls() const;
     // The maximum count from the settings; the list's headers and widths before any project.
     void SetUp(int maxStimuli);
@@ -108,7 +111,8 @@ public:
     void CancelCopy();
 
 private:
-    // The one place that enables the count: held by a run, an open comment editor or a copy.
+    // The one place that enables the count: held by a run, a save, an open comment editor or
+    // a copy.
     void UpdateCount();
     void asgdStimulusGetCellColor(int col, int row, QColor& background, QColor& text);
     void CreateControls(QFrame* panel);
@@ -158,6 +162,7 @@ private:
     bool cardPlaced = false;     // the card was centred on the window once
     bool cardShown = false;      // the card is on the screen (minimised counts as shown)
     bool countHeld = false;      // an audition or a test run holds the count
+    bool saveHeld = false;       // a save packs the work folder's copies
     bool commentEditing = false; // a comment's editor is open: the rows stay put
 
     std::vector<QString> stimulusUndo;

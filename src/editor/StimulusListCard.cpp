@@ -39,7 +39,8 @@ void StimulusList::CommitCard(int n, int next) {
         changed = stimulus.comment != comment;
         grid->SetCell(kCommentCol, n, comment);
         stimulus.comment = comment;
-        if (path != stimulus.orgFileName) {
+        // A new file waits for the save that packs the copies (a commit sent before its hold).
+        if (path != stimulus.orgFileName && !saveHeld) {
             // A path that names no file registers nothing. The card does not ask the device,
             // but a header that no output can play is refused with its cause, as at the
             // list's drop; its header is read within the bound of a drive that stopped

@@ -147,7 +147,8 @@ StimulusList::~StimulusList() {
 // the project or the list wait until the drop is over.
 void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
     StringGrid* grid = asgdStimulus;
-    if (!grid->viewport()->acceptDrops() || copyRun)
+    // A save packs the copies as they are: nothing is copied into the work folder meanwhile.
+    if (!grid->viewport()->acceptDrops() || copyRun || saveHeld)
         return;
     SaveUndo();
     QWidget* window = context.Window();
@@ -180,7 +181,7 @@ void StimulusList::BeginCopyRun() {
     UpdateCount();
     copyRun->cardHeld = frmCard != nullptr && !audition.Run().cardPlaying;
     if (copyRun->cardHeld)
-        frmCard->SetOwnerBusy(true);
+        frmCard->SetOwnerBusy(CommandHold::Waiting, true);
     host.ShowWaiting(true, true);
     UpdateCommands();
 }
@@ -305,7 +306,7 @@ void StimulusList::EndCopyRun(bool showCard) {
     run->status.reset();
     UpdateCount();
     if (run->cardHeld && frmCard)
-        frmCard->SetOwnerBusy(false);
+        frmCard->SetOwnerBusy(CommandHold::Waiting, false);
     host.ShowWaiting(false, true);
     if (!run->unplayable.empty())
         ShowUnplayable(context.Window(), output, run->unplayable);
@@ -564,7 +565,7 @@ void StimulusList::ConnectCommands() {
     // WAV files from the desktop go onto a data cell of the file column.
     grid->acceptsDrag = [](const QMimeData& data) { return data.hasUrls(); };
     grid->dragOver = [this, grid](int col, int row, const QMimeData&) {
-        return !copyRun && col == kFileCol && row >= grid->FixedRows();
+        return !copyRun && !saveHeld && col == kFileCol && row >= grid->FixedRows();
     };
     grid->dragDrop = [this](int col, int row, const QMimeData& data) {
         QStringList paths;

@@ -26,13 +26,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 
@@ -106,6 +109,47 @@ protected:
         EXPECT_EQ(now.modified, before.modified);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "cursor restored";
         EXPECT_FALSE(Status()->SimplePanel()) << "status panels restored";
+    }
+    // The fixture's project written at path and opened as the user does, File > Open.
+    void OpenWrittenProject(const QString& path) {
+        WriteProject(path, Fixture{});
+        ui->fileNames = {path};
+        Find<QAction>("actFileOpenPrj")->trigger();
+        ASSERT_EQ(w->Project().GetFileName(), path);
+    }
+    // The save's box once it names the archive at path, whose writes do not return; null
+    // when it never does.
+    QProgressDialog* BoxWaitingFor(const QString& path) const {
+        const QString text = QStringLiteral("The save waits for ") + QDir::toNativeSeparators(path) +
+                             QStringLiteral(": its disk or network drive does not answer");
+        QProgressDialog* box = nullptr;
+        const bool shown = PumpUntil([&] {
+            box = w->findChild<QProgressDialog*>(QStringLiteral("dlgSaveProgress"));
+            return box && box->isVisible() && box->labelText().startsWith(text);
+        });
+        EXPECT_TRUE(shown) << (box ? box->labelText().toStdString() : "no progress box");
+        return shown ? box : nullptr;
+    }
+    // After a Cancel in the save's box: the save has ended and says so, the project keeps
+    // its changes and the previous file stays as it was, also once the given-up worker's
+    // stuck call returns (release) and it cleans up.
+    void ExpectCancelledSave(const QString& path, const QByteArray& before,
+                             const std::function<void()>& release) {
+        EXPECT_FALSE(w->IsSaving());
+        EXPECT_TRUE(w->IsModified());
+        EXPECT_EQ(ShownTexts(),
+                  QStringList{QStringLiteral("The save was cancelled: the project was not written, "
+                                             "and its file stays as it was.\n") +
+                              QDir::toNativeSeparators(path)});
+        EXPECT_EQ(ReadAll(path), before);
+        release();
+        EXPECT_TRUE(PumpUntil([&] {
+            return QDir(root->path())
+                .entryList(QDir::Files | QDir::Hidden)
+                .filter(QStringLiteral(".tmp"))
+                .isEmpty();
+        })) << "the temporary file stayed";
+        EXPECT_EQ(ReadAll(path), before);
     }
     // Option.ini names an account of the service; its log-in reply decides the rights.
     void UseAccountOf(const fake::FakeService& service) {
@@ -922,22 +966,9 @@ TEST_F(MainProjectTest, ASaveWhoseStimulusReadsStopLeavesTheWindowAnswering) {
     auto* cancel = box->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
-    EXPECT_FALSE(w->IsSaving());
-    EXPECT_TRUE(w->IsModified());
     EXPECT_FALSE(Status()->SimplePanel());
-    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(u'\n').toStdString();
     EXPECT_TRUE(w->Project().GetGeneral()->updateDates.empty()) << "no save time for a cancelled save";
-    EXPECT_EQ(ReadAll(path), before);
-
-    // Once the drive answers, the given-up save leaves nothing behind and changes nothing.
-    gate.Release();
-    EXPECT_TRUE(PumpUntil([&] {
-        return QDir(root->path())
-            .entryList(QDir::Files | QDir::Hidden)
-            .filter(QStringLiteral(".tmp"))
-            .isEmpty();
-    })) << "the temporary file stayed";
-    EXPECT_EQ(ReadAll(path), before);
+    ExpectCancelledSave(path, before, [&] { gate.Release(); });
 
     // The next save writes.
     Find<QAction>("actFileSavePrj")->trigger();
@@ -953,10 +984,7 @@ TEST_F(MainProjectTest, ASaveWhoseStimulusReadsStopLeavesTheWindowAnswering) {
 // for the save and follows it, so nothing is lost.
 TEST_F(MainProjectTest, ACloseDuringASaveWhoseWritesStopWaitsForTheSave) {
     const QString path = root->file(QStringLiteral("network.tmv"));
-    WriteProject(path, Fixture{});
-    ui->fileNames = {path};
-    Find<QAction>("actFileOpenPrj")->trigger();
-    ASSERT_EQ(w->Project().GetFileName(), path);
+    OpenWrittenProject(path);
     EditTheProject(*w);
     bool closed = false;
     QObject::connect(w.get(), &TfrmMain::closed, w.get(), [&] { closed = true; });
@@ -964,14 +992,8 @@ TEST_F(MainProjectTest, ACloseDuringASaveWhoseWritesStopWaitsForTheSave) {
     tamvik_test::BlockedWrites gate(path);
     Find<QAction>("actFileSavePrj")->trigger();
     ASSERT_TRUE(w->IsSaving());
-    QProgressDialog* box = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-        box = w->findChild<QProgressDialog*>(QStringLiteral("dlgSaveProgress"));
-        return box && box->isVisible() &&
-               box->labelText().startsWith(QStringLiteral("The save waits for ") +
-                                           QDir::toNativeSeparators(path) +
-                                           QStringLiteral(": its disk or network drive does not answer"));
-    })) << (box ? box->labelText().toStdString() : "no progress box");
+    QProgressDialog* box = BoxWaitingFor(path);
+    ASSERT_NE(box, nullptr);
 
     Find<QAction>("mnuFileExit")->trigger();
     EXPECT_FALSE(closed) << "closed before the project was written";
@@ -985,4 +1007,59 @@ TEST_F(MainProjectTest, ACloseDuringASaveWhoseWritesStopWaitsForTheSave) {
     TfrmMain other;
     ASSERT_TRUE(other.LoadProject(path));
     EXPECT_EQ(other.Project().GetGeneral()->updateDates.size(), 1u) << "the save's time";
+}
+
+// The save's box leaves the keyboard to the editor the user types in: the keys typed while
+// it is up, a space, Return and Escape among them, go into the instruction and the save
+// goes on. Its long text wraps within the screen. Only a click on its Cancel ends the
+// save, which then says so and leaves the previous file as it was.
+TEST_F(MainProjectTest, TypingWhileTheSaveBoxIsUpGoesToTheEditorAndOnlyCancelEndsTheSave) {
+    const QString path = root->file(QStringLiteral("network.tmv"));
+    OpenWrittenProject(path);
+    const QByteArray before = ReadAll(path);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->Online().SetFullUser(true); // the instruction is editable
+    auto* pages = Ctl<QTabWidget>(*w, "pgeParameter");
+    pages->setCurrentWidget(Ctl<QWidget>(*w, "shtPrmExplain"));
+    auto* memo = Ctl<QPlainTextEdit>(*w, "memExplain");
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(nullptr, QStringLiteral(" Before."));
+    ASSERT_TRUE(memo->toPlainText().endsWith(QStringLiteral(" Before.")));
+
+    tamvik_test::BlockedWrites gate(path);
+    Find<QAction>("actFileSavePrj")->trigger();
+    ASSERT_TRUE(w->IsSaving());
+    QProgressDialog* box = BoxWaitingFor(path);
+    ASSERT_NE(box, nullptr);
+
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(box->frameGeometry()))
+        << "box " << box->frameGeometry().width() << " wide on a screen " << screen.width() << " wide";
+    const auto* label = box->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the text is cut off";
+
+    // Keys go where the keyboard is: the focused control, or the active window itself.
+    const auto keyboard = [this] {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* active = QApplication::activeWindow();
+        return focus ? focus : active ? active : w.get();
+    };
+    QTest::keyClicks(keyboard(), QStringLiteral(" Typed on"));
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+    QTest::keyClick(keyboard(), Qt::Key_Escape);
+    QTest::keyClicks(keyboard(), QStringLiteral("and on."));
+    EXPECT_TRUE(memo->toPlainText().endsWith(QStringLiteral(" Before. Typed on\nand on.")))
+        << memo->toPlainText().toStdString();
+    EXPECT_TRUE(w->IsSaving()) << "a typed key ended the save";
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(u'\n').toStdString();
+
+    auto* cancel = box->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ExpectCancelledSave(path, before, [&] { gate.Release(); });
 }

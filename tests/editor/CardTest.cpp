@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 class CardTest : public EditorTest {
 protected:
@@ -323,4 +324,40 @@ TEST_F(CardTest, OffersRegisterOrChangeWhicheverDecidesLast) {
     Click(Ctl<QToolButton>(*card(), "sbtnNext"));
     ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus2/10")));
     EXPECT_EQ(offered(), "btnRegist");
+}
+
+// The main window holds the card for an audition or a test run, a save and a copy, each
+// on its own: in whatever order they end, the card neither plays, edits nor takes a drop
+// until the last has ended.
+TEST_F(CardTest, TheCardStaysHeldUntilTheLastOfItsHoldsEnds) {
+    ProjectWithFiles({{1, Wav("one.wav", 44100, 0.2)}});
+    ShowCardAt(1);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(files.file(QStringLiteral("other.wav")))});
+    const auto free = [&] {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(card(), &enter);
+        const bool taken = enter.isAccepted();
+        const bool listen = Ctl<QPushButton>(*card(), "btnListen")->isEnabled();
+        const bool register_ = Ctl<QPushButton>(*card(), "btnRegist")->isEnabled();
+        const bool comment = Ctl<QLineEdit>(*card(), "edtComment")->isEnabled();
+        EXPECT_TRUE(taken == listen && listen == register_ && register_ == comment)
+            << "drop " << taken << ", listen " << listen << ", register " << register_ << ", comment "
+            << comment;
+        return listen;
+    };
+    ASSERT_TRUE(free());
+    const CommandHold holds[] = {CommandHold::Busy, CommandHold::Saving, CommandHold::Waiting};
+    const char* const names[] = {"run", "save", "copy"};
+    int order[] = {0, 1, 2};
+    do {
+        std::string ended;
+        for (CommandHold why : holds)
+            card()->SetOwnerBusy(why, true);
+        for (int i = 0; i < 3; ++i) {
+            card()->SetOwnerBusy(holds[order[i]], false);
+            ended += std::string(" ") + names[order[i]];
+            EXPECT_EQ(free(), i == 2) << "after" << ended;
+        }
+    } while (std::next_permutation(std::begin(order), std::end(order)));
 }

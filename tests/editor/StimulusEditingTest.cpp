@@ -7,7 +7,10 @@
 #include "AlsaTestHome.h"
 #include "ArchiveEntries.h"
 #include "BlockedReads.h"
+#include "BlockedWrites.h"
 #include "CardUnit.h"
+#include "CountEditor.h"
+#include "UserEdits.h"
 #include "WavWriter.h"
 
 #include <QDir>
@@ -721,4 +724,56 @@ TEST_F(StimulusEditingTest, TheListsCommandsFollowTheKeyboardAndTheSelectionAtOn
     ClickCell(Ctl<StringGrid>(*w, "asgdSchedule"), 2, 1);
     EXPECT_FALSE(offered("actStmListSelectAll")) << "the list no longer has the keyboard";
     EXPECT_FALSE(offered("actStmListClear"));
+}
+
+// A save packs the work folder's copies as they are: while it runs, a drop on the list, a
+// smaller count and the card's new file wait, a file the card took just before the save
+// included, and all come back once the save has ended.
+TEST_F(StimulusEditingTest, ASaveHoldsEveryWayAFileComesInUntilItEnds) {
+    const QString path = files.file(QStringLiteral("held.tmv"));
+    w->Project().GetGeneral()->title = QStringLiteral("Held");
+    SaveProjectAs(*w, *ui, path);
+    StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
+    ClickCell(grid, 2, 2);
+    Trigger(Ctl<QAction>(*w, "actStmListShowCard"));
+    auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card));
+    const QString dropped = Wav("dropped.wav");
+    const auto dropOnCard = [&] {
+        auto data = Files({dropped});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(card, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(card, &drop);
+        return enter.isAccepted();
+    };
+    EditTheProject(*w);
+    // Dropped on the card as the save starts: the card's commit comes during the save.
+    ASSERT_TRUE(dropOnCard());
+
+    tamvik_test::BlockedWrites gate(path);
+    Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
+    ASSERT_TRUE(w->IsSaving());
+    EXPECT_FALSE(Ctl<CountEdit>(*w, "edtStmNumber")->isEnabled()) << "a smaller count drops copies";
+    EXPECT_FALSE(Ctl<UpDown>(*w, "updStmNumber")->isEnabled());
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_FALSE(w->Stimuli().Copying()) << "the card's file is copied during the save";
+    EXPECT_TRUE(Stimulus(2).fileName.isEmpty());
+
+    EXPECT_FALSE(Drop({dropped}, 1, 3)) << "the list takes a drag during the save";
+    DropStep({dropped}, 3);
+    EXPECT_FALSE(w->Stimuli().Copying()) << "the list copies a drop during the save";
+    EXPECT_FALSE(Ctl<QPushButton>(*card, "btnRegist")->isEnabled());
+    EXPECT_FALSE(dropOnCard()) << "the card takes a drop during the save";
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_FALSE(w->Stimuli().Copying());
+    EXPECT_TRUE(Stimulus(2).fileName.isEmpty());
+
+    gate.Release();
+    ASSERT_TRUE(SaveEnded(*w));
+    EXPECT_TRUE(Ctl<CountEdit>(*w, "edtStmNumber")->isEnabled());
+    EXPECT_TRUE(Ctl<QPushButton>(*card, "btnRegist")->isEnabled());
+    ASSERT_TRUE(Drop({dropped}, 1, 3));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Stimuli().Copying(); }));
+    EXPECT_EQ(FileCell(3), QStringLiteral("dropped.wav"));
 }
