@@ -48,6 +48,9 @@ public:
     uint32_t GetChannelCount() const { return m_worker->GetChannelCount(); }
     bool IsReading() const { return m_worker->IsReading(); }
     bool WaitFirstFill(std::chrono::milliseconds timeout) { return m_worker->WaitFirstFill(timeout); }
+    bool WaitFilled(uint32_t frames, std::chrono::milliseconds bound) {
+        return m_worker->WaitFilled(frames, bound);
+    }
     uint32_t GetBytesPerSample() const { return m_worker->GetBytesPerSample(); }
     // Receives WM_WAVEREAD_FILLED (wParam the frames filled) after each fill of one file.
     void SetNotifyWindow(WindowHandle window) { m_worker->notifyWindow = window; }

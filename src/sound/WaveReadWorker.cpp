@@ -348,6 +348,28 @@ bool WaveReadWorker::WaitFirstFill(std::chrono::milliseconds timeout) {
         guard, timeout, [this] { return m_reading.load() || !m_workEvent.IsSet() || m_longestFrames == 0; });
 }
 
+bool WaveReadWorker::WaitFilled(uint32_t frames, std::chrono::milliseconds bound) {
+    const auto deadline = ReadWatch::Clock::now() + bound;
+    std::unique_lock guard(m_lock);
+    for (;;) {
+        if (!m_workEvent.IsSet() || m_longestFrames == 0 || FilledLocked(frames))
+            return true;
+        if (ReadWatch::Clock::now() >= deadline || m_readWatch.Stuck())
+            return false;
+        // Woken by each read call that returns, else when the call under way counts as
+        // stuck.
+        m_progress.wait_until(guard, std::min(deadline, m_readWatch.StuckAt()));
+    }
+}
+
+bool WaveReadWorker::FilledLocked(uint32_t frames) const {
+    for (const auto& file : m_files)
+        if (file->IsOpened() && file->GetWrittenFrames() - file->GetReadFrames() <
+                                    std::min(frames, file->GetTotalFrames() - file->GetReadFrames()))
+            return false;
+    return true;
+}
+
 std::vector<WaveReadWorker::FileState> WaveReadWorker::Snapshot() {
     std::lock_guard guard(m_lock);
     return SnapshotLocked();
