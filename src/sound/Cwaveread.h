@@ -42,7 +42,9 @@ public:
     // The reader works on a play, or is held by a read given up on.
     bool IsBusy() const { return m_worker->IsBusy(); }
     const QString& StuckFile() const { return m_worker->StuckFile(); }
-    uint32_t Read(void* destination, uint32_t bytes) { return m_worker->Read(destination, bytes); }
+    uint32_t Read(void* destination, uint32_t bytes, bool mayWait = true) {
+        return m_worker->Read(destination, bytes, mayWait);
+    }
     int32_t GetSampleFormat() const { return m_worker->GetSampleFormat(); }
     uint32_t GetMaxFrames() const { return m_worker->GetMaxFrames(); }
     uint32_t GetChannelCount() const { return m_worker->GetChannelCount(); }

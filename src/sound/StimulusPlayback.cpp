@@ -313,7 +313,9 @@ bool StimulusPlayback::OnBufferDone(intptr_t wParam, intptr_t lParam) {
 
     const uint32_t half = uint32_t(output.asioBlockFrames - output.asioBlockFrames / 2);
     m_block.resize(size_t(m_bytesPerSample) * half * m_fileChannels);
-    uint32_t bytes = waveRead->Read(m_block.data(), uint32_t(m_block.size()));
+    // The window thread never waits on the drive here: the library holds what was sent, and
+    // its next report asks again.
+    uint32_t bytes = waveRead->Read(m_block.data(), uint32_t(m_block.size()), false);
     if (bytes == ReadFailed)
         bytes = 0;
     if (Send(m_block.data(), bytes / (m_bytesPerSample * m_fileChannels)))

@@ -387,7 +387,7 @@ std::vector<WaveReadWorker::FileState> WaveReadWorker::SnapshotLocked() const {
     return states;
 }
 
-uint32_t WaveReadWorker::Read(void* destination, uint32_t bytes) {
+uint32_t WaveReadWorker::Read(void* destination, uint32_t bytes, bool mayWait) {
     if (!HasOpenFiles() || destination == nullptr)
         return 0xFFFFFFFFu;
     const uint32_t bytesPerSample = GetBytesPerSample();
@@ -405,8 +405,9 @@ uint32_t WaveReadWorker::Read(void* destination, uint32_t bytes) {
     };
     // A file whose reads have stopped would cost every later Read the whole wait: a reader
     // that ends no fill step for a while is given up on, and the next Read waits only
-    // once it has moved on.
-    if (lagging(states) && m_laggingGivenUpAt != m_fillsDone.load()) {
+    // once it has moved on. One file has no other to keep in step with: a caller that
+    // comes back for more takes what has come and never waits on the drive.
+    if ((mayWait || states.size() > 1) && lagging(states) && m_laggingGivenUpAt != m_fillsDone.load()) {
         std::unique_lock guard(m_lock);
         const auto deadline = std::chrono::steady_clock::now() + LaggingFileWait;
         bool caughtUp = false;

@@ -82,8 +82,9 @@ public:
     const QString& StuckFile() const { return m_stuckFile; }
     // Fills destination with a planar block; returns its bytes (0 when every file is
     // played out, 0xFFFFFFFF without open files). Bytes beyond those returned are left as
-    // they were.
-    uint32_t Read(void* destination, uint32_t bytes);
+    // they were. Without mayWait, a single file whose next frames are still on their way
+    // gives what has come at once, 0 when nothing has (the caller comes back for more).
+    uint32_t Read(void* destination, uint32_t bytes, bool mayWait = true);
     int32_t GetSampleFormat() const;
     uint32_t GetMaxFrames() const { return m_longestFrames.load(); }
     uint32_t GetChannelCount() const { return m_totalChannels.load(); }

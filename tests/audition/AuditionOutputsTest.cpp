@@ -429,6 +429,29 @@ TEST_P(WaveOutSlowDriveTest, AStimulusTheDriveFallsBehindIsNamedNotHeard) {
     }
 }
 
+// The card's Listen likewise: whole from a drive that keeps up, else named with that cause
+// once the card is idle.
+TEST_P(WaveOutSlowDriveTest, TheCardNamesAStimulusTheDriveFallsBehind) {
+    MakeProject({{WavLayout::pcm(2, 48000, 24), PatternBytes(48000 * 5 * 6, 31)}});
+    tamvik_test::SlowReads slow(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"),
+                                GetParam().perRequest, tamvik_test::SlowReads::kFuseRequestBytes);
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(2, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
+    Trigger("actStmListShowCard");
+    auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
+    ASSERT_TRUE(PumpUntil([&] { return card->isVisible(); }));
+    tamvik_test::LoopWatch loop;
+    Ctl<QPushButton>(*card, "btnListen")->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->Run().cardPlaying; })) << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
+    if (GetParam().keepsUp)
+        EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+    else
+        EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+}
+
 INSTANTIATE_TEST_SUITE_P(Drives, WaveOutSlowDriveTest,
                          ::testing::Values(DriveCase{"Request60ms", 60ms, true},
                                            DriveCase{"Request200ms", 200ms, false}),
