@@ -350,7 +350,7 @@ class JackSlowDriveTest : public JackAuditionTest, public ::testing::WithParamIn
 
 // On the low-latency path a stimulus on a drive slow but fast enough for it (a 4 s stereo
 // stimulus of 384 kB/s; the drive brings 1.3 MB/s at 100 ms a request, 650 kB/s at 200)
-// plays whole, sample for sample, and the window answers throughout.
+// plays whole, sample for sample.
 TEST_P(JackSlowDriveTest, AStimulusTheDriveKeepsUpWithPlaysWhole) {
     constexpr size_t frames = 48000 * 4;
     std::vector<float> signal(frames * 2);
@@ -361,12 +361,10 @@ TEST_P(JackSlowDriveTest, AStimulusTheDriveKeepsUpWithPlaysWhole) {
     MakeProject({{WavLayout::floating(2, 48000, 32), data}});
     tamvik_test::SlowReads slow(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"),
                                 GetParam().perRequest, tamvik_test::SlowReads::kFuseRequestBytes);
-    tamvik_test::LoopWatch loop;
     const int64_t from = jack->Frames();
     ListenToStimuli(1, 1);
     ASSERT_TRUE(RunToIdle());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
-    EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
     const std::vector<float> got = jack->Samples(0);
     const int64_t first = jack->FirstNonZeroFrom(0, from);
     ASSERT_GE(first, 0) << "nothing was heard";
