@@ -338,7 +338,7 @@ void Audition::ShowUnplayable(const QStringList& paths) {
 
 void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {
     if (playback.OnSoundStatus(wParam)) {
-        // Its read did not return before the device ran out: the stimulus was not heard.
+        // Its reads did not keep the device fed (stuck or too slow): the stimulus was not heard.
         if (!run.suspending)
             FailOnReads();
         return;

@@ -548,7 +548,7 @@ void TfrmCard::OnSoundMessage(intptr_t wParam, intptr_t lParam) {
     if (!Playing())
         return;
     if (playback.OnSoundStatus(wParam)) {
-        // Its read did not return before the device ran out: named once idle.
+        // Its reads did not keep the device fed (stuck or too slow): named once idle.
         Post(0, 0);
         EndPlayback();
         NamedSilentFile();

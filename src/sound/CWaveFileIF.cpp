@@ -12,11 +12,30 @@ struct ChunkHeader {
     uint32_t size;
 };
 
-bool readChunkHeader(QFile& file, qint64 at, ChunkHeader& header) {
-    if (!file.seek(at))
-        return false;
+// The first bytes of a file, read at its open in one call: a slow drive answers every
+// request late, so the chunk search reads from them and goes back to the file only for
+// chunks beyond (a header with large metadata chunks before its data).
+constexpr qint64 HeadBytes = 64 << 10;
+
+class FileHead {
+public:
+    FileHead(QFile& file, QByteArray head) : m_file(file), m_head(std::move(head)) {}
+    bool ReadAt(qint64 at, void* out, qint64 bytes) {
+        if (at >= 0 && at + bytes <= m_head.size()) {
+            std::memcpy(out, m_head.constData() + at, size_t(bytes));
+            return true;
+        }
+        return m_file.seek(at) && m_file.read(static_cast<char*>(out), bytes) == bytes;
+    }
+
+private:
+    QFile& m_file;
+    const QByteArray m_head;
+};
+
+bool readChunkHeader(FileHead& file, qint64 at, ChunkHeader& header) {
     unsigned char raw[8];
-    if (file.read(reinterpret_cast<char*>(raw), 8) != 8)
+    if (!file.ReadAt(at, raw, 8))
         return false;
     std::memcpy(header.id, raw, 4);
     header.size = uint32_t(raw[4]) | uint32_t(raw[5]) << 8 | uint32_t(raw[6]) << 16 | uint32_t(raw[7]) << 24;
@@ -33,7 +52,7 @@ qint64 nextChunk(qint64 at, uint32_t size) {
 }
 
 // Finds the chunk `id` among the chunks from `at` up to `end`; returns its header offset.
-qint64 findChunk(QFile& file, qint64 at, qint64 end, const char* id, ChunkHeader& header) {
+qint64 findChunk(FileHead& file, qint64 at, qint64 end, const char* id, ChunkHeader& header) {
     while (at + 8 <= end) {
         if (!readChunkHeader(file, at, header))
             return -1;
@@ -93,19 +112,20 @@ bool CWaveFileIF::OpenEx(const QString& path, int mode, WAVEFORMATEXTENSIBLE* fo
 }
 
 bool CWaveFileIF::OpenForRead(void* format, uint32_t formatBytes) {
-    CallFileReadHook(m_path);
+    CallFileReadHook(m_path, HeadBytes);
     m_file.setFileName(m_path);
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     const qint64 fileSize = m_file.size();
+    FileHead head(m_file, m_file.read(std::min(fileSize, HeadBytes)));
     ChunkHeader header{};
     qint64 at = 0;
     bool found = false;
     while (!found && at + 12 <= fileSize) {
-        if (!readChunkHeader(m_file, at, header))
+        if (!readChunkHeader(head, at, header))
             break;
         char form[4];
-        if (isId(header.id, "RIFF") && m_file.read(form, 4) == 4 && isId(form, "WAVE"))
+        if (isId(header.id, "RIFF") && head.ReadAt(at + 8, form, 4) && isId(form, "WAVE"))
             found = true;
         else
             at = nextChunk(at, header.size);
@@ -113,18 +133,18 @@ bool CWaveFileIF::OpenForRead(void* format, uint32_t formatBytes) {
     // A RIFF size past the end of the file (a truncated or still-growing file) is bounded
     // by the file, so no search or read runs beyond what is there.
     const qint64 riffEnd = found ? std::min(at + 8 + qint64(header.size), fileSize) : 0;
-    qint64 fmtAt = found ? findChunk(m_file, at + 12, riffEnd, "fmt ", header) : -1;
+    qint64 fmtAt = found ? findChunk(head, at + 12, riffEnd, "fmt ", header) : -1;
     if (fmtAt < 0) {
         Close();
         return false;
     }
     m_formatChunkSize = header.size;
     const uint32_t want = std::min(header.size, formatBytes);
-    if (!m_file.seek(fmtAt + 8) || m_file.read(static_cast<char*>(format), want) != qint64(want)) {
+    if (!head.ReadAt(fmtAt + 8, format, want)) {
         Close();
         return false;
     }
-    qint64 dataAt = findChunk(m_file, nextChunk(fmtAt, header.size), riffEnd, "data", header);
+    qint64 dataAt = findChunk(head, nextChunk(fmtAt, header.size), riffEnd, "data", header);
     if (dataAt < 0 || !m_file.seek(dataAt + 8)) {
         Close();
         return false;
@@ -191,20 +211,20 @@ uint32_t CWaveFileIF::GetDataSize() const {
 int32_t CWaveFileIF::ReadAt(void* buffer, uint32_t position, uint32_t length) {
     if (!IsOpen() || m_mode == CreateFlags || position >= m_dataSize)
         return -1;
-    CallFileReadHook(m_path);
+    const uint32_t n = std::min(length, m_dataSize - position);
+    CallFileReadHook(m_path, n);
     if (!m_file.seek(qint64(m_dataOffset) + position))
         return -1;
-    const uint32_t n = std::min(length, m_dataSize - position);
     return int32_t(m_file.read(static_cast<char*>(buffer), n));
 }
 
 int32_t CWaveFileIF::Read(void* buffer, uint32_t length) {
     if (!IsOpen() || m_mode == CreateFlags)
         return -1;
-    CallFileReadHook(m_path);
     const qint64 end = qint64(m_dataOffset) + m_dataSize;
     const qint64 left = std::max<qint64>(0, end - m_file.pos());
     const uint32_t n = uint32_t(std::min<qint64>(length, left));
+    CallFileReadHook(m_path, n);
     return int32_t(m_file.read(static_cast<char*>(buffer), n));
 }
 

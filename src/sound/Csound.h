@@ -21,6 +21,8 @@ enum SoundStatus : int {
     SoundRefused = 5,  // bad format, device refused it, or the device failed while playing
     SoundStalled = 6,  // a read of the file did not return before the device ran out: it
                        // counts as stalled until it does, and the play is over
+    SoundRanDry = 7,   // the reads of the file returned too slowly: the device ran out of
+                       // samples before its last frame, and the play is over (not heard whole)
 };
 
 // Plays one WAV file at a time on an ALSA output from a thread of its own and reports to

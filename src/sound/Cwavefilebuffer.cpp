@@ -163,7 +163,7 @@ int32_t CWaveFileBuffer::Fill(uint32_t maxFrames, const WaveFillCalls& calls) {
     while (bytesSoFar < bytesWanted && stagingBytes > 0) {
         const uint32_t want = uint32_t(std::min<uint64_t>(stagingBytes, bytesWanted - bytesSoFar));
         if (calls.watch)
-            calls.watch->Begin();
+            calls.watch->Begin(want);
         const int32_t got = m_file.Read(m_tempBlock.data(), want);
         if (calls.watch)
             calls.watch->End();

@@ -42,12 +42,17 @@ public:
     // The reader works on a play, or is held by a read given up on.
     bool IsBusy() const { return m_worker->IsBusy(); }
     const QString& StuckFile() const { return m_worker->StuckFile(); }
-    uint32_t Read(void* destination, uint32_t bytes) { return m_worker->Read(destination, bytes); }
+    uint32_t Read(void* destination, uint32_t bytes, bool mayWait = true) {
+        return m_worker->Read(destination, bytes, mayWait);
+    }
     int32_t GetSampleFormat() const { return m_worker->GetSampleFormat(); }
     uint32_t GetMaxFrames() const { return m_worker->GetMaxFrames(); }
     uint32_t GetChannelCount() const { return m_worker->GetChannelCount(); }
     bool IsReading() const { return m_worker->IsReading(); }
     bool WaitFirstFill(std::chrono::milliseconds timeout) { return m_worker->WaitFirstFill(timeout); }
+    bool WaitFilled(uint32_t frames, std::chrono::milliseconds bound) {
+        return m_worker->WaitFilled(frames, bound);
+    }
     uint32_t GetBytesPerSample() const { return m_worker->GetBytesPerSample(); }
     // Receives WM_WAVEREAD_FILLED (wParam the frames filled) after each fill of one file.
     void SetNotifyWindow(WindowHandle window) { m_worker->notifyWindow = window; }

@@ -24,7 +24,7 @@ void SetFileReadHook(FileReadHook hook) {
     s.set = s.hook != nullptr;
 }
 
-void CallFileReadHook(const QString& path) {
+void CallFileReadHook(const QString& path, qint64 bytes) {
     HookSlot& s = slot();
     // Every read of a stream passes here: without a hook it costs one load.
     if (!s.set.load(std::memory_order_acquire))
@@ -35,5 +35,5 @@ void CallFileReadHook(const QString& path) {
         hook = s.hook;
     }
     if (hook)
-        (*hook)(path);
+        (*hook)(path, bytes);
 }

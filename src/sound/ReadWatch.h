@@ -14,23 +14,31 @@
 // counted as busy, not stuck. The reading thread marks its reads; any thread may wait.
 class ReadWatch {
 public:
-    // A read call returns in milliseconds even from a slow network drive (a few hundred
-    // at worst): one that has not returned for this long is taken for stuck. Under the
-    // half second within which a window must answer.
-    static constexpr std::chrono::milliseconds StuckBound{300};
+    using Clock = std::chrono::steady_clock;
 
-    // On the reading thread, around each open or read call; a Begin inside a read, or an
-    // End outside one, does nothing.
-    void Begin();
+    // A drive request returns in milliseconds even from a slow network drive (a few
+    // hundred at worst): a call that has not returned for this long per request it takes
+    // is taken for stuck. Under the half second within which a window must answer.
+    static constexpr std::chrono::milliseconds StuckBound{300};
+    // The largest request a network file system makes of its server for one read (a FUSE
+    // mount's 128 KiB): a larger call is served as several, each in its own time.
+    static constexpr uint64_t RequestBytes = 128u << 10;
+
+    // On the reading thread, around each open or read call of `bytes` (an open: one
+    // request); a Begin inside a read, or an End outside one, does nothing.
+    void Begin(uint64_t bytes = 0);
     void End();
     // Waits until `busy` is reset, for at most `bound`; false sooner once the reading
-    // thread has stayed inside one read call for StuckBound.
+    // thread is stuck in its current read call.
     bool WaitForReset(ManualResetEvent& busy, std::chrono::milliseconds bound) const;
-    // How long the reading thread has been inside its current read call; zero outside one.
-    std::chrono::nanoseconds InsideRead() const;
+    // The reading thread has been inside its current call longer than its requests take.
+    bool Stuck() const { return Clock::now() >= StuckAt(); }
+    // When the current call counts as stuck; never outside a call.
+    Clock::time_point StuckAt() const;
 
 private:
-    // When the current read call began (steady clock, ns); 0 outside a read. Written by the
-    // reading thread only.
+    // When the current read call began (steady clock, ns), 0 outside a read, and how long
+    // it may take. Written by the reading thread only.
     std::atomic<int64_t> m_since{0};
+    std::atomic<int64_t> m_allowance{0};
 };

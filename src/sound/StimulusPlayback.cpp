@@ -2,7 +2,6 @@
 
 #include "Csound.h"
 #include "Cwaveread.h"
-#include "ReadWatch.h"
 #include "StalledFiles.h"
 #include "vantrel.h"
 
@@ -17,10 +16,10 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr uint32_t ReadFailed = 0xFFFFFFFFu;
-// How long the stop of a play that ran dry early waits for the reader: a read call that
-// has not returned within ReadWatch::StuckBound is given up on sooner; one that returns,
-// however slowly, ends the reader's work by then.
-constexpr auto CutShortStopBound = ReadWatch::StuckBound + 100ms;
+// How long a play waits for the reader to fill the rings' first half second before the
+// library starts; the window waits meanwhile. A drive that brings less than half a second
+// of the stimulus in this time cannot keep up with it.
+constexpr auto PrefillBound = 800ms;
 
 // Hears the library's stop message while a play waits for the one before to wind down.
 // One for the process, as the library has one session.
@@ -182,10 +181,12 @@ bool StimulusPlayback::PlayLowLatency(const QString& path, WindowHandle window) 
     // The library now holds what this play built: a warm-up for the same is not needed.
     m_warm = WarmKey{output.soundDeviceId, rate, output.asioBlockFrames, m_channelMap};
 
-    // The first fill: over once the reader works on the file, has finished with it, or
-    // there is nothing to read; a reader that stays silent fails the play.
-    if (!waveRead->WaitFirstFill(std::chrono::milliseconds(firstFillTimeoutMs))) {
-        waveRead->Stop();
+    // The rings take the file's first half second before the library starts, so that a
+    // drive fast enough for the stimulus stays ahead of it from the first block (each
+    // report of the library takes what has come since); a reader that cannot bring it fails
+    // the play, named by what held it up.
+    if (!waveRead->WaitFilled(uint32_t(rate) / 2, PrefillBound)) {
+        StopOnReadFailure();
         return false;
     }
 
@@ -312,7 +313,9 @@ bool StimulusPlayback::OnBufferDone(intptr_t wParam, intptr_t lParam) {
 
     const uint32_t half = uint32_t(output.asioBlockFrames - output.asioBlockFrames / 2);
     m_block.resize(size_t(m_bytesPerSample) * half * m_fileChannels);
-    uint32_t bytes = waveRead->Read(m_block.data(), uint32_t(m_block.size()));
+    // The window thread never waits on the drive here: the library holds what was sent, and
+    // its next report asks again.
+    uint32_t bytes = waveRead->Read(m_block.data(), uint32_t(m_block.size()), false);
     if (bytes == ReadFailed)
         bytes = 0;
     if (Send(m_block.data(), bytes / (m_bytesPerSample * m_fileChannels)))
@@ -331,24 +334,32 @@ bool StimulusPlayback::OnOutputEvent(intptr_t wParam, intptr_t) {
         // dry because the reader did not keep up: the stimulus was not heard whole. A reader
         // stuck in a read is not waited for, and the window names its file; one whose reads
         // returned too slowly is named with that cause.
-        const bool cutShort = m_sentFrames < waveRead->GetMaxFrames();
-        if (!waveRead->Stop(cutShort ? CutShortStopBound : CWaveRead::StopBound) && cutShort) {
-            m_silentFile = waveRead->StuckFile().isEmpty() ? m_path : waveRead->StuckFile();
-            m_silentCause = ReadFailure::NoAnswer;
-        } else if (cutShort) {
-            m_silentFile = m_path;
-            m_silentCause = ReadFailure::TooSlow;
-        }
+        if (m_sentFrames < waveRead->GetMaxFrames())
+            StopOnReadFailure();
+        else
+            waveRead->Stop();
     }
     return true;
 }
 
+void StimulusPlayback::StopOnReadFailure() {
+    // A read call that does not return is given up on as soon as it counts as stuck; one
+    // that returns, however slowly, ends the reader's work.
+    if (!waveRead->Stop()) {
+        m_silentFile = waveRead->StuckFile().isEmpty() ? m_path : waveRead->StuckFile();
+        m_silentCause = ReadFailure::NoAnswer;
+    } else {
+        m_silentFile = m_path;
+        m_silentCause = ReadFailure::TooSlow;
+    }
+}
+
 bool StimulusPlayback::OnSoundStatus(intptr_t status) {
-    if (status != SoundStalled || !m_active || !output.useMME)
+    if ((status != SoundStalled && status != SoundRanDry) || !m_active || !output.useMME)
         return false;
     m_active = false;
     m_silentFile = m_path;
-    m_silentCause = ReadFailure::NoAnswer;
+    m_silentCause = status == SoundStalled ? ReadFailure::NoAnswer : ReadFailure::TooSlow;
     return true;
 }
 

@@ -47,9 +47,6 @@ public:
     // The wait of a run's plays (the audition's, the test run's): the library may still
     // wind down the play before, which takes about a second.
     static constexpr int kRunBusyWaitTries = 101;
-    // The longest wait for the reader's first fill; a reader that brings nothing by then
-    // fails the play.
-    int firstFillTimeoutMs = 3000;
 
     // The WAV check of a play; CheckWaveFile when not set. Out pointers may be null.
     using WaveCheck =
@@ -94,8 +91,9 @@ public:
     // its reads did not return, or were too slow (SilentCause).
     bool OnOutputEvent(intptr_t wParam, intptr_t lParam);
     // The wave-out player's WM_SOUND_STATUS: true when it ends the play started here as
-    // failed on its file's reads (SoundStalled: the read did not return before the device
-    // ran out), which names the file (SilentFile).
+    // failed on its file's reads (SoundStalled: a read did not return before the device
+    // ran out; SoundRanDry: the reads returned too slowly to keep the device fed), which
+    // names the file (SilentFile) with that cause.
     bool OnSoundStatus(intptr_t status);
     // Ends a play early; false when the player or the library refused.
     bool Stop();
@@ -131,6 +129,9 @@ private:
     // Waits for the library to end the play before (woken by its stop message); false
     // when it still works after the time.
     static bool WaitLibraryIdle(std::chrono::milliseconds timeout, WindowHandle window);
+    // Stops the reader of a play whose samples did not come in time and names the file
+    // with the cause: a read that does not return, or reads that returned too slowly.
+    void StopOnReadFailure();
     void Abandon();
 
     bool m_active = false;

@@ -206,7 +206,7 @@ void WaveOutPlayer::Execute() {
         m_format = {};
         m_stopRequest = false;
         m_playEvent.Reset();
-        if (status == SoundRefused || status == SoundFinished) {
+        if (status == SoundRefused || status == SoundFinished || status == SoundRanDry) {
             const WindowHandle window = m_notifyWindow.load();
             if (window != 0)
                 PostMessage(window, WM_SOUND_STATUS, status, 0);
@@ -254,6 +254,7 @@ int WaveOutPlayer::PlayFile() {
     const uint32_t dataSize = m_file->GetDataSize();
     m_playable = dataSize - dataSize % m_frameBytes;
     m_queued = m_handed = m_consumed = 0;
+    m_readerBehind = m_ranDry = false;
 
     uint32_t i = 0;
     for (;; ++i) {
@@ -273,7 +274,7 @@ int WaveOutPlayer::PlayFile() {
         if (got <= 0) {
             if (i < BlockCount) {
                 if (!StartDevice())
-                    return SoundRefused;
+                    return FailedStatus();
                 Notify(SoundStarted);
             }
             break;
@@ -281,10 +282,10 @@ int WaveOutPlayer::PlayFile() {
         m_blockLength[s] = uint32_t(got);
         m_queued = uint64_t(i) * m_blockSize + uint32_t(got);
         if (!Feed())
-            return SoundRefused;
+            return FailedStatus();
         if (i == BlockCount - 1) {
             if (!StartDevice())
-                return SoundRefused;
+                return FailedStatus();
             Notify(SoundStarted);
         }
     }
@@ -311,7 +312,7 @@ int WaveOutPlayer::AwaitBlock(uint32_t index) {
     auto lastProgress = std::chrono::steady_clock::now();
     for (;;) {
         if (!Feed() || !Poll())
-            return SoundRefused;
+            return FailedStatus();
         if (m_consumed >= end)
             break;
         if (StopRequested()) {
@@ -367,8 +368,7 @@ bool WaveOutPlayer::Feed() {
         snd_pcm_sframes_t room = snd_pcm_avail_update(m_device);
         if (room == -EPIPE) {
             // Ran dry between our polls: what was written has played; go on from here.
-            m_consumed = m_handed;
-            if (snd_pcm_prepare(m_device) < 0)
+            if (!RanDry())
                 return false;
             room = snd_pcm_avail_update(m_device);
         }
@@ -396,8 +396,7 @@ bool WaveOutPlayer::Feed() {
         if (written == -EAGAIN)
             return true;
         if (written == -EPIPE) {
-            m_consumed = m_handed;
-            if (snd_pcm_prepare(m_device) < 0)
+            if (!RanDry())
                 return false;
             continue;
         }
@@ -419,20 +418,16 @@ bool WaveOutPlayer::Poll() {
     const snd_pcm_state_t state = snd_pcm_state(m_device);
     if (state == SND_PCM_STATE_DISCONNECTED || state == SND_PCM_STATE_SUSPENDED)
         return false;
-    if (state == SND_PCM_STATE_XRUN) {
-        m_consumed = m_handed;
-        return snd_pcm_prepare(m_device) >= 0 && StartDevice();
-    }
+    if (state == SND_PCM_STATE_XRUN)
+        return RanDry() && StartDevice();
     if (state == SND_PCM_STATE_PREPARED) {
         // Re-primed after an underrun, or nothing handed yet.
         return StartDevice();
     }
     snd_pcm_sframes_t delay = 0;
     const int err = snd_pcm_delay(m_device, &delay);
-    if (err == -EPIPE) {
-        m_consumed = m_handed;
-        return snd_pcm_prepare(m_device) >= 0 && StartDevice();
-    }
+    if (err == -EPIPE)
+        return RanDry() && StartDevice();
     if (err < 0)
         return false;
     const uint64_t queuedInDevice = uint64_t(std::max<snd_pcm_sframes_t>(delay, 0)) * m_frameBytes;
@@ -441,14 +436,31 @@ bool WaveOutPlayer::Poll() {
     return true;
 }
 
+int WaveOutPlayer::FailedStatus() const {
+    return m_ranDry ? SoundRanDry : SoundRefused;
+}
+
+bool WaveOutPlayer::RanDry() {
+    // What was written has played. A device that ran out while a read of the file was due
+    // and nothing read waited for it has a gap the reads made: the stimulus is not heard
+    // whole. A run-out with samples at hand (the player itself was late) plays on.
+    m_consumed = m_handed;
+    if (m_handed < m_playable && m_readerBehind) {
+        m_ranDry = true;
+        return false;
+    }
+    return snd_pcm_prepare(m_device) >= 0;
+}
+
 void WaveOutPlayer::BeginRead() {
+    m_readerBehind = std::min(m_queued, m_playable) - m_handed < m_frameBytes;
     // Due once the device has played what was read before (nothing while it is primed) and
     // a read taken for stuck more.
     const uint64_t bytesPerSecond = std::max<uint64_t>(1, m_format.Format.nAvgBytesPerSec);
     const uint64_t ahead = m_queued > m_consumed ? m_queued - m_consumed : 0;
     const auto due = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(ahead * 1000 / bytesPerSecond) + ReadWatch::StuckBound;
-    m_readWatch.Begin();
+    m_readWatch.Begin(m_blockSize);
     {
         std::lock_guard guard(m_watchLock);
         m_readDue = std::max<int64_t>(1, due.time_since_epoch().count());

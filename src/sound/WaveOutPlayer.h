@@ -68,7 +68,7 @@ private:
     // Around each read of the file, on the player's thread.
     void BeginRead();
     void EndRead();
-    // Plays the open file on the device; returns the status that ended it (3, 4 or 5).
+    // Plays the open file on the device; returns the status that ended it (3, 4, 5 or 7).
     int PlayFile();
     bool OpenDevice(const WAVEFORMATEXTENSIBLE& format);
     // Hands the device whole frames of the queued blocks, as many as its buffer takes.
@@ -76,6 +76,11 @@ private:
     // Updates the bytes the device has played; false on a device error.
     bool Poll();
     bool StartDevice();
+    // The device ran out of samples: re-primes it, or false when the gap is the reads'
+    // (m_ranDry) or the device fails.
+    bool RanDry();
+    // What ends a play whose device step failed: a gap the reads made, or a refusal.
+    int FailedStatus() const;
     bool StopRequested();
     // Waits until the device has played block `index`, feeding it meanwhile; returns 0
     // when done, else the status that ends the play.
@@ -111,6 +116,8 @@ private:
     uint64_t m_consumed = 0;      // data bytes the device has played
     uint64_t m_playable = 0;      // whole-frame bytes of the data chunk
     std::vector<uint8_t> m_carry; // one frame that straddles two blocks
+    bool m_readerBehind = false;  // the device had every sample read when the last read began
+    bool m_ranDry = false;        // the device ran out while the reads were behind
 
     // The path of the current play, for the stall of its reads (set by Play while idle).
     QString m_path;

@@ -348,6 +348,28 @@ bool WaveReadWorker::WaitFirstFill(std::chrono::milliseconds timeout) {
         guard, timeout, [this] { return m_reading.load() || !m_workEvent.IsSet() || m_longestFrames == 0; });
 }
 
+bool WaveReadWorker::WaitFilled(uint32_t frames, std::chrono::milliseconds bound) {
+    const auto deadline = ReadWatch::Clock::now() + bound;
+    std::unique_lock guard(m_lock);
+    for (;;) {
+        if (!m_workEvent.IsSet() || m_longestFrames == 0 || FilledLocked(frames))
+            return true;
+        if (ReadWatch::Clock::now() >= deadline || m_readWatch.Stuck())
+            return false;
+        // Woken by each read call that returns, else when the call under way counts as
+        // stuck.
+        m_progress.wait_until(guard, std::min(deadline, m_readWatch.StuckAt()));
+    }
+}
+
+bool WaveReadWorker::FilledLocked(uint32_t frames) const {
+    for (const auto& file : m_files)
+        if (file->IsOpened() && file->GetWrittenFrames() - file->GetReadFrames() <
+                                    std::min(frames, file->GetTotalFrames() - file->GetReadFrames()))
+            return false;
+    return true;
+}
+
 std::vector<WaveReadWorker::FileState> WaveReadWorker::Snapshot() {
     std::lock_guard guard(m_lock);
     return SnapshotLocked();
@@ -365,7 +387,7 @@ std::vector<WaveReadWorker::FileState> WaveReadWorker::SnapshotLocked() const {
     return states;
 }
 
-uint32_t WaveReadWorker::Read(void* destination, uint32_t bytes) {
+uint32_t WaveReadWorker::Read(void* destination, uint32_t bytes, bool mayWait) {
     if (!HasOpenFiles() || destination == nullptr)
         return 0xFFFFFFFFu;
     const uint32_t bytesPerSample = GetBytesPerSample();
@@ -383,8 +405,9 @@ uint32_t WaveReadWorker::Read(void* destination, uint32_t bytes) {
     };
     // A file whose reads have stopped would cost every later Read the whole wait: a reader
     // that ends no fill step for a while is given up on, and the next Read waits only
-    // once it has moved on.
-    if (lagging(states) && m_laggingGivenUpAt != m_fillsDone.load()) {
+    // once it has moved on. One file has no other to keep in step with: a caller that
+    // comes back for more takes what has come and never waits on the drive.
+    if ((mayWait || states.size() > 1) && lagging(states) && m_laggingGivenUpAt != m_fillsDone.load()) {
         std::unique_lock guard(m_lock);
         const auto deadline = std::chrono::steady_clock::now() + LaggingFileWait;
         bool caughtUp = false;

@@ -82,8 +82,9 @@ public:
     const QString& StuckFile() const { return m_stuckFile; }
     // Fills destination with a planar block; returns its bytes (0 when every file is
     // played out, 0xFFFFFFFF without open files). Bytes beyond those returned are left as
-    // they were.
-    uint32_t Read(void* destination, uint32_t bytes);
+    // they were. Without mayWait, a single file whose next frames are still on their way
+    // gives what has come at once, 0 when nothing has (the caller comes back for more).
+    uint32_t Read(void* destination, uint32_t bytes, bool mayWait = true);
     int32_t GetSampleFormat() const;
     uint32_t GetMaxFrames() const { return m_longestFrames.load(); }
     uint32_t GetChannelCount() const { return m_totalChannels.load(); }
@@ -92,6 +93,11 @@ public:
     // frames), has finished with them, or has nothing to read. False when none of that
     // happens within the time.
     bool WaitFirstFill(std::chrono::milliseconds timeout);
+    // After Start: waits until every file holds `frames` in its rings (a shorter file: all
+    // of it), or the reader has ended its work. False after `bound`, or sooner once the
+    // reader is stuck in a read call (ReadWatch): reads that return, however slowly, are
+    // waited for.
+    bool WaitFilled(uint32_t frames, std::chrono::milliseconds bound);
     uint32_t GetBytesPerSample() const;
 
     // Receives WM_WAVEREAD_FILLED (wParam the frames filled) after each fill of one file.
@@ -112,6 +118,8 @@ private:
     bool FillCycle();
     std::vector<FileState> Snapshot();
     std::vector<FileState> SnapshotLocked() const;
+    // With m_lock: every open file holds `frames` in its rings, or all it has.
+    bool FilledLocked(uint32_t frames) const;
     // Wakes the waits on the reader's progress (after a fill, and when a cycle ends).
     void NotifyProgress();
     bool HasOpenFiles() const { return m_fileCount > 0 && m_totalChannels > 0; }

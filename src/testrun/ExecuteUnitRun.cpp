@@ -276,7 +276,7 @@ void TfrmExecute::OnSoundMessage(intptr_t wParam, intptr_t) {
     if (!execTable)
         return;
     if (playback.OnSoundStatus(wParam)) {
-        // Its read did not return before the device ran out: the stimulus was not heard.
+        // Its reads did not keep the device fed (stuck or too slow): the stimulus was not heard.
         if (!suspending)
             FailPass(QString());
         return;

@@ -6,6 +6,7 @@
 #include "FindControl.h"
 #include "JackRecorder.h"
 #include "JackServer.h"
+#include "LoopWatch.h"
 #include "ModalScript.h"
 #include "OptionUnit.h"
 #include "StalledFiles.h"
@@ -255,7 +256,7 @@ protected:
         if (!server->IsRunning()) {
             ASSERT_TRUE(server->Start(&error)) << error;
         }
-        jack = std::make_unique<JackRecorder>(server->Name(), "recorder", 2, 48000 * 10);
+        jack = std::make_unique<JackRecorder>(server->Name(), "recorder", 2, 48000 * 20);
         ASSERT_TRUE(jack->Open(&error)) << error;
         AuditionTest::SetUp();
     }
@@ -324,3 +325,132 @@ TEST_F(JackAuditionTest, AStimulusAtAnotherRateIsRefusedByName) {
     EXPECT_EQ(State(), ExecIdle);
     EXPECT_TRUE(recorder.states.empty()) << "the sequencer never started";
 }
+
+namespace {
+
+// A drive that answers every read request (of at most 128 KiB, as a FUSE mount's) in a set
+// time.
+struct DriveCase {
+    const char* name;
+    std::chrono::milliseconds perRequest;
+    bool keepsUp; // brings the stimulus faster than it plays
+};
+
+void PrintTo(const DriveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string DriveName(const ::testing::TestParamInfo<DriveCase>& info) {
+    return info.param.name;
+}
+
+class JackSlowDriveTest : public JackAuditionTest, public ::testing::WithParamInterface<DriveCase> {};
+
+} // namespace
+
+// On the low-latency path a stimulus on a drive slow but fast enough for it (a 4 s stereo
+// stimulus of 384 kB/s; the drive brings 1.3 MB/s at 100 ms a request, 650 kB/s at 200)
+// plays whole, sample for sample.
+TEST_P(JackSlowDriveTest, AStimulusTheDriveKeepsUpWithPlaysWhole) {
+    constexpr size_t frames = 48000 * 4;
+    std::vector<float> signal(frames * 2);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = 0.5f * float(int(i % 1201) + 1) / 1201.0f;
+    std::vector<uint8_t> data(signal.size() * 4);
+    std::memcpy(data.data(), signal.data(), data.size());
+    MakeProject({{WavLayout::floating(2, 48000, 32), data}});
+    tamvik_test::SlowReads slow(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"),
+                                GetParam().perRequest, tamvik_test::SlowReads::kFuseRequestBytes);
+    const int64_t from = jack->Frames();
+    ListenToStimuli(1, 1);
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+    const std::vector<float> got = jack->Samples(0);
+    const int64_t first = jack->FirstNonZeroFrom(0, from);
+    ASSERT_GE(first, 0) << "nothing was heard";
+    ASSERT_GE(got.size(), size_t(first) + frames) << "the play was cut short";
+    for (size_t i = 0; i < frames; ++i)
+        ASSERT_EQ(got[size_t(first) + i], signal[2 * i]) << "a gap at frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, JackSlowDriveTest,
+                         ::testing::Values(DriveCase{"Request100ms", 100ms, true},
+                                           DriveCase{"Request200ms", 200ms, true}),
+                         DriveName);
+
+namespace {
+
+// The wave-out path on a device that plays at its own pace: ALSA's JACK plug-in on a
+// server with the dummy backend.
+class WaveOutSlowDriveTest : public WaveOutAuditionTest, public ::testing::WithParamInterface<DriveCase> {
+protected:
+    static void SetUpTestSuite() { server = std::make_unique<JackServer>(); }
+    static void TearDownTestSuite() { server.reset(); }
+    void SetUp() override {
+        std::string error;
+        if (!server->IsRunning()) {
+            ASSERT_TRUE(server->Start(&error)) << error;
+        }
+        qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(server->Name()));
+        WaveOutAuditionTest::SetUp();
+        ChooseOutputDevice(QStringLiteral("tvjack"));
+    }
+    void TearDown() override {
+        WaveOutAuditionTest::TearDown();
+        qunsetenv("JACK_DEFAULT_SERVER");
+    }
+    static inline std::unique_ptr<JackServer> server;
+};
+
+} // namespace
+
+// On the wave-out path a stimulus of 288 kB/s plays whole from a drive that keeps up with
+// it (one 32 KiB block a request: 530 kB/s at 60 ms); from one that does not (160 kB/s at
+// 200 ms) the device runs out part way: the play is not heard whole, the audition stops
+// and names the stimulus with that cause. The window answers throughout.
+TEST_P(WaveOutSlowDriveTest, AStimulusTheDriveFallsBehindIsNamedNotHeard) {
+    MakeProject({{WavLayout::pcm(2, 48000, 24), PatternBytes(48000 * 5 * 6, 29)},
+                 {WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 30)}});
+    tamvik_test::SlowReads slow(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"),
+                                GetParam().perRequest, tamvik_test::SlowReads::kFuseRequestBytes);
+    tamvik_test::LoopWatch loop;
+    ListenToStimuli(1, 2);
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
+    if (GetParam().keepsUp) {
+        EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+    } else {
+        EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+        EXPECT_EQ(std::count(recorder.states.begin(), recorder.states.end(), int(ExecListStimulus)), 1)
+            << "stimulus 2 was played as if stimulus 1 had been heard";
+    }
+}
+
+// The card's Listen likewise: whole from a drive that keeps up, else named with that cause
+// once the card is idle.
+TEST_P(WaveOutSlowDriveTest, TheCardNamesAStimulusTheDriveFallsBehind) {
+    MakeProject({{WavLayout::pcm(2, 48000, 24), PatternBytes(48000 * 5 * 6, 31)}});
+    tamvik_test::SlowReads slow(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"),
+                                GetParam().perRequest, tamvik_test::SlowReads::kFuseRequestBytes);
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(2, 1);
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
+    Trigger("actStmListShowCard");
+    auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
+    ASSERT_TRUE(PumpUntil([&] { return card->isVisible(); }));
+    tamvik_test::LoopWatch loop;
+    Ctl<QPushButton>(*card, "btnListen")->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->Run().cardPlaying; })) << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
+    if (GetParam().keepsUp)
+        EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+    else
+        EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, WaveOutSlowDriveTest,
+                         ::testing::Values(DriveCase{"Request60ms", 60ms, true},
+                                           DriveCase{"Request200ms", 200ms, false}),
+                         DriveName);

@@ -6,6 +6,7 @@
 #include "JackServer.h"
 #include "MessageRecorder.h"
 #include "Messages.h"
+#include "SlowReads.h"
 #include "StalledFiles.h"
 #include "WavWriter.h"
 
@@ -24,8 +25,8 @@ namespace {
 using Message = MessageRecorder::Message;
 
 bool isFinal(const Message& m) {
-    return m.msg == WM_SOUND_STATUS &&
-           (m.wParam == SoundFinished || m.wParam == SoundStopped || m.wParam == SoundRefused);
+    return m.msg == WM_SOUND_STATUS && (m.wParam == SoundFinished || m.wParam == SoundStopped ||
+                                        m.wParam == SoundRefused || m.wParam == SoundRanDry);
 }
 
 std::vector<intptr_t> statuses(MessageRecorder& inbox) {
@@ -324,6 +325,39 @@ TEST_F(CSoundJackTest, AStopWhileAReadOfTheFileIsStuckIsGivenUpAtOnce) {
     EXPECT_EQ(got.back(), SoundStopped);
     EXPECT_EQ(std::count(got.begin(), got.end(), intptr_t(SoundFinished)), 0);
 }
+
+// A drive that answers every read request in a set time: the play is whole while the
+// reads keep ahead of the device, and one whose reads leave the device without samples
+// ends as ran dry, never as finished with gaps. The stimulus takes 288 kB/s; one request
+// brings one 32 KiB block.
+struct SlowDriveCase {
+    const char* name;
+    std::chrono::milliseconds perRequest;
+    intptr_t end;
+};
+
+void PrintTo(const SlowDriveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CSoundSlowDrive : public CSoundJackTest, public ::testing::WithParamInterface<SlowDriveCase> {};
+
+TEST_P(CSoundSlowDrive, APlayTheReadsLeaveWithoutSamplesRunsDry) {
+    ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(2, 48000, 24), PatternBytes(48000 * 5 * 6)));
+    tamvik_test::SlowReads slow(wav, GetParam().perRequest, tamvik_test::SlowReads::kFuseRequestBytes);
+    CSound sound;
+    sound.SetDevice(device);
+    const std::vector<intptr_t> got = playToEnd(sound, wav);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), GetParam().end);
+    EXPECT_EQ(std::count(got.begin(), got.end(), intptr_t(SoundFinished)),
+              GetParam().end == SoundFinished ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, CSoundSlowDrive,
+                         ::testing::Values(SlowDriveCase{"KeepsUp60ms", 60ms, SoundFinished},
+                                           SlowDriveCase{"FallsBehind200ms", 200ms, SoundRanDry}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A device that goes away while playing ends the play with status 5; nothing hangs.
 TEST_F(CSoundJackTest, ServerGoneEndsPlaybackWithStatusFive) {

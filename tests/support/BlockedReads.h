@@ -45,7 +45,7 @@ public:
         m_state->armed = armed;
         m_state->toPass = passFirst;
         // The hook owns the state: a read let go after the test may still leave it.
-        SetFileReadHook([state = m_state, hold](const QString& read) {
+        SetFileReadHook([state = m_state, hold](const QString& read, qint64) {
             std::unique_lock lock(state->lock);
             if (!state->armed || !state->matches(read))
                 return;

@@ -602,6 +602,18 @@ TEST_F(ExecuteRunTest, ATrialThatRunsDryFailsThePass) {
     x->removeEventFilter(&windowStates);
 }
 
+// A drive slow but fast enough for the stimuli (4 s stereo ones of 192 kB/s; the drive
+// answers a request of 128 KiB in 200 ms): the pass plays every trial whole on the
+// low-latency path.
+TEST_F(ExecuteRunTest, ARunOnASlowDriveThatKeepsUpPlaysWhole) {
+    MakeRunProject(WavLayout::pcm(2, 48000, 16), 48000 * 4);
+    tamvik_test::SlowReads slow(tamvik_test::InFolder(w->Project().GetWorkFolder()),
+                                std::chrono::milliseconds(200), tamvik_test::SlowReads::kFuseRequestBytes);
+    TfrmExecute* x = RunAll();
+    ASSERT_NE(x, nullptr);
+    ExpectAnswersAndPercentages(x);
+}
+
 // While the read of one stimulus is stuck (given up by a Stop in the main window's
 // audition), a test run whose trials play another stimulus runs whole: the stuck reader
 // is set aside for a new one.
