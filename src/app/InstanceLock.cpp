@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -46,12 +47,42 @@ Opened OpenLock(const QByteArray& native) {
         ::close(fd);
         return {-1, error, false};
     }
-    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_uid == ::getuid())
+    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_uid == ::getuid()) {
+        // A file others may read (as earlier versions left it) lets them open it and hold
+        // its lock: closed to them from now on.
+        if (S_ISREG(st.st_mode) && (st.st_mode & 07077) != 0)
+            ::fchmod(fd, 0600);
         return {fd, 0, false};
+    }
     // A pipe or a device keeps nothing of value; another user's file would let its owner hold
     // every start out.
     ::close(fd);
     return {-1, EPERM, true};
+}
+
+// Whether a process of another user holds the lock on the open file: the kernel's list of
+// locks names each holder, and a holder this user cannot see in /proc is not the user's.
+// Where the list cannot be read, the holder counts as the user's, as it always did.
+bool HeldByAnotherUser(int fd) {
+    struct stat st {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::fstat(fd, &st) != 0 || !locks.open(QIODevice::ReadOnly))
+        return false;
+    char text[64];
+    std::snprintf(text, sizeof text, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    const QByteArray inode(text);
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // "1: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF"; waiters have "->".
+        if (fields.size() < 6 || fields.at(1) == "->" || fields.at(5) != inode)
+            continue;
+        struct stat holder {};
+        const QByteArray proc = "/proc/" + fields.at(4);
+        if (::stat(proc.constData(), &holder) != 0 || holder.st_uid != ::getuid())
+            return true;
+    }
+    return false;
 }
 
 // Takes the folder's lock within InstanceLock::ReplaceWaitMs. Anyone who may read the folder
@@ -93,6 +124,23 @@ Opened ReplaceWithLock(const QByteArray& native, const QByteArray& folder) {
     return lock;
 }
 
+// The same for a lock file that a process of another user holds: once the folder is held,
+// the file found there is replaced only while such a process still holds it.
+Opened ReplaceHeldLock(const QByteArray& native, const QByteArray& folder) {
+    const int guard = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (guard >= 0)
+        LockFolder(guard, folder);
+    Opened lock = OpenLock(native);
+    if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
+        HeldByAnotherUser(lock.fd)) {
+        ::close(lock.fd);
+        lock = ::unlink(native.constData()) == 0 ? OpenLock(native) : Opened{-1, errno, false};
+    }
+    if (guard >= 0)
+        ::close(guard);
+    return lock;
+}
+
 } // namespace
 
 InstanceLock::InstanceLock(const QString& path) : m_path(path) {
@@ -114,12 +162,33 @@ InstanceLock::InstanceLock(const QString& path) : m_path(path) {
         return;
     }
     const int error = errno;
+    if (error == EWOULDBLOCK && HeldByAnotherUser(m_fd)) {
+        // Not the user's program: the file is theirs to hold no longer. Its replacement is
+        // made as a broken one is, one start at a time, each looking again first.
+        ::close(m_fd);
+        m_fd = -1;
+        std::fprintf(stderr,
+                     "tamvik: a process of another user holds the single-instance lock %s; it is "
+                     "replaced by a new one\n",
+                     native.constData());
+        lock = ReplaceHeldLock(native, QFile::encodeName(QFileInfo(path).path()));
+        if (lock.fd < 0) {
+            Fail(lock.error);
+            return;
+        }
+        m_fd = lock.fd;
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_state = State::Held;
+            return;
+        }
+    }
+    const int cause = errno;
     ::close(m_fd);
     m_fd = -1;
-    if (error == EWOULDBLOCK)
+    if (cause == EWOULDBLOCK)
         m_state = State::HeldElsewhere;
     else
-        Fail(error);
+        Fail(cause);
 }
 
 InstanceLock::~InstanceLock() {

@@ -58,12 +58,12 @@ const Channel* LoadChannel(QString* error = nullptr) {
     return channel;
 }
 
-// Whether the folder at path (a link followed) is the user's own and no one else may write
-// in it: then no one else can put a lock, a socket or a link in it.
+// Whether the folder at path (a link followed) is the user's own and no one else may enter
+// it: then no one else can put a lock, a socket or a link in it, nor open the lock to hold it.
 bool IsPrivateFolder(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+           st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
 }
 
 // Whether no one else can move or remove what lies in the folder at path: it is the user's
@@ -120,6 +120,10 @@ bool SingleInstance::Listen() {
         char error[512] = {};
         m_server = channel->listen(
             address.toUtf8().constData(),
+            [](void* self) {
+                const auto* instance = static_cast<SingleInstance*>(self);
+                return !instance->m_taking || instance->m_taking() ? 1 : 0;
+            },
             [](void* self, const char* path) {
                 emit static_cast<SingleInstance*>(self)->pathReceived(QString::fromUtf8(path));
             },
@@ -161,7 +165,7 @@ QString SingleInstance::RuntimeFolder(QString* note) {
             return runtime;
         if (note)
             *note = QStringLiteral("XDG_RUNTIME_DIR (%1) is not a folder of this user's own that no one else "
-                                   "may write")
+                                   "may enter")
                         .arg(runtime);
     }
     if (const QString settings = SettingsFolderPath(); !settings.isEmpty() && CreateSettingsFolder()) {

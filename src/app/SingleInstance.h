@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class SocketReach;
@@ -28,6 +29,9 @@ public:
     // (a later start is a first one as well), or when the socket module or the socket is
     // missing; standard error then says, once, that later starts cannot hand over.
     bool Listen();
+    // Whether the first takes a later start's project now (it always does unless set); one
+    // it would not take is refused, and the later start says so.
+    void SetTaking(std::function<bool()> taking) { m_taking = std::move(taking); }
 
     // A later start: sends the path (empty when it names no project) to the first in
     // folder. It looks for a first that listens within connectMs (it may still be
@@ -64,4 +68,5 @@ private:
     std::unique_ptr<SocketReach> m_reach; // held while the server listens through it
     void* m_server = nullptr;             // the socket module's server
     bool m_cannotListen = false;
+    std::function<bool()> m_taking;
 };
