@@ -108,37 +108,35 @@ bool LockFolder(int guard, const QByteArray& folder) {
     return true;
 }
 
-// Puts a lock file in place of what OpenLock found to replace. The starts that find it do
-// this one at a time, holding a lock on the folder, and each looks again once it has that
-// lock: none then removes the file another has just made and locked. A start that finds
-// the path working meanwhile never comes here, and it never removes a file of the user's.
-Opened ReplaceWithLock(const QByteArray& native, const QByteArray& folder) {
-    const int guard = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (guard >= 0)
-        LockFolder(guard, folder);
-    Opened lock = OpenLock(native);
-    if (lock.fd < 0 && lock.replace)
-        lock = ::unlink(native.constData()) == 0 ? OpenLock(native) : Opened{-1, errno, false};
-    if (guard >= 0)
-        ::close(guard);
-    return lock;
+// Why the lock on an open file cannot be taken now; 0 once it is.
+int LockError(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
-// The same for a lock file that a process of another user holds: once the folder is held,
-// the file found there is replaced only while such a process still holds it.
-Opened ReplaceHeldLock(const QByteArray& native, const QByteArray& folder) {
+// Puts a lock file in place of what lies at the path while broken() holds of what OpenLock
+// finds there. The starts that find it do this one at a time, holding a lock on the folder,
+// and each looks again once it has that lock: none then removes the file another has just
+// made and locked. A start that finds the path working meanwhile never comes here.
+template <typename Broken>
+Opened ReplaceLock(const QByteArray& native, const QByteArray& folder, Broken broken) {
     const int guard = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (guard >= 0)
         LockFolder(guard, folder);
     Opened lock = OpenLock(native);
-    if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
-        HeldByAnotherUser(lock.fd)) {
-        ::close(lock.fd);
+    if (broken(lock)) {
+        if (lock.fd >= 0)
+            ::close(lock.fd);
         lock = ::unlink(native.constData()) == 0 ? OpenLock(native) : Opened{-1, errno, false};
     }
     if (guard >= 0)
         ::close(guard);
     return lock;
+}
+
+// A lock file of the user's held by a process of another user (it opened the file while
+// others could): no start of the user's could ever take it.
+bool HeldByOthers(const Opened& lock) {
+    return lock.fd >= 0 && LockError(lock.fd) == EWOULDBLOCK && HeldByAnotherUser(lock.fd);
 }
 
 } // namespace
@@ -149,46 +147,31 @@ InstanceLock::InstanceLock(const QString& path) : m_path(path) {
         return;
     }
     const QByteArray native = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
     Opened lock = OpenLock(native);
     if (lock.fd < 0 && lock.replace)
-        lock = ReplaceWithLock(native, QFile::encodeName(QFileInfo(path).path()));
-    if (lock.fd < 0) {
-        Fail(lock.error);
-        return;
-    }
-    m_fd = lock.fd;
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-        m_state = State::Held;
-        return;
-    }
-    const int error = errno;
-    if (error == EWOULDBLOCK && HeldByAnotherUser(m_fd)) {
-        // Not the user's program: the file is theirs to hold no longer. Its replacement is
-        // made as a broken one is, one start at a time, each looking again first.
-        ::close(m_fd);
-        m_fd = -1;
+        lock = ReplaceLock(native, folder, [](const Opened& found) { return found.fd < 0 && found.replace; });
+    if (HeldByOthers(lock)) {
+        // Not the user's program: never "already running" for it.
         std::fprintf(stderr,
                      "tamvik: a process of another user holds the single-instance lock %s; it is "
                      "replaced by a new one\n",
                      native.constData());
-        lock = ReplaceHeldLock(native, QFile::encodeName(QFileInfo(path).path()));
-        if (lock.fd < 0) {
-            Fail(lock.error);
-            return;
-        }
-        m_fd = lock.fd;
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-            m_state = State::Held;
-            return;
-        }
+        ::close(lock.fd);
+        lock = ReplaceLock(native, folder, HeldByOthers);
     }
-    const int cause = errno;
-    ::close(m_fd);
-    m_fd = -1;
-    if (cause == EWOULDBLOCK)
+    const int error = lock.fd >= 0 ? LockError(lock.fd) : lock.error;
+    if (error == 0) {
+        m_fd = lock.fd;
+        m_state = State::Held;
+        return;
+    }
+    if (lock.fd >= 0)
+        ::close(lock.fd);
+    if (lock.fd >= 0 && error == EWOULDBLOCK)
         m_state = State::HeldElsewhere;
     else
-        Fail(cause);
+        Fail(error);
 }
 
 InstanceLock::~InstanceLock() {

@@ -66,20 +66,10 @@ bool IsPrivateFolder(const QString& path) {
            st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
 }
 
-// Whether no one else can move or remove what lies in the folder at path: it is the user's
-// or the system's, and others may not write in it, or only remove their own entries (the
-// sticky bit of a shared temporary folder).
-bool KeepsItsEntries(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           (st.st_uid == ::getuid() || st.st_uid == 0) &&
-           ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0);
-}
-
 // Makes the folder at path 0700 (one level), or takes the one there when it is the user's own
 // and no link, in a parent that keeps its entries: then only this user can change it.
 bool MakeOwnFolder(const QString& path) {
-    return KeepsItsEntries(QFileInfo(path).path()) && workfolder::EnsureTempBase(path);
+    return workfolder::KeepsItsEntries(QFileInfo(path).path()) && workfolder::EnsureTempBase(path);
 }
 
 } // namespace

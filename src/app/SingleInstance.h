@@ -47,7 +47,7 @@ public:
     static QString LockPath(const QString& folder);
     // The socket file beside the lock, where the first in folder listens.
     static QString SocketPath(const QString& folder);
-    // A folder of this user's own that no one else may write, made when missing:
+    // A folder of this user's own that no one else may enter, made when missing:
     // $XDG_RUNTIME_DIR where it is such a folder; otherwise one of this machine in the
     // settings folder (a home shared between machines must not share it: the lock of a
     // program on one machine would keep the others out, and their sockets would replace

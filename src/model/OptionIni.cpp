@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "SettingsFile.h"
+#include "WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,17 +53,6 @@ bool OthersAt(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != ::getuid();
 }
 
-// Whether no one else can move or replace what lies in the folder at path: missing (it is
-// made), or the user's or the system's, that others may not write or only remove their own
-// entries in.
-bool KeepsItsEntries(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISDIR(st.st_mode) && (st.st_uid == ::getuid() || st.st_uid == 0) &&
-           ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0);
-}
-
 // The settings folder in base (with a final '/'), or "" when another user could read or
 // change it there.
 QString SettingsFolderIn(QString base) {
@@ -70,7 +60,10 @@ QString SettingsFolderIn(QString base) {
         base += QLatin1Char('/');
     const QString kvr = base + QStringLiteral("KVR");
     const QString folder = kvr + QStringLiteral("/Tamvik");
-    if (!KeepsItsEntries(QDir::cleanPath(base)) || OthersAt(kvr) || OthersAt(folder))
+    // A base that is missing is made the user's own.
+    const QString cleanBase = QDir::cleanPath(base);
+    if ((QFileInfo::exists(cleanBase) && !workfolder::KeepsItsEntries(cleanBase)) || OthersAt(kvr) ||
+        OthersAt(folder))
         return QString();
     return folder + QLatin1Char('/');
 }

@@ -75,15 +75,6 @@ QString WithoutSlash(const QString& folder) {
 
 namespace {
 
-// Whether no one else can move or replace what lies in the folder at path: the user's or the
-// system's, that others may not write or only remove their own entries in.
-bool KeepsItsEntries(const QByteArray& path) {
-    struct stat st {};
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           (st.st_uid == ::getuid() || st.st_uid == 0) &&
-           ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0);
-}
-
 // Whether name in the folder is missing or the user's own folder (no link).
 bool FreeOrOwn(int dirFd, const QByteArray& name) {
     struct stat st {};
@@ -144,9 +135,9 @@ QString TempBasePath() {
         temp += QLatin1Char('/');
     // A temporary folder where another user may move or replace what lies in it (theirs, or
     // one everyone may write without the sticky bit) gives way to the system's.
-    if (!KeepsItsEntries(Native(temp))) {
+    if (!KeepsItsEntries(temp)) {
         const QString system = QStringLiteral("/tmp/");
-        if (!KeepsItsEntries(Native(system)))
+        if (!KeepsItsEntries(system))
             return QString();
         SayOnce(QStringLiteral("the temporary folder %1 is one another user may change; the work folders are "
                                "kept in %2 instead")
@@ -165,6 +156,13 @@ QString TempBasePath() {
             QStringLiteral("%1%2 is not a folder of this user's own; the work folders are kept in %3 instead")
                 .arg(temp, usual, own));
     return own.isEmpty() ? temp + usual + QLatin1Char('/') : own;
+}
+
+bool KeepsItsEntries(const QString& path) {
+    struct stat st {};
+    return ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           (st.st_uid == ::getuid() || st.st_uid == 0) &&
+           ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0);
 }
 
 bool EnsureTempBase(const QString& base) {

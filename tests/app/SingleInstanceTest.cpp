@@ -5,13 +5,13 @@
 #include "BlockedWrites.h"
 #include "BoxAnswerEnvironment.h"
 #include "Cexectable.h"
-#include "Csch.h"
 #include "FindControl.h"
 #include "FullFileSystem.h"
 #include "SingleInstance.h"
 #include "StringGrid.h"
 #include "TestRunClose.h"
 #include "UserEdits.h"
+#include "WaitingTrainingProject.h"
 #include "WavWriter.h"
 
 #include <QApplication>
@@ -976,38 +976,16 @@ protected:
         SingleInstanceTest::TearDown();
     }
 
-    // A training project of two stimuli and a schedule whose trials wait a minute before
-    // their stimuli, so that an audition stays under way.
+    // A project whose audition stays under way for a minute.
     QString WriteBusyProject() const {
-        QStringList stimuli;
+        std::vector<QString> stimuli;
         for (const QString& name : {QStringLiteral("one.wav"), QStringLiteral("two.wav")}) {
             std::vector<uint8_t> data(4410, 0);
             EXPECT_TRUE(WriteWav(root->file(name), WavLayout::pcm(1, 44100, 16), data));
-            stimuli << root->file(name);
+            stimuli.push_back(root->file(name));
         }
         const QString path = root->file(QStringLiteral("busy.tmv"));
-        CProject p;
-        EXPECT_TRUE(p.New());
-        p.SetMethod(0);
-        p.GetGeneral()->title = QStringLiteral("Busy");
-        if (CExpTraining* training = p.GetExperimentParameter()->GetTraining())
-            training->buttonLabels = {QStringLiteral("Left"), QStringLiteral("Right")};
-        EXPECT_TRUE(p.SetStimulusCount(2));
-        for (int i = 0; i < 2; ++i)
-            EXPECT_FALSE(p.SetStimulusFile(i, stimuli.at(i), false).isEmpty());
-        CSchedule* s = p.GetScheduleCount() > 0 ? p.GetSchedule(0) : p.AddSchedule(nullptr);
-        s->name = QStringLiteral("A");
-        s->SetStimulusCount(2);
-        s->SetTrialCount(2);
-        for (CTrial& t : s->trials) {
-            t.startWait = 60.0;
-            t.stimuli = {1, 2};
-            t.intervals = {0.1};
-            t.responseWait = 0.1;
-            t.correctAnswer = 1;
-        }
-        p.SetFileName(path);
-        EXPECT_TRUE(p.Save());
+        WriteWaitingTrainingProject(path, QStringLiteral("Busy"), stimuli);
         return path;
     }
 
