@@ -2,7 +2,6 @@
 
 #include "IniFile.h"
 #include "SettingsFile.h"
-#include "WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +52,17 @@ bool OthersAt(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != ::getuid();
 }
 
+// Whether another user could move or replace the settings folder's parent in the base at
+// path: a base of theirs, or one every user may write without the sticky bit. A missing base
+// is made the user's own; the user's own is as the user set it up.
+bool OthersCanChange(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return (st.st_uid != ::getuid() && st.st_uid != 0) ||
+           ((st.st_mode & S_IWOTH) != 0 && (st.st_mode & S_ISVTX) == 0);
+}
+
 // The settings folder in base (with a final '/'), or "" when another user could read or
 // change it there.
 QString SettingsFolderIn(QString base) {
@@ -60,10 +70,7 @@ QString SettingsFolderIn(QString base) {
         base += QLatin1Char('/');
     const QString kvr = base + QStringLiteral("KVR");
     const QString folder = kvr + QStringLiteral("/Tamvik");
-    // A base that is missing is made the user's own.
-    const QString cleanBase = QDir::cleanPath(base);
-    if ((QFileInfo::exists(cleanBase) && !workfolder::KeepsItsEntries(cleanBase)) || OthersAt(kvr) ||
-        OthersAt(folder))
+    if (OthersCanChange(QDir::cleanPath(base)) || OthersAt(kvr) || OthersAt(folder))
         return QString();
     return folder + QLatin1Char('/');
 }

@@ -1332,3 +1332,34 @@ TEST_F(SingleInstanceTest, ANameTakenInTheTemporaryFolderKeepsNoProjectOut) {
             << work.toStdString();
     }
 }
+
+// A window whose close waits for a save would never open a project handed over meanwhile:
+// the program refuses it, and the later start names the project and ends with a failure.
+TEST_F(HandOverToABusyProgramTest, AHandOverToAClosingProgramIsRefusedAndSaid) {
+    SingleInstance first(SingleInstance::RuntimeFolder());
+    first.SetTaking([this] { return w->TakesHandOvers(); });
+    ASSERT_TRUE(first.Listen());
+    QObject::connect(&first, &SingleInstance::pathReceived, w.get(), &TfrmMain::OpenCopyDataPath);
+    LogInWithFullRights();
+    ShowWindow();
+    const QString busy = WriteBusyProject();
+    ASSERT_TRUE(w->LoadProject(busy));
+    bool closed = false;
+    QObject::connect(w.get(), &TfrmMain::closed, w.get(), [&] { closed = true; });
+    EditTheProject(*w);
+    tamvik_test::BlockedWrites gate(busy);
+    Find<QAction>("actFileSavePrj")->trigger();
+    ASSERT_TRUE(w->IsSaving());
+    Find<QAction>("mnuFileExit")->trigger();
+    ASSERT_FALSE(closed) << "closed before the project was written";
+
+    const QString project = root->file(QStringLiteral("too-late.tmv"));
+    WriteProject(project);
+    QByteArray errors;
+    EXPECT_NE(SecondStart({project}, &errors), 0) << "the later start ended as if it had handed over";
+    EXPECT_TRUE(errors.contains("message box: ") && errors.contains(QFile::encodeName(project)))
+        << errors.toStdString();
+    gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return closed; }));
+    EXPECT_NE(w->Project().GetFileName(), project);
+}
