@@ -973,6 +973,7 @@ protected:
     void TearDown() override {
         if (w)
             CloseTestRunWindow(*w);
+        first.reset();
         SingleInstanceTest::TearDown();
     }
 
@@ -989,16 +990,22 @@ protected:
         return path;
     }
 
+    // The window, shown to a user of full rights, takes hand-overs as the program's does.
+    void TakeHandOvers() {
+        first = std::make_unique<SingleInstance>(SingleInstance::RuntimeFolder());
+        first->SetTaking([this] { return w->TakesHandOvers(); });
+        ASSERT_TRUE(first->Listen());
+        QObject::connect(first.get(), &SingleInstance::pathReceived, w.get(), &TfrmMain::OpenCopyDataPath);
+        LogInWithFullRights();
+        ShowWindow();
+    }
+
     std::unique_ptr<AlsaTestHome> alsa;
+    std::unique_ptr<SingleInstance> first;
 };
 
 TEST_F(HandOverToABusyProgramTest, AProjectHandedOverWhileTheProgramIsBusyOpensOnceItIsFree) {
-    SingleInstance first(SingleInstance::RuntimeFolder());
-    first.SetTaking([this] { return w->TakesHandOvers(); });
-    ASSERT_TRUE(first.Listen());
-    QObject::connect(&first, &SingleInstance::pathReceived, w.get(), &TfrmMain::OpenCopyDataPath);
-    LogInWithFullRights();
-    ShowWindow();
+    TakeHandOvers();
     const QString busy = WriteBusyProject();
 
     std::unique_ptr<tamvik_test::BlockedWrites> gate;
@@ -1336,12 +1343,7 @@ TEST_F(SingleInstanceTest, ANameTakenInTheTemporaryFolderKeepsNoProjectOut) {
 // A window whose close waits for a save would never open a project handed over meanwhile:
 // the program refuses it, and the later start names the project and ends with a failure.
 TEST_F(HandOverToABusyProgramTest, AHandOverToAClosingProgramIsRefusedAndSaid) {
-    SingleInstance first(SingleInstance::RuntimeFolder());
-    first.SetTaking([this] { return w->TakesHandOvers(); });
-    ASSERT_TRUE(first.Listen());
-    QObject::connect(&first, &SingleInstance::pathReceived, w.get(), &TfrmMain::OpenCopyDataPath);
-    LogInWithFullRights();
-    ShowWindow();
+    TakeHandOvers();
     const QString busy = WriteBusyProject();
     ASSERT_TRUE(w->LoadProject(busy));
     bool closed = false;
