@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -46,12 +47,42 @@ Opened OpenLock(const QByteArray& native) {
         ::close(fd);
         return {-1, error, false};
     }
-    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_uid == ::getuid())
+    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_uid == ::getuid()) {
+        // A file others may read (as earlier versions left it) lets them open it and hold
+        // its lock: closed to them from now on.
+        if (S_ISREG(st.st_mode) && (st.st_mode & 07077) != 0)
+            ::fchmod(fd, 0600);
         return {fd, 0, false};
+    }
     // A pipe or a device keeps nothing of value; another user's file would let its owner hold
     // every start out.
     ::close(fd);
     return {-1, EPERM, true};
+}
+
+// Whether a process of another user holds the lock on the open file: the kernel's list of
+// locks names each holder, and a holder this user cannot see in /proc is not the user's.
+// Where the list cannot be read, the holder counts as the user's, as it always did.
+bool HeldByAnotherUser(int fd) {
+    struct stat st {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::fstat(fd, &st) != 0 || !locks.open(QIODevice::ReadOnly))
+        return false;
+    char text[64];
+    std::snprintf(text, sizeof text, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    const QByteArray inode(text);
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // "1: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF"; waiters have "->".
+        if (fields.size() < 6 || fields.at(1) == "->" || fields.at(5) != inode)
+            continue;
+        struct stat holder {};
+        const QByteArray proc = "/proc/" + fields.at(4);
+        if (::stat(proc.constData(), &holder) != 0 || holder.st_uid != ::getuid())
+            return true;
+    }
+    return false;
 }
 
 // Takes the folder's lock within InstanceLock::ReplaceWaitMs. Anyone who may read the folder
@@ -77,20 +108,35 @@ bool LockFolder(int guard, const QByteArray& folder) {
     return true;
 }
 
-// Puts a lock file in place of what OpenLock found to replace. The starts that find it do
-// this one at a time, holding a lock on the folder, and each looks again once it has that
-// lock: none then removes the file another has just made and locked. A start that finds
-// the path working meanwhile never comes here, and it never removes a file of the user's.
-Opened ReplaceWithLock(const QByteArray& native, const QByteArray& folder) {
+// Why the lock on an open file cannot be taken now; 0 once it is.
+int LockError(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+// Puts a lock file in place of what lies at the path while broken() holds of what OpenLock
+// finds there. The starts that find it do this one at a time, holding a lock on the folder,
+// and each looks again once it has that lock: none then removes the file another has just
+// made and locked. A start that finds the path working meanwhile never comes here.
+template <typename Broken>
+Opened ReplaceLock(const QByteArray& native, const QByteArray& folder, Broken broken) {
     const int guard = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (guard >= 0)
         LockFolder(guard, folder);
     Opened lock = OpenLock(native);
-    if (lock.fd < 0 && lock.replace)
+    if (broken(lock)) {
+        if (lock.fd >= 0)
+            ::close(lock.fd);
         lock = ::unlink(native.constData()) == 0 ? OpenLock(native) : Opened{-1, errno, false};
+    }
     if (guard >= 0)
         ::close(guard);
     return lock;
+}
+
+// A lock file of the user's held by a process of another user (it opened the file while
+// others could): no start of the user's could ever take it.
+bool HeldByOthers(const Opened& lock) {
+    return lock.fd >= 0 && LockError(lock.fd) == EWOULDBLOCK && HeldByAnotherUser(lock.fd);
 }
 
 } // namespace
@@ -101,22 +147,28 @@ InstanceLock::InstanceLock(const QString& path) : m_path(path) {
         return;
     }
     const QByteArray native = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
     Opened lock = OpenLock(native);
     if (lock.fd < 0 && lock.replace)
-        lock = ReplaceWithLock(native, QFile::encodeName(QFileInfo(path).path()));
-    if (lock.fd < 0) {
-        Fail(lock.error);
-        return;
+        lock = ReplaceLock(native, folder, [](const Opened& found) { return found.fd < 0 && found.replace; });
+    if (HeldByOthers(lock)) {
+        // Not the user's program: never "already running" for it.
+        std::fprintf(stderr,
+                     "tamvik: a process of another user holds the single-instance lock %s; it is "
+                     "replaced by a new one\n",
+                     native.constData());
+        ::close(lock.fd);
+        lock = ReplaceLock(native, folder, HeldByOthers);
     }
-    m_fd = lock.fd;
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+    const int error = lock.fd >= 0 ? LockError(lock.fd) : lock.error;
+    if (error == 0) {
+        m_fd = lock.fd;
         m_state = State::Held;
         return;
     }
-    const int error = errno;
-    ::close(m_fd);
-    m_fd = -1;
-    if (error == EWOULDBLOCK)
+    if (lock.fd >= 0)
+        ::close(lock.fd);
+    if (lock.fd >= 0 && error == EWOULDBLOCK)
         m_state = State::HeldElsewhere;
     else
         Fail(error);

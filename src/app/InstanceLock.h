@@ -11,7 +11,9 @@
 // no longer the one every other start opens. Only the user's own regular file (or folder)
 // is locked, never through a link: what else lies at the path (a link, a socket, a pipe,
 // another user's file) is replaced by a lock file, so that it can neither let a second
-// program run nor let someone else hold the lock.
+// program run nor let someone else hold the lock. The file is kept 0600, and one of the
+// user's that a process of another user holds (opened while others could) is replaced too:
+// only a program of the user's own keeps a start out.
 class InstanceLock {
 public:
     enum class State {

@@ -11,4 +11,7 @@ bool TfrmMain::DoubleClickEdits() const {
 void TfrmMain::EditorStateChanged() {
     scheduleEditor->UpdateActions();
     gridClipboard->UpdateActions();
+    // What frees the editors (a save, an audition or a test run ending) frees a waiting
+    // hand-over too.
+    RetryHandOvers();
 }

@@ -2,6 +2,7 @@
 #include "MainUnit.h"
 
 #include "Cexectable.h"
+#include "ExecuteUnit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -40,18 +42,51 @@ void ComeForward(QWidget& window) {
 void TfrmMain::OpenCopyDataPath(const QString& path) {
     // Whatever it names, even nothing, a later start was meant to show this window.
     ComeForward(*this);
-    // Busy with an audition, a test run or a save: the hand-over is dropped.
-    if (auditionOwner->IsBusy() || TestRunWindow() || IsSaving())
-        return;
     const QFileInfo file(path);
     if (!file.isAbsolute() || !file.isFile() || file.suffix().toLower() != QLatin1String("tmv"))
         return;
-    // A dialog is open: the project waits until it is closed (and asks again, for the next).
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        AfterModalCloses(modal, this, [this, path] { OpenCopyDataPath(path); });
+    // The later start has said that the project is taken: it is kept until the window can
+    // open it, never dropped.
+    handOvers.append(file.absoluteFilePath());
+    OpenHandOvers();
+}
+
+bool TfrmMain::TakesHandOvers() const {
+    return !closeDecided && !closeQuerying && !closeAfterSave && !destroyed;
+}
+
+void TfrmMain::RetryHandOvers() {
+    if (handOvers.isEmpty() || std::exchange(handOversQueued, true))
+        return;
+    // Queued: the event that freed the window has finished its own work first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            handOversQueued = false;
+            OpenHandOvers();
+        },
+        Qt::QueuedConnection);
+}
+
+void TfrmMain::OpenHandOvers() {
+    if (handOvers.isEmpty() || closeDecided)
+        return;
+    // Busy with an audition, a test run, a save or an open waiting for the service: the
+    // project waits for the end of it (RetryHandOvers).
+    if (auditionOwner->IsBusy() || IsSaving() || openPending)
+        return;
+    if (TfrmExecute* execute = TestRunWindow()) {
+        connect(execute, &QObject::destroyed, this, &TfrmMain::RetryHandOvers,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         return;
     }
-    const auto load = [this, path = file.absoluteFilePath()] {
+    // A dialog is open: the project waits until it is closed (and asks again, for the next).
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        AfterModalCloses(modal, this, [this] { OpenHandOvers(); });
+        return;
+    }
+    const QString path = handOvers.takeFirst();
+    const auto load = [this, path] {
         LoadProject(path);
         // The questions and messages of the load may have taken the front.
         ComeForward(*this);
@@ -61,4 +96,5 @@ void TfrmMain::OpenCopyDataPath(const QString& path) {
         load();
     else
         ConfirmSaveChanges(load);
+    RetryHandOvers();
 }

@@ -109,4 +109,5 @@ void TfrmMain::TestRunClosed() {
     stimulusList->Grid()->RepaintAll();
     scheduleEditor->Grid()->RepaintAll();
     UpdateLeftPanelCommands();
+    RetryHandOvers();
 }

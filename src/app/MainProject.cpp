@@ -202,6 +202,7 @@ void TfrmMain::DropPendingOpen() {
     webClient->Cancel(std::exchange(openTicket, 0));
     stbInformation->clearMessage();
     ShowWaiting(false, true);
+    RetryHandOvers();
 }
 
 bool TfrmMain::OpenProjectFile(const QString& path) {

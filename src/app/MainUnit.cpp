@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -36,6 +37,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
 #include <utility>
 
 TfrmMain::TfrmMain(QWidget* owner) : TfrmMain(owner, QCoreApplication::arguments()) {}
@@ -153,6 +155,12 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
         return;
     }
     e->accept();
+    closeDecided = true;
+    // Taken before the user chose to close: not opened, but not without a word.
+    for (const QString& path : std::as_const(handOvers))
+        std::fprintf(stderr, "tamvik: the window closed before it could open the handed-over project %s\n",
+                     QFile::encodeName(path).constData());
+    handOvers.clear();
     // A log-in still on its way has no window to tell.
     online->Abandon();
     FormClose();

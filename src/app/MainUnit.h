@@ -113,9 +113,13 @@ public:
     // the previous project, window and file name left as they were, or when another open
     // still waits for the service.
     bool LoadProject(const QString& path);
-    // A project handed over by a later start of the program: opened unless the window is
-    // busy, after any open dialog has closed. Empty or not, the window comes to the front.
+    // A project handed over by a later start of the program: opened now, or kept and opened
+    // once the window is free (a save, an audition, a test run, a restricted open's look-up
+    // or a dialog ends), in the order they came. Empty or not, the window comes to the front.
     void OpenCopyDataPath(const QString& path);
+    // Whether a later start's project is taken now: not once the window's close is under
+    // way, when it would never open (the later start then says so).
+    bool TakesHandOvers() const;
     // The longest one of the window's short requests to the service may take.
     void SetRequestBound(int ms);
     int RequestBound() const { return requestBound; }
@@ -285,6 +289,14 @@ private:
     // The close query is asking; a goOn of its question that comes now lets it close.
     bool closeQuerying = false;
     bool closeGoesOn = false;
+    bool closeDecided = false;
+    // Handed-over projects that wait for the window to be free, oldest first.
+    QStringList handOvers;
+    bool handOversQueued = false;
+    // Opens the first waiting hand-over when the window is free; called again from the
+    // events that free it.
+    void OpenHandOvers();
+    void RetryHandOvers();
     // The main settings (Tamvik.ini); each also under its own name, as the editors use them.
     MainSettings settings;
     bool& rememberPanels = settings.rememberPanels;

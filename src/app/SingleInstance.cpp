@@ -58,28 +58,18 @@ const Channel* LoadChannel(QString* error = nullptr) {
     return channel;
 }
 
-// Whether the folder at path (a link followed) is the user's own and no one else may write
-// in it: then no one else can put a lock, a socket or a link in it.
+// Whether the folder at path (a link followed) is the user's own and no one else may enter
+// it: then no one else can put a lock, a socket or a link in it, nor open the lock to hold it.
 bool IsPrivateFolder(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Whether no one else can move or remove what lies in the folder at path: it is the user's
-// or the system's, and others may not write in it, or only remove their own entries (the
-// sticky bit of a shared temporary folder).
-bool KeepsItsEntries(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           (st.st_uid == ::getuid() || st.st_uid == 0) &&
-           ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0);
+           st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
 }
 
 // Makes the folder at path 0700 (one level), or takes the one there when it is the user's own
 // and no link, in a parent that keeps its entries: then only this user can change it.
 bool MakeOwnFolder(const QString& path) {
-    return KeepsItsEntries(QFileInfo(path).path()) && workfolder::EnsureTempBase(path);
+    return workfolder::KeepsItsEntries(QFileInfo(path).path()) && workfolder::EnsureTempBase(path);
 }
 
 } // namespace
@@ -120,6 +110,10 @@ bool SingleInstance::Listen() {
         char error[512] = {};
         m_server = channel->listen(
             address.toUtf8().constData(),
+            [](void* self) {
+                const auto* instance = static_cast<SingleInstance*>(self);
+                return !instance->m_taking || instance->m_taking() ? 1 : 0;
+            },
             [](void* self, const char* path) {
                 emit static_cast<SingleInstance*>(self)->pathReceived(QString::fromUtf8(path));
             },
@@ -161,7 +155,7 @@ QString SingleInstance::RuntimeFolder(QString* note) {
             return runtime;
         if (note)
             *note = QStringLiteral("XDG_RUNTIME_DIR (%1) is not a folder of this user's own that no one else "
-                                   "may write")
+                                   "may enter")
                         .arg(runtime);
     }
     if (const QString settings = SettingsFolderPath(); !settings.isEmpty() && CreateSettingsFolder()) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class SocketReach;
@@ -28,6 +29,9 @@ public:
     // (a later start is a first one as well), or when the socket module or the socket is
     // missing; standard error then says, once, that later starts cannot hand over.
     bool Listen();
+    // Whether the first takes a later start's project now (it always does unless set); one
+    // it would not take is refused, and the later start says so.
+    void SetTaking(std::function<bool()> taking) { m_taking = std::move(taking); }
 
     // A later start: sends the path (empty when it names no project) to the first in
     // folder. It looks for a first that listens within connectMs (it may still be
@@ -43,7 +47,7 @@ public:
     static QString LockPath(const QString& folder);
     // The socket file beside the lock, where the first in folder listens.
     static QString SocketPath(const QString& folder);
-    // A folder of this user's own that no one else may write, made when missing:
+    // A folder of this user's own that no one else may enter, made when missing:
     // $XDG_RUNTIME_DIR where it is such a folder; otherwise one of this machine in the
     // settings folder (a home shared between machines must not share it: the lock of a
     // program on one machine would keep the others out, and their sockets would replace
@@ -64,4 +68,5 @@ private:
     std::unique_ptr<SocketReach> m_reach; // held while the server listens through it
     void* m_server = nullptr;             // the socket module's server
     bool m_cannotListen = false;
+    std::function<bool()> m_taking;
 };

@@ -1,6 +1,7 @@
 #include "FileSizeSignal.h"
 #include "InstanceLock.h"
 #include "MainUnit.h"
+#include "OptionIni.h"
 #include "SingleInstance.h"
 #include "StartupHeap.h"
 #include "TamvikApplication.h"
@@ -34,6 +35,13 @@ int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
     ReserveStartupHeap();
     QString note;
+    // A settings folder another user could read or change is passed over: said once here.
+    if (const QString settings = SettingsFolderPath(&note); !note.isEmpty() && !settings.isEmpty())
+        std::fprintf(stderr, "tamvik: %s; the settings are kept in %s instead\n", qPrintable(note),
+                     QFile::encodeName(settings).constData());
+    else if (!note.isEmpty())
+        std::fprintf(stderr, "tamvik: %s; no settings are kept\n", qPrintable(note));
+    note.clear();
     const QString folder = SingleInstance::RuntimeFolder(&note);
     if (!note.isEmpty() && !folder.isEmpty())
         std::fprintf(stderr, "tamvik: %s; the single-instance lock is kept in %s instead\n", qPrintable(note),
@@ -70,6 +78,7 @@ int main(int argc, char** argv) {
         try {
             TfrmMain frmMain;
             QObject::connect(&instance, &SingleInstance::pathReceived, &frmMain, &TfrmMain::OpenCopyDataPath);
+            instance.SetTaking([&frmMain] { return frmMain.TakesHandOvers(); });
             // Hand-overs are taken once the window is up.
             QObject::connect(&frmMain, &TfrmMain::started, &instance, &SingleInstance::Listen);
             QObject::connect(&frmMain, &TfrmMain::closed, &app, &QCoreApplication::quit,

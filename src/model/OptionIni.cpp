@@ -35,9 +35,44 @@ bool MakePrivateFolder(const QString& path) {
         errno = ENOTDIR; // says more than the EEXIST of mkdir
         return false;
     }
-    if (st.st_uid == ::getuid() && (st.st_mode & 0077) != 0)
+    // Another user's folder (made first where everyone may write) is theirs to read and change.
+    if (st.st_uid != ::getuid()) {
+        errno = EACCES;
+        return false;
+    }
+    if ((st.st_mode & 0077) != 0)
         ::chmod(p.constData(), st.st_mode & 07700);
     return true;
+}
+
+// Whether what lies at path is another user's: a settings folder there would be read and
+// changed by them.
+bool OthersAt(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != ::getuid();
+}
+
+// Whether another user could move or replace the settings folder's parent in the base at
+// path: a base of theirs, or one every user may write without the sticky bit. A missing base
+// is made the user's own; the user's own is as the user set it up.
+bool OthersCanChange(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return (st.st_uid != ::getuid() && st.st_uid != 0) ||
+           ((st.st_mode & S_IWOTH) != 0 && (st.st_mode & S_ISVTX) == 0);
+}
+
+// The settings folder in base (with a final '/'), or "" when another user could read or
+// change it there.
+QString SettingsFolderIn(QString base) {
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QString kvr = base + QStringLiteral("KVR");
+    const QString folder = kvr + QStringLiteral("/Tamvik");
+    if (OthersCanChange(QDir::cleanPath(base)) || OthersAt(kvr) || OthersAt(folder))
+        return QString();
+    return folder + QLatin1Char('/');
 }
 
 template <typename Write> bool WriteOptionIni(Write write, QString* cause = nullptr) {
@@ -81,17 +116,27 @@ QString RdbKeyPrefix(const QString& projectName) {
 
 } // namespace
 
-QString SettingsFolderPath() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        const QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty())
-            return QString();
-        base = home + QStringLiteral("/.config");
+QString SettingsFolderPath(QString* note) {
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString home = qEnvironmentVariable("HOME");
+    if (!config.isEmpty() && QDir::isAbsolutePath(config)) {
+        const QString folder = SettingsFolderIn(config);
+        if (!folder.isEmpty())
+            return folder;
+        if (note)
+            *note = QStringLiteral("%1/KVR/Tamvik is not a folder of this user's own that no one else may "
+                                   "change")
+                        .arg(QDir::cleanPath(config));
     }
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return base + QStringLiteral("KVR/Tamvik/");
+    if (home.isEmpty())
+        return QString();
+    const QString folder = SettingsFolderIn(home + QStringLiteral("/.config"));
+    if (folder.isEmpty() && note && note->isEmpty())
+        *note =
+            QStringLiteral("%1/.config/KVR/Tamvik is not a folder of this user's own that no one else may "
+                           "change")
+                .arg(QDir::cleanPath(home));
+    return folder;
 }
 
 bool CreateSettingsFolder() {

@@ -14,8 +14,10 @@
 // file could not be written. A file that cannot be read is set aside first
 // (LoadSettingsFile): readers then get empty values.
 
-// The settings folder with a final '/', or "" when it cannot be named. Not created.
-QString SettingsFolderPath();
+// The settings folder with a final '/', or "" when it cannot be named. Not created. A
+// folder another user owns, or in a folder where another could replace it, is never used:
+// XDG_CONFIG_HOME's then gives way to HOME's, and note (when given) says why.
+QString SettingsFolderPath(QString* note = nullptr);
 // Creates the settings folder (0700) when missing; false when it cannot.
 bool CreateSettingsFolder();
 // SettingsFolderPath() + "Option.ini", or "".

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,13 +73,96 @@ QString WithoutSlash(const QString& folder) {
 
 } // namespace
 
+namespace {
+
+// Whether name in the folder is missing or the user's own folder (no link).
+bool FreeOrOwn(int dirFd, const QByteArray& name) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// The user's own folder in temp when another has taken the usual name: the first (by name)
+// of the user's own "tamvik-<uid>-XXXXXX" folders there, so every start finds the same one,
+// made with mkdtemp when there is none. No one else can own a folder in the user's name.
+QString PrivateFolderIn(const QString& temp, const QString& usual) {
+    const QByteArray native = Native(temp);
+    const QByteArray prefix = Native(usual) + '-';
+    const auto first = [&] {
+        QByteArray found;
+        // A descriptor of its own for each listing: the listing reads to the end of it.
+        Fd dir(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.valid())
+            return found;
+        for (const QByteArray& name : ListNames(dir.get())) {
+            struct stat st {};
+            if (name.startsWith(prefix) && name.size() == prefix.size() + 6 &&
+                ::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 07777) == 0700 &&
+                (found.isEmpty() || name < found))
+                found = name;
+        }
+        return found;
+    };
+    QByteArray name = first();
+    if (name.isEmpty()) {
+        QByteArray pattern = native + prefix + "XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return QString();
+        // Another start may have made one at the same moment: the first by name serves both.
+        name = first();
+        if (name.isEmpty())
+            return QString();
+        if (pattern.mid(native.size()) != name)
+            ::rmdir(pattern.constData());
+    }
+    return temp + QFile::decodeName(name) + QLatin1Char('/');
+}
+
+void SayOnce(const QString& text) {
+    static std::once_flag said;
+    std::call_once(said, [&text] { std::fprintf(stderr, "tamvik: %s\n", qPrintable(text)); });
+}
+
+} // namespace
+
 QString TempBasePath() {
     QString temp = QDir::tempPath();
     if (temp.isEmpty())
         return QString();
     if (!temp.endsWith(QLatin1Char('/')))
         temp += QLatin1Char('/');
-    return temp + QStringLiteral("tamvik-%1/").arg(::getuid());
+    // A temporary folder where another user may move or replace what lies in it (theirs, or
+    // one everyone may write without the sticky bit) gives way to the system's.
+    if (!KeepsItsEntries(temp)) {
+        const QString system = QStringLiteral("/tmp/");
+        if (!KeepsItsEntries(system))
+            return QString();
+        SayOnce(QStringLiteral("the temporary folder %1 is one another user may change; the work folders are "
+                               "kept in %2 instead")
+                    .arg(temp, system));
+        temp = system;
+    }
+    const QString usual = QStringLiteral("tamvik-%1").arg(::getuid());
+    Fd dir(::open(Native(temp).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid() || FreeOrOwn(dir.get(), Native(usual)))
+        return temp + usual + QLatin1Char('/');
+    // The usual name is taken by another user's folder, a link or a file: a name of the
+    // user's own keeps projects opening.
+    const QString own = PrivateFolderIn(temp, usual);
+    if (!own.isEmpty())
+        SayOnce(
+            QStringLiteral("%1%2 is not a folder of this user's own; the work folders are kept in %3 instead")
+                .arg(temp, usual, own));
+    return own.isEmpty() ? temp + usual + QLatin1Char('/') : own;
+}
+
+bool KeepsItsEntries(const QString& path) {
+    struct stat st {};
+    return ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           (st.st_uid == ::getuid() || st.st_uid == 0) &&
+           ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0);
 }
 
 bool EnsureTempBase(const QString& base) {

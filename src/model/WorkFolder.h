@@ -10,8 +10,16 @@ namespace workfolder {
 // The lock file each living work folder holds; never packed (no registered extension).
 inline const QString LockFileName = QStringLiteral(".tamvik-lock");
 
-// QDir::tempPath()/tamvik-<uid>/, or "" when no temporary folder can be named.
+// The user's own folder of work folders in the temporary folder: QDir::tempPath()/tamvik-<uid>/;
+// where another user has taken that name (a folder of theirs, a link, a file), the first of
+// the user's own tamvik-<uid>-XXXXXX folders there, made with mkdtemp when there is none; in
+// /tmp when the temporary folder is one another user may change (said once on standard
+// error). "" when no temporary folder can be named.
 QString TempBasePath();
+// Whether no one else can move or replace what lies in the folder at path (a link followed):
+// it is the user's or the system's, and others may not write in it or only remove their own
+// entries (the sticky bit of a shared temporary folder).
+bool KeepsItsEntries(const QString& path);
 // Creates the base 0700 when missing; an existing one must be a real folder owned by the
 // user (its mode is then set to 0700). False when it is unusable.
 bool EnsureTempBase(const QString& base);

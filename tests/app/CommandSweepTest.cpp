@@ -7,6 +7,7 @@
 #include "FindControl.h"
 #include "MainWindowFixture.h"
 #include "TestRunClose.h"
+#include "WaitingTrainingProject.h"
 
 #include "Cexectable.h"
 #include "CountEditor.h"
@@ -144,30 +145,7 @@ protected:
     // window, so that what a command saved does not change the next window's state.
     QString WriteProject() const {
         const QString path = root->file(QStringLiteral("library/sweep.tmv"));
-        CProject p;
-        EXPECT_TRUE(p.New());
-        p.SetMethod(0);
-        p.GetGeneral()->title = QStringLiteral("Sweep");
-        if (CExpTraining* training = p.GetExperimentParameter()->GetTraining())
-            training->buttonLabels = {QStringLiteral("Left"), QStringLiteral("Right")};
-        EXPECT_TRUE(p.SetStimulusCount(2));
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_FALSE(p.SetStimulusFile(i, stimuli[size_t(i)], false).isEmpty());
-            (*p.GetStimuli())[i].comment = QStringLiteral("tone %1").arg(i + 1);
-        }
-        CSchedule* s = p.GetScheduleCount() > 0 ? p.GetSchedule(0) : p.AddSchedule(nullptr);
-        s->name = QStringLiteral("A");
-        s->SetStimulusCount(2);
-        s->SetTrialCount(2);
-        for (CTrial& t : s->trials) {
-            t.startWait = 60.0;
-            t.stimuli = {1, 2};
-            t.intervals = {0.1};
-            t.responseWait = 0.1;
-            t.correctAnswer = 1;
-        }
-        p.SetFileName(path);
-        EXPECT_TRUE(p.Save());
+        WriteWaitingTrainingProject(path, QStringLiteral("Sweep"), stimuli);
         return path;
     }
 

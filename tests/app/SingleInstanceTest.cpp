@@ -1,11 +1,18 @@
 // A second start of the real program hands its project to the first and ends.
 #include "MainWindowFixture.h"
 
+#include "AlsaTestHome.h"
+#include "BlockedWrites.h"
 #include "BoxAnswerEnvironment.h"
+#include "Cexectable.h"
 #include "FindControl.h"
 #include "FullFileSystem.h"
 #include "SingleInstance.h"
+#include "StringGrid.h"
+#include "TestRunClose.h"
 #include "UserEdits.h"
+#include "WaitingTrainingProject.h"
+#include "WavWriter.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -27,6 +34,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -99,6 +107,21 @@ private:
     QByteArray m_errors;
 };
 
+// The work folder of the project the running process has open, from the lock it holds there
+// (in /proc); empty while it has none.
+QString WorkFolderOf(qint64 pid) {
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t size =
+            ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), target, sizeof target);
+        const QString path = size > 0 ? QFile::decodeName(QByteArray(target, int(size))) : QString();
+        if (path.endsWith(QStringLiteral("/.tamvik-lock")))
+            return QFileInfo(path).path();
+    }
+    return {};
+}
+
 // A file's bytes, or a folder's names and their files' bytes.
 QStringList Contents(const QString& path) {
     QStringList contents;
@@ -157,7 +180,12 @@ public:
     static uid_t Uid() { return Real() ? 65534 : ::geteuid(); }
     static gid_t Gid() { return Real() ? 65534 : ::getegid(); }
 
-    explicit OtherUser(const std::function<bool()>& hold) {
+    // Whether hold() runs with this test's rights and what it opened goes over to the other
+    // user, or runs as the other user, with only the rights they have; or runs as this user
+    // and stays so (a process of the user's own).
+    enum class As { ThisUserFirst, Them, ThisUser };
+
+    explicit OtherUser(const std::function<bool()>& hold, As as = As::ThisUserFirst) {
         int ready[2];
         int stay[2];
         if (::pipe2(ready, O_CLOEXEC) != 0)
@@ -171,9 +199,13 @@ public:
         if (m_pid == 0) {
             ::close(ready[0]);
             ::close(stay[1]);
-            const bool held =
-                hold() &&
-                (!Real() || (::setgroups(0, nullptr) == 0 && ::setgid(Gid()) == 0 && ::setuid(Uid()) == 0));
+            const auto become = [] {
+                return !Real() ||
+                       (::setgroups(0, nullptr) == 0 && ::setgid(Gid()) == 0 && ::setuid(Uid()) == 0);
+            };
+            const bool held = as == As::Them       ? become() && hold()
+                              : as == As::ThisUser ? hold()
+                                                   : hold() && become();
             const char answer = held ? '1' : '0';
             if (::write(ready[1], &answer, 1) == 1) {
                 char end = 0;
@@ -835,7 +867,6 @@ TEST_F(SingleInstanceTest, NoOtherUserKeepsTheProgramOutOrTakesItsHandOvers) {
          {}},
         {"the folder held while a link at the lock's path is replaced", false,
          [&](const QString& folder) {
-             EXPECT_TRUE(mode(folder, 0755));
              EXPECT_TRUE(QFile::link(root->file(QStringLiteral("gone/tamvik.lock")),
                                      SingleInstance::LockPath(folder)));
              const QByteArray native = QFile::encodeName(folder);
@@ -882,7 +913,8 @@ TEST_F(SingleInstanceTest, NoOtherUserKeepsTheProgramOutOrTakesItsHandOvers) {
 
 // Without XDG_RUNTIME_DIR and a settings folder the runtime folder is one of the user's own in
 // the temporary folder, never that folder itself, which every user may write; what another
-// took its name with is not used.
+// took its name with is not used: another private folder of the user's own is, the same one
+// for every start.
 TEST_F(SingleInstanceTest, WithoutASettingsFolderTheRuntimeFolderIsStillTheUsersOwn) {
     const QString shared = root->file(QStringLiteral("shared"));
     ASSERT_TRUE(QDir().mkpath(shared));
@@ -922,6 +954,414 @@ TEST_F(SingleInstanceTest, WithoutASettingsFolderTheRuntimeFolderIsStillTheUsers
         }
         ASSERT_EQ(::rmdir(native.constData()) == 0 || ::unlink(native.constData()) == 0, true);
         ASSERT_TRUE(c.take());
-        EXPECT_TRUE(SingleInstance::RuntimeFolder().isEmpty());
+        const QString runtime = SingleInstance::RuntimeFolder();
+        ASSERT_FALSE(runtime.isEmpty());
+        EXPECT_NE(runtime, own);
+        EXPECT_TRUE(::lstat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                    st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700)
+            << runtime.toStdString();
+        EXPECT_EQ(SingleInstance::RuntimeFolder(), runtime) << "a later start finds another folder";
     }
+}
+
+// Hand-overs to a running program that is busy: while a save writes, an audition plays, a
+// test-run window is open or a dialog waits, the project is kept and opens once that ends;
+// the later start ends well because the program has it. Stimuli play to a silent file.
+class HandOverToABusyProgramTest : public SingleInstanceTest {
+protected:
+    void BeforeWindow() override { alsa = std::make_unique<AlsaTestHome>(); }
+    void TearDown() override {
+        if (w)
+            CloseTestRunWindow(*w);
+        first.reset();
+        SingleInstanceTest::TearDown();
+    }
+
+    // A project whose audition stays under way for a minute.
+    QString WriteBusyProject() const {
+        std::vector<QString> stimuli;
+        for (const QString& name : {QStringLiteral("one.wav"), QStringLiteral("two.wav")}) {
+            std::vector<uint8_t> data(4410, 0);
+            EXPECT_TRUE(WriteWav(root->file(name), WavLayout::pcm(1, 44100, 16), data));
+            stimuli.push_back(root->file(name));
+        }
+        const QString path = root->file(QStringLiteral("busy.tmv"));
+        WriteWaitingTrainingProject(path, QStringLiteral("Busy"), stimuli);
+        return path;
+    }
+
+    // The window, shown to a user of full rights, takes hand-overs as the program's does.
+    void TakeHandOvers() {
+        first = std::make_unique<SingleInstance>(SingleInstance::RuntimeFolder());
+        first->SetTaking([this] { return w->TakesHandOvers(); });
+        ASSERT_TRUE(first->Listen());
+        QObject::connect(first.get(), &SingleInstance::pathReceived, w.get(), &TfrmMain::OpenCopyDataPath);
+        LogInWithFullRights();
+        ShowWindow();
+    }
+
+    std::unique_ptr<AlsaTestHome> alsa;
+    std::unique_ptr<SingleInstance> first;
+};
+
+TEST_F(HandOverToABusyProgramTest, AProjectHandedOverWhileTheProgramIsBusyOpensOnceItIsFree) {
+    TakeHandOvers();
+    const QString busy = WriteBusyProject();
+
+    std::unique_ptr<tamvik_test::BlockedWrites> gate;
+    QPointer<QDialog> dialog;
+    struct Case {
+        const char* what;
+        std::function<void()> start; // makes the window busy (nothing: idle)
+        std::function<void()> end;   // as the user or the work ends it
+    };
+    const Case cases[] = {
+        {"idle", {}, [] {}},
+        {"a dialog",
+         [&] {
+             dialog = new QDialog(w.get());
+             dialog->setModal(true);
+             dialog->show();
+             ASSERT_TRUE(PumpUntil([&] { return QApplication::activeModalWidget() == dialog; }));
+         },
+         [&] { QTest::keyClick(dialog, Qt::Key_Escape); }},
+        {"a save",
+         [&] {
+             EditTheProject(*w);
+             gate = std::make_unique<tamvik_test::BlockedWrites>(busy);
+             ASSERT_TRUE(w->IsModified());
+             Find<QAction>("actFileSavePrj")->trigger();
+             ASSERT_TRUE(w->IsSaving()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+         },
+         [&] { gate->Release(); }},
+        {"an audition",
+         [&] {
+             auto* schedule = Ctl<StringGrid>(*w, "asgdSchedule");
+             schedule->setFocus();
+             QTest::mouseClick(schedule->viewport(), Qt::LeftButton, {},
+                               schedule->visualRect(schedule->model()->index(1, 1)).center());
+             QTest::keyClick(schedule, Qt::Key_H, Qt::ControlModifier);
+             ASSERT_TRUE(PumpUntil([&] { return w->audition().SequencerState() == ExecTimedWait; }))
+                 << ShownTexts().join(QLatin1Char('|')).toStdString();
+         },
+         [&] { QTest::mouseClick(Ctl<QToolButton>(*w, "sbtnStop"), Qt::LeftButton); }},
+        {"a test run",
+         [&] {
+             Find<QAction>("actExecShow")->trigger();
+             ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting() && w->TestRunWindow(); }))
+                 << ShownTexts().join(QLatin1Char('|')).toStdString();
+         },
+         [&] { CloseTestRunWindow(*w); }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(w->LoadProject(busy));
+        ASSERT_EQ(w->Project().GetFileName(), busy);
+        if (c.start)
+            c.start();
+        const QString project = root->file(QStringLiteral("handed%1.tmv").arg(++number));
+        WriteProject(project);
+        QByteArray errors;
+        EXPECT_EQ(SecondStart({project}, &errors), 0) << errors.toStdString();
+        if (c.start) {
+            EXPECT_NE(w->Project().GetFileName(), project) << "opened while busy";
+        }
+        c.end();
+        EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; }))
+            << "the project handed over was lost";
+        gate.reset();
+    }
+    EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// A restricted user's open waits for the library's word on the project; hand-overs that come
+// meanwhile, five starts at once among them, are kept and each is asked about in turn: every
+// later start ends well and the program opens every project it was handed.
+TEST_F(SingleInstanceTest, HandOversWhileARestrictedOpenWaitsForTheServiceAreNotLost) {
+    UseARestrictedUser();
+    fake::FakeReply slow = fake::FakeReply::Delayed(std::chrono::milliseconds(1500), "API_RESULT=1");
+    service->SetReply("getTmvInfo", slow);
+    const std::unique_ptr<Program> first = StartTheFirst();
+    ASSERT_TRUE(first->Running());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString waiting = root->file(QStringLiteral("waiting%1.tmv").arg(round));
+        WriteProject(waiting);
+        auto opening = StartSecond({waiting});
+        ASSERT_TRUE(PumpUntil([&] { return service->Count("getTmvInfo") > 0 && Opened(waiting); }))
+            << "the first open asks the service";
+        std::vector<std::unique_ptr<QProcess>> starts;
+        QStringList projects;
+        QStringList taken;
+        for (int i = 0; i < 5; ++i) {
+            projects << root->file(QStringLiteral("at-once%1-%2.tmv").arg(round).arg(i));
+            WriteProject(projects.back());
+        }
+        for (const QString& project : projects)
+            starts.push_back(StartSecond({project}));
+        EXPECT_EQ(Finish(*opening), 0);
+        for (size_t i = 0; i < starts.size(); ++i) {
+            QByteArray errors;
+            const int code = Finish(*starts[i], &errors);
+            // Either the program has it, or the later start says it has not.
+            if (code == 0)
+                taken << projects.at(qsizetype(i));
+            else
+                EXPECT_TRUE(errors.contains(QFile::encodeName(projects.at(qsizetype(i)))))
+                    << errors.toStdString();
+        }
+        EXPECT_TRUE(PumpUntil([&] {
+            return std::all_of(taken.begin(), taken.end(), [&](const QString& p) { return Opened(p); });
+        })) << "a project the program had taken was lost";
+    }
+    EXPECT_TRUE(first->Running());
+}
+
+// One process of the user's opening far more idle connections than the program may hold
+// descriptors: the program serves a bounded number, ends idle ones, and a later start's
+// project still arrives.
+TEST_F(SingleInstanceTest, AFloodOfConnectionsDoesNotEndHandOvers) {
+    UseARestrictedUser();
+    const std::unique_ptr<Program> first = StartTheFirst();
+    ASSERT_TRUE(first->Running());
+    const QByteArray socket = QFile::encodeName(SocketPath());
+    const OtherUser flood(
+        [socket] {
+            rlimit most{};
+            if (::getrlimit(RLIMIT_NOFILE, &most) == 0) {
+                most.rlim_cur = most.rlim_max;
+                ::setrlimit(RLIMIT_NOFILE, &most);
+            }
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, socket.constData(), size_t(socket.size()));
+            for (int i = 0; i < 1100; ++i) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const timeval bound{2, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+                if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                    break;
+            }
+            return true;
+        },
+        OtherUser::As::ThisUser);
+    ASSERT_TRUE(flood.Holding());
+    const auto descriptors = [&] { return QDir(QStringLiteral("/proc/%1/fd").arg(first->Pid())).count(); };
+    EXPECT_LT(descriptors(), 300u) << "the program holds a descriptor for every connection";
+    const QString project = root->file(QStringLiteral("after-the-flood.tmv"));
+    WriteProject(project);
+    QByteArray errors;
+    EXPECT_EQ(SecondStart({project}, &errors), 0) << errors.toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return Opened(project); })) << "the hand-over did not arrive";
+
+    // An idle connection is ended by the program.
+    const int idle = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socket.constData(), size_t(socket.size()));
+    ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        char byte = 0;
+        pollfd ended{idle, POLLIN, 0};
+        return ::poll(&ended, 1, 0) == 1 && ::recv(idle, &byte, 1, MSG_DONTWAIT) == 0;
+    })) << "an idle connection is served for ever";
+    ::close(idle);
+    EXPECT_TRUE(first->Running());
+}
+
+// Another user who may open the lock file (a runtime folder of the user's that others may
+// enter, a lock file others may read as earlier versions left it, or a descriptor they opened
+// before the folder was closed) and holds its lock: the program still opens as the first,
+// never says that it runs already, takes hand-overs, and leaves no lock others may open.
+TEST_F(SingleInstanceTest, AnotherUserHoldingTheLockFileDoesNotKeepTheProgramOut) {
+    if (!OtherUser::Real())
+        GTEST_SKIP() << "no other user without root";
+    LogInWithFullRights();
+    // The other user may pass through the test's folder to a runtime folder they may enter.
+    ASSERT_EQ(::chmod(QFile::encodeName(root->path()).constData(), 0711), 0);
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        OtherUser::As as; // opens the lock file as themselves, or holds one opened before
+        bool folderKept;
+    };
+    const Case cases[] = {
+        {"a folder others may enter and list", 0755, OtherUser::As::Them, false},
+        {"a folder others may enter", 0711, OtherUser::As::Them, false},
+        {"the user's own closed folder, the file opened before it was closed", 0700,
+         OtherUser::As::ThisUserFirst, true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = root->file(QStringLiteral("open%1").arg(++number));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+        const QByteArray lock = QFile::encodeName(SingleInstance::LockPath(folder));
+        const int made = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(made, 0);
+        ASSERT_EQ(::fchmod(made, 0644), 0);
+        ::close(made);
+        const OtherUser other(
+            [lock] {
+                const int fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
+                return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            },
+            c.as);
+        ASSERT_TRUE(other.Holding());
+        EXPECT_EQ(SingleInstance::RuntimeFolder() == folder, c.folderKept);
+        // The program opens, it does not say that it runs.
+        ExpectOpensAndTakesAHandOver();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(LockPath()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "a lock others may open";
+    }
+}
+
+// Settings, lock, socket and work folders are never another user's: an XDG_CONFIG_HOME every
+// user may write where another has made the settings folder (with their own Option.ini in it)
+// gives way to HOME's, and a TMPDIR of theirs to the system's temporary folder; the program
+// says so, works from its own folders and reads and writes nothing of theirs.
+TEST_F(SingleInstanceTest, NoFolderOfAnotherUserIsUsed) {
+    if (!OtherUser::Real())
+        GTEST_SKIP() << "no other user without root";
+    const auto theirs = [](const QString& path, mode_t mode) {
+        const QByteArray native = QFile::encodeName(path);
+        return QDir().mkpath(path) && ::chmod(native.constData(), mode) == 0 &&
+               ::chown(native.constData(), OtherUser::Uid(), OtherUser::Gid()) == 0;
+    };
+    // The user's own settings in HOME, with the service that gives full rights.
+    qunsetenv("XDG_CONFIG_HOME");
+    LogInWithFullRights();
+    const QString shared = root->file(QStringLiteral("shared-config"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString theirSettings = shared + QStringLiteral("/KVR/Tamvik");
+    ASSERT_TRUE(theirs(shared + QStringLiteral("/KVR"), 0777));
+    ASSERT_TRUE(theirs(theirSettings, 0777));
+    const QString userSettings = SettingsFolderPath();
+    ASSERT_TRUE(QFile::copy(userSettings + QStringLiteral("Option.ini"),
+                            theirSettings + QStringLiteral("/Option.ini")));
+    // Their Option.ini names a service of theirs.
+    fake::FakeService their;
+    their.SetReply("userAuth", "API_RESULT=0,USER_AUTH=0");
+    {
+        QFile option(theirSettings + QStringLiteral("/Option.ini"));
+        ASSERT_TRUE(option.open(QIODevice::ReadWrite));
+        QByteArray bytes = option.readAll();
+        bytes.replace(QByteArray::fromStdString(service->BaseUrl()),
+                      QByteArray::fromStdString(their.BaseUrl()));
+        option.resize(0);
+        option.write(bytes);
+    }
+    const QStringList before = Contents(theirSettings);
+    const QString theirTemporary = root->file(QStringLiteral("their-tmp"));
+    ASSERT_TRUE(theirs(theirTemporary, 0777));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(shared));
+    qputenv("TMPDIR", QFile::encodeName(theirTemporary));
+    ASSERT_EQ(SettingsFolderPath(), userSettings) << "HOME's settings folder is the user's";
+
+    const std::unique_ptr<Program> first = StartTheFirst();
+    ASSERT_TRUE(first->Running());
+    const QString project = root->file(QStringLiteral("study.tmv"));
+    WriteProject(project);
+    EXPECT_EQ(SecondStart({project}), 0);
+    // The open makes the project's work folder, which holds a lock while the project lives.
+    QString work;
+    EXPECT_TRUE(PumpUntil([&] { return !(work = WorkFolderOf(first->Pid())).isEmpty(); }))
+        << "the handed-over project did not open";
+    EXPECT_FALSE(work.startsWith(theirTemporary)) << work.toStdString();
+    EXPECT_EQ(their.Count("userAuth"), 0u) << "their settings were read";
+    EXPECT_EQ(Contents(theirSettings), before) << "their settings folder was written";
+    EXPECT_TRUE(QDir(theirTemporary).isEmpty())
+        << "their temporary folder was used: " << Contents(theirTemporary).join(u' ').toStdString();
+    EXPECT_TRUE(first->Errors().contains(QFile::encodeName(theirSettings))) << first->Errors().toStdString();
+    EXPECT_TRUE(first->Errors().contains(QFile::encodeName(theirTemporary))) << first->Errors().toStdString();
+}
+
+// Without HOME, XDG_* and a settings folder, another user who takes the work folder's usual
+// name in the temporary folder first (their folder, a link to it, or a file) keeps no project
+// out: the program works from another private folder of the user's, a later start finds it
+// there and hands its project over, and the project opens.
+TEST_F(SingleInstanceTest, ANameTakenInTheTemporaryFolderKeepsNoProjectOut) {
+    if (!OtherUser::Real())
+        GTEST_SKIP() << "no other user without root";
+    const QString away = root->file(QStringLiteral("their-own"));
+    ASSERT_TRUE(QDir().mkpath(away));
+    ASSERT_EQ(::chown(QFile::encodeName(away).constData(), OtherUser::Uid(), OtherUser::Gid()), 0);
+    struct Case {
+        const char* what;
+        std::function<bool(const QByteArray& name)> take;
+    };
+    const Case cases[] = {
+        {"their folder everyone may write",
+         [](const QByteArray& name) {
+             return ::mkdir(name.constData(), 0777) == 0 && ::chmod(name.constData(), 0777) == 0 &&
+                    ::chown(name.constData(), OtherUser::Uid(), OtherUser::Gid()) == 0;
+         }},
+        {"a link to their folder",
+         [&](const QByteArray& name) {
+             return ::symlink(QFile::encodeName(away).constData(), name.constData()) == 0 &&
+                    ::lchown(name.constData(), OtherUser::Uid(), OtherUser::Gid()) == 0;
+         }},
+        {"their file",
+         [](const QByteArray& name) {
+             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+             return OtherUser::Own(fd) && ::close(fd) == 0;
+         }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shared = root->file(QStringLiteral("tmp%1").arg(++number));
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        qputenv("TMPDIR", QFile::encodeName(shared));
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "HOME"})
+            qunsetenv(name);
+        ASSERT_TRUE(c.take(QFile::encodeName(QStringLiteral("%1/tamvik-%2").arg(shared).arg(::getuid()))));
+        Program first(root->path(), {});
+        ASSERT_TRUE(PumpUntil([&] {
+            return (!SingleInstance::RuntimeFolder().isEmpty() && QFileInfo::exists(SocketPath())) ||
+                   !first.Running();
+        })) << "the first start listens";
+        ASSERT_TRUE(first.Running()) << first.Errors().toStdString();
+        const QString project = root->file(QStringLiteral("study%1.tmv").arg(number));
+        WriteProject(project);
+        QByteArray errors;
+        EXPECT_EQ(SecondStart({project}, &errors), 0) << errors.toStdString();
+        QString work;
+        EXPECT_TRUE(PumpUntil([&] { return !(work = WorkFolderOf(first.Pid())).isEmpty(); }))
+            << "the handed-over project did not open: " << first.Errors().toStdString();
+        EXPECT_TRUE(work.startsWith(SingleInstance::RuntimeFolder() + QLatin1Char('/')))
+            << work.toStdString();
+    }
+}
+
+// A window whose close waits for a save would never open a project handed over meanwhile:
+// the program refuses it, and the later start names the project and ends with a failure.
+TEST_F(HandOverToABusyProgramTest, AHandOverToAClosingProgramIsRefusedAndSaid) {
+    TakeHandOvers();
+    const QString busy = WriteBusyProject();
+    ASSERT_TRUE(w->LoadProject(busy));
+    bool closed = false;
+    QObject::connect(w.get(), &TfrmMain::closed, w.get(), [&] { closed = true; });
+    EditTheProject(*w);
+    tamvik_test::BlockedWrites gate(busy);
+    Find<QAction>("actFileSavePrj")->trigger();
+    ASSERT_TRUE(w->IsSaving());
+    Find<QAction>("mnuFileExit")->trigger();
+    ASSERT_FALSE(closed) << "closed before the project was written";
+
+    const QString project = root->file(QStringLiteral("too-late.tmv"));
+    WriteProject(project);
+    QByteArray errors;
+    EXPECT_NE(SecondStart({project}, &errors), 0) << "the later start ended as if it had handed over";
+    EXPECT_TRUE(errors.contains("message box: ") && errors.contains(QFile::encodeName(project)))
+        << errors.toStdString();
+    gate.Release();
+    ASSERT_TRUE(PumpUntil([&] { return closed; }));
+    EXPECT_NE(w->Project().GetFileName(), project);
 }

@@ -1,22 +1,27 @@
 #include "LocalChannel.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // The path goes as UTF-8 ended by a zero byte, the one byte no path holds (a line feed
-// may be part of a name). The first answers Ready once it has it, and opens it only on the
-// later start's Go, which goes only when Ready came within the later start's wait: a later
-// start whose wait ran out closes instead and says that the project was not handed over,
-// and the first, answering later, drops it. Either way what the later start says holds.
+// may be part of a name). The first answers Ready once it has it and will take it (else
+// Refused), and opens it only on the later start's Go, which goes only when Ready came
+// within the later start's wait: a later start whose wait ran out closes instead and says
+// that the project was not handed over, and the first, answering later, drops it. Either
+// way what the later start says holds.
 constexpr char End = '\0';
 constexpr char Ready = '2';
 constexpr char Go = 'g';
@@ -48,65 +53,177 @@ struct Incoming {
     bool answered = false;
 };
 
-} // namespace
+// Connections served at once: far more than starts that come together, far fewer than the
+// descriptors a process may hold, so that no client can starve the program of them.
+constexpr int MostConnections = 32;
+// A later start sends its path and its word at once; one silent this long is not a later
+// start that still wants to hand over.
+constexpr int IdleMs = 10000;
+// The first will not open the path (its window is closing): the later start says so.
+constexpr char Refused = '0';
 
-extern "C" void* tamvik_channel_listen(const char* address, LocalChannelReceived received, void* context,
-                                       char* error, int errorSize) {
-    const QString name = QString::fromUtf8(address);
-    auto* server = new QLocalServer;
-    // The caller holds the lock: a socket file left behind belongs to no one.
-    QLocalServer::removeServer(name);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    QObject::connect(server, &QLocalServer::newConnection, server, [server, received, context] {
-        while (QLocalSocket* socket = server->nextPendingConnection()) {
+// The bytes waiting in the kernel for a descriptor, not yet read.
+int Unread(qintptr descriptor) {
+    int bytes = 0;
+    return ::ioctl(int(descriptor), FIONREAD, &bytes) == 0 ? bytes : 0;
+}
+
+class Server {
+public:
+    Server(const QString& name, LocalChannelOffered offered, LocalChannelReceived received, void* context)
+        : m_name(name), m_offered(offered), m_received(received), m_context(context) {
+        m_server.setSocketOptions(QLocalServer::UserAccessOption);
+        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] { Accept(); });
+    }
+    ~Server() {
+        // Unanswered: a later start then says that it did not hand over.
+        for (const Connection& c : m_open) {
+            QObject::disconnect(c.socket, nullptr, nullptr, nullptr);
+            delete c.socket;
+        }
+        m_open.clear();
+        m_server.close();
+    }
+
+    bool Listen(QString& error) {
+        // The caller holds the lock: a socket file left behind belongs to no one.
+        QLocalServer::removeServer(m_name);
+        if (m_server.listen(m_name))
+            return true;
+        error = m_server.errorString();
+        return false;
+    }
+
+private:
+    struct Connection {
+        QLocalSocket* socket;
+        std::shared_ptr<Incoming> incoming;
+    };
+
+    void Accept() {
+        while (QLocalSocket* socket = m_server.nextPendingConnection()) {
             if (!SameUser(socket->socketDescriptor())) {
-                socket->abort();
-                socket->deleteLater();
+                Drop(socket);
                 continue;
             }
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            auto incoming = std::make_shared<Incoming>();
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, incoming, received, context] {
-                if (incoming->answered)
-                    return;
-                incoming->bytes.append(socket->readAll());
-                if (incoming->end < 0) {
-                    incoming->end = incoming->bytes.indexOf(End);
-                    if (incoming->end < 0) {
-                        if (incoming->bytes.size() > MostBytes)
-                            socket->abort();
-                        return;
-                    }
-                    socket->write(&Ready, 1);
-                    socket->flush();
-                }
-                // The later start's word; a later start that gave up sends none and closes.
-                if (incoming->bytes.size() <= incoming->end + 1)
-                    return;
-                const bool go = incoming->bytes.at(incoming->end + 1) == Go;
-                const QByteArray path = incoming->bytes.left(incoming->end);
-                incoming->answered = true;
-                socket->disconnectFromServer();
-                if (go)
-                    received(context, path.constData());
-            });
+            if (m_open.size() >= MostConnections)
+                Drop(Crowded());
+            Serve(socket);
         }
-    });
-    if (!server->listen(name)) {
+        KeepListening();
+    }
+
+    // The connection to end for a new one: the oldest that has sent nothing, else the oldest.
+    QLocalSocket* Crowded() const {
+        for (const Connection& c : m_open)
+            if (c.incoming->bytes.isEmpty() && Unread(c.socket->socketDescriptor()) == 0)
+                return c.socket;
+        return m_open.front().socket;
+    }
+
+    void Serve(QLocalSocket* socket) {
+        auto incoming = std::make_shared<Incoming>();
+        m_open.push_back({socket, incoming});
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket] { Drop(socket); });
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        const auto step = [this, socket, incoming, idle] {
+            if (incoming->answered)
+                return;
+            idle->start(IdleMs);
+            incoming->bytes.append(socket->readAll());
+            if (incoming->end < 0) {
+                incoming->end = incoming->bytes.indexOf(End);
+                if (incoming->end < 0) {
+                    if (incoming->bytes.size() > MostBytes)
+                        Drop(socket);
+                    return;
+                }
+                const bool taken = m_offered(m_context) == 1;
+                socket->write(taken ? &Ready : &Refused, 1);
+                socket->flush();
+                if (!taken) {
+                    incoming->answered = true;
+                    socket->disconnectFromServer();
+                    return;
+                }
+            }
+            // The later start's word; a later start that gave up sends none and closes.
+            if (incoming->bytes.size() <= incoming->end + 1)
+                return;
+            const bool go = incoming->bytes.at(incoming->end + 1) == Go;
+            const QByteArray path = incoming->bytes.left(incoming->end);
+            incoming->answered = true;
+            idle->stop();
+            socket->disconnectFromServer();
+            if (go)
+                m_received(m_context, path.constData());
+        };
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, step);
+        QObject::connect(idle, &QTimer::timeout, socket, [this, socket, incoming, step] {
+            // A program stopped for a while finds what came meanwhile still unread.
+            const qsizetype before = incoming->bytes.size();
+            if (Unread(socket->socketDescriptor()) > 0)
+                socket->waitForReadyRead(0);
+            step();
+            if (!incoming->answered && incoming->bytes.size() == before)
+                Drop(socket);
+        });
+        idle->start(IdleMs);
+        // Bytes that came with the connection.
+        if (socket->bytesAvailable() > 0)
+            step();
+    }
+
+    void Drop(QLocalSocket* socket) {
+        if (!socket)
+            return;
+        m_open.erase(std::remove_if(m_open.begin(), m_open.end(),
+                                    [socket](const Connection& c) { return c.socket == socket; }),
+                     m_open.end());
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        socket->abort();
+        socket->deleteLater();
+        KeepListening();
+    }
+
+    // Qt closes a server whose accept fails (no descriptor left, say) and says nothing: it is
+    // opened again as soon as that is seen, so hand-overs never end for good.
+    void KeepListening() {
+        if (m_server.isListening() && m_server.socketDescriptor() >= 0)
+            return;
+        m_server.close();
+        QString error;
+        if (!Listen(error))
+            std::fprintf(stderr, "tamvik: cannot listen again for hand-overs at %s (%s)\n",
+                         QFile::encodeName(m_name).constData(), error.toUtf8().constData());
+    }
+
+    QLocalServer m_server;
+    QString m_name;
+    LocalChannelOffered m_offered;
+    LocalChannelReceived m_received;
+    void* m_context;
+    std::vector<Connection> m_open; // oldest first
+};
+
+} // namespace
+
+extern "C" void* tamvik_channel_listen(const char* address, LocalChannelOffered offered,
+                                       LocalChannelReceived received, void* context, char* error,
+                                       int errorSize) {
+    auto server = std::make_unique<Server>(QString::fromUtf8(address), offered, received, context);
+    QString why;
+    if (!server->Listen(why)) {
         if (errorSize > 0)
-            std::snprintf(error, size_t(errorSize), "%s", server->errorString().toUtf8().constData());
-        delete server;
+            std::snprintf(error, size_t(errorSize), "%s", why.toUtf8().constData());
         return nullptr;
     }
-    return server;
+    return server.release();
 }
 
 extern "C" void tamvik_channel_close(void* server) {
-    auto* s = static_cast<QLocalServer*>(server);
-    if (!s)
-        return;
-    s->close();
-    delete s;
+    delete static_cast<Server*>(server);
 }
 
 extern "C" int tamvik_channel_hand_over(const char* address, const char* utf8Path, int connectMs,
