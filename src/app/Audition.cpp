@@ -219,7 +219,7 @@ QStringList Audition::ShownNames(const QStringList& paths) {
     CProject& project = context.Project();
     QStringList names;
     for (const QString& path : paths)
-        names << ShownFileName(*project.GetStimuli(), project.GetWorkFolder(), path);
+        names << ShownStimulusName(ShownFileOf(&project, path));
     return names;
 }
 

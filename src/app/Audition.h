@@ -129,7 +129,7 @@ private:
     // Runs tell once the window has handled the sequencer's leaving the playing state (at
     // once when it has): a message shown then finds the commands and grids idle.
     void TellWhenHalted(std::function<void()> tell);
-    // The names the messages give these files (ShownFileName).
+    // The names the messages give these files (ShownStimulusName).
     QStringList ShownNames(const QStringList& paths);
     // The work file of stimulus number (1-based); empty outside the list.
     QString StimulusPath(int number);

@@ -118,17 +118,15 @@ void ProjectSaver::CheckStall() {
         return;
     std::chrono::milliseconds wait{};
     const QString path = job->watch.StuckFile(StalledFiles::Bound, wait);
-    stuck = path.isEmpty() ? QString() : Shown(path);
+    // A stimulus copy as the list showed it when the save began, any other file by its path.
+    if (const ProjectSnapshot::Copy* copy = job->snapshot.CopyAt(path))
+        stuck = ShownStimulusName({copy->number, copy->source});
+    else
+        stuck = QDir::toNativeSeparators(path);
     if (!stuck.isEmpty())
         ShowBox();
     UpdateBox();
     stallTimer->start(wait);
-}
-
-QString ProjectSaver::Shown(const QString& path) const {
-    if (const ProjectSnapshot::Copy* copy = job->snapshot.CopyAt(path))
-        return ShownStimulusName(copy->number, copy->source);
-    return QDir::toNativeSeparators(path);
 }
 
 void ProjectSaver::ShowBox() {

@@ -52,8 +52,6 @@ private:
     void CheckStall();
     void ShowBox();
     void UpdateBox();
-    // The file a user knows: a stimulus as the list shows it, any other file by its path.
-    QString Shown(const QString& path) const;
     void Finish(Outcome outcome, const QString& detail);
 
     QWidget* window;

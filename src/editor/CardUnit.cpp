@@ -475,7 +475,8 @@ void TfrmCard::btnListenClick() {
     if (!playable) {
         // A file whose reads do not return is named with that cause.
         if (StalledFiles::IsStalled(file))
-            ShowReadFailure(this, ShownName(), StimulusPlayback::ReadFailure::NoAnswer);
+            ShowReadFailure(this, ShownStimulusName({shown.number, shown.dataFile}),
+                            StimulusPlayback::ReadFailure::NoAnswer);
         else
             UiServices::Get().Message(this, kTable, QStringLiteral("IDS_2"), UiServices::Kind::Warning);
         return;
@@ -529,12 +530,8 @@ bool TfrmCard::NamedSilentFile() {
     // The user learns the cause here: the main window has no failure of its own to tell.
     if (playback.SilentFile().isEmpty())
         return false;
-    ShowReadFailure(this, ShownName(), playback.SilentCause());
+    ShowReadFailure(this, ShownStimulusName({shown.number, shown.dataFile}), playback.SilentCause());
     return true;
-}
-
-QString TfrmCard::ShownName() const {
-    return ShownStimulusName(shown.number, shown.dataFile);
 }
 
 void TfrmCard::closeEvent(QCloseEvent* e) {

@@ -138,8 +138,6 @@ private:
     bool NamedSilentFile();
     // Ends the card's playback after a Stop (stopped: it ended), and tells why it failed.
     void EndStopped(bool stopped);
-    // The shown stimulus as the messages name it.
-    QString ShownName() const;
     // The one place that enables and shows the card's controls, from the facts below.
     void UpdateControls();
     void SetProgress(double percent);

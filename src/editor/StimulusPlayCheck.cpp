@@ -13,7 +13,7 @@ bool CheckStimuliPlay(QWidget* window, CProject& project, const OutputSelection&
     const std::vector<WaveHeaderBatch::Result> results = WaveHeaderBatch::CheckWithin(paths);
     std::vector<CheckedFile> unplayable;
     for (size_t i = 0; i < numbers.size(); ++i) {
-        const CheckedFile file{ShownStimulusName(numbers[i], (*stimuli)[numbers[i] - 1].orgFileName),
+        const CheckedFile file{ShownStimulusName({numbers[i], (*stimuli)[numbers[i] - 1].orgFileName}),
                                results[i].fit, results[i].facts};
         if (!UnplayableText(output, file).isEmpty())
             unplayable.push_back(file);

@@ -42,8 +42,7 @@ WaveOutPlayer::WaveOutPlayer() {
         m_watch = std::thread(&WaveOutPlayer::WatchReads, this);
         m_thread = std::thread([this] {
             Execute();
-            // Abandoned: no one else will end it.
-            if (m_ending.exchange(ThreadEnded) == AbandonedByOwner)
+            if (m_ending.ThreadEnds())
                 delete this;
         });
     } catch (const std::system_error&) {
@@ -95,8 +94,7 @@ void WaveOutPlayer::Abandon(std::unique_ptr<WaveOutPlayer> player) {
         [[maybe_unused]] const ssize_t n = ::write(p->m_wakeFd, &one, sizeof one);
     }
     p->m_thread.detach();
-    // The thread ended already: it left the player to us.
-    if (p->m_ending.exchange(AbandonedByOwner) == ThreadEnded)
+    if (p->m_ending.OwnerGivesUp())
         delete p;
 }
 

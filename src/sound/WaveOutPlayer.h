@@ -15,6 +15,7 @@
 #include "Post.h"
 #include "ReadWatch.h"
 #include "StalledFiles.h"
+#include "WorkerEnding.h"
 
 typedef struct _snd_pcm snd_pcm_t;
 typedef struct _snd_pcm_hw_params snd_pcm_hw_params_t;
@@ -131,8 +132,7 @@ private:
     std::condition_variable m_watchWake;
     bool m_watchEnd = false; // with m_watchLock
     // Who ends the player: the owner, or, once Abandon has left it, the thread as it ends.
-    enum Ending : int { Owned, AbandonedByOwner, ThreadEnded };
-    std::atomic<int> m_ending{Owned};
+    WorkerEnding m_ending;
 
     std::thread m_watch;
     std::thread m_thread;

@@ -21,8 +21,7 @@ constexpr auto StuckFillWait = ReadWatch::StuckBound;
 WaveReadWorker::WaveReadWorker(FillHook beforeFill)
     : m_beforeFill(std::move(beforeFill)), m_thread([this] {
           Execute();
-          // Abandoned: no one else will end it.
-          if (m_ending.exchange(ThreadEnded) == AbandonedByOwner)
+          if (m_ending.ThreadEnds())
               delete this;
       }) {}
 
@@ -42,8 +41,7 @@ void WaveReadWorker::Abandon(std::unique_ptr<WaveReadWorker> worker) {
     w->m_stopEvent.Set();
     w->m_workEvent.Set();
     w->m_thread.detach();
-    // The thread ended already: it left the worker to us.
-    if (w->m_ending.exchange(AbandonedByOwner) == ThreadEnded)
+    if (w->m_ending.OwnerGivesUp())
         delete w;
 }
 

@@ -18,6 +18,7 @@
 #include "Post.h"
 #include "ReadWatch.h"
 #include "StalledFiles.h"
+#include "WorkerEnding.h"
 
 // One reader thread of CWaveRead and the files it streams: the WAV files of one stimulus
 // (one file per group of output channels, all of one rate and sample format) into
@@ -167,8 +168,7 @@ private:
     FillHook m_beforeFill;
     // Who ends the worker: the owner's destructor, or, once Abandon has left it, the
     // thread as it ends (whichever of Abandon and the thread's end comes second).
-    enum Ending : int { Owned, AbandonedByOwner, ThreadEnded };
-    std::atomic<int> m_ending{Owned};
+    WorkerEnding m_ending;
     // Last: the thread starts once everything it uses is made.
     std::thread m_thread;
 };

@@ -228,8 +228,6 @@ private:
     // return or were too slow, or the stimulus file's fault (path, the trial's stimulus),
     // else an internal error.
     void FailPass(const QString& path);
-    // The name the messages give a file (ShownFileName).
-    QString ShownName(const QString& path) const;
     void StopSound(bool* stoppedForGood = nullptr);
     // The sequencer ended the pass: its figures follow once the answers still on their way
     // have come, or their time is up.

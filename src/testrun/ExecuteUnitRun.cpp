@@ -25,7 +25,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,7 +179,7 @@ void TfrmExecute::StopSound(bool* stopped) {
         ShowRunFailure();
         // A file whose reads stopped is named once this handler is done.
         if (const QString path = playback.SilentFile(); !path.isEmpty()) {
-            const QString name = ShownName(path);
+            const QString name = ShownStimulusName(ShownFileOf(project, path));
             const StimulusPlayback::ReadFailure cause = playback.SilentCause();
             QTimer::singleShot(0, this, [this, name, cause] { ShowReadFailure(this, name, cause); });
         }
@@ -340,21 +339,16 @@ void TfrmExecute::FailPass(const QString& path) {
         ChangeFacts([](RunWindowFacts& f) { f.stopOrdered = true; });
     const QString silent = playback.SilentFile();
     if (!silent.isEmpty()) {
-        const QString name = ShownName(silent);
+        const QString name = ShownStimulusName(ShownFileOf(project, silent));
         const StimulusPlayback::ReadFailure cause = playback.SilentCause();
         QTimer::singleShot(0, this, [this, name, cause] { ShowReadFailure(this, name, cause); });
     } else if (!path.isEmpty() && !UnplayableText(output, path).isEmpty()) {
         // A stimulus file damaged since the start is named with its cause.
-        const QString name = ShownName(path);
+        const QString name = ShownStimulusName(ShownFileOf(project, path));
         QTimer::singleShot(0, this, [this, path, name] { ShowUnplayable(this, output, {path}, {name}); });
     } else {
         ShowMessageLater("IDS_17");
     }
-}
-
-QString TfrmExecute::ShownName(const QString& path) const {
-    return project ? ShownFileName(*project->GetStimuli(), project->GetWorkFolder(), path)
-                   : QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"');
 }
 
 bool TfrmExecute::PlayStimulus(int number) {

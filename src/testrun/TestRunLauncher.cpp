@@ -256,7 +256,7 @@ void TestRunLauncher::StimuliChecked(Start start, const std::vector<WaveHeaderBa
     for (int i = 0; i < stimuli->GetCount(); ++i) {
         const CStimulus& stimulus = (*stimuli)[i];
         const QString path = project.GetWorkFolder() + stimulus.fileName;
-        CheckedFile file{ShownStimulusName(i + 1, stimulus.orgFileName), WaveFileFit::Unreadable, {}};
+        CheckedFile file{ShownStimulusName({i + 1, stimulus.orgFileName}), WaveFileFit::Unreadable, {}};
         const auto found = std::find_if(results.begin(), results.end(),
                                         [&](const WaveHeaderBatch::Result& r) { return r.path == path; });
         if (!stimulus.fileName.isEmpty() && found != results.end()) {

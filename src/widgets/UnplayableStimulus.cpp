@@ -1,5 +1,6 @@
 #include "UnplayableStimulus.h"
 
+#include "Cproject.h"
 #include "Csound.h"
 #include "Cstim.h"
 #include "MainWindowTexts.h"
@@ -125,7 +126,7 @@ QString Quoted(const QString& name) {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-// Names as ShownFileName gives them.
+// Names as ShownStimulusName gives them.
 QString Headline(const QStringList& shownNames) {
     return Ids("IDS_41") + shownNames.join(QStringLiteral(", ")) + Ids("IDS_42");
 }
@@ -145,21 +146,26 @@ CheckedFile CheckFile(const OutputSelection& output, const QString& path, const 
 
 } // namespace
 
-QString ShownFileName(const CStimuli& stimuli, const QString& workFolder, const QString& path) {
-    for (int n = 1; n <= stimuli.GetCount(); ++n) {
-        const CStimulus& stimulus = stimuli[n - 1];
-        if (!stimulus.fileName.isEmpty() && workFolder + stimulus.fileName == path)
-            return ShownStimulusName(n, stimulus.orgFileName);
+ShownFile ShownFileOf(CProject* project, const QString& path) {
+    if (project) {
+        const CStimuli& stimuli = *project->GetStimuli();
+        for (int n = 1; n <= stimuli.GetCount(); ++n) {
+            const CStimulus& stimulus = stimuli[n - 1];
+            if (!stimulus.fileName.isEmpty() && project->GetWorkFolder() + stimulus.fileName == path)
+                return {n, stimulus.orgFileName};
+        }
     }
-    return QuotedFileName(path);
+    return {0, path};
 }
 
 QString QuotedFileName(const QString& path) {
     return Quoted(QFileInfo(path).fileName());
 }
 
-QString ShownStimulusName(int number, const QString& sourcePath) {
-    return Ids("(message: stimulus as listed)").arg(number).arg(Quoted(LastStep(sourcePath)));
+QString ShownStimulusName(const ShownFile& shown) {
+    if (shown.number == 0)
+        return QuotedFileName(shown.file);
+    return Ids("(message: stimulus as listed)").arg(shown.number).arg(Quoted(LastStep(shown.file)));
 }
 
 void ShowReadFailure(QWidget* window, const QString& shownName, StimulusPlayback::ReadFailure cause) {

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-class CStimuli;
+class CProject;
 class QWidget;
 struct OutputSelection;
 
@@ -19,21 +19,29 @@ struct OutputSelection;
 // The name of the device the output plays on, as the options dialog lists it.
 QString OutputDeviceName(const OutputSelection& output);
 
-// How a message names a file: a stimulus's copy in the work folder (a name the user never
-// sees) as the stimulus list shows that stimulus, its number and the name of the file it
-// was taken from ("stimulus 3 "a.wav""); any other file by its name in quotes.
-QString ShownFileName(const CStimuli& stimuli, const QString& workFolder, const QString& path);
-// Any other file, named by its file name in quotes, as ShownFileName names it.
+// A file as a message names it: a stimulus by its number in the list (from 1) and the file
+// it was taken from; any other file by itself, number 0.
+struct ShownFile {
+    int number = 0;
+    QString file;
+};
+
+// The stimulus whose copy in project's work folder (a name the user never sees) is at
+// path; any other file, and any file while there is no project, as itself.
+ShownFile ShownFileOf(CProject* project, const QString& path);
+// Any other file, named by its file name in quotes, as ShownStimulusName names it.
 QString QuotedFileName(const QString& path);
-// Stimulus number taken from the file at sourcePath, as ShownFileName names it.
-QString ShownStimulusName(int number, const QString& sourcePath);
+// How a message names a file: a stimulus as the stimulus list shows it, its number and the
+// name of the file it was taken from ("stimulus 3 "a.wav""); any other file by its name in
+// quotes.
+QString ShownStimulusName(const ShownFile& shown);
 
 // "This device cannot play "a.wav"." and on a line below the cause; empty when the file
 // plays. shownName, when given, names the file in its place.
 QString UnplayableText(const OutputSelection& output, const QString& path, const QString& shownName = {});
 
 // One warning over window for each cause among the files: the files of one cause are
-// named together. shownNames, when given, name paths one for one (ShownFileName).
+// named together. shownNames, when given, name paths one for one (ShownStimulusName).
 void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStringList& paths,
                     const QStringList& shownNames = {});
 
@@ -42,7 +50,7 @@ void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStrin
 void ShowReadFailure(QWidget* window, const QString& shownName, StimulusPlayback::ReadFailure cause);
 
 // A file whose header a command has checked already (WaveHeaderBatch), with the name the
-// window shows it by (as ShownFileName gives it): the message is made from what the check
+// window shows it by (as ShownStimulusName gives it): the message is made from what the check
 // found, without reading the file again.
 struct CheckedFile {
     QString shownName;
