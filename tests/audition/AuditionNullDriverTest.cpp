@@ -202,8 +202,11 @@ TEST_F(AuditionTest, AStimulusWhoseReadsStopWhilePlayingHoldsUpNeitherTheWindowN
                  {WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 2)}});
     tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false, HeldRead);
     std::vector<bool> playingAtMessage;
+    // The sequencer's thread posts the list's end before it is idle again: either is a
+    // window that has left the playing state.
     ProbeMessages([&] {
-        playingAtMessage.push_back(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled() || State() != ExecIdle);
+        playingAtMessage.push_back(Ctl<QAction>(*w, "actExecCtrlStop")->isEnabled() ||
+                                   (State() != ExecIdle && State() != ExecListEnded));
     });
     ListenToStimuli(1, 1);
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecListStimulus && VANTREL_IsWorking() == 1; }));

@@ -419,9 +419,19 @@ protected:
 
 TEST_P(StoppedPassMissingTest, SaysWhichAnswersAreMissing) {
     const MissingCase& c = GetParam();
-    // S01 answers 2.2 s after a trial began, S02 4.4 s: too late for the wait after the Stop,
-    // which the answer time of 3 s bounds; trial 1 is long enough for both.
-    Subjects(2, std::chrono::milliseconds(2200), false, true);
+    // S01 answers 2.2 s after a trial began, S02 4.4 s; trial 1 is long enough for both.
+    // S02's answer to trial 2 in the stopped pass comes long after the wait after the Stop,
+    // which the answer time of 3 s bounds, however slow the machine.
+    fake::SimulatedSubjects::Timing timing{std::chrono::milliseconds(50), std::chrono::milliseconds(2200),
+                                           false, true};
+    const int stoppedPass = c.repeat ? 2 : 1;
+    timing.choose = [stoppedPass](int subject, int trial, int pass, std::string&,
+                                  std::chrono::milliseconds& delay) {
+        if (subject == 2 && trial == 2 && pass == stoppedPass)
+            delay = std::chrono::minutes(10);
+        return true;
+    };
+    Subjects(2, timing);
     MakeProject(3);
     SetWaits(0.0, 0.0, 1.0);
     w->Project().GetSchedule(0)->trials[0].responseWait = 3.0;
