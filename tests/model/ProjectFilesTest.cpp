@@ -56,26 +56,40 @@ TEST_F(ProjectFilesTest, WorkFoldersLiveInAPrivateBaseWithALock) {
     EXPECT_TRUE(QFileInfo::exists(second));
 }
 
-TEST_F(ProjectFilesTest, AnUnsafeTemporaryBaseIsRefused) {
-    // A link put in place of the base, and a base of another user.
+TEST_F(ProjectFilesTest, AnUnsafeTemporaryBaseIsNeverUsedAndKeepsNoProjectOut) {
+    // A link put in place of the base: nothing goes where it leads, and the work folders go to
+    // a folder of the user's own beside it, so that a project still opens.
     const QString elsewhere = Tmp(S("elsewhere"));
     ASSERT_TRUE(QDir().mkdir(elsewhere));
     ASSERT_TRUE(QFile::link(elsewhere, Base().chopped(1)));
-    CProject p;
-    EXPECT_FALSE(p.New());
-    EXPECT_EQ(p.GetWorkFolder(), QString());
-    EXPECT_EQ(Names(elsewhere), QStringList());
+    QString privateBase;
+    {
+        CProject p;
+        ASSERT_TRUE(p.New()) << "a name taken in the temporary folder kept the project out";
+        const QString folder = p.GetWorkFolder();
+        EXPECT_FALSE(folder.startsWith(Base())) << folder.toStdString();
+        ASSERT_TRUE(folder.startsWith(Base().chopped(1) + S("-"))) << folder.toStdString();
+        privateBase = folder.left(folder.indexOf(QLatin1Char('/'), Base().size()) + 1);
+        EXPECT_EQ(ModeOf(privateBase), 0700u);
+        EXPECT_EQ(Names(elsewhere), QStringList());
+    }
 
     ASSERT_TRUE(QFile::remove(Base().chopped(1)));
     ASSERT_TRUE(QDir().mkdir(Base()));
     ::chmod(QFile::encodeName(Base()).constData(), 0755);
+    CProject p;
     ASSERT_TRUE(p.New()) << "a loose mode of our own base is tightened";
     EXPECT_EQ(ModeOf(Base()), 0700u);
     ASSERT_TRUE(p.Close());
     if (::chown(QFile::encodeName(Base()).constData(), 12345, 12345) != 0)
         GTEST_SKIP() << "cannot give the base to another user here";
+    // The base chosen at the start is another user's now: it is not used.
     EXPECT_FALSE(p.New());
     EXPECT_FALSE(p.Open());
+    // A later start passes it over for the user's own folder.
+    CProject later;
+    ASSERT_TRUE(later.New());
+    EXPECT_TRUE(later.GetWorkFolder().startsWith(privateBase)) << later.GetWorkFolder().toStdString();
 }
 
 TEST_F(ProjectFilesTest, DrawingFreeNamesGivesUpWhenAllAreTaken) {
