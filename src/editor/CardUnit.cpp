@@ -209,26 +209,36 @@ void TfrmCard::ShowStimulus(const CardStimulus& stimulus) {
                    QString::number(stimulus.count));
     edtDataFile->setText(stimulus.dataFile);
     edtComment->setText(stimulus.comment);
-    if (!stimulus.registered) {
-        ClearInformation();
-    } else {
-        // A copy the device cannot play shows nothing rather than the lines of another.
-        if (stimulus.rate > 0) {
-            const QLocale locale;
-            // Kilohertz as the unit says: 44.1, 48, 22.05.
-            lblFs->setText(locale.toString(stimulus.rate / 1000.0, 'f', QLocale::FloatingPointShortest) +
-                           QStringLiteral(" [kHz]"));
-            lblBit->setText(QString::number(stimulus.bits) + QStringLiteral(" [bit]"));
-            const double seconds = std::floor(double(stimulus.frames) / stimulus.rate * 100 + 0.5) * 0.01;
-            lblTime->setText(locale.toString(seconds, 'f', 2) + QStringLiteral(" [sec]"));
-            lblCh->setText(QString::number(stimulus.channels) + QStringLiteral(" [ch]"));
-            lblFileCreate->setText(DateText(stimulus.created));
-            lblFileUpdate->setText(DateText(stimulus.updated));
-        } else {
-            ClearInformation();
-        }
-    }
+    ShowInformation();
     SetRowCount(stimulus.number, stimulus.count);
+}
+
+void TfrmCard::ShowFormat(const CardStimulus& format) {
+    if (format.number != shown.number || format.workFile != shown.workFile || !shown.registered)
+        return;
+    shown.channels = format.channels;
+    shown.bits = format.bits;
+    shown.rate = format.rate;
+    shown.frames = format.frames;
+    ShowInformation();
+}
+
+void TfrmCard::ShowInformation() {
+    // A copy the device cannot play shows nothing rather than the lines of another.
+    if (!shown.registered || shown.rate <= 0) {
+        ClearInformation();
+        return;
+    }
+    const QLocale locale;
+    // Kilohertz as the unit says: 44.1, 48, 22.05.
+    lblFs->setText(locale.toString(shown.rate / 1000.0, 'f', QLocale::FloatingPointShortest) +
+                   QStringLiteral(" [kHz]"));
+    lblBit->setText(QString::number(shown.bits) + QStringLiteral(" [bit]"));
+    const double seconds = std::floor(double(shown.frames) / shown.rate * 100 + 0.5) * 0.01;
+    lblTime->setText(locale.toString(seconds, 'f', 2) + QStringLiteral(" [sec]"));
+    lblCh->setText(QString::number(shown.channels) + QStringLiteral(" [ch]"));
+    lblFileCreate->setText(DateText(shown.created));
+    lblFileUpdate->setText(DateText(shown.updated));
 }
 
 CardStimulus TfrmCard::Shown() const {

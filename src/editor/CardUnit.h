@@ -75,6 +75,9 @@ public:
 
     // Shows stimulus.number of stimulus.count, or the empty card for number 0.
     void ShowStimulus(const CardStimulus& stimulus);
+    // The format of the stimulus shown, once the check of its copy has answered (the owner
+    // reads no file on the window thread); a check of a stimulus no longer shown is dropped.
+    void ShowFormat(const CardStimulus& format);
     // The stimulus handed in last, with the source path and comment as the user left them.
     CardStimulus Shown() const;
     // While the owner registers a new file for the stimulus shown: no playback, and the
@@ -129,6 +132,8 @@ private:
     void Post(intptr_t wParam, intptr_t lParam) const;
     // Empties the lines of the file's format.
     void ClearInformation();
+    // The lines of the file's format from shown, or none for a copy the device cannot play.
+    void ShowInformation();
     // Commit of what the card shows, and a move to stimulus next.
     void Navigate(int next);
     void Started();

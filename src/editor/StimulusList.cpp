@@ -173,11 +173,6 @@ int StimulusList::CurrentStimulus() const {
     return asgdStimulus->Row() - asgdStimulus->FixedRows() + 1;
 }
 
-bool StimulusList::ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
-                                 uint32_t* frames) {
-    return CheckWaveFileForDevice(output, path, channels, bitsPerSample, sampleRate, frames);
-}
-
 bool StimulusList::StoreStimulusComments() {
     const WaitCursor wait;
     const int rows = DataRows();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+struct CardStimulus;
 class CProject;
 class CStimuli;
 class CountEdit;
@@ -88,13 +89,13 @@ public:
     // The popup was last opened while nothing played.
     bool PopupIdle() const { return popupState == 0; }
 
-    bool ProbeWaveFile(const QString& path, int* channels, int* bitsPerSample, int* sampleRate,
-                       uint32_t* frames);
     bool StoreStimulusComments();
     bool ShowStimulusList();
     bool ResizeStimulusGrid(int oldCount, int newCount);
     // The card follows the stimulus list: number is clamped to 1..count.
     void ShowCard(int number, int count);
+    // Checks the copy of the stimulus the card shows on a thread and shows its format.
+    void CheckCardFormat(const CardStimulus& shown);
     // WM_CARD_EVENT of the stimulus card.
     void OnCardMessage(intptr_t wParam, intptr_t lParam);
     // Copies the WAV files of stimuli first..last (1-based) into a folder the user picks,

@@ -136,13 +136,41 @@ void StimulusList::ShowCard(int number, int count) {
         if (shown.registered) {
             shown.created = stimulus.orgCreateDate;
             shown.updated = stimulus.orgUpdateDate;
-            // A copy the device cannot play shows no format.
-            if (!ProbeWaveFile(shown.workFile, &shown.channels, &shown.bits, &shown.rate, &shown.frames))
-                shown.rate = 0;
+            // The copy's header is read off the window thread, and only for a card on the
+            // screen (a test run selects each stimulus it plays here): a drive that stopped
+            // answering costs the card its format lines, never the window its answer. Until
+            // the check answers, the card keeps what it showed of the same copy.
+            const CardStimulus before = frmCard->Shown();
+            if (before.registered && before.workFile == shown.workFile) {
+                shown.channels = before.channels;
+                shown.bits = before.bits;
+                shown.rate = before.rate;
+                shown.frames = before.frames;
+            }
+            if (cardShown)
+                CheckCardFormat(shown);
         }
     }
     frmCard->ShowStimulus(shown);
     UpdateCommands();
+}
+
+void StimulusList::CheckCardFormat(const CardStimulus& shown) {
+    WaveHeaderBatch::Start(
+        {shown.workFile}, this, [this, shown](const std::vector<WaveHeaderBatch::Result>& results) {
+            CardStimulus format = shown;
+            const WaveHeaderBatch::Result& found = results.front();
+            // A copy the device cannot play, or that did not answer, shows
+            // no format.
+            const bool playable = found.fit == WaveFileFit::Playable &&
+                                  FitWaveFactsToDevice(output, found.facts) == WaveFileFit::Playable;
+            format.channels = playable ? found.facts.channels : 0;
+            format.bits = playable ? found.facts.bits : 0;
+            format.rate = playable ? found.facts.rate : 0;
+            format.frames = playable ? found.facts.frames : 0;
+            if (frmCard)
+                frmCard->ShowFormat(format);
+        });
 }
 
 TfrmCard* StimulusList::CreateCard() {
@@ -168,6 +196,9 @@ TfrmCard* StimulusList::CreateCard() {
     };
     new CardShown(this, frmCard, [this](bool shown) {
         cardShown = shown;
+        // A hidden card reads no file: its format is checked once it is on the screen.
+        if (shown && frmCard && frmCard->Shown().registered)
+            CheckCardFormat(frmCard->Shown());
         UpdateCommands();
     });
     UpdateCommands();

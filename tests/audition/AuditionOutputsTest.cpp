@@ -180,7 +180,7 @@ TEST_F(WaveOutAuditionTest, TheCardChecksABlockedStimulusWithinTheBound) {
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
     Trigger("actStmListShowCard");
     auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
-    ASSERT_TRUE(PumpUntil([&] { return card->isVisible(); }));
+    ASSERT_TRUE(PumpUntil([&] { return card->isVisible() && card->Shown().rate > 0; }));
     gate.Arm();
     Ctl<QPushButton>(*card, "btnListen")->click();
     EXPECT_FALSE(gate.Expired()) << "the card waited for the read";

@@ -22,11 +22,15 @@ protected:
     TfrmCard* card() const { return w->findChild<TfrmCard*>(QStringLiteral("frmCard")); }
 
     // The card shown through the list's command on stimulus number.
-    void ShowCard(int number) {
+    // Once the check of a playable stimulus's copy has shown its format: no read of the card's
+    // own is still out when a test stops the drive.
+    void ShowCard(int number, bool playable = true) {
         Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(2, number);
         ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
         Ctl<QAction>(*w, "actStmListShowCard")->trigger();
         ASSERT_TRUE(PumpUntil([&] { return card()->isVisible(); }));
+        if (playable)
+            ASSERT_TRUE(PumpUntil([&] { return card()->Shown().rate > 0; }));
     }
 
     void Listen() {
@@ -136,7 +140,7 @@ TEST_F(CardAuditionTest, ClosingTheCardLeavesTheMainWindowsAuditionAlone) {
     // Longer than the reader's ring, so that the reader is still at work at the close.
     const std::vector<uint8_t> data = PatternBytes(size_t(Rate) * 3 * 4, 5);
     MakeProject({{WavLayout::pcm(2, Rate, 16), data}});
-    ShowCard(2);
+    ShowCard(2, false);
     ListenToStimuli(1, 1);
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecListStimulus && VANTREL_IsWorking() == 1; }));
     EXPECT_FALSE(Ctl<QLineEdit>(*card(), "edtComment")->isEnabled())
@@ -155,7 +159,7 @@ TEST_F(CardAuditionTest, ClosingTheCardLeavesTheMainWindowsAuditionAlone) {
 // A file without samples would play for no time: Listen refuses it and nothing plays.
 TEST_F(CardAuditionTest, AFileWithoutSamplesIsNotPlayed) {
     MakeProject({{WavLayout::pcm(1, 44100, 16), {}}});
-    ShowCard(1);
+    ShowCard(1, false);
     ASSERT_TRUE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
     Ctl<QPushButton>(*card(), "btnListen")->click();
     EXPECT_EQ(ShownTexts(), QStringList{"It cannot play back this file."});

@@ -2,8 +2,10 @@
 // registering a file, and auditioning on the wave-out path.
 #include "EditorFixture.h"
 #include "FindControl.h"
+#include "LoopWatch.h"
 
 #include "AlsaTestHome.h"
+#include "BlockedReads.h"
 #include "CardUnit.h"
 #include "OptionIni.h"
 #include "PanelStatusBar.h"
@@ -71,6 +73,8 @@ TEST_F(CardTest, ShowsTheStimulusOfTheListRowInBothLanguages) {
     EXPECT_TRUE(card()->windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(card()->windowTitle(), QStringLiteral("Card display:Stimulus3/10"));
     EXPECT_EQ(Ctl<QLineEdit>(*card(), "edtDataFile")->text(), files.file(QStringLiteral("three.wav")));
+    // The copy's format comes from a check off the window thread.
+    ASSERT_TRUE(PumpUntil([&] { return !Ctl<QLabel>(*card(), "lblFs")->text().isEmpty(); }));
     EXPECT_EQ(Ctl<QLabel>(*card(), "lblFs")->text(), QStringLiteral("44.1 [kHz]"))
         << "the rate in the unit it names";
     EXPECT_EQ(Ctl<QLabel>(*card(), "lblBit")->text(), QStringLiteral("16 [bit]"));
@@ -86,6 +90,7 @@ TEST_F(CardTest, ShowsTheStimulusOfTheListRowInBothLanguages) {
 
     // The card follows the list's row; a stimulus without a file offers Register.
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 4);
+    ASSERT_TRUE(PumpUntil([&] { return !Ctl<QLabel>(*card(), "lblFs")->text().isEmpty(); }));
     EXPECT_EQ(Ctl<QLabel>(*card(), "lblFs")->text(), QStringLiteral("48 [kHz]"));
     EXPECT_EQ(Ctl<QLabel>(*card(), "lblTime")->text(), QStringLiteral("0.50 [sec]"));
     ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 5);
@@ -116,6 +121,31 @@ TEST_F(CardTest, ShowsTheStimulusOfTheListRowInBothLanguages) {
 
 // A project opened or made while the card is shown replaces what the card shows: a later
 // commit must not carry the old project's file into the new one.
+// A copy on a drive that stopped answering costs the card its format lines while the
+// check is out, never the window its answer: the list and a test run select stimuli here.
+TEST_F(CardTest, ACopyThatDoesNotAnswerLeavesTheWindowAnswering) {
+    ProjectWithFiles({{3, Wav("three.wav", 44100, 2.0)}, {4, Wav("four.wav", 48000, 0.5)}});
+    ShowCardAt(3);
+    ASSERT_TRUE(PumpUntil([&] { return !Ctl<QLabel>(*card(), "lblFs")->text().isEmpty(); }));
+    tamvik_test::BlockedReads gate(tamvik_test::InFolder(w->Project().GetWorkFolder()));
+    tamvik_test::LoopWatch loop;
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 4);
+    ASSERT_TRUE(PumpUntil([&] { return gate.Held() > 0; }));
+    EXPECT_EQ(card()->windowTitle(), QStringLiteral("Card display:Stimulus4/10"));
+    EXPECT_TRUE(Ctl<QLabel>(*card(), "lblFs")->text().isEmpty()) << "the lines of another copy";
+    // Back to the stimulus whose check answered: its lines come back; the late answer of
+    // the stuck one changes nothing there.
+    ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 3);
+    gate.Release();
+    EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited for the drive";
+    ASSERT_TRUE(
+        PumpUntil([&] { return Ctl<QLabel>(*card(), "lblFs")->text() == QStringLiteral("44.1 [kHz]"); }));
+    ASSERT_TRUE(PumpUntil([&] { return gate.Held() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Ctl<QLabel>(*card(), "lblFs")->text(), QStringLiteral("44.1 [kHz]"));
+    EXPECT_FALSE(gate.Expired());
+}
+
 TEST_F(CardTest, ANewProjectReplacesWhatTheCardShows) {
     ProjectWithFiles({{1, Wav("one.wav", 44100, 0.1)}});
     ShowCardAt(1);
@@ -233,7 +263,9 @@ TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
     ASSERT_TRUE(PumpUntil([&] { return Ctl<QPushButton>(*card(), "btnChange")->isVisible(); }));
     EXPECT_FALSE(Ctl<QPushButton>(*card(), "btnRegist")->isVisible());
     EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
-    EXPECT_EQ(Ctl<QLabel>(*card(), "lblTime")->text(), QStringLiteral("0.10 [sec]"));
+    EXPECT_TRUE(PumpUntil([&] {
+        return Ctl<QLabel>(*card(), "lblTime")->text() == QStringLiteral("0.10 [sec]");
+    })) << Ctl<QLabel>(*card(), "lblTime")->text().toStdString();
     EXPECT_TRUE(ui->messages.empty());
 
     // A dropped file that cannot be registered leaves the registered one in the list.

@@ -572,7 +572,8 @@ TEST_F(ExecuteRunTest, AStimulusWhoseReadsStopHoldsUpNeitherTheWindowNorItsStop)
         x->findChild<QToolButton*>("sbtnStop")->click();
     ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle && ShownTexts().size() == 1; }))
         << ShownTexts().join(" | ").toStdString();
-    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
+    EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))})
+        << ShownTexts().join(" | ").toStdString();
     EXPECT_FALSE(gate.Expired());
     gate.Release();
     ASSERT_TRUE(PumpUntil([&] { return !w->audition().Playback().waveRead->IsBusy(); }));
