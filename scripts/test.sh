@@ -18,9 +18,7 @@ export QT_QPA_PLATFORM=offscreen
 # test-run window's tries each command in each state and outlasts the tests' bound under the
 # sanitizer; the single-instance tests, which start the program as a second process from
 # the test's many threads (their hand-overs to a busy program too), a fork the sanitizer stops
-# before its first thread; and the open of a downloaded project, whose download's progress
-# reaches its dialog as calls queued through Qt, a hand-over the sanitizer cannot follow (the
-# online code's, not the save's).
+# before its first thread.
 # That tree is built while the ordinary tests run, which mostly wait on their event loops
 # and paced audio; it is built with -O1 and line tables only: the sanitizer's reports need
 # no more, and full debug information costs much of the compile and link time.
@@ -46,6 +44,6 @@ if ! wait "$tsan_build"; then
 fi
 labels=$(IFS='|'; echo "^(${threaded[*]})\$")
 (cd build-tsan && ctest --output-on-failure --timeout 300 -j "$(nproc)" -L "$labels" \
-  -E '^(SampleConversion\.EveryInt32ToFloat64IsTheQuotient|States/ExecuteSweepStateTest\..*|CardAuditionTest\.ClosingTheCardLeavesTheMainWindowsAuditionAlone|States/MainCommandSweepTest\..*|SingleInstanceTest\..*|HandOverToABusyProgramTest\..*|MainProjectTest\.OpeningADownloadedProjectAsksAboutUnsavedChangesFirst)$') || status=1
+  -E '^(SampleConversion\.EveryInt32ToFloat64IsTheQuotient|States/ExecuteSweepStateTest\..*|CardAuditionTest\.ClosingTheCardLeavesTheMainWindowsAuditionAlone|States/MainCommandSweepTest\..*|SingleInstanceTest\..*|HandOverToABusyProgramTest\..*)$') || status=1
 ./scripts/run-benchmarks.sh build-tsan || status=1
 exit $status

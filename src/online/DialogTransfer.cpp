@@ -47,8 +47,11 @@ struct DialogTransfer::Pending {
 DialogTransfer::DialogTransfer(QWidget* dialog)
     : QObject(dialog), m_dialog(dialog), m_client(new tamvik::AsyncServiceClient(this)) {}
 
-// The client goes with this object and drops the replies still on their way.
-DialogTransfer::~DialogTransfer() = default;
+// The client goes first, and with it the worker that queues reports here; it drops the
+// replies still on their way.
+DialogTransfer::~DialogTransfer() {
+    delete m_client;
+}
 
 void DialogTransfer::Send(const tamvik::ServiceRequestOptions& options, Request request, Reply reply,
                           const QList<QWidget*>& cancelControls, Progress progress) {
@@ -58,20 +61,19 @@ void DialogTransfer::Send(const tamvik::ServiceRequestOptions& options, Request 
     pending->cancelControls = cancelControls;
     const std::weak_ptr<Pending> alive = pending;
     if (progress) {
-        // Reports are handed to the dialog's thread as queued calls on the client, which
-        // drops them when it goes; those of a request nobody waits for are dropped here.
+        // Reports are queued for the dialog's thread, which is woken once for all that
+        // came meanwhile.
         auto shared = std::make_shared<Progress>(std::move(progress));
-        tamvik::AsyncServiceClient* client = m_client;
-        request = [this, request = std::move(request), shared, alive, client](tamvik::ServiceClient& worker) {
-            worker.SetProgress([this, shared, alive, client](const tamvik::ServiceProgress& p) {
-                QMetaObject::invokeMethod(
-                    client,
-                    [this, shared, alive, p] {
-                        const std::shared_ptr<Pending> running = alive.lock();
-                        if (running && running == m_pending && !running->cancelled)
-                            (*shared)(p);
-                    },
-                    Qt::QueuedConnection);
+        request = [this, request = std::move(request), shared, alive](tamvik::ServiceClient& worker) {
+            worker.SetProgress([this, shared, alive](const tamvik::ServiceProgress& p) {
+                bool wake = false;
+                {
+                    const std::lock_guard lock(m_reportLock);
+                    wake = m_reports.empty();
+                    m_reports.push_back({alive, shared, p});
+                }
+                if (wake)
+                    QMetaObject::invokeMethod(this, "DeliverProgress", Qt::QueuedConnection);
             });
             tamvik::ServiceResult result = request(worker);
             worker.SetProgress({});
@@ -98,6 +100,19 @@ void DialogTransfer::Send(const tamvik::ServiceRequestOptions& options, Request 
             EndWait();
             reply(outcome);
         });
+}
+
+void DialogTransfer::DeliverProgress() {
+    std::deque<Report> reports;
+    {
+        const std::lock_guard lock(m_reportLock);
+        reports.swap(m_reports);
+    }
+    for (const Report& report : reports) {
+        const std::shared_ptr<Pending> running = report.request.lock();
+        if (running && running == m_pending && !running->cancelled)
+            (*report.progress)(report.progressed);
+    }
 }
 
 void DialogTransfer::EndWait() {

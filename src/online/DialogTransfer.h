@@ -4,8 +4,10 @@
 
 #include <QList>
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QWidget;
 
@@ -53,8 +55,18 @@ protected:
 
 private:
     struct Pending;
+    // A progress report on its way from the worker to the dialog's thread, for the request
+    // it was made for.
+    struct Report {
+        std::weak_ptr<Pending> request;
+        std::shared_ptr<Progress> progress;
+        tamvik::ServiceProgress progressed;
+    };
     // The request's wait is over: the dialog takes input again.
     void EndWait();
+    // Hands the reports that have come to their request's progress, on the dialog's thread;
+    // those of a request nobody waits for any more are dropped.
+    Q_INVOKABLE void DeliverProgress();
 
     QWidget* m_dialog;
     tamvik::AsyncServiceClient* m_client;
@@ -62,4 +74,8 @@ private:
     std::shared_ptr<Pending> m_pending;
     bool m_settingUp = false;
     int m_showing = 0; // counts the showings, so a set-up queued for an earlier one is dropped
+    // Reports come over through this queue under its lock rather than inside a posted
+    // functor, so that the hand-over between the threads is one a race detector sees.
+    std::mutex m_reportLock;
+    std::deque<Report> m_reports;
 };
