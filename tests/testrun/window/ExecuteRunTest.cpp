@@ -5,6 +5,8 @@
 #include "CardUnit.h"
 #include "ExecuteFixture.h"
 #include "FindControl.h"
+#include "JackServer.h"
+#include "LoopWatch.h"
 
 #include "ExecDlgUnit.h"
 #include "ExecuteUnit.h"
@@ -336,6 +338,8 @@ TEST_F(ExecuteRunTest, SlowTrialReportsDoNotHoldThePresentation) {
 class ExecuteWaveOutRunTest : public ExecuteRunTest {
 protected:
     std::string Registry() override { return ""; }
+    // The wave-out device the options choose: a silent file.
+    virtual QString Device() const { return QStringLiteral("tvfile"); }
     void SetUp() override {
         ExecuteRunTest::SetUp();
         w.reset();
@@ -345,9 +349,8 @@ protected:
         ASSERT_TRUE(w->outputDevice().UsesWaveOut());
         // The device is chosen as a user does, in the options dialog; the card and the
         // test run get the same selection.
-        const int device = AlsaTestHome::deviceIndex(QStringLiteral("tvfile"));
-        const int entry =
-            Ctl<QComboBox>(*w->OptionsDialog(), "cboSndDevice")->findText(QStringLiteral("tvfile"));
+        const int device = AlsaTestHome::deviceIndex(Device());
+        const int entry = Ctl<QComboBox>(*w->OptionsDialog(), "cboSndDevice")->findText(Device());
         ASSERT_GE(entry, 0);
         ASSERT_TRUE(QDir().mkpath(root->file("library")));
         TfrmOption* options = w->OptionsDialog();
@@ -381,6 +384,64 @@ TEST_F(ExecuteWaveOutRunTest, WholeRunOnTheWaveOutPath) {
     ASSERT_TRUE(played.open(QIODevice::ReadOnly));
     EXPECT_GE(played.size(), 2400 * 4) << "the stimuli reached the device";
 }
+
+// The wave-out path on a device that plays at its own pace (ALSA's JACK plug-in on a server
+// with the dummy backend), the stimuli on a drive that answers each 32 KiB request late.
+class ExecuteWaveOutSlowDriveTest : public ExecuteWaveOutRunTest,
+                                    public ::testing::WithParamInterface<std::pair<int, bool>> {
+protected:
+    static void SetUpTestSuite() { server = std::make_unique<JackServer>(); }
+    static void TearDownTestSuite() { server.reset(); }
+    QString Device() const override { return QStringLiteral("tvjack"); }
+    void SetUp() override {
+        std::string error;
+        if (!server->IsRunning()) {
+            ASSERT_TRUE(server->Start(&error)) << error;
+        }
+        qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(server->Name()));
+        ExecuteWaveOutRunTest::SetUp();
+    }
+    void TearDown() override {
+        ExecuteWaveOutRunTest::TearDown();
+        qunsetenv("JACK_DEFAULT_SERVER");
+    }
+    static inline std::unique_ptr<JackServer> server;
+};
+
+// Stimuli of 288 kB/s, 5 s long (longer than the player reads ahead before it starts): a
+// drive that brings 530 kB/s (60 ms a request) plays the pass whole; from one that brings
+// 160 kB/s (200 ms) the device runs out in the first stimulus, which is not counted as
+// presented: the pass fails and names it with that cause. The window answers throughout.
+TEST_P(ExecuteWaveOutSlowDriveTest, AStimulusTheDriveFallsBehindFailsThePass) {
+    const auto [perRequest, keepsUp] = GetParam();
+    MakeRunProject(WavLayout::pcm(2, 48000, 24), 48000 * 5, 1);
+    tamvik_test::SlowReads slow(tamvik_test::InFolder(w->Project().GetWorkFolder()),
+                                std::chrono::milliseconds(perRequest),
+                                tamvik_test::SlowReads::kFuseRequestBytes);
+    TfrmExecute* x = ReadyToPlay();
+    ASSERT_NE(x, nullptr);
+    tamvik_test::LoopWatch loop;
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] {
+        return keepsUp ? PassEnded(x) : x->WindowState() == ExecWindowIdle && ShownTexts().size() == 1;
+    })) << ShownTexts().join(" | ").toStdString();
+    EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
+    const auto presented =
+        std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecTrialStimulus));
+    if (keepsUp) {
+        EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+        EXPECT_EQ(presented, 2);
+    } else {
+        EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+        EXPECT_EQ(presented, 1) << "stimulus 2 was played as if stimulus 1 had been heard";
+    }
+    x->removeEventFilter(&windowStates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, ExecuteWaveOutSlowDriveTest,
+                         ::testing::Values(std::pair{60, true}, std::pair{200, false}), [](const auto& info) {
+                             return "Request" + std::to_string(info.param.first) + "ms";
+                         });
 
 // Answers that come in while the sequencer waits after a trial end the wait: the window
 // fetches them once a second at that wait instead of leaving the run hanging.
