@@ -263,6 +263,8 @@ TEST_F(LateAnswersTest, PreparationIsShownCompleteOnlyOnceAccepted) {
 
 // The playing trial's row is drawn in bold on the tooltip colours, and no other row.
 TEST_F(LateAnswersTest, ThePlayingTrialsRowIsBoldOnTheTooltipColours) {
+    // Stimuli long enough that a loaded machine still finds the trial playing to pause it.
+    stimulusFrames[0] = stimulusFrames[1] = 44100 * 30;
     MakeProject(2);
     SetWaits(0.0, 0.0, 0.1);
     Subjects(2, std::chrono::milliseconds(100), false);
