@@ -160,8 +160,7 @@ void StimulusList::CheckCardFormat(const CardStimulus& shown) {
         {shown.workFile}, this, [this, shown](const std::vector<WaveHeaderBatch::Result>& results) {
             CardStimulus format = shown;
             const WaveHeaderBatch::Result& found = results.front();
-            // A copy the device cannot play, or that did not answer, shows
-            // no format.
+            // A copy the device cannot play, or that did not answer, shows no format.
             const bool playable = found.fit == WaveFileFit::Playable &&
                                   FitWaveFactsToDevice(output, found.facts) == WaveFileFit::Playable;
             format.channels = playable ? found.facts.channels : 0;
