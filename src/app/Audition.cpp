@@ -107,12 +107,6 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
     const bool playing = !TestRunOpen(); // a test-run window plays for itself
     StringGrid* stimulusGrid = stimulusList->Grid();
     StringGrid* scheduleGrid = scheduleEditor->Grid();
-    const auto failPlay = [this](int number) {
-        const bool stopped = StopSequencer();
-        if (!stopped)
-            ShowError();
-        TellWhenHalted([this, number] { ShowPlayFailure(number); });
-    };
     const auto followStimulusRow = [this, stimulusGrid] {
         if (run.playStimulusRow != -1 && stimulusGrid->Row() != stimulusSelection.height())
             stimulusGrid->SetCurrentCell(stimulusGrid->Col() < 0 ? 1 : stimulusGrid->Col(),
@@ -135,7 +129,7 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
         break;
     case ExecListStimulus:
         if (playing && !PlayStimulus(a))
-            failPlay(a);
+            FailPlay(a);
         run.playStimulusRow = a - stimulusGrid->FixedRows() + 1;
         followStimulusRow();
         break;
@@ -159,7 +153,7 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
         if (playing) {
             const int number = TrialStimulus(execTable->scheduleRequest(), a, b);
             if (!PlayStimulus(number))
-                failPlay(number);
+                FailPlay(number);
         }
         run.playColumn = fixedCols + 2 * b;
         run.playRow = a - fixedRows + 1;
@@ -306,30 +300,37 @@ bool Audition::PlayStimulus(int number) {
     if (path.isEmpty())
         return false;
     playback.busyWaitTries = StimulusPlayback::kRunBusyWaitTries;
+    startingNumber = number;
     return playback.Play(path, context.handle());
 }
 
-bool Audition::CheckPlayable(int number) {
-    const QString path = StimulusPath(number);
-    if (path.isEmpty())
-        return false;
-    if (playback.CheckWaveFile(path, nullptr, nullptr, nullptr, nullptr))
-        return true;
-    ShowUnplayable({path});
-    return false;
+void Audition::OnPlayReady(intptr_t wParam, intptr_t) {
+    if (playback.OnPlayReady(wParam) == StimulusPlayback::PlayStart::Failed)
+        FailPlay(startingNumber);
 }
 
-void Audition::ShowPlayFailure(int number) {
+void Audition::FailPlay(int number) {
+    if (!StopSequencer())
+        ShowError();
+    // What the start found is told once the window is idle: a later play's start forgets it.
+    const QString path = StimulusPath(number);
+    CheckedFile file{ShownNames({path}).value(0), playback.StartFit(), playback.StartFacts()};
+    const QString silent = playback.SilentFile();
+    const QString silentName = silent.isEmpty() ? QString() : ShownNames({silent}).value(0);
+    const StimulusPlayback::ReadFailure cause = playback.SilentCause();
+    TellWhenHalted([this, path, file, silentName, cause] { ShowPlayFailure(path, file, silentName, cause); });
+}
+
+void Audition::ShowPlayFailure(const QString& path, const CheckedFile& file, const QString& silentName,
+                               StimulusPlayback::ReadFailure cause) {
     // A file whose reads did not return, or one damaged since the audition began, is
     // named with its cause; any other failure is the player's.
-    const QString path = StimulusPath(number);
-    if (!playback.SilentFile().isEmpty())
-        ShowReadFailure(context.Window(), ShownNames({playback.SilentFile()}).value(0),
-                        playback.SilentCause());
-    else if (path.isEmpty() || ::UnplayableText(playback.output, path).isEmpty())
+    if (!silentName.isEmpty())
+        ShowReadFailure(context.Window(), silentName, cause);
+    else if (path.isEmpty() || ::UnplayableText(playback.output, file).isEmpty())
         ShowError();
     else
-        ShowUnplayable({path});
+        ::ShowUnplayable(context.Window(), playback.output, std::vector<CheckedFile>{file});
 }
 
 void Audition::ShowUnplayable(const QStringList& paths) {

@@ -22,6 +22,7 @@ class CSchedule;
 class CStimuli;
 class CSound;
 class CWaveRead;
+struct CheckedFile;
 class PlayControlActions;
 class QAction;
 class QToolButton;
@@ -54,11 +55,9 @@ public:
     void Relabel();
 
     // --- what the other parts of the window use ------------------------------------------
-    // Starts playing stimulus number (1-based) on the selected output.
+    // Starts playing stimulus number (1-based) on the selected output; it begins once its
+    // file is read (OnPlayReady).
     bool PlayStimulus(int number);
-    // True when stimulus number (1-based) has a file the selected output plays; otherwise
-    // the user is told which file the device cannot play.
-    bool CheckPlayable(int number) override;
     const OutputSelection& Output() const override { return playback.output; }
     // Tells the user, once per cause, why the output does not play these files.
     void ShowUnplayable(const QStringList& paths) override;
@@ -99,6 +98,7 @@ public:
     void OnSoundMessage(intptr_t wParam, intptr_t lParam);
     void OnAsioStatus(intptr_t wParam, intptr_t lParam);
     void OnAsioBufferDone(intptr_t wParam, intptr_t lParam);
+    void OnPlayReady(intptr_t wParam, intptr_t lParam);
 
     // --- handlers of the play controls ------------------------------------------------------
     void LockUI();
@@ -120,9 +120,13 @@ private:
     enum class HaltKind { Pause, Stop };
     void Halt(HaltKind kind);
     void ShowError();
-    // Why stimulus number did not play: its reads that did not return or were too slow,
-    // the file's fault when it has one, else an internal error.
-    void ShowPlayFailure(int number);
+    // Why the stimulus at path did not play: its reads that did not return or were too slow
+    // (silentName names the file), the file's fault as its start found it, else an internal
+    // error.
+    void ShowPlayFailure(const QString& path, const CheckedFile& file, const QString& silentName,
+                         StimulusPlayback::ReadFailure cause);
+    // Stops the run for stimulus number that did not play, and says why once it is halted.
+    void FailPlay(int number);
     // Stops the run for a play that failed on its file's reads and names the file once the
     // window has left the playing state.
     void FailOnReads();
@@ -142,6 +146,7 @@ private:
     const TestRunLauncher* launcher = nullptr;
     std::unique_ptr<CExecTable> execTable;
     StimulusPlayback playback;
+    int startingNumber = 0; // the stimulus whose play starts
     RunState run;
     // The phase of the last sequencer state the window handled, and what waits to be told
     // once that phase is no longer a playing one.

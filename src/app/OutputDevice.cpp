@@ -131,6 +131,8 @@ bool OutputDevice::MatchProjectDevice(CProjectGeneral& general) {
 }
 
 void OutputDevice::Close() {
+    // A play's start may still be at the players: it ends within its bounds.
+    StimulusPlayback::GiveUpStarts();
     if (output.useMME) {
         DropSound();
     } else {

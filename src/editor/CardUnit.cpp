@@ -11,7 +11,6 @@
 #include "PanelStatusBar.h"
 #include "QtMessageReceiver.h"
 #include "RunWindowMessages.h"
-#include "StalledFiles.h"
 #include "TextTable.h"
 #include "UiServices.h"
 #include "UnplayableStimulus.h"
@@ -477,27 +476,34 @@ void TfrmCard::btnListenClick() {
         return;
     // The stimulus's copy in the work folder; none while no stimulus is shown.
     const QString file = shown.number == 0 ? QString() : shown.workFile;
+    if (file.isEmpty()) {
+        UiServices::Get().Message(this, kTable, QStringLiteral("IDS_2"), UiServices::Kind::Warning);
+        return;
+    }
     playback.output = output;
     playback.sound = sound;
     playback.waveRead = waveRead;
-    const bool playable = output.useMME ? CanPlayWaveFile(output.soundDeviceId, file)
-                                        : CheckWaveFile(file, nullptr, nullptr, nullptr, nullptr);
-    if (!playable) {
-        // A file whose reads do not return is named with that cause.
-        if (StalledFiles::IsStalled(file))
-            ShowReadFailure(this, ShownStimulusName({shown.number, shown.dataFile}),
-                            StimulusPlayback::ReadFailure::NoAnswer);
-        else
-            UiServices::Get().Message(this, kTable, QStringLiteral("IDS_2"), UiServices::Kind::Warning);
-        return;
-    }
-    // A playback of another window on the shared player refuses this one.
+    playback.askDevice = true;
+    // The file is read off this thread; the card plays once it is (OnPlayReady). A
+    // playback of another window on the shared player refuses this one.
     if (!playback.Play(file, handle())) {
-        if (!NamedSilentFile())
-            UiServices::Get().Message(this, kTable, QStringLiteral("IDS_3"), UiServices::Kind::Warning);
+        UiServices::Get().Message(this, kTable, QStringLiteral("IDS_3"), UiServices::Kind::Warning);
         return;
     }
     Started();
+}
+
+void TfrmCard::OnPlayReady(intptr_t wParam, intptr_t) {
+    if (playback.OnPlayReady(wParam) != StimulusPlayback::PlayStart::Failed)
+        return;
+    // Idle before the user is told why.
+    Post(0, 0);
+    EndPlayback();
+    if (NamedSilentFile())
+        return;
+    UiServices::Get().Message(this, kTable,
+                              playback.StartUnplayable() ? QStringLiteral("IDS_2") : QStringLiteral("IDS_3"),
+                              UiServices::Kind::Warning);
 }
 
 void TfrmCard::Started() {

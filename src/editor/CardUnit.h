@@ -118,6 +118,7 @@ public:
     void OnSoundMessage(intptr_t wParam, intptr_t lParam);
     void OnAsioStatus(intptr_t wParam, intptr_t lParam);
     void OnAsioBufferDone(intptr_t wParam, intptr_t lParam);
+    void OnPlayReady(intptr_t wParam, intptr_t lParam);
 
 protected:
     bool event(QEvent* e) override;

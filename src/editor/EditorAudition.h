@@ -20,9 +20,6 @@ struct EditorAudition {
     virtual bool TestRunOpen() const = 0;
     // The schedule the sequencer walks, or null.
     virtual const CSchedule* PlayedSchedule() const = 0;
-    // True when stimulus number (1-based) has a file the selected output plays; otherwise
-    // the user is told which file the device cannot play.
-    virtual bool CheckPlayable(int number) = 0;
     // The output selection the audition plays on.
     virtual const OutputSelection& Output() const = 0;
     // Tells the user, once per cause, why the output does not play these files.

@@ -157,9 +157,11 @@ bool CanPlayWaveFile(int deviceId, const QString& path) {
     // The header is checked as for every play (a file that passes here plays), within the
     // bound of a file whose reads may not return: the caller is a window.
     WaveFileFacts facts;
-    if (CheckWaveHeaderWithin(path, &facts) != WaveFileFit::Playable)
-        return false;
-    const WAVEFORMATEXTENSIBLE format = facts.format;
+    return CheckWaveHeaderWithin(path, &facts) == WaveFileFit::Playable &&
+           CanPlayWaveFormat(deviceId, facts.format);
+}
+
+bool CanPlayWaveFormat(int deviceId, const WAVEFORMATEXTENSIBLE& format) {
     snd_pcm_t* pcm = OpenWaveOutPcm(deviceId);
     if (pcm == nullptr)
         return false;
@@ -201,7 +203,15 @@ void CSound::SetNotifyWindow(WindowHandle window) {
 
 bool CSound::Play(const QString& path) {
     Renew();
-    return m_player->Play(path);
+    // Refused at once while playing, before any read of the file.
+    if (m_player->IsPlaying())
+        return false;
+    return m_player->Play(OpenWithin(path));
+}
+
+bool CSound::Play(std::shared_ptr<OpenedWave> opened) {
+    Renew();
+    return m_player->Play(std::move(opened));
 }
 
 bool CSound::Stop() {

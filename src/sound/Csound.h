@@ -48,6 +48,11 @@ public:
     // or when its open does not return within StalledFiles::Bound (the file then counts as
     // stalled until it does).
     bool Play(const QString& path);
+    // As WaveOutPlayer: the open, from any thread, and the play of what it opened.
+    static std::shared_ptr<OpenedWave> OpenWithin(const QString& path) {
+        return WaveOutPlayer::OpenWithin(path);
+    }
+    bool Play(std::shared_ptr<OpenedWave> opened);
     // False when the player has not ended the play within its bound, or sooner when it is
     // inside a file read that does not return: the file counts as stalled until the read
     // returns, and the next play takes a new player.
@@ -80,6 +85,8 @@ bool GetWaveOutDeviceCaps(int deviceId, WaveOutCaps* caps);
 // True when the file is a WAV file whose header holds together (CheckWaveHeader) and whose
 // format the device accepts.
 bool CanPlayWaveFile(int deviceId, const QString& path);
+// The device accepts the format (its hardware parameters, in one open).
+bool CanPlayWaveFormat(int deviceId, const WAVEFORMATEXTENSIBLE& format);
 // Every output device in one listing (device i is entry i), for lists shown to the user.
 std::vector<WaveOutCaps> ListWaveOutDevices();
 // The rates of the list that the device plays with these channels and bits, asked of its

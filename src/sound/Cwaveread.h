@@ -41,6 +41,9 @@ public:
     bool Stop(std::chrono::milliseconds bound = StopBound) { return m_worker->Stop(bound); }
     // The reader works on a play, or is held by a read given up on.
     bool IsBusy() const { return m_worker->IsBusy(); }
+    // The reader works on a play, not held by a read given up on (which the next Open sets
+    // aside).
+    bool IsServing() const { return m_worker->IsBusy() && !m_worker->GivenUp(); }
     const QString& StuckFile() const { return m_worker->StuckFile(); }
     uint32_t Read(void* destination, uint32_t bytes, bool mayWait = true) {
         return m_worker->Read(destination, bytes, mayWait);

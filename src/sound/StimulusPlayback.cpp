@@ -2,6 +2,8 @@
 
 #include "Csound.h"
 #include "Cwaveread.h"
+#include "Messages.h"
+#include "PlayStarter.h"
 #include "StalledFiles.h"
 #include "vantrel.h"
 
@@ -11,6 +13,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <tuple>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -102,68 +106,241 @@ bool StimulusPlayback::CheckWaveFile(const QString& path, int* channels, int* bi
     return CheckWaveFileForDevice(output, path, channels, bits, rate, frames);
 }
 
+// What a start asks of the start thread and what that finds. The window writes the request
+// before the job runs; the job writes the answer before it ends. `ended` and `taken`, with
+// `lock`, decide who undoes a start that will not play: the job when the window gave it up
+// first, the window when the answer came first.
+struct StimulusPlayback::StartJob {
+    uint64_t count = 0;
+    QString path;
+    OutputSelection output;
+    CSound* sound = nullptr;
+    CWaveRead* waveRead = nullptr;
+    WaveCheck check;
+    bool askDevice = false;
+    WindowHandle window = 0;
+
+    bool ready = false;      // the play can begin
+    bool unplayable = false; // the output does not play the file
+    WaveFileFit fit = WaveFileFit::Playable;
+    WaveFileFacts facts;
+    int rate = 0;
+    std::shared_ptr<OpenedWave> opened; // wave-out
+    bool readerStarted = false;         // low-latency: the reader works on the file
+    QString silentFile;
+    ReadFailure cause = ReadFailure::NoAnswer;
+
+    std::mutex lock;
+    bool ended = false; // the job is done with the players
+    bool taken = false; // the window took the answer, or gave the start up
+};
+
+namespace {
+// The object whose start is under way; only one at a time, as the players are shared.
+// Window thread only.
+StimulusPlayback* starting = nullptr;
+} // namespace
+
+StimulusPlayback::~StimulusPlayback() {
+    CancelStart();
+}
+
 bool StimulusPlayback::Play(const QString& path, WindowHandle window) {
+    CancelStart();
     m_active = false;
     m_sentFrames = 0;
     m_silentFile.clear();
     m_silentCause = ReadFailure::NoAnswer;
+    m_startFit = WaveFileFit::Playable;
+    m_startFacts = {};
+    m_startUnplayable = false;
     m_path = path;
-    m_active = output.useMME ? PlayWaveOut(path, window) : PlayLowLatency(path, window);
-    return m_active;
+    // Another window's start has the players until its window takes its answer.
+    if (starting != nullptr)
+        return false;
+    if (output.useMME ? !sound : (!waveRead || output.asioBlockFrames < 2))
+        return false;
+    if (!output.useMME) {
+        if (!WaitLibraryIdle(std::chrono::milliseconds(10 * busyWaitTries), window))
+            return false;
+        // A reader still at a play whose end its window has yet to handle is that play's.
+        // A start given up may still be at it, which its own job then ends.
+        if (PlayStarter::Get().IsIdle() && waveRead->IsServing())
+            return false;
+    }
+    auto job = std::make_shared<StartJob>();
+    job->count = ++m_startCount;
+    job->path = path;
+    job->output = output;
+    job->sound = sound;
+    job->waveRead = waveRead;
+    job->check = waveCheck;
+    job->askDevice = askDevice;
+    job->window = window;
+    m_start = job;
+    starting = this;
+    PlayStarter::Get().Run([job] { RunStart(job); });
+    return true;
 }
 
-bool StimulusPlayback::PlayWaveOut(const QString& path, WindowHandle window) {
+void StimulusPlayback::RunStart(const std::shared_ptr<StartJob>& job) {
+    if (job->output.useMME)
+        PrepareWaveOut(*job);
+    else
+        PrepareLowLatency(*job);
+    bool givenUp = false;
+    {
+        std::lock_guard lock(job->lock);
+        job->ended = true;
+        givenUp = job->taken;
+    }
+    if (!givenUp && PostMessage(job->window, WM_PLAY_READY, intptr_t(job->count), 0))
+        return;
+    // Given up, or its window is gone: nobody begins the play.
+    if (!givenUp) {
+        std::lock_guard lock(job->lock);
+        givenUp = !std::exchange(job->taken, true);
+        if (!givenUp)
+            return; // the window took it meanwhile and undoes it itself
+    }
+    ReleaseStart(*job);
+}
+
+void StimulusPlayback::PrepareWaveOut(StartJob& job) {
     // A file damaged since its check fails here, where the window can tell why, and not
     // later on the player's thread.
-    if (!sound)
-        return false;
-    const WaveFileFit fit = CheckWaveHeaderWithin(path, nullptr);
-    if (fit == WaveFileFit::NoAnswer)
-        m_silentFile = path;
-    if (fit != WaveFileFit::Playable)
-        return false;
+    job.fit = CheckWaveHeaderWithin(job.path, &job.facts);
+    if (job.fit == WaveFileFit::NoAnswer)
+        job.silentFile = job.path;
+    else if (job.fit != WaveFileFit::Playable)
+        job.unplayable = true;
+    if (job.fit != WaveFileFit::Playable)
+        return;
+    if (job.askDevice && !CanPlayWaveFormat(job.output.soundDeviceId, job.facts.format)) {
+        job.unplayable = true;
+        return;
+    }
+    job.opened = CSound::OpenWithin(job.path);
+    if (!job.opened) {
+        // Its open did not return in time: the window names the file.
+        if (StalledFiles::IsStalled(job.path))
+            job.silentFile = job.path;
+        return;
+    }
+    job.ready = true;
+}
+
+void StimulusPlayback::PrepareLowLatency(StartJob& job) {
+    int rate = 0;
+    bool checked = false;
+    if (job.check) {
+        checked = job.check(job.path, nullptr, nullptr, &rate, nullptr);
+    } else {
+        job.fit = CheckWaveHeaderWithin(job.path, &job.facts);
+        rate = job.facts.rate;
+        checked = job.fit == WaveFileFit::Playable &&
+                  FitWaveFactsToDevice(job.output, job.facts) == WaveFileFit::Playable;
+    }
+    if (!checked || rate <= 0) {
+        if (StalledFiles::IsStalled(job.path))
+            job.silentFile = job.path;
+        else
+            job.unplayable = true;
+        return;
+    }
+    CWaveRead& reader = *job.waveRead;
+    // The reader opens the file on its thread, waited for at most StalledFiles::Bound.
+    if (!reader.Open({job.path}, 2 * uint32_t(rate))) {
+        if (reader.OpenOverran())
+            job.silentFile = job.path;
+        return;
+    }
+    // The library takes no 8-bit samples: such a play would be silence counted as heard.
+    if (reader.GetSampleFormat() < 0 || reader.GetBytesPerSample() == 0 || reader.GetChannelCount() == 0)
+        return;
+    reader.Start();
+    job.readerStarted = true;
+    // The rings take the file's first half second before the library starts, so that a
+    // drive fast enough for the stimulus stays ahead of it from the first block (each
+    // report of the library takes what has come since); a reader that cannot bring it fails
+    // the play, named by what held it up.
+    if (!reader.WaitFilled(uint32_t(rate) / 2, PrefillBound)) {
+        job.readerStarted = false;
+        std::tie(job.silentFile, job.cause) = StopOnReadFailure(reader, job.path);
+        return;
+    }
+    job.rate = rate;
+    job.ready = true;
+}
+
+void StimulusPlayback::ReleaseStart(StartJob& job) {
+    if (std::exchange(job.readerStarted, false))
+        job.waveRead->Stop();
+    job.opened.reset();
+}
+
+void StimulusPlayback::CancelStart() {
+    if (!m_start)
+        return;
+    const std::shared_ptr<StartJob> job = std::exchange(m_start, nullptr);
+    if (starting == this)
+        starting = nullptr;
+    bool ended = false;
+    {
+        std::lock_guard lock(job->lock);
+        ended = job->ended && !job->taken;
+        job->taken = true;
+    }
+    // A job still at work undoes its start itself when it ends; an answer not taken is
+    // undone on the start thread too, which has the players until then.
+    if (ended)
+        PlayStarter::Get().Run([job] { ReleaseStart(*job); });
+}
+
+void StimulusPlayback::GiveUpStarts() {
+    if (starting != nullptr)
+        starting->CancelStart();
+    PlayStarter::Get().Drain();
+}
+
+StimulusPlayback::PlayStart StimulusPlayback::OnPlayReady(intptr_t wParam) {
+    if (!m_start || uint64_t(wParam) != m_start->count)
+        return PlayStart::Stale;
+    const std::shared_ptr<StartJob> job = std::exchange(m_start, nullptr);
+    if (starting == this)
+        starting = nullptr;
+    {
+        std::lock_guard lock(job->lock);
+        if (!job->ended || std::exchange(job->taken, true))
+            return PlayStart::Stale;
+    }
+    m_startFit = job->fit;
+    m_startFacts = job->facts;
+    m_startUnplayable = job->unplayable;
+    m_silentFile = job->silentFile;
+    m_silentCause = job->cause;
+    if (job->ready)
+        m_active = output.useMME ? BeginWaveOut(*job) : BeginLowLatency(*job);
+    ReleaseStart(*job);
+    return m_active ? PlayStart::Started : PlayStart::Failed;
+}
+
+bool StimulusPlayback::BeginWaveOut(StartJob& job) {
     try {
         sound->SetDevice(output.soundDeviceId);
     } catch (const std::exception&) {
         return false; // still playing
     }
-    sound->SetNotifyWindow(window);
-    if (sound->Play(path))
-        return true;
-    // Its open did not return in time: the window names the file.
-    if (StalledFiles::IsStalled(path))
-        m_silentFile = path;
-    return false;
+    sound->SetNotifyWindow(job.window);
+    return sound->Play(std::exchange(job.opened, nullptr));
 }
 
-bool StimulusPlayback::PlayLowLatency(const QString& path, WindowHandle window) {
-    if (!waveRead || output.asioBlockFrames < 2)
-        return false;
-    if (!WaitLibraryIdle(std::chrono::milliseconds(10 * busyWaitTries), window))
-        return false;
-
-    int rate = 0;
-    const bool checked = waveCheck ? waveCheck(path, nullptr, nullptr, &rate, nullptr)
-                                   : CheckWaveFile(path, nullptr, nullptr, &rate, nullptr);
-    if (!checked || rate <= 0) {
-        if (StalledFiles::IsStalled(path))
-            m_silentFile = path;
-        return false;
-    }
-    // The reader opens the file on its thread, waited for at most StalledFiles::Bound.
-    if (!waveRead->Open({path}, 2 * uint32_t(rate))) {
-        if (waveRead->OpenOverran())
-            m_silentFile = path;
-        return false;
-    }
-    // The library takes no 8-bit samples: such a play would be silence counted as heard.
+bool StimulusPlayback::BeginLowLatency(StartJob& job) {
+    // From here the play is the window's: a failure below stops the reader at once.
+    job.readerStarted = false;
     m_sampleFormat = waveRead->GetSampleFormat();
     m_bytesPerSample = waveRead->GetBytesPerSample();
     m_fileChannels = waveRead->GetChannelCount();
-    if (m_sampleFormat < 0 || m_bytesPerSample == 0 || m_fileChannels == 0)
-        return false;
-    waveRead->Start();
-
     m_channelFlags.assign(m_fileChannels, 0);
     m_channelMap = ChannelMapFor(m_fileChannels);
     const int outputs = int(m_channelMap.size());
@@ -173,22 +350,13 @@ bool StimulusPlayback::PlayLowLatency(const QString& path, WindowHandle window) 
         pending.clear();
 
     m_warm.reset();
-    if (VANTREL_Prepare(0, nullptr, outputs, m_channelMap.data(), 0, output.asioBlockFrames, 0, rate,
+    if (VANTREL_Prepare(0, nullptr, outputs, m_channelMap.data(), 0, output.asioBlockFrames, 0, job.rate,
                         0.125) != VANTREL_TRUE) {
         waveRead->Stop();
         return false;
     }
     // The library now holds what this play built: a warm-up for the same is not needed.
-    m_warm = WarmKey{output.soundDeviceId, rate, output.asioBlockFrames, m_channelMap};
-
-    // The rings take the file's first half second before the library starts, so that a
-    // drive fast enough for the stimulus stays ahead of it from the first block (each
-    // report of the library takes what has come since); a reader that cannot bring it fails
-    // the play, named by what held it up.
-    if (!waveRead->WaitFilled(uint32_t(rate) / 2, PrefillBound)) {
-        StopOnReadFailure();
-        return false;
-    }
+    m_warm = WarmKey{output.soundDeviceId, job.rate, output.asioBlockFrames, m_channelMap};
 
     m_block.resize(size_t(m_bytesPerSample) * size_t(output.asioBlockFrames) * m_fileChannels);
     uint32_t bytes = waveRead->Read(m_block.data(), uint32_t(m_block.size()));
@@ -199,8 +367,8 @@ bool StimulusPlayback::PlayLowLatency(const QString& path, WindowHandle window) 
         return false;
     }
 
-    VANTREL_SetWindowHandle(window);
-    waveRead->SetNotifyWindow(window);
+    VANTREL_SetWindowHandle(job.window);
+    waveRead->SetNotifyWindow(job.window);
     if (VANTREL_StartEx() != VANTREL_TRUE) {
         waveRead->Stop();
         return false;
@@ -221,6 +389,9 @@ std::vector<int> StimulusPlayback::ChannelMapFor(uint32_t fileChannels) const {
 
 bool StimulusPlayback::WarmUp(int rate) {
     if (output.useMME || !waveRead || output.asioBlockFrames < 2 || rate <= 0 || m_active)
+        return false;
+    // A start has the players to itself until its window takes its answer.
+    if (starting != nullptr || !PlayStarter::Get().IsIdle())
         return false;
     const auto device = output.deviceFormats.find(rate);
     if (device == output.deviceFormats.end() || device->second < 1)
@@ -343,15 +514,16 @@ bool StimulusPlayback::OnOutputEvent(intptr_t wParam, intptr_t) {
 }
 
 void StimulusPlayback::StopOnReadFailure() {
+    std::tie(m_silentFile, m_silentCause) = StopOnReadFailure(*waveRead, m_path);
+}
+
+std::pair<QString, StimulusPlayback::ReadFailure> StimulusPlayback::StopOnReadFailure(CWaveRead& reader,
+                                                                                      const QString& path) {
     // A read call that does not return is given up on as soon as it counts as stuck; one
     // that returns, however slowly, ends the reader's work.
-    if (!waveRead->Stop()) {
-        m_silentFile = waveRead->StuckFile().isEmpty() ? m_path : waveRead->StuckFile();
-        m_silentCause = ReadFailure::NoAnswer;
-    } else {
-        m_silentFile = m_path;
-        m_silentCause = ReadFailure::TooSlow;
-    }
+    if (!reader.Stop())
+        return {reader.StuckFile().isEmpty() ? path : reader.StuckFile(), ReadFailure::NoAnswer};
+    return {path, ReadFailure::TooSlow};
 }
 
 bool StimulusPlayback::OnSoundStatus(intptr_t status) {
@@ -364,9 +536,15 @@ bool StimulusPlayback::OnSoundStatus(intptr_t status) {
 }
 
 bool StimulusPlayback::Stop() {
-    m_active = false;
     m_silentFile.clear();
     m_silentCause = ReadFailure::NoAnswer;
+    if (m_start) {
+        // Nothing plays yet: the start is given up, and its job undoes what it did.
+        CancelStart();
+        m_active = false;
+        return true;
+    }
+    m_active = false;
     if (output.useMME) {
         if (!sound || !sound->IsPlaying() || sound->Stop())
             return true;
@@ -388,6 +566,7 @@ bool StimulusPlayback::Stop() {
 }
 
 void StimulusPlayback::Abandon() {
+    CancelStart();
     m_active = false;
     if (VANTREL_IsWorking() == VANTREL_TRUE)
         VANTREL_Stop();

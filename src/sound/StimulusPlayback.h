@@ -11,11 +11,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CSound;
 class CWaveRead;
+struct OpenedWave;
 
 // The check of every window that plays stimuli: the file's header holds together
 // (CheckWaveHeader), the output path takes its samples (8-bit ones only on wave-out), and
@@ -32,10 +35,17 @@ bool CheckWaveFileForDevice(const OutputSelection& output, const QString& path, 
 // Plays one stimulus file on the selected output: through the wave-out player (CSound),
 // or streamed by the reader thread (CWaveRead) into libvantrel.so and refilled from its
 // WM_ASIO_REMAIN reports. Every window that plays stimuli holds one and hands it the
-// objects and settings the main window made; it owns none of them. Everything runs on
-// the window's user-interface thread.
+// objects and settings the main window made; it owns none of them. It is called on the
+// window's user-interface thread; a play's disk work before it starts runs on the start
+// thread (PlayStarter), which has the players to itself meanwhile.
 class StimulusPlayback {
 public:
+    StimulusPlayback() = default;
+    // Gives up a start still under way (its job stops what it started).
+    ~StimulusPlayback();
+    StimulusPlayback(const StimulusPlayback&) = delete;
+    StimulusPlayback& operator=(const StimulusPlayback&) = delete;
+
     // The main window's output selection and its players.
     OutputSelection output;
     CSound* sound = nullptr;       // wave-out path
@@ -48,6 +58,10 @@ public:
     // wind down the play before, which takes about a second.
     static constexpr int kRunBusyWaitTries = 101;
 
+    // The wave-out device is asked at the start whether it takes the file's format, so that
+    // a refusal is told as the file's (the card's way); else the player finds out.
+    bool askDevice = false;
+
     // The WAV check of a play; CheckWaveFile when not set. Out pointers may be null.
     using WaveCheck =
         std::function<bool(const QString& path, int* channels, int* bits, int* rate, uint32_t* frames)>;
@@ -57,8 +71,30 @@ public:
     // ones the output's device plays.
     bool CheckWaveFile(const QString& path, int* channels, int* bits, int* rate, uint32_t* frames) const;
 
-    // Starts the file on the selected output; progress and the end are posted to window.
+    // Starts the file on the selected output. The check of its header, its open and the
+    // first half second of its samples are read on the start thread; the window gets
+    // WM_PLAY_READY (wParam as OnPlayReady takes it), and the play starts in its handler.
+    // False at once while another window's play starts, or the low-latency library still
+    // works after the wait (busyWaitTries).
     bool Play(const QString& path, WindowHandle window);
+    enum class PlayStart {
+        Stale,   // a start given up on (Stop) or of another object: nothing to do
+        Started, // plays: its progress and end are posted to the window
+        Failed,  // did not start: SilentFile, or else StartFit, tells why when the file does
+    };
+    // WM_PLAY_READY: begins the play whose disk work is done.
+    PlayStart OnPlayReady(intptr_t wParam);
+    // Gives up the start under way in any window and waits until the start thread has
+    // undone it: before the players are deleted.
+    static void GiveUpStarts();
+    // A Play whose WM_PLAY_READY has not been handled yet.
+    bool IsStarting() const { return m_start != nullptr; }
+    // After a failed start: the header's answer and what it found (Playable when it was not
+    // read or held together), so that a window names the cause without reading the file.
+    WaveFileFit StartFit() const { return m_startFit; }
+    const WaveFileFacts& StartFacts() const { return m_startFacts; }
+    // After a failed start: the output does not play the file (its header, or the device).
+    bool StartUnplayable() const { return m_startUnplayable; }
     // Why a play failed on its file's reads.
     enum class ReadFailure {
         None,
@@ -95,7 +131,8 @@ public:
     // ran out; SoundRanDry: the reads returned too slowly to keep the device fed), which
     // names the file (SilentFile) with that cause.
     bool OnSoundStatus(intptr_t status);
-    // Ends a play early; false when the player or the library refused.
+    // Ends a play early, or gives up its start; false when the player or the library
+    // refused.
     bool Stop();
 
     // Frames handed to the library per output since the play began.
@@ -118,10 +155,19 @@ private:
     static constexpr uint32_t WarmFileChannels = 2;
     static constexpr uint32_t WarmBytesPerSample = 4;
 
+    // A play's disk work and its answer, shared by the window and the start thread.
+    struct StartJob;
+    static void PrepareWaveOut(StartJob& job);
+    static void PrepareLowLatency(StartJob& job);
+    static void RunStart(const std::shared_ptr<StartJob>& job);
+    // Undoes what a start that will not play did: the reader it started, the file it opened.
+    static void ReleaseStart(StartJob& job);
+    // Gives up the start under way, if any.
+    void CancelStart();
     // The output channels a file of fileChannels plays on.
     std::vector<int> ChannelMapFor(uint32_t fileChannels) const;
-    bool PlayWaveOut(const QString& path, WindowHandle window);
-    bool PlayLowLatency(const QString& path, WindowHandle window);
+    bool BeginWaveOut(StartJob& job);
+    bool BeginLowLatency(StartJob& job);
     // Appends a planar block of `frames` to every output's backlog and offers each
     // backlog to the library; what it refuses stays for the next call. False when the
     // library refused the format.
@@ -132,9 +178,15 @@ private:
     // Stops the reader of a play whose samples did not come in time and names the file
     // with the cause: a read that does not return, or reads that returned too slowly.
     void StopOnReadFailure();
+    static std::pair<QString, ReadFailure> StopOnReadFailure(CWaveRead& reader, const QString& path);
     void Abandon();
 
     bool m_active = false;
+    std::shared_ptr<StartJob> m_start; // the start under way
+    uint64_t m_startCount = 0;         // tells a start's answer from an earlier one's
+    WaveFileFit m_startFit = WaveFileFit::Playable;
+    WaveFileFacts m_startFacts;
+    bool m_startUnplayable = false;
     int32_t m_sampleFormat = -1;
     uint32_t m_bytesPerSample = 0;
     uint32_t m_fileChannels = 0;

@@ -104,29 +104,29 @@ void WaveOutPlayer::SetDevice(int deviceId) {
     m_deviceId = deviceId;
 }
 
-bool WaveOutPlayer::Play(const QString& path) {
-    if (m_playEvent.IsSet())
-        return false;
-    // The open reads the file's header: a file whose reads do not return (a network drive
-    // whose server has gone) is waited for at most StalledFiles::Bound and left to return
-    // on its own, so the open owns what it fills.
-    struct Opening {
-        CWaveFileIF file;
-        WAVEFORMATEXTENSIBLE format{};
-        bool opened = false;
-    };
-    auto opening = std::make_shared<Opening>();
+std::shared_ptr<OpenedWave> WaveOutPlayer::OpenWithin(const QString& path) {
+    // A file whose reads do not return (a network drive whose server has gone) is waited for
+    // at most StalledFiles::Bound and left to return on its own, so the open owns what it
+    // fills.
+    auto opening = std::make_shared<OpenedWave>();
+    opening->path = path;
+    auto opened = std::make_shared<bool>(false);
     const bool returned = StalledFiles::RunWithin(
-        path, [opening, path] { opening->opened = opening->file.OpenEx(path, 0, &opening->format); });
-    if (!returned || !opening->opened)
+        path, [opening, opened] { *opened = opening->file.OpenEx(opening->path, 0, &opening->format); });
+    return returned && *opened ? opening : nullptr;
+}
+
+bool WaveOutPlayer::Play(std::shared_ptr<OpenedWave> opened) {
+    if (!opened)
         return false;
     std::lock_guard guard(m_lock);
     if (m_playEvent.IsSet())
         return false;
-    m_path = path;
+    m_path = opened->path;
     m_stalled = false;
-    m_file = std::shared_ptr<CWaveFileIF>(opening, &opening->file);
-    m_format = opening->format;
+    m_format = opened->format;
+    CWaveFileIF* file = &opened->file;
+    m_file = std::shared_ptr<CWaveFileIF>(std::move(opened), file);
     m_playEvent.Set();
     return true;
 }

@@ -20,6 +20,14 @@
 typedef struct _snd_pcm snd_pcm_t;
 typedef struct _snd_pcm_hw_params snd_pcm_hw_params_t;
 
+// A WAV file opened for a play, with its format: its header is read where a read that
+// does not return holds up no window (OpenWithin), and the play takes it ready.
+struct OpenedWave {
+    QString path;
+    CWaveFileIF file;
+    WAVEFORMATEXTENSIBLE format{};
+};
+
 // One player thread of CSound: plays one WAV file at a time on an ALSA output and reports
 // to a window by WM_SOUND_STATUS. Its owner calls it from the user-interface thread. A
 // player held by a read that does not return (a drive that stopped answering) is set
@@ -40,10 +48,12 @@ public:
     void SetDevice(int deviceId);
     int GetDevice() const { return m_deviceId.load(); }
     void SetNotifyWindow(WindowHandle window) { m_notifyWindow = window; }
-    // Opens the file and starts its play. False while playing, when the file does not open,
-    // or when its open does not return within StalledFiles::Bound (the file then counts as
-    // stalled until it does).
-    bool Play(const QString& path);
+    // Opens the file for a play, from any thread; null when it does not open or its open
+    // does not return within StalledFiles::Bound (the file then counts as stalled until it
+    // does, and the open is left to end on its own).
+    static std::shared_ptr<OpenedWave> OpenWithin(const QString& path);
+    // Starts the play of an opened file; reads nothing itself. False while playing.
+    bool Play(std::shared_ptr<OpenedWave> opened);
     // False when the player has not ended the play within its bound, or sooner when it is
     // inside a file read that does not return: the file then counts as stalled until the
     // read returns, and the player ends the play once it does.

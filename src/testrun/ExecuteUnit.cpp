@@ -487,7 +487,7 @@ void TfrmExecute::SetFullUser(bool full) {
 
 void TfrmExecute::SetPlayers(CSound* soundPlayer, CWaveRead* waveReader) {
     // A stimulus still playing stops on the players it began on, before they go.
-    if ((soundPlayer != sound || waveReader != waveRead) && playback.IsActive())
+    if ((soundPlayer != sound || waveReader != waveRead) && (playback.IsActive() || playback.IsStarting()))
         playback.Stop();
     sound = soundPlayer;
     waveRead = waveReader;

@@ -222,7 +222,9 @@ private:
     void OnSoundMessage(intptr_t wParam, intptr_t lParam);
     void OnAsioStatus(intptr_t wParam, intptr_t lParam);
     void OnAsioBufferDone(intptr_t wParam, intptr_t lParam);
+    // Starts stimulus number (1-based); it begins once its file is read (OnPlayReady).
     bool PlayStimulus(int number);
+    void OnPlayReady(intptr_t wParam, intptr_t lParam);
     // A trial whose stimulus did not play whole fails the pass: the run stops as by Stop,
     // and once this handler is done the user learns why: the file whose reads did not
     // return or were too slow, or the stimulus file's fault (path, the trial's stimulus),
@@ -294,6 +296,7 @@ private:
     QtMessageReceiver* receiver = nullptr;
     bool started = false;
     bool soundStopAsked = false; // the sound-stop command ended the stimulus
+    QString startingPath;        // the stimulus whose play starts
     bool scheduleChangeCancelled = false;
     bool closing = false;            // the close protocol waits for the service
     bool closePending = false;       // a close asked for while the window waited

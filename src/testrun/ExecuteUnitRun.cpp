@@ -264,9 +264,13 @@ void TfrmExecute::actExecCtrlSoundStopExecute() {
     if (NothingRuns(execTable->state()))
         return;
     suspending = true;
+    // A stimulus still starting never plays: the run goes on at once, as no end will come.
+    const bool starting = playback.IsStarting();
     bool stopped = false;
     StopSound(&stopped);
-    if (stopped)
+    if (stopped && starting && !execTable->Proceed())
+        ShowRunFailure();
+    else if (stopped && !starting)
         soundStopAsked = true;
     suspending = false;
 }
@@ -309,8 +313,8 @@ void TfrmExecute::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
     const bool asked = soundStopAsked;
     soundStopAsked = false;
     const QString silent = natural ? playback.SilentFile() : QString();
-    // A reader stuck in a read is not waited for again.
-    if (waveRead && silent.isEmpty())
+    // A reader stuck in a read is not waited for again; one a start is at is the start's.
+    if (waveRead && silent.isEmpty() && !playback.IsStarting())
         waveRead->Stop();
     if (!silent.isEmpty()) {
         // Ran dry before its last frame (its reads stopped or were too slow): the stimulus
@@ -342,10 +346,13 @@ void TfrmExecute::FailPass(const QString& path) {
         const QString name = ShownStimulusName(ShownFileOf(project, silent));
         const StimulusPlayback::ReadFailure cause = playback.SilentCause();
         QTimer::singleShot(0, this, [this, name, cause] { ShowReadFailure(this, name, cause); });
-    } else if (!path.isEmpty() && !UnplayableText(output, path).isEmpty()) {
-        // A stimulus file damaged since the start is named with its cause.
-        const QString name = ShownStimulusName(ShownFileOf(project, path));
-        QTimer::singleShot(0, this, [this, path, name] { ShowUnplayable(this, output, {path}, {name}); });
+    } else if (const CheckedFile file{ShownStimulusName(ShownFileOf(project, path)), playback.StartFit(),
+                                      playback.StartFacts()};
+               !path.isEmpty() && !UnplayableText(output, file).isEmpty()) {
+        // A stimulus file damaged since the start is named with its cause, as its start
+        // found it.
+        QTimer::singleShot(0, this,
+                           [this, file] { ShowUnplayable(this, output, std::vector<CheckedFile>{file}); });
     } else {
         ShowMessageLater("IDS_17");
     }
@@ -361,7 +368,13 @@ bool TfrmExecute::PlayStimulus(int number) {
     playback.sound = sound;
     playback.waveRead = waveRead;
     playback.busyWaitTries = StimulusPlayback::kRunBusyWaitTries;
-    return playback.Play(project->GetWorkFolder() + (*stimuli)[number - 1].fileName, handle());
+    startingPath = project->GetWorkFolder() + (*stimuli)[number - 1].fileName;
+    return playback.Play(startingPath, handle());
+}
+
+void TfrmExecute::OnPlayReady(intptr_t wParam, intptr_t) {
+    if (playback.OnPlayReady(wParam) == StimulusPlayback::PlayStart::Failed)
+        FailPass(startingPath);
 }
 
 void TfrmExecute::EndOfRun() {

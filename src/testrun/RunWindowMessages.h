@@ -33,6 +33,9 @@ bool DispatchRunMessage(Window& w, uint32_t msg, intptr_t wParam, intptr_t lPara
     case WM_ASIO_REMAIN:
         w.OnAsioBufferDone(wParam, lParam);
         return true;
+    case WM_PLAY_READY:
+        w.OnPlayReady(wParam, lParam);
+        return true;
     default:
         return false;
     }

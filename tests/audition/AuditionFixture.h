@@ -5,6 +5,7 @@
 #include "ChannelOrderFile.h"
 #include "Cwaveread.h"
 #include "FindControl.h"
+#include "LoopWatch.h"
 #include "MainWindowFixture.h"
 #include "Messages.h"
 #include "NullDriver.h"
@@ -119,6 +120,15 @@ protected:
     void TearDown() override {
         MainWindowTest::TearDown();
         ::unsetenv("VANTREL_DRIVERS");
+    }
+
+    // Starts stimulus number as the sequencer would, outside a run: true when the start is
+    // refused at once or fails once its file is read.
+    bool StartFails(int number) {
+        if (!w->audition().PlayStimulus(number))
+            return true;
+        return PumpUntil([&] { return !w->audition().Playback().IsStarting(); }) &&
+               !w->audition().Playback().IsActive();
     }
 
     // A new training project whose first stimuli are these WAV files.

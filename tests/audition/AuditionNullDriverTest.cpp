@@ -161,7 +161,7 @@ TEST_F(AuditionTest, EightBitStimulusIsRefusedBeforeTheAuditionStarts) {
     EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
     EXPECT_EQ(VANTREL_IsWorking(), 0);
     EXPECT_EQ(w->audition().Playback().SentFrames(), 0u);
-    EXPECT_FALSE(w->audition().PlayStimulus(1)) << "the play refuses it too";
+    EXPECT_TRUE(StartFails(1)) << "the play refuses it too";
 }
 
 // A project holding a file whose header no output plays (made elsewhere) is refused
@@ -274,7 +274,10 @@ TEST_F(AuditionTest, AStimulusWhoseReadsDoNotReturnIsNamedBeforeTheAuditionStart
     EXPECT_FALSE(gate.Expired()) << "the window waited for the read";
     EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
     EXPECT_EQ(State(), ExecIdle) << "the audition did not start";
-    EXPECT_FALSE(w->audition().PlayStimulus(1)) << "the play refuses it at once while its read is out";
+    tamvik_test::LoopWatch loop;
+    EXPECT_TRUE(StartFails(1)) << "the play refuses it while its read is out";
+    EXPECT_LT(loop.LongestMs(), 1000) << "the play's start waited for the read";
+    EXPECT_EQ(w->audition().Playback().SilentFile(), w->Project().GetWorkFolder() + QStringLiteral("S1.wav"));
     gate.Release();
 }
 

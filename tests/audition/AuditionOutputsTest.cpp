@@ -170,8 +170,9 @@ TEST_F(WaveOutAuditionTest, StopOfAStimulusWhoseReadsStopMidFileNamesIt) {
     StopReadsMidFile(true);
 }
 
-// The card's Listen on the wave-out path checks its stimulus within the bound of a file
-// whose reads do not return: the card names the stimulus instead of freezing.
+// The card's Listen on the wave-out path checks its stimulus off the window thread, within
+// the bound of a file whose reads do not return: the card answers throughout and names the
+// stimulus.
 TEST_F(WaveOutAuditionTest, TheCardChecksABlockedStimulusWithinTheBound) {
     MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 28)}});
     tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false,
@@ -182,10 +183,12 @@ TEST_F(WaveOutAuditionTest, TheCardChecksABlockedStimulusWithinTheBound) {
     auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
     ASSERT_TRUE(PumpUntil([&] { return card->isVisible() && card->Shown().rate > 0; }));
     gate.Arm();
+    tamvik_test::LoopWatch loop;
     Ctl<QPushButton>(*card, "btnListen")->click();
-    EXPECT_FALSE(gate.Expired()) << "the card waited for the read";
+    ASSERT_TRUE(PumpUntil([&] { return !ShownTexts().isEmpty() && !w->Run().cardPlaying; }));
+    EXPECT_LT(loop.LongestMs(), 1000) << "the card waited for the read";
+    EXPECT_FALSE(gate.Expired());
     EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
-    EXPECT_FALSE(w->Run().cardPlaying);
     gate.Release();
 }
 

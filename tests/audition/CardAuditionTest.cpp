@@ -38,6 +38,8 @@ protected:
         Ctl<QPushButton>(*card(), "btnListen")->click();
         ASSERT_TRUE(PumpUntil([&] { return w->Run().cardPlaying; }))
             << ShownTexts().join(" | ").toStdString();
+        // Its file is read before the play begins.
+        ASSERT_TRUE(PumpUntil([&] { return !card()->Playback().IsStarting(); }));
     }
 
     // A report of the library, handled as the card's message loop would.
@@ -162,8 +164,8 @@ TEST_F(CardAuditionTest, AFileWithoutSamplesIsNotPlayed) {
     ShowCard(1, false);
     ASSERT_TRUE(Ctl<QPushButton>(*card(), "btnListen")->isEnabled());
     Ctl<QPushButton>(*card(), "btnListen")->click();
+    ASSERT_TRUE(PumpUntil([&] { return !ShownTexts().isEmpty() && !w->Run().cardPlaying; }));
     EXPECT_EQ(ShownTexts(), QStringList{"It cannot play back this file."});
-    EXPECT_FALSE(w->Run().cardPlaying);
     EXPECT_EQ(VANTREL_IsWorking(), 0);
     EXPECT_FALSE(Ctl<QProgressBar>(*card(), "pgsCheck")->isVisible());
 }

@@ -34,6 +34,20 @@ constexpr uint32_t Block = 96000;
 // own thread, as a window's event loop would.
 class Window {
 public:
+    // Plays path as a window does: the play begins in the handler of its WM_PLAY_READY.
+    // False when it was refused or did not start.
+    bool Start(StimulusPlayback& playback, const QString& path) {
+        if (!playback.Play(path, handle))
+            return false;
+        for (;;) {
+            const std::optional<MessageRecorder::Message> m = recorder.Next(tamvik_test::kHang);
+            if (!m)
+                return false;
+            if (m->msg == WM_PLAY_READY)
+                return playback.OnPlayReady(m->wParam) == StimulusPlayback::PlayStart::Started;
+        }
+    }
+
     // Delivers messages until the playback reports its end; refill and stop results are
     // recorded. False when the end does not come in time.
     bool RunToEnd(StimulusPlayback& playback, std::chrono::milliseconds timeout = tamvik_test::kHang) {
@@ -140,7 +154,7 @@ TEST_F(StimulusPlaybackTest, StereoStreamsFirstBlockThenHalfBlocksExactly) {
     const std::vector<uint8_t> data = PatternBytes(size_t(frames) * 4, 3);
     const QString path = Wav("stereo.wav", WavLayout::pcm(2, Rate, 16), data);
 
-    ASSERT_TRUE(playback.Play(path, window.handle));
+    ASSERT_TRUE(window.Start(playback, path));
     EXPECT_EQ(playback.SentFrames(), Block) << "first block";
     EXPECT_EQ(playback.ChannelMap(), (std::vector<int>{0, 1}));
     ASSERT_TRUE(window.RunToEnd(playback));
@@ -179,7 +193,7 @@ TEST_P(StimulusPlaybackMap, ChannelsReachTheMappedOutputs) {
     playback.output.mono2Stereo = c.mono2Stereo;
     playback.output.asioChannelOrder = c.order;
 
-    ASSERT_TRUE(playback.Play(path, window.handle));
+    ASSERT_TRUE(window.Start(playback, path));
     EXPECT_EQ(playback.ChannelMap(), c.map);
     ASSERT_TRUE(window.RunToEnd(playback));
     for (int out = 0; out < 8; ++out) {
@@ -210,7 +224,7 @@ TEST_F(StimulusPlaybackTest, RefusedFramesGoFirstAtTheNextRefill) {
     const std::vector<uint8_t> data = PatternBytes(size_t(frames) * 4, 9);
     const QString path = Wav("early.wav", WavLayout::pcm(2, Rate, 16), data);
 
-    ASSERT_TRUE(playback.Play(path, window.handle));
+    ASSERT_TRUE(window.Start(playback, path));
     ASSERT_TRUE(playback.OnBufferDone(0x10000, 0));
     ASSERT_TRUE(playback.OnBufferDone(0x10001, 0));
     EXPECT_LT(playback.SentFrames(), Block + 48000) << "the storage cannot have taken a whole refill";
@@ -237,7 +251,7 @@ class StimulusPlaybackRefused : public StimulusPlaybackTest,
 TEST_P(StimulusPlaybackRefused, PlayFailsWithoutStarting) {
     playback.output.deviceFormats = {{44100, 2}, {48000, 2}};
     const QString path = Wav("refused.wav", GetParam().layout, PatternBytes(4800, 2));
-    EXPECT_FALSE(playback.Play(path, window.handle));
+    EXPECT_FALSE(window.Start(playback, path));
     EXPECT_FALSE(playback.IsActive());
     EXPECT_EQ(VANTREL_IsWorking(), 0);
     EXPECT_EQ(playback.SentFrames(), 0u);
@@ -259,23 +273,22 @@ TEST_F(StimulusPlaybackTest, EightBitFilePastTheCheckIsRefusedAtPlay) {
         return true;
     };
     const QString path = Wav("eight.wav", WavLayout::pcm(2, 48000, 8), PatternBytes(4800, 2));
-    EXPECT_FALSE(playback.Play(path, window.handle));
+    EXPECT_FALSE(window.Start(playback, path));
     EXPECT_EQ(VANTREL_IsWorking(), 0);
     EXPECT_EQ(playback.SentFrames(), 0u);
 }
 
 TEST_F(StimulusPlaybackTest, MissingFileAndNoReaderFail) {
-    EXPECT_FALSE(playback.Play(dir.file("none.wav"), window.handle));
+    EXPECT_FALSE(window.Start(playback, dir.file("none.wav")));
     playback.waveRead = nullptr;
-    EXPECT_FALSE(
-        playback.Play(Wav("ok.wav", WavLayout::pcm(2, Rate, 16), PatternBytes(400, 1)), window.handle));
+    EXPECT_FALSE(window.Start(playback, Wav("ok.wav", WavLayout::pcm(2, Rate, 16), PatternBytes(400, 1))));
 }
 
 // A file without frames would play for no time and end a trial without a sound: the play
 // is refused, so that its window can say why.
 TEST_F(StimulusPlaybackTest, FileWithoutFramesIsRefused) {
     const QString path = Wav("empty.wav", WavLayout::pcm(2, Rate, 16), {});
-    EXPECT_FALSE(playback.Play(path, window.handle));
+    EXPECT_FALSE(window.Start(playback, path));
     EXPECT_FALSE(playback.IsActive());
     EXPECT_NE(VANTREL_IsWorking(), 1);
     EXPECT_EQ(playback.SentFrames(), 0u);
@@ -284,7 +297,7 @@ TEST_F(StimulusPlaybackTest, FileWithoutFramesIsRefused) {
 // Stop ends the stream; the stopped report it causes is no end of a play.
 TEST_F(StimulusPlaybackTest, StopEndsThePlayAndItsReportIsNoEnd) {
     const QString path = Wav("long.wav", WavLayout::pcm(2, Rate, 16), PatternBytes(size_t(Rate) * 4 * 3, 4));
-    ASSERT_TRUE(playback.Play(path, window.handle));
+    ASSERT_TRUE(window.Start(playback, path));
     EXPECT_EQ(VANTREL_IsWorking(), 1);
     EXPECT_TRUE(playback.Stop());
     EXPECT_EQ(VANTREL_IsWorking(), 0);
@@ -299,7 +312,7 @@ TEST_F(StimulusPlaybackTest, StopEndsThePlayAndItsReportIsNoEnd) {
 // A play asked for while the library still works waits for it only as long as allowed.
 TEST_F(StimulusPlaybackTest, BusyLibraryWaitIsBounded) {
     const QString path = Wav("busy.wav", WavLayout::pcm(2, Rate, 16), PatternBytes(size_t(Rate) * 4 * 3, 4));
-    ASSERT_TRUE(playback.Play(path, window.handle));
+    ASSERT_TRUE(window.Start(playback, path));
     StimulusPlayback second;
     second.waveRead = &reader;
     second.output.deviceFormats = playback.output.deviceFormats;
@@ -309,7 +322,7 @@ TEST_F(StimulusPlaybackTest, BusyLibraryWaitIsBounded) {
     // processor.
     const tamvik_test::OwnTimer own;
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_FALSE(second.Play(path, window.handle));
+    EXPECT_FALSE(window.Start(second, path));
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 190ms);
     EXPECT_LT(own.ElapsedMs(), 2000) << "hang";
     EXPECT_EQ(VANTREL_IsWorking(), 1);
@@ -324,12 +337,12 @@ TEST_F(StimulusPlaybackTest, PlayAfterTheLibraryWindsDownStartsAndEndsOnItsOwn) 
     const uint32_t frames = 120000;
     const std::vector<uint8_t> data = PatternBytes(size_t(frames) * 4, 7);
     const QString path = Wav("next.wav", WavLayout::pcm(2, Rate, 16), data);
-    ASSERT_TRUE(playback.Play(shortPath, window.handle));
+    ASSERT_TRUE(window.Start(playback, shortPath));
     StimulusPlayback second;
     second.waveRead = &reader;
     second.output.deviceFormats = playback.output.deviceFormats;
     second.busyWaitTries = 1000;
-    ASSERT_TRUE(second.Play(path, window.handle));
+    ASSERT_TRUE(window.Start(second, path));
     ASSERT_TRUE(window.RunToEnd(second));
     EXPECT_EQ(second.SentFrames(), frames);
     EXPECT_EQ(Played(0, size_t(frames) * 2), Channel(data, 2, 0));
@@ -363,7 +376,7 @@ TEST_F(StimulusPlaybackTest, WarmedUpPlayHearsWhatAColdPlayHears) {
                 EXPECT_NE(VANTREL_IsWorking(), VANTREL_TRUE);
                 EXPECT_EQ(Switches(), 0) << "the warm-up ran a stream";
             }
-            ASSERT_TRUE(fresh.Play(path, window.handle));
+            ASSERT_TRUE(window.Start(fresh, path));
             ASSERT_TRUE(window.RunToEnd(fresh));
             EXPECT_EQ(fresh.SentFrames(), frames);
             for (int out = 0; out < 2; ++out)
@@ -388,7 +401,7 @@ TEST_F(StimulusPlaybackTest, WarmUpAfterARateOrDriverChangeThenPlays) {
     ASSERT_TRUE(playback.WarmUp(48000));
     const uint32_t frames = 20000;
     const std::vector<uint8_t> data16 = PatternBytes(size_t(frames) * 4, 12);
-    ASSERT_TRUE(playback.Play(Wav("cd.wav", WavLayout::pcm(2, 44100, 16), data16), window.handle));
+    ASSERT_TRUE(window.Start(playback, Wav("cd.wav", WavLayout::pcm(2, 44100, 16), data16)));
     ASSERT_TRUE(window.RunToEnd(playback));
     EXPECT_EQ(Played(1, size_t(frames) * 2), Channel(data16, 2, 1));
 
@@ -402,7 +415,7 @@ TEST_F(StimulusPlaybackTest, WarmUpAfterARateOrDriverChangeThenPlays) {
     EXPECT_EQ(Switches(), 0);
 
     const std::vector<uint8_t> data = PatternBytes(size_t(frames) * 4, 13);
-    ASSERT_TRUE(playback.Play(Wav("next.wav", WavLayout::pcm(2, Rate, 16), data), window.handle));
+    ASSERT_TRUE(window.Start(playback, Wav("next.wav", WavLayout::pcm(2, Rate, 16), data)));
     EXPECT_FALSE(playback.WarmUp(Rate)) << "a warm-up during a play";
     ASSERT_TRUE(window.RunToEnd(playback));
     for (int out = 0; out < 2; ++out)
@@ -421,7 +434,7 @@ TEST(StimulusPlaybackWaveOut, PlaysTheFileOnTheDevice) {
     const std::vector<uint8_t> data = PatternBytes(48000 * 4, 8);
     const QString path = home.path() + "/w.wav";
     ASSERT_TRUE(WriteWav(path, WavLayout::pcm(2, 48000, 16), data));
-    ASSERT_TRUE(playback.Play(path, window.handle));
+    ASSERT_TRUE(window.Start(playback, path));
     ASSERT_TRUE(window.RunToEnd(playback));
     QFile out(home.defaultFile());
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
