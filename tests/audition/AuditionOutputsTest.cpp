@@ -380,6 +380,7 @@ protected:
             EXPECT_LE(std::count(states.begin(), states.end(), int(ExecListStimulus)), 1)
                 << "stimulus 2 was played as if stimulus 1 had been heard";
         }
+        EXPECT_EQ(drive.WindowThreadReads(), 0) << "the window read the stimulus itself";
         EXPECT_FALSE(drive.Expired());
         drive.Release();
     }
@@ -404,6 +405,7 @@ protected:
         ASSERT_TRUE(this->DrainPosted());
         EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
         ExpectNamedByItsCause();
+        EXPECT_EQ(drive.WindowThreadReads(), 0) << "the window read the stimulus itself";
         EXPECT_FALSE(drive.Expired());
         drive.Release();
     }

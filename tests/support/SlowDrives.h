@@ -13,12 +13,14 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tamvik_test {
@@ -87,14 +89,23 @@ inline std::vector<DriveCase> WaveOutDrives() {
 
 // The drive of one case under the files that `matches`: a slow one answers from the start;
 // one that does not answer holds the reads only once armed (so that a window may read the
-// stimulus's format before), until Release or the end of the test.
+// stimulus's format before), until Release or the end of the test. Made on the window's
+// thread, it counts the reads of the files made there, where a window would wait on them.
 class SlowDrive {
 public:
     SlowDrive(std::function<bool(const QString&)> matches, const DriveCase& drive) {
+        auto watched = [matches = std::move(matches), window = std::this_thread::get_id(),
+                        count = m_windowReads](const QString& path) {
+            if (!matches(path))
+                return false;
+            if (std::this_thread::get_id() == window)
+                ++*count;
+            return true;
+        };
         if (drive.perRequest.count() == 0)
-            m_stuck = std::make_unique<BlockedReads>(std::move(matches), false);
+            m_stuck = std::make_unique<BlockedReads>(std::move(watched), false);
         else
-            m_slow = std::make_unique<SlowReads>(std::move(matches), drive.perRequest,
+            m_slow = std::make_unique<SlowReads>(std::move(watched), drive.perRequest,
                                                  SlowReads::kFuseRequestBytes);
     }
     SlowDrive(const QString& path, const DriveCase& drive)
@@ -110,8 +121,13 @@ public:
     }
     // A held read was let go by the hang bound: whoever waited on it hung.
     bool Expired() const { return m_stuck && m_stuck->Expired(); }
+    // Opens and reads of the files made on the window's thread (those of a stuck drive once
+    // armed).
+    int WindowThreadReads() const { return m_windowReads->load(); }
 
 private:
+    // Shared with the read hook, which a read let go after the test may still run.
+    std::shared_ptr<std::atomic<int>> m_windowReads = std::make_shared<std::atomic<int>>(0);
     std::unique_ptr<BlockedReads> m_stuck;
     std::unique_ptr<SlowReads> m_slow;
 };

@@ -229,6 +229,7 @@ protected:
             EXPECT_EQ(presented, 1) << "stimulus 2 was played as if stimulus 1 had been heard";
             EXPECT_EQ(x->SelectedTrials(), QStringList{"1"}) << "the trial counted as presented";
         }
+        EXPECT_EQ(slow.WindowThreadReads(), 0) << "the window read the stimulus itself";
         EXPECT_FALSE(slow.Expired());
         slow.Release();
         x->removeEventFilter(&windowStates);
