@@ -8,7 +8,9 @@
 #include "JackServer.h"
 #include "LoopWatch.h"
 #include "ModalScript.h"
+#include "OnJackServer.h"
 #include "OptionUnit.h"
+#include "SlowDrives.h"
 #include "StalledFiles.h"
 
 #include <QAction>
@@ -243,33 +245,7 @@ TEST_F(WaveOutAuditionTest, ScheduleRunAbortAndResume) {
 
 namespace {
 
-// One server serves the suite: the library reads its driver registry once per process, so
-// tests run in one process must all name the same server.
-class JackAuditionTest : public AuditionTest {
-protected:
-    static void SetUpTestSuite() { server = std::make_unique<JackServer>(); }
-    static void TearDownTestSuite() { server.reset(); }
-    std::string Registry() override {
-        return "[JACK]\nclsid=vantrel.jack\npath=" VANTREL_JACK_PLUGIN "\ndescription=JACK\nserver=" +
-               server->Name() +
-               "\nclient=tamvik-audition\nconnect=^recorder:in_\ncapture=^nobody:\noutputs=2\n";
-    }
-    void SetUp() override {
-        std::string error;
-        if (!server->IsRunning()) {
-            ASSERT_TRUE(server->Start(&error)) << error;
-        }
-        jack = std::make_unique<JackRecorder>(server->Name(), "recorder", 2, 48000 * 20);
-        ASSERT_TRUE(jack->Open(&error)) << error;
-        AuditionTest::SetUp();
-    }
-    void TearDown() override {
-        AuditionTest::TearDown();
-        jack.reset();
-    }
-    static inline std::unique_ptr<JackServer> server;
-    std::unique_ptr<JackRecorder> jack;
-};
+class JackAuditionTest : public OnJackServer<AuditionTest> {};
 
 } // namespace
 
@@ -331,61 +307,9 @@ TEST_F(JackAuditionTest, AStimulusAtAnotherRateIsRefusedByName) {
 
 namespace {
 
-// A drive that answers every read request (of at most 128 KiB, as a FUSE mount's) in a set
-// time.
-struct DriveCase {
-    const char* name;
-    std::chrono::milliseconds perRequest;
-    bool keepsUp; // brings the stimulus faster than it plays
-};
-
-void PrintTo(const DriveCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-std::string DriveName(const ::testing::TestParamInfo<DriveCase>& info) {
-    return info.param.name;
-}
-
-class JackSlowDriveTest : public JackAuditionTest, public ::testing::WithParamInterface<DriveCase> {};
-
-} // namespace
-
-// On the low-latency path a stimulus on a drive slow but fast enough for it (a 4 s stereo
-// stimulus of 384 kB/s; the drive brings 1.3 MB/s at 100 ms a request, 650 kB/s at 200)
-// plays whole, sample for sample.
-TEST_P(JackSlowDriveTest, AStimulusTheDriveKeepsUpWithPlaysWhole) {
-    constexpr size_t frames = 48000 * 4;
-    std::vector<float> signal(frames * 2);
-    for (size_t i = 0; i < signal.size(); ++i)
-        signal[i] = 0.5f * float(int(i % 1201) + 1) / 1201.0f;
-    std::vector<uint8_t> data(signal.size() * 4);
-    std::memcpy(data.data(), signal.data(), data.size());
-    MakeProject({{WavLayout::floating(2, 48000, 32), data}});
-    tamvik_test::SlowReads slow(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"),
-                                GetParam().perRequest, tamvik_test::SlowReads::kFuseRequestBytes);
-    const int64_t from = jack->Frames();
-    ListenToStimuli(1, 1);
-    ASSERT_TRUE(RunToIdle());
-    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
-    const std::vector<float> got = jack->Samples(0);
-    const int64_t first = jack->FirstNonZeroFrom(0, from);
-    ASSERT_GE(first, 0) << "nothing was heard";
-    ASSERT_GE(got.size(), size_t(first) + frames) << "the play was cut short";
-    for (size_t i = 0; i < frames; ++i)
-        ASSERT_EQ(got[size_t(first) + i], signal[2 * i]) << "a gap at frame " << i;
-}
-
-INSTANTIATE_TEST_SUITE_P(Drives, JackSlowDriveTest,
-                         ::testing::Values(DriveCase{"Request100ms", 100ms, true},
-                                           DriveCase{"Request200ms", 200ms, true}),
-                         DriveName);
-
-namespace {
-
 // The wave-out path on a device that plays at its own pace: ALSA's JACK plug-in on a
 // server with the dummy backend.
-class WaveOutSlowDriveTest : public WaveOutAuditionTest, public ::testing::WithParamInterface<DriveCase> {
+class WaveOutPacedAuditionTest : public WaveOutAuditionTest {
 protected:
     static void SetUpTestSuite() { server = std::make_unique<JackServer>(); }
     static void TearDownTestSuite() { server.reset(); }
@@ -405,55 +329,154 @@ protected:
     static inline std::unique_ptr<JackServer> server;
 };
 
+// Stimulus 1 of a case of the drive table, on that drive, played by the main window's
+// list and by the card on the output of `Paced`. Whatever the drive, the window's event
+// loop never waits a second: watched from the command until the play has ended and its
+// messages are handled.
+template <class Paced>
+class SlowDriveTest : public Paced, public ::testing::WithParamInterface<tamvik_test::DriveCase> {
+protected:
+    using Outcome = tamvik_test::DriveCase::Outcome;
+
+    // Stimulus 1 of the case (whose samples are returned) and a short stimulus 2 that the
+    // drive does not hold.
+    std::vector<uint8_t> MakeDriveProject() {
+        std::vector<uint8_t> data = GetParam().Data(29);
+        this->MakeProject(
+            {{GetParam().layout, data}, {WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 30)}});
+        return data;
+    }
+    QString Stimulus1() const { return this->w->Project().GetWorkFolder() + QStringLiteral("S1.wav"); }
+
+    // What the window said of the play of stimulus 1: nothing when it played whole, else
+    // the file with its cause.
+    void ExpectNamedByItsCause() {
+        switch (GetParam().outcome) {
+        case Outcome::Whole:
+            EXPECT_TRUE(this->ShownTexts().isEmpty()) << this->ShownTexts().join(" | ").toStdString();
+            break;
+        case Outcome::TooSlow:
+            EXPECT_EQ(this->ShownTexts(), QStringList{this->TooSlowText(1, QStringLiteral("S1.wav"))});
+            break;
+        case Outcome::NoAnswer:
+            EXPECT_EQ(this->ShownTexts(), QStringList{this->NoAnswerText(1, QStringLiteral("S1.wav"))});
+            break;
+        }
+    }
+
+    // Listens to stimuli 1 and 2 from the list.
+    void ListenOnTheDrive(tamvik_test::SlowDrive& drive) {
+        tamvik_test::LoopWatch loop;
+        drive.Arm();
+        this->ListenToStimuli(1, 2);
+        if (GetParam().outcome == Outcome::Whole) {
+            ASSERT_TRUE(this->RunToIdle());
+        } else {
+            ASSERT_TRUE(
+                this->PumpUntil([&] { return this->State() == ExecIdle && !this->ShownTexts().isEmpty(); }));
+        }
+        ASSERT_TRUE(this->DrainPosted());
+        EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
+        ExpectNamedByItsCause();
+        const auto& states = this->recorder.states;
+        if (GetParam().outcome != Outcome::Whole) {
+            EXPECT_LE(std::count(states.begin(), states.end(), int(ExecListStimulus)), 1)
+                << "stimulus 2 was played as if stimulus 1 had been heard";
+        }
+        EXPECT_EQ(drive.WindowThreadReads(), 0) << "the window read the stimulus itself";
+        EXPECT_FALSE(drive.Expired());
+        drive.Release();
+    }
+
+    // Listens to stimulus 1 on the card, once the card shows its format.
+    void CardListenOnTheDrive(tamvik_test::SlowDrive& drive) {
+        TfrmMain& w = *this->w;
+        Ctl<StringGrid>(w, "asgdStimulus")->SetCurrentCell(2, 1);
+        ASSERT_TRUE(this->PumpUntil([&] { return Ctl<QAction>(w, "actStmListShowCard")->isEnabled(); }));
+        this->Trigger("actStmListShowCard");
+        auto* card = w.findChild<TfrmCard*>(QStringLiteral("frmCard"));
+        ASSERT_TRUE(this->PumpUntil([&] { return card->isVisible() && card->Shown().rate > 0; }));
+        tamvik_test::LoopWatch loop;
+        drive.Arm();
+        bool played = false;
+        Ctl<QPushButton>(*card, "btnListen")->click();
+        ASSERT_TRUE(this->PumpUntil([&] {
+            played = played || w.Run().cardPlaying;
+            return !w.Run().cardPlaying &&
+                   (GetParam().outcome == Outcome::Whole ? played : !this->ShownTexts().isEmpty());
+        })) << this->ShownTexts().join(" | ").toStdString();
+        ASSERT_TRUE(this->DrainPosted());
+        EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
+        ExpectNamedByItsCause();
+        EXPECT_EQ(drive.WindowThreadReads(), 0) << "the window read the stimulus itself";
+        EXPECT_FALSE(drive.Expired());
+        drive.Release();
+    }
+};
+
+class JackSlowDriveTest : public SlowDriveTest<JackAuditionTest> {
+protected:
+    // The recorder holds the stereo float stimulus `data`, begun after frame `from`, sample
+    // for sample on both ports.
+    void ExpectRecordedWhole(const std::vector<uint8_t>& data, int64_t from) {
+        const size_t frames = data.size() / 8;
+        std::vector<float> signal(frames * 2);
+        std::memcpy(signal.data(), data.data(), data.size());
+        for (int port = 0; port < 2; ++port) {
+            const std::vector<float> got = jack->Samples(port);
+            const int64_t first = jack->FirstNonZeroFrom(port, from);
+            ASSERT_GE(first, 0) << "nothing was heard on port " << port;
+            ASSERT_GE(got.size(), size_t(first) + frames) << "the play was cut short";
+            for (size_t i = 0; i < frames; ++i)
+                ASSERT_EQ(got[size_t(first) + i], signal[2 * i + size_t(port)])
+                    << "a gap at frame " << i << " of port " << port;
+        }
+    }
+};
+
+class WaveOutSlowDriveTest : public SlowDriveTest<WaveOutPacedAuditionTest> {};
+
 } // namespace
 
-// On the wave-out path a stimulus of 288 kB/s plays whole from a drive that keeps up with
-// it (one 32 KiB block a request: 530 kB/s at 60 ms); from one that does not (160 kB/s at
-// 200 ms) the device runs out part way: the play is not heard whole, the audition stops
-// and names the stimulus with that cause. The window answers throughout.
-TEST_P(WaveOutSlowDriveTest, AStimulusTheDriveFallsBehindIsNamedNotHeard) {
-    MakeProject({{WavLayout::pcm(2, 48000, 24), PatternBytes(48000 * 5 * 6, 29)},
-                 {WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 30)}});
-    tamvik_test::SlowReads slow(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"),
-                                GetParam().perRequest, tamvik_test::SlowReads::kFuseRequestBytes);
-    tamvik_test::LoopWatch loop;
-    ListenToStimuli(1, 2);
-    ASSERT_TRUE(RunToIdle());
-    ASSERT_TRUE(DrainPosted());
-    EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
-    if (GetParam().keepsUp) {
-        EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
-    } else {
-        EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
-        EXPECT_EQ(std::count(recorder.states.begin(), recorder.states.end(), int(ExecListStimulus)), 1)
-            << "stimulus 2 was played as if stimulus 1 had been heard";
-    }
+// On the low-latency path a stimulus on a drive slow but fast enough for it plays whole,
+// sample for sample; one on a drive that does not answer is named with that cause.
+TEST_P(JackSlowDriveTest, TheListPlaysAStimulusWholeOrNamesItsDrive) {
+    const std::vector<uint8_t> data = MakeDriveProject();
+    tamvik_test::SlowDrive drive(Stimulus1(), GetParam());
+    const int64_t from = jack->Frames();
+    ListenOnTheDrive(drive);
+    if (GetParam().outcome == Outcome::Whole)
+        ExpectRecordedWhole(data, from);
 }
 
-// The card's Listen likewise: whole from a drive that keeps up, else named with that cause
-// once the card is idle.
-TEST_P(WaveOutSlowDriveTest, TheCardNamesAStimulusTheDriveFallsBehind) {
-    MakeProject({{WavLayout::pcm(2, 48000, 24), PatternBytes(48000 * 5 * 6, 31)}});
-    tamvik_test::SlowReads slow(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"),
-                                GetParam().perRequest, tamvik_test::SlowReads::kFuseRequestBytes);
-    Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(2, 1);
-    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
-    Trigger("actStmListShowCard");
-    auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
-    ASSERT_TRUE(PumpUntil([&] { return card->isVisible(); }));
-    tamvik_test::LoopWatch loop;
-    Ctl<QPushButton>(*card, "btnListen")->click();
-    ASSERT_TRUE(PumpUntil([&] { return w->Run().cardPlaying; })) << ShownTexts().join(" | ").toStdString();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying; }));
-    ASSERT_TRUE(DrainPosted());
-    EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
-    if (GetParam().keepsUp)
-        EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
-    else
-        EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+TEST_P(JackSlowDriveTest, TheCardPlaysAStimulusWholeOrNamesItsDrive) {
+    const std::vector<uint8_t> data = MakeDriveProject();
+    tamvik_test::SlowDrive drive(Stimulus1(), GetParam());
+    const int64_t from = jack->Frames();
+    CardListenOnTheDrive(drive);
+    if (GetParam().outcome == Outcome::Whole)
+        ExpectRecordedWhole(data, from);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drives, WaveOutSlowDriveTest,
-                         ::testing::Values(DriveCase{"Request60ms", 60ms, true},
-                                           DriveCase{"Request200ms", 200ms, false}),
-                         DriveName);
+INSTANTIATE_TEST_SUITE_P(Drives, JackSlowDriveTest, ::testing::ValuesIn(tamvik_test::LowLatencyDrives()),
+                         tamvik_test::DriveName);
+
+// On the wave-out path a stimulus plays whole from a drive that keeps up with it; from one
+// that does not, the device runs out part way: the play is not heard whole, the audition
+// stops and names the stimulus with that cause, as it does for a drive that does not
+// answer.
+TEST_P(WaveOutSlowDriveTest, TheListPlaysAStimulusWholeOrNamesItsDrive) {
+    MakeDriveProject();
+    tamvik_test::SlowDrive drive(Stimulus1(), GetParam());
+    ListenOnTheDrive(drive);
+}
+
+// The card's Listen likewise, named once the card is idle.
+TEST_P(WaveOutSlowDriveTest, TheCardPlaysAStimulusWholeOrNamesItsDrive) {
+    MakeDriveProject();
+    tamvik_test::SlowDrive drive(Stimulus1(), GetParam());
+    CardListenOnTheDrive(drive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, WaveOutSlowDriveTest, ::testing::ValuesIn(tamvik_test::WaveOutDrives()),
+                         tamvik_test::DriveName);

@@ -7,6 +7,8 @@
 #include "FindControl.h"
 #include "JackServer.h"
 #include "LoopWatch.h"
+#include "OnJackServer.h"
+#include "SlowDrives.h"
 
 #include "ExecDlgUnit.h"
 #include "ExecuteUnit.h"
@@ -188,6 +190,49 @@ protected:
         if (!Answered(x))
             return nullptr;
         return x->WindowState() == ExecWindowReady ? x : nullptr;
+    }
+
+    // One trial of stimuli 1 and 2 of a case of the drive table, on that drive: the pass
+    // plays the trial whole, or fails and names stimulus 1 with its cause and counts the
+    // trial not presented. Whatever the drive, the window's event loop never waits a
+    // second: watched from Play until the pass has ended and its messages are handled.
+    void PassOnTheDrive(const tamvik_test::DriveCase& drive) {
+        MakeRunProject(drive.layout, drive.Frames(), 1);
+        tamvik_test::SlowDrive slow(tamvik_test::InFolder(w->Project().GetWorkFolder()), drive);
+        TfrmExecute* x = ReadyToPlay();
+        ASSERT_NE(x, nullptr);
+        tamvik_test::LoopWatch loop;
+        slow.Arm();
+        x->findChild<QToolButton*>("sbtnPlay")->click();
+        const bool whole = drive.outcome == tamvik_test::DriveCase::Outcome::Whole;
+        ASSERT_TRUE(PumpUntil([&] {
+            return whole ? PassEnded(x) : x->WindowState() == ExecWindowIdle && ShownTexts().size() == 1;
+        })) << ShownTexts().join(" | ").toStdString();
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
+        const auto presented =
+            std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecTrialStimulus));
+        switch (drive.outcome) {
+        case tamvik_test::DriveCase::Outcome::Whole:
+            EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+            EXPECT_EQ(presented, 2);
+            EXPECT_TRUE(x->SelectedTrials().isEmpty()) << "the trial was presented and answered";
+            break;
+        case tamvik_test::DriveCase::Outcome::TooSlow:
+            EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+            break;
+        case tamvik_test::DriveCase::Outcome::NoAnswer:
+            EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
+            break;
+        }
+        if (!whole) {
+            EXPECT_EQ(presented, 1) << "stimulus 2 was played as if stimulus 1 had been heard";
+            EXPECT_EQ(x->SelectedTrials(), QStringList{"1"}) << "the trial counted as presented";
+        }
+        EXPECT_EQ(slow.WindowThreadReads(), 0) << "the window read the stimulus itself";
+        EXPECT_FALSE(slow.Expired());
+        slow.Release();
+        x->removeEventFilter(&windowStates);
     }
 
     const QString refused = QStringLiteral("Could not be verified. Please double check \"Password\" and "
@@ -386,9 +431,9 @@ TEST_F(ExecuteWaveOutRunTest, WholeRunOnTheWaveOutPath) {
 }
 
 // The wave-out path on a device that plays at its own pace (ALSA's JACK plug-in on a server
-// with the dummy backend), the stimuli on a drive that answers each 32 KiB request late.
+// with the dummy backend), the stimuli on a drive of the table.
 class ExecuteWaveOutSlowDriveTest : public ExecuteWaveOutRunTest,
-                                    public ::testing::WithParamInterface<std::pair<int, bool>> {
+                                    public ::testing::WithParamInterface<tamvik_test::DriveCase> {
 protected:
     static void SetUpTestSuite() { server = std::make_unique<JackServer>(); }
     static void TearDownTestSuite() { server.reset(); }
@@ -408,40 +453,25 @@ protected:
     static inline std::unique_ptr<JackServer> server;
 };
 
-// Stimuli of 288 kB/s, 5 s long (longer than the player reads ahead before it starts): a
-// drive that brings 530 kB/s (60 ms a request) plays the pass whole; from one that brings
-// 160 kB/s (200 ms) the device runs out in the first stimulus, which is not counted as
-// presented: the pass fails and names it with that cause. The window answers throughout.
-TEST_P(ExecuteWaveOutSlowDriveTest, AStimulusTheDriveFallsBehindFailsThePass) {
-    const auto [perRequest, keepsUp] = GetParam();
-    MakeRunProject(WavLayout::pcm(2, 48000, 24), 48000 * 5, 1);
-    tamvik_test::SlowReads slow(tamvik_test::InFolder(w->Project().GetWorkFolder()),
-                                std::chrono::milliseconds(perRequest),
-                                tamvik_test::SlowReads::kFuseRequestBytes);
-    TfrmExecute* x = ReadyToPlay();
-    ASSERT_NE(x, nullptr);
-    tamvik_test::LoopWatch loop;
-    x->findChild<QToolButton*>("sbtnPlay")->click();
-    ASSERT_TRUE(PumpUntil([&] {
-        return keepsUp ? PassEnded(x) : x->WindowState() == ExecWindowIdle && ShownTexts().size() == 1;
-    })) << ShownTexts().join(" | ").toStdString();
-    EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
-    const auto presented =
-        std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecTrialStimulus));
-    if (keepsUp) {
-        EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
-        EXPECT_EQ(presented, 2);
-    } else {
-        EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
-        EXPECT_EQ(presented, 1) << "stimulus 2 was played as if stimulus 1 had been heard";
-    }
-    x->removeEventFilter(&windowStates);
+// The pass on the wave-out path, a drive of the table under its stimuli.
+TEST_P(ExecuteWaveOutSlowDriveTest, APassPlaysWholeOrFailsNamingItsDrive) {
+    PassOnTheDrive(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, ExecuteWaveOutSlowDriveTest,
-                         ::testing::Values(std::pair{60, true}, std::pair{200, false}), [](const auto& info) {
-                             return "Request" + std::to_string(info.param.first) + "ms";
-                         });
+                         ::testing::ValuesIn(tamvik_test::WaveOutDrives()), tamvik_test::DriveName);
+
+// The low-latency path through a JACK server, which plays at its own pace.
+class ExecuteJackSlowDriveTest : public OnJackServer<ExecuteRunTest>,
+                                 public ::testing::WithParamInterface<tamvik_test::DriveCase> {};
+
+TEST_P(ExecuteJackSlowDriveTest, APassPlaysWholeOrFailsNamingItsDrive) {
+    ASSERT_FALSE(w->outputDevice().UsesWaveOut());
+    PassOnTheDrive(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, ExecuteJackSlowDriveTest,
+                         ::testing::ValuesIn(tamvik_test::LowLatencyDrives()), tamvik_test::DriveName);
 
 // Answers that come in while the sequencer waits after a trial end the wait: the window
 // fetches them once a second at that wait instead of leaving the run hanging.

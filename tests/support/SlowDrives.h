@@ -1,0 +1,135 @@
+#pragma once
+
+// The drives a stimulus may lie on, for the tables that play it from every window on
+// every output: one that stopped answering, and ones that answer each request (of at most
+// 128 KiB, as a FUSE mount's) in 60, 100 or 200 ms. Each output's table pairs a drive
+// with a stimulus whose outcome on it is clear-cut on a loaded machine: at least 1.7 times
+// what the stimulus needs where the drive keeps up, at most 0.6 times where it does not.
+
+#include "BlockedReads.h"
+#include "SlowReads.h"
+#include "WavWriter.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tamvik_test {
+
+struct DriveCase {
+    enum class Outcome {
+        Whole,    // the drive keeps up: the stimulus plays whole
+        TooSlow,  // its reads return, too slowly for the play
+        NoAnswer, // its reads do not return until the test lets them go
+    };
+    const char* name;
+    std::chrono::milliseconds perRequest; // 0: the drive does not answer
+    WavLayout layout;                     // of the stimulus
+    double seconds;
+    Outcome outcome;
+
+    uint32_t Frames() const { return uint32_t(layout.sampleRate * seconds); }
+    // The stimulus's samples: for float ones a ramp within +-0.5 (bit exact through every
+    // conversion, so that a gap shows sample for sample), else a pattern.
+    std::vector<uint8_t> Data(uint32_t seed) const {
+        const size_t samples = size_t(Frames()) * layout.channels;
+        if (layout.formatTag != 3)
+            return PatternBytes(samples * (layout.bitsPerSample / 8), seed);
+        std::vector<float> signal(samples);
+        for (size_t i = 0; i < samples; ++i)
+            signal[i] = 0.5f * float(int((i + seed) % 1201) + 1) / 1201.0f;
+        std::vector<uint8_t> data(samples * 4);
+        std::memcpy(data.data(), signal.data(), data.size());
+        return data;
+    }
+};
+
+inline void PrintTo(const DriveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+inline std::string DriveName(const ::testing::TestParamInfo<DriveCase>& info) {
+    return info.param.name;
+}
+
+// The reader of the low-latency path reads 256 KiB of a stereo file a call (two requests),
+// 128 KiB a request whatever the drive's speed. A stereo float stimulus at 48 kHz needs
+// 384 kB/s: the drive brings 2.2 MB/s at 60 ms a request, 1.3 MB/s at 100 and 655 kB/s
+// (1.7 times) at 200. No stereo stimulus the server plays needs more, so every answering
+// drive keeps up.
+inline std::vector<DriveCase> LowLatencyDrives() {
+    const WavLayout floats = WavLayout::floating(2, 48000, 32);
+    return {{"DriveStuck", std::chrono::milliseconds(0), floats, 4.0, DriveCase::Outcome::NoAnswer},
+            {"Request60ms", std::chrono::milliseconds(60), floats, 4.0, DriveCase::Outcome::Whole},
+            {"Request100ms", std::chrono::milliseconds(100), floats, 4.0, DriveCase::Outcome::Whole},
+            {"Request200ms", std::chrono::milliseconds(200), floats, 4.0, DriveCase::Outcome::Whole}};
+}
+
+// The wave-out player reads a 32 KiB block a request: the drive brings 546 kB/s at 60 ms,
+// 328 kB/s at 100 and 164 kB/s at 200. Stimuli of 5 s, longer than the player reads ahead
+// before it starts: 24-bit stereo at 48 kHz needs 288 kB/s (1.9 times at 60 ms, 0.57
+// times at 200), 16-bit stereo 192 kB/s (1.7 times at 100 ms).
+inline std::vector<DriveCase> WaveOutDrives() {
+    const WavLayout wide = WavLayout::pcm(2, 48000, 24);
+    const WavLayout narrow = WavLayout::pcm(2, 48000, 16);
+    return {{"DriveStuck", std::chrono::milliseconds(0), narrow, 5.0, DriveCase::Outcome::NoAnswer},
+            {"Request60ms", std::chrono::milliseconds(60), wide, 5.0, DriveCase::Outcome::Whole},
+            {"Request100ms", std::chrono::milliseconds(100), narrow, 5.0, DriveCase::Outcome::Whole},
+            {"Request200ms", std::chrono::milliseconds(200), wide, 5.0, DriveCase::Outcome::TooSlow}};
+}
+
+// The drive of one case under the files that `matches`: a slow one answers from the start;
+// one that does not answer holds the reads only once armed (so that a window may read the
+// stimulus's format before), until Release or the end of the test. Made on the window's
+// thread, it counts the reads of the files made there, where a window would wait on them.
+class SlowDrive {
+public:
+    SlowDrive(std::function<bool(const QString&)> matches, const DriveCase& drive) {
+        auto watched = [matches = std::move(matches), window = std::this_thread::get_id(),
+                        count = m_windowReads](const QString& path) {
+            if (!matches(path))
+                return false;
+            if (std::this_thread::get_id() == window)
+                ++*count;
+            return true;
+        };
+        if (drive.perRequest.count() == 0)
+            m_stuck = std::make_unique<BlockedReads>(std::move(watched), false);
+        else
+            m_slow = std::make_unique<SlowReads>(std::move(watched), drive.perRequest,
+                                                 SlowReads::kFuseRequestBytes);
+    }
+    SlowDrive(const QString& path, const DriveCase& drive)
+        : SlowDrive([path](const QString& read) { return read == path; }, drive) {}
+
+    void Arm() {
+        if (m_stuck)
+            m_stuck->Arm();
+    }
+    void Release() {
+        if (m_stuck)
+            m_stuck->Release();
+    }
+    // A held read was let go by the hang bound: whoever waited on it hung.
+    bool Expired() const { return m_stuck && m_stuck->Expired(); }
+    // Opens and reads of the files made on the window's thread (those of a stuck drive once
+    // armed).
+    int WindowThreadReads() const { return m_windowReads->load(); }
+
+private:
+    // Shared with the read hook, which a read let go after the test may still run.
+    std::shared_ptr<std::atomic<int>> m_windowReads = std::make_shared<std::atomic<int>>(0);
+    std::unique_ptr<BlockedReads> m_stuck;
+    std::unique_ptr<SlowReads> m_slow;
+};
+
+} // namespace tamvik_test
