@@ -254,7 +254,24 @@ bool Audition::PlaySchedule(CSchedule* schedule, const QString& range) {
 }
 
 bool Audition::IsBusy() const {
-    return execTable->state() != ExecIdle;
+    return execTable->state() != ExecIdle || checking != 0;
+}
+
+uint64_t Audition::BeginCheck() {
+    checking = ++checkCount;
+    commands->DisableAll();
+    emit PhaseChanged(RunPhase::Begin);
+    return checking;
+}
+
+bool Audition::EndCheck(uint64_t check, const std::function<bool()>& start) {
+    if (check == 0 || check != checking)
+        return false;
+    checking = 0;
+    // A run that starts takes the commands from here; else they come back now.
+    if (!start || !start())
+        LockUI();
+    return true;
 }
 
 bool Audition::TestRunOpen() const {

@@ -58,6 +58,10 @@ public:
     // Starts playing stimulus number (1-based) on the selected output; it begins once its
     // file is read (OnPlayReady).
     bool PlayStimulus(int number);
+    uint64_t BeginCheck() override;
+    // The check before an audition is under way.
+    bool IsChecking() const { return checking != 0; }
+    bool EndCheck(uint64_t check, const std::function<bool()>& start) override;
     const OutputSelection& Output() const override { return playback.output; }
     // Tells the user, once per cause, why the output does not play these files.
     void ShowUnplayable(const QStringList& paths) override;
@@ -147,6 +151,8 @@ private:
     std::unique_ptr<CExecTable> execTable;
     StimulusPlayback playback;
     int startingNumber = 0; // the stimulus whose play starts
+    uint64_t checking = 0;  // the check before an audition under way
+    uint64_t checkCount = 0;
     RunState run;
     // The phase of the last sequencer state the window handled, and what waits to be told
     // once that phase is no longer a playing one.

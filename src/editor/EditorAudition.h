@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +23,12 @@ struct EditorAudition {
     virtual bool TestRunOpen() const = 0;
     // The schedule the sequencer walks, or null.
     virtual const CSchedule* PlayedSchedule() const = 0;
+    // The stimuli of an audition are checked off the window thread before it starts: the
+    // window is held as for a run's start until EndCheck, which runs start (when given) and
+    // gives the commands back unless it started the run. False for a check no longer
+    // awaited: its answer is dropped.
+    virtual uint64_t BeginCheck() = 0;
+    virtual bool EndCheck(uint64_t check, const std::function<bool()>& start) = 0;
     // The output selection the audition plays on.
     virtual const OutputSelection& Output() const = 0;
     // Tells the user, once per cause, why the output does not play these files.

@@ -18,6 +18,7 @@
 #include "StimulusList.h"
 #include "StimulusPlayCheck.h"
 #include "StringGrid.h"
+#include "UnplayableStimulus.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -463,11 +464,23 @@ void ScheduleEditor::actSdlListListenExecute() {
             numbers.push_back(number);
         }
     }
-    if (!CheckStimuliPlay(context.Window(), context.Project(), audition.Output(), numbers))
-        return;
     const QString range = QString::number(first) + QLatin1Char('-') + QString::number(last);
-    if (!audition.PlaySchedule(context.Project().GetSchedule(tab), range))
-        MainWindowTexts::ShowMessage(context.Window(), "IDS_319", UiServices::Kind::Error);
+    const uint64_t check = audition.BeginCheck();
+    CheckStimuliPlay(
+        this, context.Project(), audition.Output(), numbers,
+        [this, check, tab, range](const std::vector<CheckedFile>& unplayable) {
+            bool refused = false;
+            const auto start = [&] {
+                refused = !audition.PlaySchedule(context.Project().GetSchedule(tab), range);
+                return !refused;
+            };
+            if (!audition.EndCheck(check, unplayable.empty() ? std::function<bool()>(start) : nullptr))
+                return;
+            if (!unplayable.empty())
+                ShowUnplayable(context.Window(), audition.Output(), unplayable);
+            else if (refused)
+                MainWindowTexts::ShowMessage(context.Window(), "IDS_319", UiServices::Kind::Error);
+        });
 }
 
 void ScheduleEditor::popSdlListMenuPopup() {

@@ -17,6 +17,7 @@
 #include "StimulusPlayback.h"
 #include "StringGrid.h"
 #include "TextTable.h"
+#include "UnplayableStimulus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -255,12 +256,23 @@ void StimulusList::actStmListListenExecute() {
         }
         numbers.push_back(row);
     }
-    if (!CheckStimuliPlay(context.Window(), project, output, numbers))
-        return;
     const QString range =
         QString::number(selection.top()) + QLatin1Char('-') + QString::number(selection.bottom());
-    if (!audition.PlayList(stimuli, range))
-        MainWindowTexts::ShowMessage(context.Window(), "IDS_319", UiServices::Kind::Error);
+    const uint64_t check = audition.BeginCheck();
+    CheckStimuliPlay(
+        this, project, output, numbers, [this, check, range](const std::vector<CheckedFile>& unplayable) {
+            bool refused = false;
+            const auto start = [&] {
+                refused = !audition.PlayList(context.Project().GetStimuli(), range);
+                return !refused;
+            };
+            if (!audition.EndCheck(check, unplayable.empty() ? std::function<bool()>(start) : nullptr))
+                return;
+            if (!unplayable.empty())
+                ShowUnplayable(context.Window(), output, unplayable);
+            else if (refused)
+                MainWindowTexts::ShowMessage(context.Window(), "IDS_319", UiServices::Kind::Error);
+        });
 }
 
 void StimulusList::popStmMenuPopup() {

@@ -40,25 +40,15 @@ void StimulusList::CommitCard(int n, int next) {
         grid->SetCell(kCommentCol, n, comment);
         stimulus.comment = comment;
         // A new file waits for the save that packs the copies (a commit sent before its hold).
-        if (path != stimulus.orgFileName && !saveHeld) {
-            // A path that names no file registers nothing. The card does not ask the device,
-            // but a header that no output can play is refused with its cause, as at the
-            // list's drop; its header is read within the bound of a drive that stopped
-            // answering.
-            const bool isFile = QFileInfo(path).isFile();
-            const bool playable =
-                !isFile || WaveHeaderBatch::CheckWithin({path}).front().fit == WaveFileFit::Playable;
-            if (isFile && playable) {
-                card.ShowRegistering(true);
-                CopyForCard(n, path, [this, n, next, changed](bool taken) {
-                    if (frmCard)
-                        frmCard->ShowRegistering(false);
-                    EndCommit(n, next, changed || taken);
-                });
-                return;
-            }
-            if (!playable)
-                audition.ShowUnplayable({path});
+        // A path that names no file registers nothing.
+        if (path != stimulus.orgFileName && !saveHeld && QFileInfo(path).isFile()) {
+            card.ShowRegistering(true);
+            CopyForCard(n, path, [this, n, next, changed](bool taken) {
+                if (frmCard)
+                    frmCard->ShowRegistering(false);
+                EndCommit(n, next, changed || taken);
+            });
+            return;
         }
     }
     EndCommit(n, next, changed);

@@ -190,8 +190,19 @@ void StimulusList::BeginCopyRun() {
 void StimulusList::CopyForCard(int n, const QString& path, std::function<void(bool taken)> done) {
     BeginCopyRun();
     copyRun->cardDone = std::move(done);
-    if (!CopyIntoRow(n, path))
-        FileCopied(false, 0);
+    // The card does not ask the device, but a header that no output can play is refused
+    // with its cause, as at the list's drop; it is read off the window thread.
+    const std::weak_ptr<CopyRun> run = copyRun;
+    WaveHeaderBatch::Start(
+        {path}, this, [this, run, n, path](const std::vector<WaveHeaderBatch::Result>& results) {
+            if (run.expired() || run.lock() != copyRun)
+                return;
+            const WaveHeaderBatch::Result& header = results.front();
+            if (header.fit != WaveFileFit::Playable)
+                copyRun->unplayable.push_back({QuotedFileName(path), header.fit, header.facts});
+            if (header.fit != WaveFileFit::Playable || !CopyIntoRow(n, path))
+                FileCopied(false, 0);
+        });
 }
 
 // Starts the copy of path for row (from 1); FileCopied follows. False when the project

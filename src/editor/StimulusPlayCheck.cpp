@@ -4,22 +4,25 @@
 #include "UnplayableStimulus.h"
 #include "WaveHeaderBatch.h"
 
-bool CheckStimuliPlay(QWidget* window, CProject& project, const OutputSelection& output,
-                      const std::vector<int>& numbers) {
+void CheckStimuliPlay(QObject* context, CProject& project, const OutputSelection& output,
+                      const std::vector<int>& numbers,
+                      std::function<void(const std::vector<CheckedFile>&)> done) {
     const CStimuli* stimuli = project.GetStimuli();
     QStringList paths;
-    for (int number : numbers)
+    QStringList names;
+    for (int number : numbers) {
         paths << project.GetWorkFolder() + (*stimuli)[number - 1].fileName;
-    const std::vector<WaveHeaderBatch::Result> results = WaveHeaderBatch::CheckWithin(paths);
-    std::vector<CheckedFile> unplayable;
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        const CheckedFile file{ShownStimulusName({numbers[i], (*stimuli)[numbers[i] - 1].orgFileName}),
-                               results[i].fit, results[i].facts};
-        if (!UnplayableText(output, file).isEmpty())
-            unplayable.push_back(file);
+        names << ShownStimulusName({number, (*stimuli)[number - 1].orgFileName});
     }
-    if (unplayable.empty())
-        return true;
-    ShowUnplayable(window, output, unplayable);
-    return false;
+    WaveHeaderBatch::Start(
+        paths, context,
+        [names, output, done = std::move(done)](const std::vector<WaveHeaderBatch::Result>& results) {
+            std::vector<CheckedFile> unplayable;
+            for (size_t i = 0; i < results.size(); ++i) {
+                const CheckedFile file{names.value(qsizetype(i)), results[i].fit, results[i].facts};
+                if (!UnplayableText(output, file).isEmpty())
+                    unplayable.push_back(file);
+            }
+            done(unplayable);
+        });
 }

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -32,7 +31,6 @@ namespace {
 // read may outlive the command by far.
 struct Batch {
     std::mutex lock;
-    std::condition_variable answered_all; // a waiting caller learns that open is 0
     std::vector<WaveHeaderBatch::Result> results;
     std::vector<std::unique_ptr<StalledFiles::Wait>> waits; // of the files being read
     std::vector<bool> answered;
@@ -112,7 +110,6 @@ void Work(const std::shared_ptr<Batch>& batch) {
                     done = batch->TakeDone();
             }
         }
-        batch->answered_all.notify_all();
         Report(batch, std::move(done));
     }
 }
@@ -162,16 +159,6 @@ std::vector<WaveHeaderBatch::Result> InOrder(const QStringList& paths,
 }
 
 } // namespace
-
-std::vector<WaveHeaderBatch::Result> WaveHeaderBatch::CheckWithin(const QStringList& paths) {
-    auto batch = std::make_shared<Batch>();
-    ListFiles(*batch, paths);
-    StartThreads(batch);
-    std::unique_lock guard(batch->lock);
-    batch->answered_all.wait_for(guard, StalledFiles::Bound, [&] { return batch->open == 0; });
-    GiveUp(*batch);
-    return InOrder(paths, batch->results);
-}
 
 void WaveHeaderBatch::Start(const QStringList& paths, QObject* context, Done done) {
     auto batch = std::make_shared<Batch>();

@@ -36,7 +36,4 @@ public:
     // the order given: as soon as all have answered, else when the bound is over. Nothing is
     // called when context is gone by then. Returns at once.
     static void Start(const QStringList& paths, QObject* context, Done done);
-    // The same checks for a command that cannot go on without them: waits for them all at
-    // most the one bound and returns a result for each path in the order given.
-    static std::vector<Result> CheckWithin(const QStringList& paths);
 };

@@ -151,6 +151,8 @@ protected:
     void ListenToStimuli(int first, int last) {
         Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, first), QPoint(2, last)));
         w->Stimuli().actStmListListenExecute();
+        // The files are checked off the window thread before the audition starts.
+        ASSERT_TRUE(PumpUntil([&] { return !w->audition().IsChecking(); }));
     }
 
     int State() const { return w->audition().SequencerState(); }

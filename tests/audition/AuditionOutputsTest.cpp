@@ -299,6 +299,7 @@ TEST_F(JackAuditionTest, AStimulusAtAnotherRateIsRefusedByName) {
         c.grid->SetSelection(c.selection);
         ASSERT_TRUE(PumpUntil([&] { return c.command->isEnabled(); })) << c.what;
         c.command->trigger();
+        ASSERT_TRUE(PumpUntil([&] { return !w->audition().IsChecking(); }));
         EXPECT_EQ(ShownHeadlines(), QStringList{refusal}) << c.what;
     }
     EXPECT_EQ(State(), ExecIdle);

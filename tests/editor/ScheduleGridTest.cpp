@@ -400,6 +400,7 @@ TEST_F(ScheduleGridTest, AuditionOfSelectedTrials) {
     ui->messages.clear();
     grid()->SetSelection(QRect(QPoint(1, 4), QPoint(3, 6)));
     Ctl<QAction>(*w, "actSdlListListen")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return !w->audition().IsChecking(); }));
     EXPECT_TRUE(ui->messages.empty());
     EXPECT_EQ(w->audition().Sequencer().scheduleRequest(), w->Project().GetSchedule(0));
     EXPECT_EQ(w->audition().Sequencer().notifyWindow(), w->handle());
@@ -455,6 +456,7 @@ TEST_F(ScheduleGridTest, AuditionEndGivesTheSequencerTheStoredOptionsBack) {
 
     grid()->SetSelection(QRect(QPoint(1, 1), QPoint(3, 10)));
     Ctl<QAction>(*w, "actSdlListListen")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return !w->audition().IsChecking(); }));
     ASSERT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(w->audition().Sequencer().feedbackSeconds(), 0.0);
     auto* stop = Ctl<QAction>(*w, "actExecCtrlStop");
@@ -473,6 +475,7 @@ TEST_F(ScheduleGridTest, SelectAllThenAuditionTakesEveryTrial) {
     QCoreApplication::sendEvent(grid(), &selectAll);
     ASSERT_EQ(grid()->Selection().top(), 0) << "Select All takes in the header row";
     Ctl<QAction>(*w, "actSdlListListen")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return !w->audition().IsChecking(); }));
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
     const std::vector<uint8_t> mask = w->audition().Sequencer().selectionMask();
     EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 10) << "every trial";

@@ -222,6 +222,7 @@ TEST_F(StimulusEditingTest, ListenOnStimuliThatDoNotAnswerNamesEachOfThem) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       list->visualRect(list->model()->index(3, 1)).center());
     Trigger(Ctl<QAction>(*w, "actStmListListen"));
+    ASSERT_TRUE(PumpUntil([&] { return !w->audition().IsChecking(); }));
     EXPECT_EQ(ShownTexts(),
               QStringList{QStringLiteral("This device cannot play stimulus 1 \"a.wav\", stimulus 2 "
                                          "\"b.wav\", stimulus 3 \"c.wav\".\nIts reads do not return: "

@@ -31,6 +31,8 @@ protected:
         StringGrid* grid = Ctl<StringGrid>(*w, "asgdStimulus");
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_H, Qt::ControlModifier);
+        // The files are checked off the window thread before the audition starts.
+        ASSERT_TRUE(PumpUntil([&] { return !w->audition().IsChecking(); }));
     }
 
     // Types the stimulus count into its edit box over the old one and presses Enter.

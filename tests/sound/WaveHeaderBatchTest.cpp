@@ -34,7 +34,25 @@ TEST(WaveHeaderBatch, FilesOfADriveThatDoesNotAnswerCostOneBoundAndAreNamed) {
     tamvik_test::BlockedReads blocked(tamvik_test::InFolder(drive.path()));
 
     const QStringList asked = QStringList{stalled[0], ok, missing, ok} + stalled.mid(1);
-    const std::vector<WaveHeaderBatch::Result> results = WaveHeaderBatch::CheckWithin(asked);
+    int argc = 1;
+    char name[] = "sound_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QObject context;
+    // Reports on the caller's thread, once.
+    const auto check = [&] {
+        std::vector<WaveHeaderBatch::Result> reported;
+        int reports = 0;
+        WaveHeaderBatch::Start(asked, &context, [&](const std::vector<WaveHeaderBatch::Result>& r) {
+            reported = r;
+            ++reports;
+        });
+        EXPECT_TRUE(tamvik_test::PumpUntil([&] { return reports > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reports, 1);
+        return reported;
+    };
+    const std::vector<WaveHeaderBatch::Result> results = check();
     ASSERT_EQ(results.size(), size_t(asked.size()));
     for (size_t i = 0; i < results.size(); ++i) {
         EXPECT_EQ(results[i].path, asked[int(i)]);
@@ -52,20 +70,8 @@ TEST(WaveHeaderBatch, FilesOfADriveThatDoesNotAnswerCostOneBoundAndAreNamed) {
         stalledNow += StalledFiles::IsStalled(path) ? 1 : 0;
     EXPECT_EQ(stalledNow, WaveHeaderBatch::MaxThreads);
 
-    // A later command over the same files reads none of the stalled ones again; the
-    // asynchronous form reports on the caller's thread.
-    int argc = 1;
-    char name[] = "sound_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    QObject context;
-    std::vector<WaveHeaderBatch::Result> reported;
-    bool done = false;
-    WaveHeaderBatch::Start(asked, &context, [&](const std::vector<WaveHeaderBatch::Result>& r) {
-        reported = r;
-        done = true;
-    });
-    ASSERT_TRUE(tamvik_test::PumpUntil([&] { return done; }));
+    // A later command over the same files reads none of the stalled ones again.
+    const std::vector<WaveHeaderBatch::Result> reported = check();
     ASSERT_EQ(reported.size(), size_t(asked.size()));
     EXPECT_EQ(reported[1].fit, WaveFileFit::Playable);
     EXPECT_EQ(reported[2].fit, WaveFileFit::Unreadable);
