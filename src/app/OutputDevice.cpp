@@ -4,6 +4,7 @@
 
 #include "Audition.h"
 #include "StimulusPlayback.h"
+#include "WaveHeaderBatch.h"
 
 #include "ASIOSettingUnit.h"
 #include "ChannelOrderFile.h"
@@ -167,16 +168,36 @@ void OutputDevice::ProbeSampleRates() {
         if (VANTREL_CanSample(rate) == 1 && VANTREL_GetNumberOfChannels(&inputs, &outputs) == 1)
             output.deviceFormats[rate] = outputs;
     }
-    const QString folder = context.Project().GetWorkFolder();
-    if (folder.isEmpty())
+    if (context.Project().GetWorkFolder().isEmpty())
         return;
-    int rate = 0;
-    const CStimuli* stimuli = context.Project().GetStimuli();
-    if (stimuli->GetCount() > 0 && CheckWaveFile(folder + (*stimuli)[0].fileName, &rate)) {
-        VANTREL_SetSample(VANTREL_CanSample(rate) == 1 ? rate : 44100);
-    } else if (VANTREL_CanSample(44100) == 1) {
+    // 44100 until the first stimulus's header is read, then its rate.
+    if (VANTREL_CanSample(44100) == 1)
         VANTREL_SetSample(44100);
+    FirstStimulusRate(rateForProbe, [](int rate) {
+        if (rate > 0 && VANTREL_CanSample(rate) == 1 && VANTREL_IsWorking() != 1)
+            VANTREL_SetSample(rate);
+    });
+}
+
+void OutputDevice::FirstStimulusRate(uint64_t& latest, std::function<void(int rate)> use) {
+    const QString folder = context.Project().GetWorkFolder();
+    const CStimuli* stimuli = context.Project().GetStimuli();
+    if (folder.isEmpty() || stimuli->GetCount() == 0 || (*stimuli)[0].fileName.isEmpty()) {
+        ++latest;
+        use(0);
+        return;
     }
+    const uint64_t sent = ++latest;
+    WaveHeaderBatch::Start(
+        {folder + (*stimuli)[0].fileName}, this,
+        [this, &latest, sent, use = std::move(use)](const std::vector<WaveHeaderBatch::Result>& r) {
+            if (sent != latest)
+                return;
+            const WaveHeaderBatch::Result& first = r.front();
+            const bool plays = first.fit == WaveFileFit::Playable &&
+                               FitWaveFactsToDevice(output, first.facts) == WaveFileFit::Playable;
+            use(plays ? first.facts.rate : 0);
+        });
 }
 
 int32_t OutputDevice::ListAsioDrivers(QStringList* list) {
@@ -269,20 +290,19 @@ void OutputDevice::WarmUpOutput() {
         return;
     // The rate ProbeSampleRates set the device to: the first stimulus's, else 44100, else
     // the device's only one.
-    int rate = 0;
-    const QString folder = context.Project().GetWorkFolder();
-    const CStimuli* stimuli = context.Project().GetStimuli();
-    int stimulusRate = 0;
-    if (!folder.isEmpty() && stimuli->GetCount() > 0 &&
-        CheckWaveFile(folder + (*stimuli)[0].fileName, &stimulusRate) &&
-        output.deviceFormats.count(stimulusRate) != 0)
-        rate = stimulusRate;
-    else if (output.deviceFormats.count(44100) != 0)
-        rate = 44100;
-    else if (output.deviceFormats.size() == 1)
-        rate = output.deviceFormats.begin()->first;
-    if (rate > 0)
-        audition.WarmUp(rate);
+    FirstStimulusRate(rateForWarmUp, [this](int stimulusRate) {
+        if (output.useMME)
+            return;
+        int rate = 0;
+        if (stimulusRate > 0 && output.deviceFormats.count(stimulusRate) != 0)
+            rate = stimulusRate;
+        else if (output.deviceFormats.count(44100) != 0)
+            rate = 44100;
+        else if (output.deviceFormats.size() == 1)
+            rate = output.deviceFormats.begin()->first;
+        if (rate > 0)
+            audition.WarmUp(rate);
+    });
 }
 
 void OutputDevice::LoadAsioChannelOrder(const QString& name) {
@@ -337,10 +357,6 @@ void OutputDevice::AssumeFormats(const DeviceFormatMap& formats) {
 void OutputDevice::SetMono2Stereo(bool on) {
     output.mono2Stereo = on;
     Publish();
-}
-
-bool OutputDevice::CheckWaveFile(const QString& path, int* rate) const {
-    return CheckWaveFileForDevice(output, path, nullptr, nullptr, rate, nullptr);
 }
 
 void OutputDevice::OnDeviceChange(intptr_t, intptr_t) {

@@ -97,13 +97,18 @@ signals:
 private:
     // Tells every player of a changed selection.
     void Publish();
-    bool CheckWaveFile(const QString& path, int* rate) const;
+    // Calls use with the rate of the project's first stimulus when the output plays it (0
+    // when it does not, or there is none): its header is read off the window thread, and an
+    // answer a later call has overtaken is dropped (`latest` counts the calls of one use).
+    void FirstStimulusRate(uint64_t& latest, std::function<void(int rate)> use);
     // Stops and frees the reader; one stuck in a file read is let go unfreed, its thread
     // still running, rather than hang the window on its destructor.
     void DropReader();
     // The same for the wave-out player.
     void DropSound();
 
+    uint64_t rateForProbe = 0;  // the probe's first-stimulus check
+    uint64_t rateForWarmUp = 0; // the warm-up's
     OwnerContext& context;
     Host& host;
     Audition& audition;

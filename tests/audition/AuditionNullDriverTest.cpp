@@ -5,6 +5,7 @@
 
 #include "ExecuteUnit.h"
 #include "Messages.h"
+#include "StalledFiles.h"
 
 #include <QAction>
 #include <QTest>
@@ -278,6 +279,27 @@ TEST_F(AuditionTest, AStimulusWhoseReadsDoNotReturnIsNamedBeforeTheAuditionStart
     EXPECT_TRUE(StartFails(1)) << "the play refuses it while its read is out";
     EXPECT_LT(loop.LongestMs(), 1000) << "the play's start waited for the read";
     EXPECT_EQ(w->audition().Playback().SilentFile(), w->Project().GetWorkFolder() + QStringLiteral("S1.wav"));
+    gate.Release();
+}
+
+// Opening a project reads its first stimulus's rate for the output (the device's rate, the
+// warm-up of the first play) off the window thread: a drive that stopped answering holds
+// the window up no part of the check's bound.
+TEST_F(AuditionTest, AProjectWhoseFirstStimulusDoesNotAnswerOpensWhileTheWindowAnswers) {
+    MakeProject({Stereo(20000, 1)});
+    CProject& project = w->Project();
+    project.SetFileName(root->file(QStringLiteral("project.tmv")));
+    ASSERT_TRUE(project.Save()) << project.ErrorText().toStdString();
+    // Armed once the archive holds the stimulus: the drive of the work folder stops.
+    tamvik_test::BlockedReads gate(
+        [](const QString& read) { return read.endsWith(QLatin1String("/S1.wav")); });
+    tamvik_test::LoopWatch loop;
+    ASSERT_TRUE(w->LoadProject(project.GetFileName()));
+    ASSERT_TRUE(PumpUntil([&] {
+        return StalledFiles::IsStalled(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"));
+    })) << "the check gave the read up";
+    EXPECT_LT(loop.LongestMs(), 1000) << "the window waited for the read";
+    EXPECT_GT(gate.Held(), 0);
     gate.Release();
 }
 
