@@ -1,11 +1,13 @@
 #include "PlayStarter.h"
 
+#include <system_error>
+
 PlayStarter& PlayStarter::Get() {
     static PlayStarter starter;
     return starter;
 }
 
-PlayStarter::PlayStarter() : m_thread([this] { Execute(); }) {}
+PlayStarter::PlayStarter() = default;
 
 PlayStarter::~PlayStarter() {
     {
@@ -13,14 +15,29 @@ PlayStarter::~PlayStarter() {
         m_end = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void PlayStarter::Run(std::function<void()> job) {
+    bool started = false;
     {
         std::lock_guard lock(m_lock);
-        m_jobs.push_back(std::move(job));
+        // Made with the first play: a program that plays nothing starts no thread for it.
+        started = m_thread.joinable();
+        if (!started) {
+            try {
+                m_thread = std::thread([this] { Execute(); });
+                started = true;
+            } catch (const std::system_error&) {
+            }
+        }
+        if (started)
+            m_jobs.push_back(std::move(job));
     }
+    // No thread to be had: the job runs here, late rather than never.
+    if (!started)
+        job();
     m_changed.notify_all();
 }
 
