@@ -303,6 +303,34 @@ TEST_F(AuditionTest, AProjectWhoseFirstStimulusDoesNotAnswerOpensWhileTheWindowA
     gate.Release();
 }
 
+// A Stop while a stimulus is still being read for its start ends the audition at once, with
+// nothing to tell: nothing played. The start's read, still out, ends on its own, and the
+// next Listen plays whole.
+TEST_F(AuditionTest, AStopWhileAStimulusStartsEndsTheAuditionAndTheNextPlaysWhole) {
+    constexpr uint32_t frames = 20000;
+    MakeProject({Stereo(frames, 1), Stereo(frames, 2)});
+    // The check before the audition reads the header (an open and a read); the drive stops
+    // after it.
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), true,
+                                   std::chrono::milliseconds(tamvik_test::kHangMs), 2);
+    tamvik_test::LoopWatch loop;
+    Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
+    w->Stimuli().actStmListListenExecute();
+    ASSERT_TRUE(PumpUntil([&] { return w->audition().Playback().IsStarting() && gate.Held() > 0; }));
+    Trigger("actExecCtrlStop");
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecIdle && !w->audition().IsBusy(); }));
+    EXPECT_FALSE(w->audition().Playback().IsStarting());
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+
+    ListenToStimuli(2, 2);
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(w->audition().Playback().SentFrames(), frames) << "stimulus 2 played whole";
+    EXPECT_LT(loop.LongestMs(), 1000) << "the window waited for the read";
+    gate.Release();
+}
+
 TEST_F(AuditionTest, StimulusNumberOutsideTheListFails) {
     MakeProject({Stereo(2000, 1)});
     EXPECT_FALSE(w->audition().PlayStimulus(0));
