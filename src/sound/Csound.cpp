@@ -155,7 +155,7 @@ std::vector<int> PlayableRates(int deviceId, const std::vector<int>& rates, int 
 
 bool CanPlayWaveFile(int deviceId, const QString& path) {
     // The header is checked as for every play (a file that passes here plays), within the
-    // bound of a file whose reads may not return: the caller is a window.
+    // bound of a file whose reads may not return.
     WaveFileFacts facts;
     return CheckWaveHeaderWithin(path, &facts) == WaveFileFit::Playable &&
            CanPlayWaveFormat(deviceId, facts.format);

@@ -7,13 +7,14 @@
 #include <memory>
 
 // The stimulus files whose reads do not return (a network drive whose server has gone, a
-// dying disk). A window waits for a file's open or header check at most Bound; a file
-// whose read has overrun it is stalled until that read returns, and a later check of it
-// fails at once instead of waiting again. Safe from any thread.
+// dying disk). A file's open or header check is waited for at most Bound (off the
+// window thread: by a play's start, or by a command's batch of checks); a file whose read
+// has overrun it is stalled until that read returns, and a later check of it fails at
+// once instead of waiting again. Safe from any thread.
 class StalledFiles {
 public:
     // A local file opens in milliseconds and a disk waking from standby answers in a few
-    // seconds; longer than this a window would look hung to the user.
+    // seconds; longer than this a command would look hung to the user.
     static constexpr std::chrono::milliseconds Bound{3000};
 
     // One wait on a read of a path: Overrun when the waiter gives up on it, Returned when
