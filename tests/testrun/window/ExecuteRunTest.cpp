@@ -671,6 +671,31 @@ TEST_F(ExecuteRunTest, AStimulusWhoseReadsStopHoldsUpNeitherTheWindowNorItsStop)
     x->removeEventFilter(&windowStates);
 }
 
+// The sound-stop command while a trial's stimulus is still being read for its start: the
+// stimulus never plays, and the run goes on at once (no end of a play will come); the
+// window answers throughout, and the start's read, given up, ends on its own.
+TEST_F(ExecuteRunTest, SoundStopWhileAStimulusStartsGoesOnWithTheRun) {
+    MakeRunProject(WavLayout::pcm(1, 44100, 16), 4410, 1, {1, 2});
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false);
+    TfrmExecute* x = ReadyToPlay();
+    ASSERT_NE(x, nullptr);
+    gate.Arm();
+    tamvik_test::LoopWatch loop;
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialStimulus && gate.Held() > 0; }));
+    auto* soundStop = x->findChild<QAction*>(QStringLiteral("actExecCtrlSoundStop"));
+    ASSERT_TRUE(PumpUntil([&] { return soundStop->isEnabled(); }));
+    soundStop->trigger();
+    gate.Release();
+    const auto presented = [&] {
+        return std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecTrialStimulus));
+    };
+    ASSERT_TRUE(PumpUntil([&] { return presented() >= 2 || x->WindowState() == ExecWindowIdle; }))
+        << "the run waited for the end of a play that never began";
+    EXPECT_LT(loop.LongestMs(), 1000) << "the window waited for the read";
+    x->removeEventFilter(&windowStates);
+}
+
 // A stimulus whose reads came back too late for its play (a drive too slow for it) ran
 // dry before its last frame: its trial is not counted as played; the pass fails and the
 // window names the stimulus with that cause.
