@@ -344,14 +344,10 @@ void Audition::ShowPlayFailure(const QString& path, const CheckedFile& file, con
     // named with its cause; any other failure is the player's.
     if (!silentName.isEmpty())
         ShowReadFailure(context.Window(), silentName, cause);
-    else if (path.isEmpty() || ::UnplayableText(playback.output, file).isEmpty())
+    else if (path.isEmpty() || UnplayableText(playback.output, file).isEmpty())
         ShowError();
     else
-        ::ShowUnplayable(context.Window(), playback.output, std::vector<CheckedFile>{file});
-}
-
-void Audition::ShowUnplayable(const QStringList& paths) {
-    ::ShowUnplayable(context.Window(), playback.output, paths, ShownNames(paths));
+        ShowUnplayable(context.Window(), playback.output, std::vector<CheckedFile>{file});
 }
 
 void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {

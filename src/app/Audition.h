@@ -63,8 +63,6 @@ public:
     bool IsChecking() const { return checking != 0; }
     bool EndCheck(uint64_t check, const std::function<bool()>& start) override;
     const OutputSelection& Output() const override { return playback.output; }
-    // Tells the user, once per cause, why the output does not play these files.
-    void ShowUnplayable(const QStringList& paths) override;
     // Auditions the stimuli of range ("1-3,5") of the list, or the trials of range of the
     // schedule (without feedback wait, answer wait or repetition check); false when the
     // sequencer refused.

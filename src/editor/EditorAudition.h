@@ -31,8 +31,6 @@ struct EditorAudition {
     virtual bool EndCheck(uint64_t check, const std::function<bool()>& start) = 0;
     // The output selection the audition plays on.
     virtual const OutputSelection& Output() const = 0;
-    // Tells the user, once per cause, why the output does not play these files.
-    virtual void ShowUnplayable(const QStringList& paths) = 0;
     // Auditions the stimuli of range ("1-3,5") of the list, or the trials of range
     // ("first-last", grid rows) of the schedule; false when the sequencer refused.
     virtual bool PlayList(CStimuli* stimuli, const QString& range) = 0;

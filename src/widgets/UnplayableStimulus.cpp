@@ -137,13 +137,6 @@ QString LastStep(const QString& path) {
     return path.mid(cut + 1);
 }
 
-CheckedFile CheckFile(const OutputSelection& output, const QString& path, const QString& shownName) {
-    CheckedFile file;
-    file.shownName = shownName.isEmpty() ? QuotedFileName(path) : shownName;
-    file.fit = FitWaveFileToDevice(output, path, &file.facts);
-    return file;
-}
-
 } // namespace
 
 ShownFile ShownFileOf(CProject* project, const QString& path) {
@@ -189,23 +182,11 @@ QString OutputDeviceName(const OutputSelection& output) {
     return QString::fromLocal8Bit(name, int(qstrnlen(name, sizeof name)));
 }
 
-QString UnplayableText(const OutputSelection& output, const QString& path, const QString& shownName) {
-    return UnplayableText(output, CheckFile(output, path, shownName));
-}
-
 QString UnplayableText(const OutputSelection& output, const CheckedFile& file) {
     const QString cause = Cause(output, file.fit, file.facts);
     if (cause.isEmpty())
         return {};
     return Headline({file.shownName}) + QLatin1Char('\n') + cause;
-}
-
-void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStringList& paths,
-                    const QStringList& shownNames) {
-    std::vector<CheckedFile> files;
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        files.push_back(CheckFile(output, paths[i], i < shownNames.size() ? shownNames[i] : QString()));
-    ShowUnplayable(window, output, files);
 }
 
 QStringList UnplayableTexts(const OutputSelection& output, const std::vector<CheckedFile>& files) {

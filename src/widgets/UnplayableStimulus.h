@@ -36,15 +36,6 @@ QString QuotedFileName(const QString& path);
 // quotes.
 QString ShownStimulusName(const ShownFile& shown);
 
-// "This device cannot play "a.wav"." and on a line below the cause; empty when the file
-// plays. shownName, when given, names the file in its place.
-QString UnplayableText(const OutputSelection& output, const QString& path, const QString& shownName = {});
-
-// One warning over window for each cause among the files: the files of one cause are
-// named together. shownNames, when given, name paths one for one (ShownStimulusName).
-void ShowUnplayable(QWidget* window, const OutputSelection& output, const QStringList& paths,
-                    const QStringList& shownNames = {});
-
 // A play that failed on its file's reads (StimulusPlayback::SilentFile): the file named
 // with the cause, that its reads do not return or return too slowly for the play.
 void ShowReadFailure(QWidget* window, const QString& shownName, StimulusPlayback::ReadFailure cause);
@@ -58,7 +49,8 @@ struct CheckedFile {
     WaveFileFacts facts;
 };
 
-// As above, for checked files: empty when the file plays on the output.
+// "This device cannot play "a.wav"." and on a line below the cause, from what the check of
+// the file found; empty when the file plays on the output.
 QString UnplayableText(const OutputSelection& output, const CheckedFile& file);
 // One text for each cause among the files, the files of one cause named together; empty
 // when all play.
