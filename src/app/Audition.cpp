@@ -268,9 +268,13 @@ bool Audition::EndCheck(uint64_t check, const std::function<bool()>& start) {
     if (check == 0 || check != checking)
         return false;
     checking = 0;
-    // A run that starts takes the commands from here; else they come back now.
-    if (!start || !start())
+    // A run that starts takes the commands from here; else they come back now, with no run
+    // to have ended.
+    if (!start || !start()) {
+        checkEnding = true;
         LockUI();
+        checkEnding = false;
+    }
     return true;
 }
 

@@ -61,6 +61,8 @@ public:
     uint64_t BeginCheck() override;
     // The check before an audition is under way.
     bool IsChecking() const { return checking != 0; }
+    // The idle phase told now ends the hold of a check whose run never began, not a run.
+    bool CheckEnding() const { return checkEnding; }
     bool EndCheck(uint64_t check, const std::function<bool()>& start) override;
     const OutputSelection& Output() const override { return playback.output; }
     // Auditions the stimuli of range ("1-3,5") of the list, or the trials of range of the
@@ -151,6 +153,7 @@ private:
     int startingNumber = 0; // the stimulus whose play starts
     uint64_t checking = 0;  // the check before an audition under way
     uint64_t checkCount = 0;
+    bool checkEnding = false;
     RunState run;
     // The phase of the last sequencer state the window handled, and what waits to be told
     // once that phase is no longer a playing one.

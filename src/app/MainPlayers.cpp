@@ -26,7 +26,7 @@ void TfrmMain::AuditionPhaseChanged(RunPhase phase) {
         frmCard->SetOwnerBusy(CommandHold::Busy, !idle);
     UpdateLeftPanelCommands();
 
-    if (!idle)
+    if (!idle || auditionOwner->CheckEnding())
         return;
     // A schedule audition runs without feedback wait or repetition check; the next run
     // gets the settings' values back.

@@ -154,7 +154,11 @@ protected:
                 return nullptr;
             }
             Ctl<QAction>(*w, "actStmListListen")->trigger();
-            if (!PumpUntil([&] { return !Ctl<QPushButton>(*card, "btnRegist")->isEnabled(); }))
+            // The audition itself, not the check of its files before it.
+            if (!PumpUntil([&] {
+                    return !w->audition().IsChecking() && w->audition().SequencerState() != 0 &&
+                           !Ctl<QPushButton>(*card, "btnRegist")->isEnabled();
+                }))
                 return nullptr;
         }
         sweepUi->messages.clear();
