@@ -14,6 +14,7 @@
 #include "TextTable.h"
 #include "UiServices.h"
 #include "UnplayableStimulus.h"
+#include "WaveHeaderBatch.h"
 #include "WindowTexts.h"
 #include "vantrel.h"
 
@@ -322,11 +323,6 @@ void TfrmCard::UpdateControls() {
         pgsCheck->raise();
 }
 
-bool TfrmCard::CheckWaveFile(const QString& path, int* channels, int* bits, int* rate,
-                             uint32_t* frames) const {
-    return CheckWaveFileForDevice(output, path, channels, bits, rate, frames);
-}
-
 void TfrmCard::SetOwnerBusy(CommandHold why, bool busy) {
     const auto bit = static_cast<unsigned>(why);
     ownerHolds = busy ? ownerHolds | bit : ownerHolds & ~bit;
@@ -375,12 +371,23 @@ void TfrmCard::RegistToProject() {
         this, windowTitle(), start, DialogFilter(TableText(kTable, QStringLiteral("IDS_0"))));
     if (!file.isEmpty()) {
         registerFolder = QFileInfo(file).absolutePath();
-        if (CheckWaveFile(file, nullptr, nullptr, nullptr, nullptr)) {
-            edtDataFile->setText(QFileInfo(file).absoluteFilePath());
-            Navigate(currentNumber);
-        } else {
-            UiServices::Get().Message(this, kTable, QStringLiteral("IDS_2"), UiServices::Kind::Warning);
-        }
+        // Its header is read off the window thread; the answer counts only for the stimulus
+        // still shown.
+        const int number = currentNumber;
+        WaveHeaderBatch::Start(
+            {file}, this, [this, file, number](const std::vector<WaveHeaderBatch::Result>& r) {
+                if (number != currentNumber)
+                    return;
+                if (r.front().fit == WaveFileFit::Playable &&
+                    FitWaveFactsToDevice(output, r.front().facts) == WaveFileFit::Playable) {
+                    edtDataFile->setText(QFileInfo(file).absoluteFilePath());
+                    Navigate(currentNumber);
+                } else {
+                    UiServices::Get().Message(this, kTable, QStringLiteral("IDS_2"),
+                                              UiServices::Kind::Warning);
+                }
+                UpdateControls();
+            });
     }
     UpdateControls();
     raise();

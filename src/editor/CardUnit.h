@@ -88,8 +88,6 @@ public:
     const QString& DeviceText() const { return deviceText; }
 
     void SetRowCount(int number, int count);
-    // The WAV acceptance rule on the card's copy of the device formats.
-    bool CheckWaveFile(const QString& path, int* channels, int* bits, int* rate, uint32_t* frames) const;
     // While the main window holds the card for a reason (CommandHold::Busy: an audition or
     // a test run; Saving: a save; Waiting: a copy of a file) the card neither edits, takes
     // a drop nor plays. Each reason is held and let go by its own owner: the card is the

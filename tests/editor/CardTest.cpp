@@ -243,6 +243,8 @@ TEST_F(CardTest, RegisterChecksTheFileAndTheListShowsWhatIsRegistered) {
     ui->fileNames.push_back(high);
     Click(Ctl<QPushButton>(*card(), "btnRegist"));
     EXPECT_EQ(ui->fileDialogStarts.last(), library + QLatin1Char('/'));
+    // The file's header is read off the window thread.
+    ASSERT_TRUE(PumpUntil([&] { return !ShownTexts().isEmpty(); }));
     EXPECT_EQ(ShownTexts(), QStringList{"It cannot play back this file."});
     ASSERT_TRUE(DrainPosted());
     EXPECT_TRUE((*w->Project().GetStimuli())[1].fileName.isEmpty());
