@@ -114,7 +114,6 @@ struct StimulusPlayback::StartJob {
     uint64_t count = 0;
     QString path;
     OutputSelection output;
-    CSound* sound = nullptr;
     CWaveRead* waveRead = nullptr;
     WaveCheck check;
     bool askDevice = false;
@@ -172,7 +171,6 @@ bool StimulusPlayback::Play(const QString& path, WindowHandle window) {
     job->count = ++m_startCount;
     job->path = path;
     job->output = output;
-    job->sound = sound;
     job->waveRead = waveRead;
     job->check = waveCheck;
     job->askDevice = askDevice;
