@@ -314,8 +314,14 @@ TEST_F(AuditionTest, AStopWhileAStimulusStartsEndsTheAuditionAndTheNextPlaysWhol
     tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), true,
                                    std::chrono::milliseconds(tamvik_test::kHangMs), 2);
     tamvik_test::LoopWatch loop;
-    Ctl<StringGrid>(*w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
-    w->Stimuli().actStmListListenExecute();
+    w->show();
+    w->activateWindow();
+    auto* list = Ctl<StringGrid>(*w, "asgdStimulus");
+    list->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return list->hasFocus(); }));
+    list->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
+    ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListListen")->isEnabled(); }));
+    Trigger("actStmListListen");
     ASSERT_TRUE(PumpUntil([&] { return w->audition().Playback().IsStarting() && gate.Held() > 0; }));
     Trigger("actExecCtrlStop");
     ASSERT_TRUE(PumpUntil([&] { return State() == ExecIdle && !w->audition().IsBusy(); }));
