@@ -465,22 +465,9 @@ void ScheduleEditor::actSdlListListenExecute() {
         }
     }
     const QString range = QString::number(first) + QLatin1Char('-') + QString::number(last);
-    const uint64_t check = audition.BeginCheck();
-    CheckStimuliPlay(
-        this, context.Project(), audition.Output(), numbers,
-        [this, check, tab, range](const std::vector<CheckedFile>& unplayable) {
-            bool refused = false;
-            const auto start = [&] {
-                refused = !audition.PlaySchedule(context.Project().GetSchedule(tab), range);
-                return !refused;
-            };
-            if (!audition.EndCheck(check, unplayable.empty() ? std::function<bool()>(start) : nullptr))
-                return;
-            if (!unplayable.empty())
-                ShowUnplayable(context.Window(), audition.Output(), unplayable);
-            else if (refused)
-                MainWindowTexts::ShowMessage(context.Window(), "IDS_319", UiServices::Kind::Error);
-        });
+    CheckThenAudition(this, context.Window(), audition, context.Project(), numbers, [this, tab, range] {
+        return audition.PlaySchedule(context.Project().GetSchedule(tab), range);
+    });
 }
 
 void ScheduleEditor::popSdlListMenuPopup() {

@@ -258,21 +258,8 @@ void StimulusList::actStmListListenExecute() {
     }
     const QString range =
         QString::number(selection.top()) + QLatin1Char('-') + QString::number(selection.bottom());
-    const uint64_t check = audition.BeginCheck();
-    CheckStimuliPlay(
-        this, project, output, numbers, [this, check, range](const std::vector<CheckedFile>& unplayable) {
-            bool refused = false;
-            const auto start = [&] {
-                refused = !audition.PlayList(context.Project().GetStimuli(), range);
-                return !refused;
-            };
-            if (!audition.EndCheck(check, unplayable.empty() ? std::function<bool()>(start) : nullptr))
-                return;
-            if (!unplayable.empty())
-                ShowUnplayable(context.Window(), output, unplayable);
-            else if (refused)
-                MainWindowTexts::ShowMessage(context.Window(), "IDS_319", UiServices::Kind::Error);
-        });
+    CheckThenAudition(this, context.Window(), audition, project, numbers,
+                      [this, range] { return audition.PlayList(context.Project().GetStimuli(), range); });
 }
 
 void StimulusList::popStmMenuPopup() {

@@ -1,12 +1,14 @@
 #include "StimulusPlayCheck.h"
 
 #include "Cproject.h"
+#include "EditorAudition.h"
+#include "MainWindowTexts.h"
+#include "UiServices.h"
 #include "UnplayableStimulus.h"
 #include "WaveHeaderBatch.h"
 
-void CheckStimuliPlay(QObject* context, CProject& project, const OutputSelection& output,
-                      const std::vector<int>& numbers,
-                      std::function<void(const std::vector<CheckedFile>&)> done) {
+void CheckThenAudition(QObject* context, QWidget* window, EditorAudition& audition, CProject& project,
+                       const std::vector<int>& numbers, std::function<bool()> start) {
     const CStimuli* stimuli = project.GetStimuli();
     QStringList paths;
     QStringList names;
@@ -14,15 +16,28 @@ void CheckStimuliPlay(QObject* context, CProject& project, const OutputSelection
         paths << project.GetWorkFolder() + (*stimuli)[number - 1].fileName;
         names << ShownStimulusName({number, (*stimuli)[number - 1].orgFileName});
     }
+    const uint64_t check = audition.BeginCheck();
     WaveHeaderBatch::Start(
         paths, context,
-        [names, output, done = std::move(done)](const std::vector<WaveHeaderBatch::Result>& results) {
+        [window, &audition, check, names,
+         start = std::move(start)](const std::vector<WaveHeaderBatch::Result>& r) {
+            const OutputSelection output = audition.Output();
             std::vector<CheckedFile> unplayable;
-            for (size_t i = 0; i < results.size(); ++i) {
-                const CheckedFile file{names.value(qsizetype(i)), results[i].fit, results[i].facts};
+            for (size_t i = 0; i < r.size(); ++i) {
+                const CheckedFile file{names.value(qsizetype(i)), r[i].fit, r[i].facts};
                 if (!UnplayableText(output, file).isEmpty())
                     unplayable.push_back(file);
             }
-            done(unplayable);
+            bool refused = false;
+            const auto run = [&] {
+                refused = !start();
+                return !refused;
+            };
+            if (!audition.EndCheck(check, unplayable.empty() ? std::function<bool()>(run) : nullptr))
+                return;
+            if (!unplayable.empty())
+                ShowUnplayable(window, output, unplayable);
+            else if (refused)
+                MainWindowTexts::ShowMessage(window, "IDS_319", UiServices::Kind::Error);
         });
 }

@@ -4,16 +4,16 @@
 #include <vector>
 
 class CProject;
+class EditorAudition;
 class QObject;
-struct CheckedFile;
+class QWidget;
 struct OutputSelection;
 
-// The check before an audition of several stimuli (numbers from 1, each with a file): their
+// The start of an audition of several stimuli (numbers from 1, each with a file): their
 // files are read side by side off the window thread under one bound, so a drive that
-// stopped answering holds the command once, not once per stimulus, and never the window.
-// done gets the stimuli the output does not play, or whose reads did not answer, named as
-// the list shows them (none when all play), on context's thread; nothing when context is
-// gone by then.
-void CheckStimuliPlay(QObject* context, CProject& project, const OutputSelection& output,
-                      const std::vector<int>& numbers,
-                      std::function<void(const std::vector<CheckedFile>&)> done);
+// stopped answering holds the command once, not once per stimulus, and never the window,
+// which the audition holds meanwhile as for a run's start. Then start runs the audition;
+// else the stimuli the output does not play, or whose reads did not answer, are named over
+// window as the list shows them. Nothing when context is gone by then.
+void CheckThenAudition(QObject* context, QWidget* window, EditorAudition& audition, CProject& project,
+                       const std::vector<int>& numbers, std::function<bool()> start);
