@@ -18,10 +18,11 @@ public:
     void Stop();
     const std::string& Name() const { return name; }
     bool IsRunning() const { return pid > 0; }
+    // What the server printed so far: its word on a client it refused.
+    std::string ReadLog() const;
 
 private:
     bool StartOnce(std::string* error, int timeoutMs);
-    std::string ReadLog() const;
 
     int rate;
     int period;

@@ -466,7 +466,7 @@ class ExecuteJackSlowDriveTest : public OnJackServer<ExecuteRunTest>,
                                  public ::testing::WithParamInterface<tamvik_test::DriveCase> {};
 
 TEST_P(ExecuteJackSlowDriveTest, APassPlaysWholeOrFailsNamingItsDrive) {
-    ASSERT_FALSE(w->outputDevice().UsesWaveOut());
+    ASSERT_FALSE(w->outputDevice().UsesWaveOut()) << server->ReadLog();
     PassOnTheDrive(GetParam());
 }
 

@@ -37,6 +37,8 @@ struct Port {
 };
 
 class JackDriver final : public Driver {
+    static constexpr int kOpenAttempts = 3;
+
 public:
     explicit JackDriver(const DriverOptionSet& options)
         : serverName(options.Text("server", "")), clientName(options.Text("client", "vantrel")),
@@ -58,9 +60,19 @@ public:
             return true;
         jack_status_t status{};
         const int flags = JackNoStartServer | (serverName.empty() ? 0 : JackServerName);
-        client = serverName.empty() ? jack_client_open(clientName.c_str(), jack_options_t(flags), &status)
-                                    : jack_client_open(clientName.c_str(), jack_options_t(flags), &status,
-                                                       serverName.c_str());
+        // A server that is there but busy refuses a client whose answer to its greeting
+        // comes late, with nothing but a plain failure: that is tried again, since giving
+        // up would quietly put the whole session on the wave-out path. A missing server,
+        // or a refusal that names its cause, is final at once.
+        for (int attempt = 1;; ++attempt) {
+            client = serverName.empty() ? jack_client_open(clientName.c_str(), jack_options_t(flags), &status)
+                                        : jack_client_open(clientName.c_str(), jack_options_t(flags), &status,
+                                                           serverName.c_str());
+            const bool busy = (unsigned(status) & ~unsigned(JackFailure | JackServerError)) == 0;
+            if (client != nullptr || !busy || attempt == kOpenAttempts)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         if (client == nullptr) {
             std::snprintf(error, sizeof error, "cannot connect to the JACK server (status 0x%x)",
                           unsigned(status));
