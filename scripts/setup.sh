@@ -22,6 +22,9 @@ packages=(
   # Print tests draw Hebrew, an emoji and joined letters in DejaVu Sans, and a mathematical
   # letter beyond 16 bits that only DejaVu Serif draws of the fonts there.
   fonts-dejavu-core
+  # And what a reader copies out of a print in shaped scripts and fonts: Devanagari, Thai,
+  # an emoji with a skin tone, and Nimbus Sans (what Arial and Helvetica resolve to).
+  fonts-lohit-deva fonts-tlwg-garuda-otf fonts-symbola fonts-urw-base35
   libbenchmark-dev
 )
 

@@ -81,7 +81,8 @@ struct GridPrinter::Layout {
     std::vector<PrintedText> titleTexts;         // per title, as broken to fit
     double gridTop = 0;
     double gridLeft = 0;
-    bool cut = false; // a line of a cell is taller than the room a page has for it
+    // Why the grid cannot be printed whole, as the refusal names it; empty when it can.
+    QString refusal;
 };
 
 GridPrinter::GridPrinter(const GridData& data, int fixedCols, int fixedRows, std::vector<int> colWidths)
@@ -222,6 +223,7 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
     // taller than a page begins where it stands and goes on over the next pages, each
     // column's lines shared out to them.
     const double room = gridRoom - fixedHeight;
+    double tallest = 0; // the tallest line that has not the room a page leaves it
     std::vector<Layout::Slice> page;
     double used = 0;
     auto nextPage = [&] {
@@ -266,7 +268,8 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
                        (taken + texts[i].LineHeight(last) <= room - used - textPad ||
                         (page.empty() && last == next[i])))
                     taken += texts[i].LineHeight(last++);
-                l.cut = l.cut || taken > room - used - textPad;
+                if (taken > room - used - textPad)
+                    tallest = std::max(tallest, taken + textPad);
                 any = any || last > next[i];
                 slice.lines.emplace_back(next[i], last);
                 slice.height = std::max(slice.height, taken);
@@ -285,6 +288,19 @@ GridPrinter::Layout GridPrinter::Measure(QPagedPaintDevice& device) const {
     }
     if (!page.empty() || l.pages.empty())
         l.pages.push_back(std::move(page)); // with no body rows, the fixed cells alone
+
+    // A line without room is named by what takes the room: the titles, when the page would
+    // hold the line without them; the page, when its margins leave no room for a line at all;
+    // else the line itself.
+    if (tallest > 0) {
+        const double untitledTop = (kHeaderSize + kTitleSpacing) * l.unit + headerMetrics.lineSpacing();
+        const double untitledRoom = (bottom - untitledTop) / l.shrink - fixedHeight;
+        const double marginsRoom = bottom - (kHeaderSize + kTitleSpacing) * l.unit;
+        const QString key = !m_titles.isEmpty() && tallest <= untitledRoom ? QStringLiteral("TitleTooTall")
+                            : marginsRoom <= textPad                       ? QStringLiteral("PageTooSmall")
+                                                                           : QStringLiteral("CellTooTall");
+        l.refusal = TextTable::Instance().Text(QStringLiteral("GridPrinter"), key);
+    }
     return l;
 }
 
@@ -363,9 +379,9 @@ bool GridPrinter::Print(QPrinter& printer, QString* error) const {
         error->clear();
     // A line taller than the room a page leaves it would be cut off, or run over the footer.
     auto placed = [error](const Layout& layout) {
-        if (layout.cut && error)
-            *error = TextTable::Instance().Text(QStringLiteral("GridPrinter"), QStringLiteral("CellTooTall"));
-        return !layout.cut;
+        if (!layout.refusal.isEmpty() && error)
+            *error = layout.refusal;
+        return layout.refusal.isEmpty();
     };
     const QString file = printer.outputFileName();
     if (file.isEmpty()) {

@@ -1,11 +1,14 @@
 #include "PdfTextLayer.h"
 
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -47,270 +50,474 @@ QByteArray Hex(const QString& text) {
     return hex;
 }
 
-// The font's PostScript name (its name table's entry 6), as the writer names the font in
-// the PDF; spaces and underscores left out, since the writer may change one for the other.
-QByteArray PostScriptName(const QRawFont& raw) {
-    const QByteArray table = raw.fontTable("name");
-    auto u16 = [&](qsizetype at) {
-        return at + 2 <= table.size() ? static_cast<quint16>((static_cast<quint8>(table[at]) << 8) |
-                                                             static_cast<quint8>(table[at + 1]))
-                                      : quint16(0);
-    };
-    const quint16 count = u16(2);
-    const qsizetype strings = u16(4);
-    QByteArray name;
-    for (qsizetype i = 0; i < count && name.isEmpty(); ++i) {
-        const qsizetype record = 6 + i * 12;
-        if (u16(record + 6) != 6)
-            continue;
-        const quint16 platform = u16(record);
-        const QByteArray bytes = table.mid(strings + u16(record + 10), u16(record + 8));
-        if (platform == 1)
-            name = bytes;
-        else
-            for (qsizetype c = 0; c + 1 < bytes.size(); c += 2)
-                name += bytes[c + 1];
+} // namespace
+
+size_t PdfTextLayer::FontOf(const QRawFont& raw) {
+    const auto found = std::find(m_fonts.begin(), m_fonts.end(), raw);
+    if (found != m_fonts.end())
+        return static_cast<size_t>(found - m_fonts.begin());
+    m_fonts.push_back(raw);
+    return m_fonts.size() - 1;
+}
+
+void PdfTextLayer::Record(const QTextLayout& layout) {
+    const QString& text = layout.text();
+    for (int l = 0; l < layout.lineCount(); ++l) {
+        const QTextLine line = layout.lineAt(l);
+        // The writer draws a line's glyph runs in the order the line gives them (a
+        // right-to-left run beside a left-to-right one in its visual place), each in the order
+        // of its glyphs. A glyph is found again by its font, index and place.
+        const size_t firstRun = m_runs.size();
+        std::map<std::tuple<size_t, quint32, qint64, qint64>, std::pair<size_t, size_t>> places;
+        auto key = [](size_t font, quint32 glyph, const QPointF& at) {
+            return std::tuple(font, glyph, qRound64(at.x() * 64), qRound64(at.y() * 64));
+        };
+        for (const QGlyphRun& run : line.glyphRuns()) {
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            Run drawn{FontOf(run.rawFont()), {glyphs.begin(), glyphs.end()}, {}};
+            drawn.clusters.assign(drawn.glyphs.size(), -1);
+            // Glyph 0 (a character no font draws) stands for no text.
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                if (glyphs[i] != 0)
+                    places.emplace(key(drawn.font, glyphs[i], positions.value(i)),
+                                   std::pair(m_runs.size(), static_cast<size_t>(i)));
+            m_runs.push_back(std::move(drawn));
+        }
+
+        // The clusters: each character with the glyphs drawn for it, characters that share a
+        // glyph (a ligature, a syllable whose vowel sign stands before its consonant) together.
+        // A character drawn with no glyph (a joiner) goes with the one before it.
+        const int firstCluster = static_cast<int>(m_clusters.size());
+        const qsizetype base = m_text.size() - line.textStart();
+        m_text += text.mid(line.textStart(), line.textLength());
+        const qsizetype end = line.textStart() + line.textLength();
+        for (qsizetype at = line.textStart(); at < end;) {
+            const qsizetype next =
+                at +
+                (text.at(at).isHighSurrogate() && at + 1 < end && text.at(at + 1).isLowSurrogate() ? 2 : 1);
+            std::vector<std::pair<size_t, size_t>> glyphs;
+            bool drawn = false; // with any glyph, if only glyph 0
+            for (const QGlyphRun& run : line.glyphRuns(static_cast<int>(at), static_cast<int>(next - at))) {
+                const size_t font = FontOf(run.rawFont());
+                const QList<quint32> indexes = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype i = 0; i < indexes.size(); ++i) {
+                    drawn = true;
+                    const auto found = places.find(key(font, indexes[i], positions.value(i)));
+                    if (found != places.end())
+                        glyphs.push_back(found->second);
+                }
+            }
+            if (drawn && glyphs.empty()) { // drawn as no character: no text
+                at = next;
+                continue;
+            }
+            int owner = -1;
+            for (const auto& [r, i] : glyphs) {
+                const int c = m_runs[r].clusters[i];
+                if (c >= 0 && (owner < 0 || c < owner))
+                    owner = c;
+            }
+            if (owner < 0 && glyphs.empty() && static_cast<int>(m_clusters.size()) > firstCluster)
+                owner = static_cast<int>(m_clusters.size()) - 1;
+            if (owner < 0) {
+                owner = static_cast<int>(m_clusters.size());
+                m_clusters.push_back({base + at, 0, 0});
+            } else if (owner + 1 < static_cast<int>(m_clusters.size())) {
+                // The clusters between join this one, their characters standing between.
+                for (size_t r = firstRun; r < m_runs.size(); ++r)
+                    for (int& c : m_runs[r].clusters)
+                        if (c > owner)
+                            c = owner;
+                m_clusters.resize(static_cast<size_t>(owner) + 1);
+            }
+            for (const auto& [r, i] : glyphs)
+                m_runs[r].clusters[i] = owner;
+            Cluster& cluster = m_clusters[static_cast<size_t>(owner)];
+            cluster.length = base + next - cluster.from;
+            at = next;
+        }
+        for (size_t r = firstRun; r < m_runs.size(); ++r)
+            for (const int c : m_runs[r].clusters)
+                if (c >= 0)
+                    ++m_clusters[static_cast<size_t>(c)].glyphs;
     }
-    if (name.isEmpty())
-        name = raw.familyName().toLatin1();
-    return name.replace(' ', "").replace('_', "");
+}
+
+namespace {
+
+// A stream object of the PDF: where its data stands, and where its length is written (in its
+// own dictionary or in an object of its own, as the writer does for page contents).
+struct Stream {
+    qsizetype dataAt = -1;
+    qsizetype length = 0;
+    qsizetype lengthAt = -1; // where the number stands
+    qsizetype lengthSize = 0;
+    bool compressed = false;
+};
+
+// The stream of an object as the writer makes it ("<<\n/Length 9 0 R\n/Filter /FlateDecode\n>>
+// \nstream\n" or "<< /Length 378 >>\nstream\n"); dataAt -1 when it is not one.
+Stream ReadStream(const QByteArray& pdf, const std::vector<qsizetype>& offsets, qsizetype end,
+                  qsizetype object) {
+    static const QRegularExpression dict(QStringLiteral(
+        "^\\d+ 0 obj\\n<<\\s*/Length (\\d+)( 0 R)?\\s*(/Filter /FlateDecode\\s*)?>>\\nstream\\n"));
+    static const QRegularExpression number(QStringLiteral("^\\d+ 0 obj\\n(\\d+)\\nendobj"));
+    Stream s;
+    const auto at = [&](qsizetype n) {
+        return n > 0 && n < static_cast<qsizetype>(offsets.size()) && offsets[static_cast<size_t>(n)] >= 0 &&
+                       offsets[static_cast<size_t>(n)] < end
+                   ? offsets[static_cast<size_t>(n)]
+                   : -1;
+    };
+    const qsizetype start = at(object);
+    if (start < 0)
+        return s;
+    const QRegularExpressionMatch m = dict.match(QString::fromLatin1(pdf.mid(start, 96)));
+    if (!m.hasMatch())
+        return s;
+    s.compressed = m.capturedLength(3) > 0;
+    s.length = m.captured(1).toLongLong();
+    s.lengthAt = start + m.capturedStart(1);
+    s.lengthSize = m.capturedLength(1);
+    if (m.capturedLength(2) > 0) {
+        const qsizetype lengthObject = at(s.length);
+        const QRegularExpressionMatch n = lengthObject < 0
+                                              ? QRegularExpressionMatch()
+                                              : number.match(QString::fromLatin1(pdf.mid(lengthObject, 48)));
+        if (!n.hasMatch())
+            return s;
+        s.length = n.captured(1).toLongLong();
+        s.lengthAt = lengthObject + n.capturedStart(1);
+        s.lengthSize = n.capturedLength(1);
+    }
+    if (start + m.capturedLength() + s.length > end)
+        return s;
+    s.dataAt = start + m.capturedLength();
+    return s;
+}
+
+QByteArray Inflated(const QByteArray& data) {
+    // qUncompress takes the size first; it grows its buffer when the size given is short.
+    const quint32 guess = static_cast<quint32>(std::min<qsizetype>(data.size() * 64, 1 << 28));
+    QByteArray sized(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        sized[i] = static_cast<char>((guess >> (24 - 8 * i)) & 0xFF);
+    return qUncompress(sized + data);
+}
+
+// A text object the writer drew ("BT", "/F7 200 Tf ...", one "x y Td <cid> Tj" line per
+// glyph, "ET"): its font object and its glyphs' codes, with where each glyph's line stands.
+struct TextObject {
+    size_t stream;
+    qsizetype font;
+    std::vector<quint32> codes;
+    std::vector<std::pair<qsizetype, qsizetype>> lines; // [start, end) of each glyph's line
+    long run = -1;                                      // the recorded run it draws
+};
+
+void ReadTextObjects(const QByteArray& content, size_t stream, std::vector<TextObject>& objects) {
+    TextObject* current = nullptr;
+    for (qsizetype at = 0; at < content.size();) {
+        qsizetype end = content.indexOf('\n', at);
+        end = end < 0 ? content.size() : end + 1;
+        const QByteArrayView line = QByteArrayView(content).sliced(at, end - at).trimmed();
+        if (line == "BT") {
+            objects.push_back({stream, -1, {}, {}});
+            current = &objects.back();
+        } else if (line == "ET") {
+            current = nullptr;
+        } else if (current && line.startsWith("/F") && line.contains(" Tf")) {
+            bool ok = false;
+            current->font = line.sliced(2, line.indexOf(' ') - 2).toLongLong(&ok);
+            if (!ok)
+                current->font = -1;
+        } else if (current && line.endsWith("> Tj")) {
+            const qsizetype open = line.lastIndexOf('<');
+            bool ok = false;
+            const quint32 code = line.sliced(open + 1, line.size() - open - 5).toUInt(&ok, 16);
+            if (open < 0 || !ok) {
+                current->font = -1; // not as the writer draws: left alone
+            } else {
+                current->codes.push_back(code);
+                current->lines.emplace_back(at, end);
+            }
+        }
+        at = end;
+    }
+}
+
+// The writer's map of a font's codes to characters.
+std::map<quint32, QString> ReadMap(const QString& map) {
+    static const QRegularExpression range(
+        QStringLiteral("<([0-9A-Fa-f]{4})> <([0-9A-Fa-f]{4})> (\\[[^\\]]*\\]|<[0-9A-Fa-f]{4}>)"));
+    static const QRegularExpression code(QStringLiteral("<([0-9A-Fa-f]{4})>"));
+    std::map<quint32, QString> names;
+    for (const auto& r : range.globalMatch(map)) {
+        const quint32 first = r.captured(1).toUInt(nullptr, 16);
+        const quint32 last = r.captured(2).toUInt(nullptr, 16);
+        const QString target = r.captured(3);
+        auto name = [&](quint32 g, quint32 c) {
+            if (c != 0)
+                names[g] = QString(QChar(char16_t(c)));
+        };
+        if (target.startsWith(QLatin1Char('<'))) {
+            const quint32 base = target.mid(1, 4).toUInt(nullptr, 16);
+            for (quint32 g = first; g <= last; ++g)
+                name(g, base + (g - first));
+        } else {
+            quint32 g = first;
+            for (const auto& c : code.globalMatch(target))
+                name(g++, c.captured(1).toUInt(nullptr, 16));
+        }
+    }
+    return names;
+}
+
+// Whether a text read from glyphs' names is the text printed: the same characters, or the
+// same in Unicode's sense (marks of a letter in another order that means the same).
+bool ReadsAs(const QString& read, QStringView text) {
+    return read == text || read.normalized(QString::NormalizationForm_D) ==
+                               text.toString().normalized(QString::NormalizationForm_D);
 }
 
 } // namespace
 
-PdfTextLayer::Font& PdfTextLayer::FontOf(const QRawFont& raw) {
-    for (Font& font : m_fonts)
-        if (font.raw.familyName() == raw.familyName() && font.raw.styleName() == raw.styleName())
-            return font;
-    m_fonts.push_back({raw, PostScriptName(raw), {}, {}, {}});
-    return m_fonts.back();
-}
-
-void PdfTextLayer::Record(const QTextLayout& layout) {
-    // The writer numbers a font's glyphs as it meets them: line by line, each line's runs in
-    // the order it draws them (a right-to-left run beside a left-to-right one in its visual
-    // place), which is the order of the line's own glyph runs, not that of the characters.
-    for (int l = 0; l < layout.lineCount(); ++l)
-        for (const QGlyphRun& run : layout.lineAt(l).glyphRuns()) {
-            Font& font = FontOf(run.rawFont());
-            for (const quint32 glyph : run.glyphIndexes())
-                // Glyph 0 (a character no font draws) is never one the writer numbers.
-                if (glyph != 0 && !font.numbers.contains(glyph)) {
-                    font.glyphs.push_back(glyph);
-                    font.numbers.insert(glyph, static_cast<quint32>(font.glyphs.size()));
-                }
-        }
-
-    // What each glyph stands for, cluster by cluster in the order of the characters. A
-    // cluster: the glyphs drawn for one or more characters together. A ligature (ffi) is one
-    // glyph that every one of its characters' graphemes is drawn with, in one place.
-    const QString& text = layout.text();
-    struct Drawn {
-        size_t font; // in m_fonts, which may grow meanwhile
-        quint32 glyph;
-        QPointF at;
-        bool operator==(const Drawn&) const = default;
-    };
-    std::vector<Drawn> cluster;
-    QString meaning;
-    auto name = [&] {
-        bool first = true;
-        for (const Drawn& d : cluster) {
-            Font& font = m_fonts[d.font];
-            // The marks drawn with a letter stand in its glyph's name.
-            if (d.glyph != 0 && !font.meanings.contains(d.glyph))
-                font.meanings.insert(d.glyph, first ? meaning : QString());
-            first = false;
-        }
-    };
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype from = 0;
-    for (qsizetype to; (to = characters.toNextBoundary()) > 0; from = to) {
-        std::vector<Drawn> drawn;
-        for (const QGlyphRun& run : layout.glyphRuns(static_cast<int>(from), static_cast<int>(to - from))) {
-            const size_t font = static_cast<size_t>(&FontOf(run.rawFont()) - m_fonts.data());
-            const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < glyphs.size(); ++i)
-                drawn.push_back({font, glyphs[i], positions.value(i)});
-        }
-        if (!drawn.empty() && drawn == cluster) {
-            meaning += text.mid(from, to - from);
-            continue;
-        }
-        name();
-        cluster = std::move(drawn);
-        meaning = text.mid(from, to - from);
-    }
-    name();
-}
-
 QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
     const Xref xref = ReadXref(pdf);
-    if (xref.tableAt < 0 || m_fonts.empty())
+    if (xref.tableAt < 0 || m_runs.empty())
         return pdf;
-    static const QRegularExpression range(
-        QStringLiteral("<([0-9A-Fa-f]{4})> <([0-9A-Fa-f]{4})> (\\[[^\\]]*\\]|<[0-9A-Fa-f]{4}>)"));
-    static const QRegularExpression code(QStringLiteral("<([0-9A-Fa-f]{4})>"));
+    static const QRegularExpression contentsOf(
+        QStringLiteral("\\n/Type /Page\\n(?:.*\\n)*?/Contents (\\d+) 0 R"));
+    static const QRegularExpression mapOf(
+        QStringLiteral("^\\d+ 0 obj\\n<< /Type /Font\\n/Subtype /Type0\\n(?:.*\\n)*?/ToUnicode (\\d+) 0 R"));
+    // The pages' contents in the order drawn, which is the order the writer wrote them in;
+    // the fonts' maps.
+    std::vector<std::pair<qsizetype, qsizetype>> contents; // offset, object
+    std::map<qsizetype, qsizetype> mapObjects;             // font object -> its map's object
+    for (size_t n = 1; n < xref.offsets.size(); ++n) {
+        const qsizetype at = xref.offsets[n];
+        if (at < 0 || at >= xref.tableAt)
+            continue;
+        QByteArray object = pdf.mid(at, std::min<qsizetype>(320, xref.tableAt - at));
+        if (const qsizetype end = object.indexOf("endobj"); end >= 0)
+            object.truncate(end); // the object's own dictionary alone
+        const QString head = QString::fromLatin1(object);
+        const QRegularExpressionMatch page = contentsOf.match(head);
+        if (page.hasMatch()) {
+            const qsizetype object = page.captured(1).toLongLong();
+            if (object > 0 && object < static_cast<qsizetype>(xref.offsets.size()))
+                contents.emplace_back(xref.offsets[static_cast<size_t>(object)], object);
+        }
+        const QRegularExpressionMatch font = mapOf.match(head);
+        if (font.hasMatch())
+            mapObjects[static_cast<qsizetype>(n)] = font.captured(1).toLongLong();
+    }
+    std::sort(contents.begin(), contents.end());
+    contents.erase(std::unique(contents.begin(), contents.end()), contents.end());
+
+    std::vector<Stream> streams;
+    std::vector<QByteArray> texts; // each content stream's operators
+    std::vector<TextObject> objects;
+    for (const auto& [offset, object] : contents) {
+        const Stream s = ReadStream(pdf, xref.offsets, xref.tableAt, object);
+        if (s.dataAt < 0)
+            continue;
+        const QByteArray data = pdf.mid(s.dataAt, s.length);
+        texts.push_back(s.compressed ? Inflated(data) : data);
+        streams.push_back(s);
+        ReadTextObjects(texts.back(), streams.size() - 1, objects);
+    }
+
+    // The writer's maps, each a stream of its own.
+    struct Map {
+        Stream stream;
+        std::map<quint32, QString> names;
+        bool changed = false;
+    };
+    std::map<qsizetype, Map> maps; // font object -> its map
+    for (const auto& [font, object] : mapObjects) {
+        Map m{ReadStream(pdf, xref.offsets, xref.tableAt, object), {}};
+        if (m.stream.dataAt < 0 || m.stream.compressed)
+            continue;
+        m.names = ReadMap(QString::fromLatin1(pdf.mid(m.stream.dataAt, m.stream.length)));
+        maps.emplace(font, std::move(m));
+    }
+
+    // Each text object drawn from the record: the next recorded run whose glyphs it draws with
+    // the codes its font gave them before (the writer numbers a font's glyphs once each), each
+    // glyph the one the font draws for the character the writer names it by, if any. A
+    // text object drawn otherwise (without the record) is left alone; a recorded run the
+    // writer drew otherwise (as outlines) is passed over.
+    struct Codes {
+        std::map<quint32, quint32> glyphOf; // code -> glyph
+        std::map<quint32, quint32> codeOf;  // glyph -> code
+    };
+    std::map<qsizetype, Codes> fonts;
+    size_t next = 0;
+    for (TextObject& t : objects) {
+        const auto map = maps.find(t.font);
+        if (map == maps.end())
+            continue;
+        const std::map<quint32, QString>& written = map->second.names;
+        Codes& known = fonts[t.font];
+        auto fits = [&](const Run& run) {
+            if (run.glyphs.size() != t.codes.size())
+                return false;
+            Codes seen;
+            for (size_t i = 0; i < t.codes.size(); ++i) {
+                const quint32 code = t.codes[i];
+                const quint32 glyph = run.glyphs[i];
+                for (const Codes* c : {&known, &seen}) {
+                    const auto g = c->glyphOf.find(code);
+                    const auto k = c->codeOf.find(glyph);
+                    if ((g != c->glyphOf.end() && g->second != glyph) ||
+                        (k != c->codeOf.end() && k->second != code))
+                        return false;
+                }
+                const auto name = written.find(code);
+                if (!known.glyphOf.count(code) && !seen.glyphOf.count(code) && name != written.end() &&
+                    m_fonts[run.font].glyphIndexesForString(name->second).value(0) != glyph)
+                    return false;
+                seen.glyphOf[code] = glyph;
+                seen.codeOf[glyph] = code;
+            }
+            return true;
+        };
+        for (size_t r = next; r < std::min(next + 2, m_runs.size()); ++r)
+            if (fits(m_runs[r])) {
+                t.run = static_cast<long>(r);
+                next = r + 1;
+                for (size_t i = 0; i < t.codes.size(); ++i) {
+                    known.glyphOf[t.codes[i]] = m_runs[r].glyphs[i];
+                    known.codeOf[m_runs[r].glyphs[i]] = t.codes[i];
+                }
+                break;
+            }
+    }
+
+    // Each font's map names a glyph by the characters it first stands for alone, in the order
+    // drawn; a glyph never drawn alone keeps the writer's name.
+    auto clusterText = [&](int c) {
+        const Cluster& cluster = m_clusters[static_cast<size_t>(c)];
+        return QStringView(m_text).mid(cluster.from, cluster.length);
+    };
+    std::map<qsizetype, std::set<quint32>> named; // the codes named from the record
+    for (const TextObject& t : objects) {
+        const auto map = maps.find(t.font);
+        if (t.run < 0 || map == maps.end())
+            continue;
+        const Run& run = m_runs[static_cast<size_t>(t.run)];
+        for (size_t i = 0; i < t.codes.size(); ++i) {
+            const int c = run.clusters[i];
+            if (c < 0 || m_clusters[static_cast<size_t>(c)].glyphs != 1 ||
+                !named[t.font].insert(t.codes[i]).second)
+                continue;
+            QString& name = map->second.names[t.codes[i]];
+            if (name != clusterText(c)) {
+                name = clusterText(c).toString();
+                map->second.changed = true;
+            }
+        }
+    }
+
+    // What each cluster reads as by its glyphs' names, in the order drawn; a cluster that
+    // reads otherwise than its characters gets them in a span around its glyphs, the first
+    // piece of it drawn, and the other pieces an empty one. A span is left out where the names
+    // read as the characters, marks perhaps in another order of the same meaning (a reader
+    // gives a right-to-left span's characters turned round).
+    std::vector<QString> read(m_clusters.size());
+    for (const TextObject& t : objects) {
+        if (t.run < 0 || !maps.count(t.font))
+            continue;
+        const Run& run = m_runs[static_cast<size_t>(t.run)];
+        const std::map<quint32, QString>& names = maps.at(t.font).names;
+        for (size_t i = 0; i < t.codes.size(); ++i)
+            if (run.clusters[i] >= 0) {
+                const auto name = names.find(t.codes[i]);
+                read[static_cast<size_t>(run.clusters[i])] +=
+                    name != names.end() ? name->second : QString(QChar(0xFFFF));
+            }
+    }
+    struct Insert {
+        qsizetype at;
+        QByteArray bytes;
+    };
+    std::vector<std::vector<Insert>> inserts(streams.size());
+    std::vector<bool> spanned(m_clusters.size(), false);
+    for (const TextObject& t : objects) {
+        if (t.run < 0 || !maps.count(t.font))
+            continue;
+        const Run& run = m_runs[static_cast<size_t>(t.run)];
+        for (size_t i = 0; i < t.codes.size();) {
+            const int c = run.clusters[i];
+            size_t j = i + 1;
+            while (j < t.codes.size() && run.clusters[j] == c)
+                ++j;
+            if (c >= 0 && !ReadsAs(read[static_cast<size_t>(c)], clusterText(c))) {
+                const QString actual =
+                    spanned[static_cast<size_t>(c)] ? QString() : clusterText(c).toString();
+                spanned[static_cast<size_t>(c)] = true;
+                inserts[t.stream].push_back(
+                    {t.lines[i].first, "/Span<</ActualText<FEFF" + Hex(actual) + ">>>BDC\n"});
+                inserts[t.stream].push_back({t.lines[j - 1].second, "EMC\n"});
+            }
+            i = j;
+        }
+    }
+
     struct Change {
         qsizetype at;
         qsizetype length;
         QByteArray bytes;
     };
-    // The writer's maps of glyphs to characters, each a stream "n 0 obj\n<< /Length l >>\n
-    // stream\n", looked for only where its object starts: a search on through the file from
-    // every object would make a print of many pages take minutes.
-    struct Map {
-        qsizetype head, stream, dataAt, length;
-        QString text;
-        std::map<quint32, quint32> named; // glyph number -> character
-        int checkable = 0;                // names of a glyph (not 0) by a character (not 0)
-        qsizetype object = 0;             // where its object starts
-    };
-    std::vector<Map> maps;
-    for (const qsizetype at : xref.offsets) {
-        if (at < 0 || at >= xref.tableAt)
-            continue;
-        const QByteArrayView start =
-            QByteArrayView(pdf).sliced(at, std::min<qsizetype>(72, xref.tableAt - at));
-        const qsizetype head = start.indexOf("<< /Length ");
-        const qsizetype stream = start.indexOf(" >>\nstream\n");
-        if (head < 0 || stream < 0 || head > 24 || stream > head + 24)
-            continue;
-        bool ok = false;
-        const qsizetype length = start.sliced(head + 11, stream - head - 11).toByteArray().toLongLong(&ok);
-        const qsizetype dataAt = at + stream + 11;
-        if (!ok || length <= 0 || dataAt + length > xref.tableAt)
-            continue;
-        Map m{at + head, at + stream, dataAt, length, QString::fromLatin1(pdf.mid(dataAt, length)),
-              {},        0,           at};
-        if (!m.text.contains(QLatin1String("/CMapName /Adobe-Identity-UCS def")))
-            continue;
-        for (const auto& r : range.globalMatch(m.text)) {
-            const quint32 first = r.captured(1).toUInt(nullptr, 16);
-            const quint32 last = r.captured(2).toUInt(nullptr, 16);
-            const QString target = r.captured(3);
-            if (target.startsWith(QLatin1Char('<'))) {
-                const quint32 base = target.mid(1, 4).toUInt(nullptr, 16);
-                for (quint32 g = first; g <= last; ++g)
-                    m.named[g] = base + (g - first);
-            } else {
-                quint32 g = first;
-                for (const auto& c : code.globalMatch(target))
-                    m.named[g++] = c.captured(1).toUInt(nullptr, 16);
-            }
-        }
-        for (const auto& [number, character] : m.named)
-            m.checkable += number != 0 && character != 0;
-        maps.push_back(std::move(m));
-    }
-    // The writer's composite fonts name their map and the font (its PostScript name), which
-    // tells each map's font even where the map names nothing (a font drawn only for
-    // characters beyond 16 bits).
-    static const QRegularExpression fontDict(
-        QStringLiteral("/BaseFont /([^\\s/]+)\\s*/Encoding /Identity-H\\s*/DescendantFonts \\[\\d+ 0 R\\]\\s*"
-                       "/ToUnicode (\\d+) 0 R"));
-    QHash<qsizetype, QByteArray> mapFonts; // map object's offset -> the font's name
-    for (const qsizetype at : xref.offsets) {
-        if (at < 0 || at >= xref.tableAt)
-            continue;
-        const QString head = QString::fromLatin1(
-            QByteArrayView(pdf).sliced(at, std::min<qsizetype>(240, xref.tableAt - at)).toByteArray());
-        if (!head.contains(QLatin1String("/Subtype /Type0")))
-            continue;
-        const QRegularExpressionMatch m = fontDict.match(head);
-        const qsizetype object = m.hasMatch() ? m.captured(2).toLongLong() : -1;
-        if (object > 0 && object < static_cast<qsizetype>(xref.offsets.size())) {
-            QByteArray name = m.captured(1).toLatin1();
-            name = name.mid(name.indexOf('+') + 1).replace('_', "");
-            mapFonts.insert(xref.offsets[static_cast<size_t>(object)], name);
-        }
-    }
-
     std::vector<Change> changes;
-    for (const Map& m : maps) {
-        const QByteArray mapFont = mapFonts.value(m.object);
-        const std::map<quint32, quint32>& named = m.named;
-        const QString& map = m.text;
-        const qsizetype head = m.head, stream = m.stream, dataAt = m.dataAt, length = m.length;
-        // The writer's name of a glyph agrees with the record when the character it gives is
-        // drawn with the glyph recorded at that number.
-        auto agrees = [](const Font& font, quint32 number, quint32 character) {
-            const QList<quint32> glyph = font.raw.glyphIndexesForString(QString(QChar(char16_t(character))));
-            return !glyph.isEmpty() && glyph.front() == font.glyphs[number - 1];
-        };
-        // The recorded font of the map's name whose glyphs, in the order drawn, most of the
-        // writer's names agree with; any recorded font when the name is not one recorded.
-        const Font* match = nullptr;
-        int best = 0;
-        int candidates = 0;
-        for (const Font& font : m_fonts)
-            candidates += !mapFont.isEmpty() && font.postScriptName == mapFont;
-        for (const Font& font : m_fonts) {
-            if (candidates > 0 && font.postScriptName != mapFont)
-                continue;
-            int agreed = 0;
-            int disagreed = 0;
-            for (const auto& [number, character] : named) {
-                if (number == 0 || character == 0 || number > font.glyphs.size())
-                    continue;
-                (agrees(font, number, character) ? agreed : disagreed) += 1;
-            }
-            const bool belongs = agreed > disagreed || (m.checkable == 0 && candidates == 1);
-            if (belongs && !font.glyphs.empty() && (!match || agreed - disagreed > best)) {
-                match = &font;
-                best = agreed - disagreed;
-            }
-        }
-        if (!match)
+    for (size_t s = 0; s < streams.size(); ++s) {
+        if (inserts[s].empty())
             continue;
-        std::map<quint32, QString> names;
-        for (const auto& [number, character] : named)
-            if (character != 0)
-                names[number] = QString(QChar(char16_t(character)));
-        bool changed = false;
-        for (size_t i = 0; i < match->glyphs.size(); ++i) {
-            const quint32 number = static_cast<quint32>(i + 1);
-            const auto written = named.find(number);
-            // A glyph the writer names otherwise than the record, or one whose characters
-            // were not told, keeps the writer's name; the others of the font are named still.
-            if ((written != named.end() && written->second != 0 &&
-                 !agrees(*match, number, written->second)) ||
-                !match->meanings.contains(match->glyphs[i]))
-                continue;
-            // A glyph drawn after the first of its cluster (a mark) has its text in the first's.
-            const QString meaning = match->meanings.value(match->glyphs[i]);
-            if (names[number] != meaning) {
-                names[number] = meaning;
-                changed = true;
-            }
+        QByteArray content;
+        content.reserve(texts[s].size() + static_cast<qsizetype>(inserts[s].size()) * 24);
+        qsizetype done = 0;
+        for (const Insert& insert : inserts[s]) {
+            content += QByteArrayView(texts[s]).sliced(done, insert.at - done);
+            content += insert.bytes;
+            done = insert.at;
         }
-        if (!changed)
+        content += QByteArrayView(texts[s]).sliced(done);
+        const QByteArray data = streams[s].compressed ? qCompress(content).mid(4) : content;
+        changes.push_back({streams[s].dataAt, streams[s].length, data});
+        changes.push_back({streams[s].lengthAt, streams[s].lengthSize, QByteArray::number(data.size())});
+    }
+    for (const auto& [font, m] : maps) {
+        if (!m.changed)
             continue;
+        const QString map = QString::fromLatin1(pdf.mid(m.stream.dataAt, m.stream.length));
+        const qsizetype tail = map.indexOf(QLatin1String("endcmap"));
+        const qsizetype head = map.indexOf(QLatin1String("endcodespacerange"));
+        if (tail < 0 || head < 0)
+            continue;
+        QByteArray rewritten = map.left(head + 18).toLatin1();
         QByteArray entries;
         int count = 0;
-        QByteArray rewritten = map.left(map.indexOf(QLatin1String("endcodespacerange")) + 18).toLatin1();
         auto flush = [&] {
             if (count > 0)
                 rewritten += QByteArray::number(count) + " beginbfchar\n" + entries + "endbfchar\n";
             entries.clear();
             count = 0;
         };
-        for (const auto& [number, name] : names) {
+        for (const auto& [code, name] : m.names) {
             if (name.isEmpty())
                 continue;
-            entries += '<' + QByteArray::number(number, 16).rightJustified(4, '0').toUpper() + "> <" +
+            entries += '<' + QByteArray::number(code, 16).rightJustified(4, '0').toUpper() + "> <" +
                        Hex(name) + ">\n";
             if (++count == 100)
                 flush();
         }
         flush();
-        const qsizetype tail = map.indexOf(QLatin1String("endcmap"));
-        if (tail < 0)
-            continue;
         rewritten += map.mid(tail).toLatin1();
-        changes.push_back({head + 11, stream - head - 11, QByteArray::number(rewritten.size())});
-        changes.push_back({dataAt, length, rewritten});
+        changes.push_back({m.stream.dataAt, m.stream.length, rewritten});
+        changes.push_back({m.stream.lengthAt, m.stream.lengthSize, QByteArray::number(rewritten.size())});
     }
     if (changes.empty())
         return pdf;

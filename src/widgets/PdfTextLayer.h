@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QRawFont>
 #include <QString>
 #include <vector>
@@ -9,33 +8,44 @@
 class QTextLayout;
 
 // Completes the text layer of a PDF that Qt's PDF writer made, so that what a reader copies
-// or searches is what was printed. The writer names each glyph of a font by the first
-// character below 0x10000 that the font draws with it: a character beyond 16 bits (𠮷) is
-// left unnamed, and an ideograph whose glyph a radical shares (長, 日, 山) is named as the
-// radical. The lines drawn, recorded in the order they are drawn, tell which characters
-// each glyph stands for; the writer numbers a font's glyphs in the order it draws them. A
-// glyph whose characters cannot be told keeps the writer's name, and the others of its font
-// are named all the same.
+// or searches is what was printed, cluster for cluster. The writer gives each glyph of a font
+// one text for the whole file (the first character below 0x10000 that the font draws with
+// it), which cannot say what a glyph stands for where it takes part in several clusters (a
+// Devanagari consonant in a syllable and alone, a letter with and without its marks, a
+// ligature). The lines drawn, recorded in the order they are drawn, tell which characters
+// each glyph stands for, each time it is drawn. Each font's map then names a glyph by what
+// it stands for when drawn alone, and a cluster its glyphs' names do not spell is wrapped in
+// a marked-content span whose /ActualText gives its characters, as the PDF format provides.
+// Text drawn without being recorded, and a PDF not as the writer makes it, are left as they
+// came.
 class PdfTextLayer {
 public:
     // A line laid out and drawn on the PDF, after every line drawn before it: every text of
-    // the PDF is drawn through here, so that each font's glyphs are numbered as the writer
-    // numbers them.
+    // the PDF is drawn through here, in the order drawn.
     void Record(const QTextLayout& layout);
 
-    // The PDF with the names of the recorded fonts' glyphs put right; the PDF as it was where
-    // it or its names are not as the writer makes them.
+    // The PDF with its text put right; the PDF as it was where it is not as the writer makes
+    // it.
     QByteArray Completed(const QByteArray& pdf) const;
 
 private:
-    struct Font {
-        QRawFont raw;
-        QByteArray postScriptName;        // the name the writer gives the font, to find its map by
-        std::vector<quint32> glyphs;      // in the order first drawn: the writer's numbers 1, 2, ...
-        QHash<quint32, quint32> numbers;  // glyph -> the writer's number
-        QHash<quint32, QString> meanings; // the characters each glyph was drawn for
+    // One glyph run of a line, as the writer draws it: one font's glyphs in the order drawn,
+    // and the cluster each stands in (-1: none told).
+    struct Run {
+        size_t font; // in m_fonts
+        std::vector<quint32> glyphs;
+        std::vector<int> clusters;
     };
-    Font& FontOf(const QRawFont& raw);
+    // Characters drawn together: a range of m_text.
+    struct Cluster {
+        qsizetype from;
+        qsizetype length;
+        int glyphs; // how many glyphs draw it
+    };
+    size_t FontOf(const QRawFont& raw);
 
-    std::vector<Font> m_fonts;
+    std::vector<QRawFont> m_fonts;
+    std::vector<Run> m_runs;
+    std::vector<Cluster> m_clusters;
+    QString m_text;
 };

@@ -10,11 +10,13 @@
 #include "StatusPaints.h"
 #include "WavWriter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QToolButton>
 #include <cerrno>
@@ -309,16 +311,36 @@ TEST_F(ListExportTest, EveryPrintHoldsEveryCharacterAndEveryBodyRow) {
     const struct {
         const char* name;
         QString text;
+        const char* family = nullptr; // the desktop's font, when not the default
     } cases[] = {
         {"English", "Pitch study of the second session"},
         {"Japanese", QString::fromUtf8("音程の研究の第二回、長い日本語のコメント")},
         {"a right-to-left row", QString::fromUtf8("שלום 2024 עולם office waffle 😀 end")},
         {"characters beyond 16 bits from two fonts", QString::fromUtf8("tone 𝑓 = 440 Hz, Mr 𠮷 said ok")},
         {"joined letters", "Original files, fluffy office waffle"},
+        {"a Devanagari syllable, then its consonant", QString::fromUtf8("कि क")},
+        {"Devanagari words", QString::fromUtf8("हिन्दी किताब")},
+        {"Thai letters with and without marks", QString::fromUtf8("น้ำ นี่ น")},
+        {"Hebrew with points, then without", QString::fromUtf8("שָׁלוֹם שלום")},
+        {"marks on a letter, then the letter bare", QString::fromUtf8("x\u0323\u0301y Text")},
+        {"an emoji with a skin tone, then without", QString::fromUtf8("👍🏽 👍 end")},
+        {"decomposed Latin", QString::fromUtf8("Mu\u0308ller cafe\u0301")},
+        {"decomposed Latin in Nimbus Sans", QString::fromUtf8("Mu\u0308ller cafe\u0301"), "Nimbus Sans"},
     };
     static const QRegularExpression space(QStringLiteral("\\s+"));
+    static const QRegularExpression rightToLeft(QStringLiteral("\\p{Hebrew}|\\p{Arabic}"));
+    // The desktop's font, for the lists too (which a desktop may give a font of their own).
+    const QFont desktop = QApplication::font();
+    const QFont lists = QApplication::font("QAbstractItemView");
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(desktop);
+        QApplication::setFont(lists, "QAbstractItemView");
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        QApplication::setFont(c.family ? QFont(QString::fromLatin1(c.family), desktop.pointSize()) : desktop);
+        QApplication::setFont(c.family ? QFont(QString::fromLatin1(c.family), lists.pointSize()) : lists,
+                              "QAbstractItemView");
         w->Project().GetGeneral()->title = c.text;
         for (int n = 0; n < 5; ++n)
             (*w->Project().GetStimuli())[n].comment = c.text;
@@ -332,9 +354,15 @@ TEST_F(ListExportTest, EveryPrintHoldsEveryCharacterAndEveryBodyRow) {
             ui->printFileNames = {pdf};
             Trigger(Ctl<QAction>(*w, command));
             ASSERT_TRUE(ui->messages.empty()) << ShownTexts().join('|').toStdString();
+            const StringGrid* grid = Ctl<StringGrid>(*w, gridName);
+            if (c.family) {
+                ASSERT_EQ(grid->font().family().toStdString(), c.family);
+            }
             const QString printed = PdfDrawnText(pdf);
             EXPECT_TRUE(HoldsText(printed, c.text)) << printed.toStdString();
-            const StringGrid* grid = Ctl<StringGrid>(*w, gridName);
+            // Each letter as printed, in order: nothing a glyph stood for elsewhere.
+            EXPECT_TRUE(c.text.contains(rightToLeft) || ReadableText(printed).contains(ReadableText(c.text)))
+                << ReadableText(printed).toStdString();
             for (int row = grid->FixedRows(); row < grid->RowCount(); ++row) {
                 const QString first = grid->Cell(0, row).remove(space);
                 EXPECT_TRUE(first.isEmpty() || printed.contains(first)) << "row " << row;

@@ -56,12 +56,29 @@ inline QString PdfDrawnText(const QString& path) {
     return QString::fromUtf8(p.readAllStandardOutput()).remove(space);
 }
 
+// A text as a reader's copy of it is compared: without white space, each letter composed
+// with its marks (a reader may give a letter and its marks as one character or as several:
+// the text is the same), without the marks of direction a reader adds, and any control
+// character shown, so that a message can tell it.
+inline QString ReadableText(const QString& text) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    static const QRegularExpression bidiControls(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]"));
+    QString readable;
+    for (const QChar c :
+         QString(text).remove(space).remove(bidiControls).normalized(QString::NormalizationForm_C))
+        readable += c.category() == QChar::Other_Control
+                        ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                        : QString(c);
+    return readable;
+}
+
 // Whether the text a PDF reader gives (without white space) holds a printed text: in order,
 // or for a text with right-to-left words, which a reader may give in the order they stand
-// on the line, each of its words.
+// on the line, each of its words; each letter composed with its marks, as ReadableText.
 inline bool HoldsText(QString printed, QString text) {
     static const QRegularExpression bidiControls(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]"));
-    printed.remove(bidiControls);
+    printed = printed.remove(bidiControls).normalized(QString::NormalizationForm_C);
+    text = text.normalized(QString::NormalizationForm_C);
     static const QRegularExpression rightToLeft(QStringLiteral("\\p{Hebrew}|\\p{Arabic}"));
     if (!text.contains(rightToLeft))
         return printed.contains(QString(text).remove(' '));

@@ -4,11 +4,13 @@
 #include "PdfWords.h"
 #include "ScriptedUiServices.h"
 #include "TestDir.h"
+#include "TextTable.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QHashSeed>
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
@@ -530,19 +532,119 @@ TEST(GridPrinter, AHeadingTallerThanAPageLeavesRoomForEveryBodyRow) {
     }
 }
 
-// A line taller than a page (a font far too large) cannot be printed whole: the print says
-// so and writes nothing.
+// A grid that cannot be printed whole is refused with its cause as it is: a line taller than
+// a page (a font far too large), a title that leaves no room for the grid, a page whose
+// margins leave none. Nothing is written.
 TEST(GridPrinter, ALineTallerThanAPageIsRefusedWithItsCause) {
-    TestDir dir;
-    const GridData data = List(2);
-    GridPrinter printer(data, 1, 1, {60, 120, 120});
-    printer.SetFont(QFont(QStringLiteral("DejaVu Sans"), 1000));
-    QPrinter device(QPrinter::HighResolution);
-    ToPdf(device, dir.file("huge.pdf"));
-    QString cause;
-    EXPECT_FALSE(printer.Print(device, &cause));
-    EXPECT_FALSE(cause.isEmpty());
-    EXPECT_FALSE(QFile::exists(dir.file("huge.pdf")));
+    const struct {
+        const char* name;
+        double fontSize;
+        QString title;
+        QSizeF page; // millimetres; A4 when empty
+        const char* cause;
+    } cases[] = {
+        {"a line taller than a page", 1000, {}, {}, "CellTooTall"},
+        {"a title that leaves no room", 9, Words(1000).left(5000), {}, "TitleTooTall"},
+        {"a page whose margins leave no room", 9, QStringLiteral("Results"), {100, 45}, "PageTooSmall"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        const GridData data = List(2);
+        GridPrinter printer(data, 1, 1, {60, 120, 120});
+        printer.SetFont(QFont(QStringLiteral("DejaVu Sans"), c.fontSize));
+        if (!c.title.isEmpty())
+            printer.SetTitleLines({c.title});
+        QPrinter device(QPrinter::HighResolution);
+        ToPdf(device, dir.file("refused.pdf"));
+        if (!c.page.isEmpty())
+            device.setPageSize(QPageSize(c.page, QPageSize::Millimeter));
+        QString cause;
+        EXPECT_FALSE(printer.Print(device, &cause));
+        EXPECT_EQ(cause.toStdString(), TextTable::Instance()
+                                           .Text(QStringLiteral("GridPrinter"), QString::fromLatin1(c.cause))
+                                           .toStdString());
+        EXPECT_FALSE(QFile::exists(dir.file("refused.pdf")));
+    }
+}
+
+// Each row copies out of the PDF as it was printed, cluster for cluster, whatever the same
+// glyph stood for elsewhere in the print: a Devanagari consonant in a syllable and alone, a
+// Thai letter with and without its marks, a Hebrew letter with and without points, an emoji
+// with and without a skin tone, a letter with marks in the title and bare in a cell; and
+// letters whose marks another font draws.
+TEST(GridPrinter, EachRowCopiesOutAsPrinted) {
+    const QString decomposed = QString::fromUtf8("Mu\u0308ller cafe\u0301");
+    const struct {
+        const char* name;
+        QStringList rows;
+        QString title = {};
+        const char* family = nullptr;
+    } cases[] = {
+        {"a Devanagari syllable and its consonant alone", {QString::fromUtf8("कि"), QString::fromUtf8("क")}},
+        {"Devanagari words", {QString::fromUtf8("हिन्दी किताब")}},
+        {"Thai letters with and without marks",
+         {QString::fromUtf8("น้ำ"), QString::fromUtf8("นี่"), QString::fromUtf8("น")}},
+        {"Hebrew with points, then without", {QString::fromUtf8("שָׁלוֹם"), QString::fromUtf8("שלום")}},
+        {"a letter with marks in the title", {QStringLiteral("Text")}, QString::fromUtf8("x\u0323\u0301y")},
+        {"an emoji with a skin tone, then without", {QString::fromUtf8("👍🏽"), QString::fromUtf8("👍")}},
+        {"decomposed Latin in Nimbus Sans", {decomposed}, {}, "Nimbus Sans"},
+        {"decomposed Latin in the default font", {decomposed}},
+        {"decomposed Latin in a Japanese font", {decomposed}, {}, "Noto Sans CJK JP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        // A last row of its own, so that nothing more is read into the rows before it.
+        const QStringList rows = c.rows + QStringList{QStringLiteral("End")};
+        GridData data = List(static_cast<int>(rows.size()), 2);
+        QString expected;
+        for (int r = 1; r <= rows.size(); ++r) {
+            data.SetCell(1, r, rows[r - 1]);
+            expected += QStringLiteral("No%1").arg(r) + rows[r - 1];
+        }
+        GridPrinter printer(data, 1, 1, {60, 300});
+        if (c.family)
+            printer.SetFont(QFont(QString::fromLatin1(c.family), 9));
+        if (!c.title.isEmpty())
+            printer.SetTitleLines({c.title});
+        QPrinter device(QPrinter::HighResolution);
+        const QString pdf = dir.file("rows.pdf");
+        ToPdf(device, pdf);
+        ASSERT_TRUE(printer.Print(device));
+        const QString printed = ReadableText(PdfDrawnText(pdf));
+        EXPECT_TRUE(printed.contains(ReadableText(expected)))
+            << expected.toStdString() << " in " << printed.toStdString();
+        EXPECT_TRUE(printed.contains(ReadableText(c.title))) << printed.toStdString();
+    }
+}
+
+// The same print gives the same text every time, whatever order the toolkit hands a line's
+// glyph runs over in (it changes with the hash seed, from process to process): letters whose
+// marks another font draws copy out as printed in each of five prints.
+TEST(GridPrinter, FivePrintsOfOneGridGiveTheSameText) {
+    const QString decomposed = QString::fromUtf8("Mu\u0308ller cafe\u0301 a\u0301\u0300");
+    GridData data = List(2, 2);
+    data.SetCell(1, 1, decomposed);
+    data.SetCell(1, 2, QString::fromUtf8("caf\u00E9 ok"));
+    for (const char* family : {"Nimbus Sans", "Noto Sans CJK JP"}) {
+        SCOPED_TRACE(family);
+        GridPrinter printer(data, 1, 1, {60, 300});
+        printer.SetFont(QFont(QString::fromLatin1(family), 9));
+        QStringList texts;
+        for (int n = 0; n < 5; ++n) {
+            QHashSeed::resetRandomGlobalSeed();
+            TestDir dir;
+            QPrinter device(QPrinter::HighResolution);
+            const QString pdf = dir.file("same.pdf");
+            ToPdf(device, pdf);
+            ASSERT_TRUE(printer.Print(device));
+            texts << ReadableText(PdfDrawnText(pdf));
+            EXPECT_TRUE(texts.back().contains(ReadableText("No1" + decomposed + "No2" + data.Cell(1, 2))))
+                << "print " << n << ": " << texts.back().toStdString();
+            EXPECT_EQ(texts.back().toStdString(), texts.front().toStdString()) << "print " << n;
+        }
+    }
 }
 
 TEST(GridPrinter, TheDialogOffersTheSelectionOnlyForSeveralCells) {

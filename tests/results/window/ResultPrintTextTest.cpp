@@ -5,8 +5,10 @@
 #include "IniFile.h"
 #include "PdfWords.h"
 
+#include <QApplication>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
@@ -117,7 +119,8 @@ protected:
 // A kind of text.
 struct PrintedTextCase {
     const char* name;
-    QString text; // in the title, the schedule names, comments, answers and an item's name
+    QString text;                 // in the title, the schedule names, comments, answers and an item's name
+    const char* family = nullptr; // the desktop's font, when not the default
 };
 
 void PrintTo(const PrintedTextCase& c, std::ostream* os) {
@@ -144,6 +147,10 @@ TEST_P(EveryResultPrint, HoldsEveryCharacterAndEveryBodyRow) {
     // A title as tall as a page would leave no room for a grid at all: a text that long
     // stands only in the cells.
     const bool tall = c.text.size() > 1000;
+    const QFont desktop = QApplication::font();
+    if (c.family)
+        QApplication::setFont(QFont(QString::fromLatin1(c.family), desktop.pointSize()));
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
     OpenWith(tall ? QStringLiteral("results") : c.text, c.text, c.text);
     bool questionnaire = false;
     for (const auto& p : prints) {
@@ -152,9 +159,15 @@ TEST_P(EveryResultPrint, HoldsEveryCharacterAndEveryBodyRow) {
             QTest::mouseClick(Ctl<QToolButton>(*r, "sbtnQuestion"), Qt::LeftButton);
             questionnaire = true;
         }
+        if (c.family) {
+            ASSERT_EQ(r->findChild<StringGrid*>(p.grid)->font().family().toStdString(), c.family);
+        }
         const QString printed = Print(p.command, QString::fromLatin1(p.grid));
         if (!tall) {
             EXPECT_TRUE(HoldsText(printed, c.text)) << printed.left(2000).toStdString();
+            EXPECT_TRUE(ReadableText(printed).contains(ReadableText(c.text)) ||
+                        c.text.contains(QRegularExpression(QStringLiteral("\\p{Hebrew}|\\p{Arabic}"))))
+                << "copies out as printed: " << ReadableText(printed).left(2000).toStdString();
         } else if (p.holdsText) {
             // Over pages, between the pages' titles and headings: every word of it.
             EXPECT_EQ(MissingWords(printed, c.text).join(' ').toStdString(), "");
@@ -178,5 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
         PrintedTextCase{"RightToLeft", QString::fromUtf8("שלום 2024 עולם office waffle 😀 end")},
         PrintedTextCase{"BeyondSixteenBitsFromTwoFonts", QString::fromUtf8("tone 𝑓 = 440 Hz, Mr 𠮷 said ok")},
         PrintedTextCase{"JoinedLetters", "Original files, fluffy office waffle"},
-        PrintedTextCase{"HeadingTallerThanAPage", LongHeading()}),
+        PrintedTextCase{"HeadingTallerThanAPage", LongHeading()},
+        PrintedTextCase{"DevanagariSyllableThenItsConsonant", QString::fromUtf8("कि क")},
+        PrintedTextCase{"DevanagariWords", QString::fromUtf8("हिन्दी किताब")},
+        PrintedTextCase{"ThaiWithAndWithoutMarks", QString::fromUtf8("น้ำ นี่ น")},
+        PrintedTextCase{"HebrewPointedThenUnpointed", QString::fromUtf8("שָׁלוֹם שלום")},
+        PrintedTextCase{"MarksOnALetterThenTheLetterBare", QString::fromUtf8("x\u0323\u0301y Text")},
+        PrintedTextCase{"EmojiWithASkinToneThenWithout", QString::fromUtf8("👍🏽 👍 end")},
+        PrintedTextCase{"DecomposedLatin", QString::fromUtf8("Mu\u0308ller cafe\u0301")},
+        PrintedTextCase{"DecomposedLatinInNimbusSans", QString::fromUtf8("Mu\u0308ller cafe\u0301"),
+                        "Nimbus Sans"}),
     [](const testing::TestParamInfo<PrintedTextCase>& info) { return std::string(info.param.name); });
