@@ -198,53 +198,72 @@ Stream ReadStream(const QByteArray& pdf, const std::vector<qsizetype>& offsets, 
     return s;
 }
 
-QByteArray Inflated(const QByteArray& data) {
+QByteArray Inflated(QByteArrayView data) {
     // qUncompress takes the size first; it grows its buffer when the size given is short.
     const quint32 guess = static_cast<quint32>(std::min<qsizetype>(data.size() * 64, 1 << 28));
-    QByteArray sized(4, '\0');
+    QByteArray sized;
+    sized.reserve(data.size() + 4);
     for (int i = 0; i < 4; ++i)
-        sized[i] = static_cast<char>((guess >> (24 - 8 * i)) & 0xFF);
-    return qUncompress(sized + data);
+        sized += static_cast<char>((guess >> (24 - 8 * i)) & 0xFF);
+    sized += data;
+    return qUncompress(sized);
 }
 
 // A text object the writer drew ("BT", "/F7 200 Tf ...", one "x y Td <cid> Tj" line per
 // glyph, "ET"): its font object and its glyphs' codes, with where each glyph's line stands.
+// The codes and lines of every text object stand in two lists, each object's in a stretch.
 struct TextObject {
     size_t stream;
     qsizetype font;
+    size_t first; // in the lists of codes and lines
+    size_t count;
+    long run = -1; // the recorded run it draws
+};
+struct TextObjects {
+    std::vector<TextObject> objects;
     std::vector<quint32> codes;
     std::vector<std::pair<qsizetype, qsizetype>> lines; // [start, end) of each glyph's line
-    long run = -1;                                      // the recorded run it draws
 };
 
-void ReadTextObjects(const QByteArray& content, size_t stream, std::vector<TextObject>& objects) {
-    TextObject* current = nullptr;
-    for (qsizetype at = 0; at < content.size();) {
-        qsizetype end = content.indexOf('\n', at);
-        end = end < 0 ? content.size() : end + 1;
-        const QByteArrayView line = QByteArrayView(content).sliced(at, end - at).trimmed();
-        if (line == "BT") {
-            objects.push_back({stream, -1, {}, {}});
-            current = &objects.back();
-        } else if (line == "ET") {
-            current = nullptr;
-        } else if (current && line.startsWith("/F") && line.contains(" Tf")) {
-            bool ok = false;
-            current->font = line.sliced(2, line.indexOf(' ') - 2).toLongLong(&ok);
-            if (!ok)
-                current->font = -1;
-        } else if (current && line.endsWith("> Tj")) {
-            const qsizetype open = line.lastIndexOf('<');
-            bool ok = false;
-            const quint32 code = line.sliced(open + 1, line.size() - open - 5).toUInt(&ok, 16);
-            if (open < 0 || !ok) {
-                current->font = -1; // not as the writer draws: left alone
-            } else {
-                current->codes.push_back(code);
-                current->lines.emplace_back(at, end);
-            }
+void ReadTextObjects(const QByteArray& content, size_t stream, TextObjects& read) {
+    const QByteArrayView all(content);
+    for (qsizetype at = all.indexOf("BT\n"); at >= 0; at = all.indexOf("BT\n", at)) {
+        if (at > 0 && all[at - 1] != '\n') {
+            at += 3;
+            continue;
         }
-        at = end;
+        TextObject t{stream, -1, read.codes.size(), 0};
+        for (at += 3; at < all.size();) {
+            qsizetype end = all.indexOf('\n', at);
+            end = end < 0 ? all.size() : end + 1;
+            const QByteArrayView line = all.sliced(at, end - at);
+            if (line.startsWith("ET"))
+                break;
+            if (line.endsWith("> Tj\n")) {
+                // "<hhhh> Tj": the writer's codes are four hex digits.
+                quint32 code = 0;
+                bool ok = line.size() >= 10 && line[line.size() - 10] == '<';
+                for (qsizetype i = line.size() - 9; ok && i < line.size() - 5; ++i) {
+                    const char c = static_cast<char>(QChar::toUpper(static_cast<char32_t>(line[i])));
+                    ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+                    code = code * 16 + static_cast<quint32>(c <= '9' ? c - '0' : c - 'A' + 10);
+                }
+                if (!ok) {
+                    t.font = -1; // not as the writer draws: left alone
+                    break;
+                }
+                read.codes.push_back(code);
+                read.lines.emplace_back(at, end);
+            } else if (line.startsWith("/F") && line.contains(" Tf")) {
+                bool ok = false;
+                t.font = line.sliced(2, line.indexOf(' ') - 2).toLongLong(&ok);
+                if (!ok)
+                    t.font = -1;
+            }
+            at = end;
+        }
+        t.count = read.codes.size() - t.first;
+        read.objects.push_back(t);
     }
 }
 
@@ -319,15 +338,16 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
 
     std::vector<Stream> streams;
     std::vector<QByteArray> texts; // each content stream's operators
-    std::vector<TextObject> objects;
+    TextObjects drawn;
+    std::vector<TextObject>& objects = drawn.objects;
     for (const auto& [offset, object] : contents) {
         const Stream s = ReadStream(pdf, xref.offsets, xref.tableAt, object);
         if (s.dataAt < 0)
             continue;
-        const QByteArray data = pdf.mid(s.dataAt, s.length);
-        texts.push_back(s.compressed ? Inflated(data) : data);
+        const QByteArrayView data = QByteArrayView(pdf).sliced(s.dataAt, s.length);
+        texts.push_back(s.compressed ? Inflated(data) : data.toByteArray());
         streams.push_back(s);
-        ReadTextObjects(texts.back(), streams.size() - 1, objects);
+        ReadTextObjects(texts.back(), streams.size() - 1, drawn);
     }
 
     // The writer's maps, each a stream of its own.
@@ -363,11 +383,11 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
         const std::map<quint32, QString>& written = map->second.names;
         Codes& known = fonts[t.font];
         auto fits = [&](const Run& run) {
-            if (run.glyphs.size() != t.codes.size())
+            if (run.glyphs.size() != t.count)
                 return false;
             Codes seen;
-            for (size_t i = 0; i < t.codes.size(); ++i) {
-                const quint32 code = t.codes[i];
+            for (size_t i = 0; i < t.count; ++i) {
+                const quint32 code = drawn.codes[t.first + i];
                 const quint32 glyph = run.glyphs[i];
                 for (const Codes* c : {&known, &seen}) {
                     const auto g = c->glyphOf.find(code);
@@ -389,9 +409,9 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
             if (fits(m_runs[r])) {
                 t.run = static_cast<long>(r);
                 next = r + 1;
-                for (size_t i = 0; i < t.codes.size(); ++i) {
-                    known.glyphOf[t.codes[i]] = m_runs[r].glyphs[i];
-                    known.codeOf[m_runs[r].glyphs[i]] = t.codes[i];
+                for (size_t i = 0; i < t.count; ++i) {
+                    known.glyphOf[drawn.codes[t.first + i]] = m_runs[r].glyphs[i];
+                    known.codeOf[m_runs[r].glyphs[i]] = drawn.codes[t.first + i];
                 }
                 break;
             }
@@ -409,12 +429,12 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
         if (t.run < 0 || map == maps.end())
             continue;
         const Run& run = m_runs[static_cast<size_t>(t.run)];
-        for (size_t i = 0; i < t.codes.size(); ++i) {
+        for (size_t i = 0; i < t.count; ++i) {
             const int c = run.clusters[i];
             if (c < 0 || m_clusters[static_cast<size_t>(c)].glyphs != 1 ||
-                !named[t.font].insert(t.codes[i]).second)
+                !named[t.font].insert(drawn.codes[t.first + i]).second)
                 continue;
-            QString& name = map->second.names[t.codes[i]];
+            QString& name = map->second.names[drawn.codes[t.first + i]];
             if (name != clusterText(c)) {
                 name = clusterText(c).toString();
                 map->second.changed = true;
@@ -433,9 +453,9 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
             continue;
         const Run& run = m_runs[static_cast<size_t>(t.run)];
         const std::map<quint32, QString>& names = maps.at(t.font).names;
-        for (size_t i = 0; i < t.codes.size(); ++i)
+        for (size_t i = 0; i < t.count; ++i)
             if (run.clusters[i] >= 0) {
-                const auto name = names.find(t.codes[i]);
+                const auto name = names.find(drawn.codes[t.first + i]);
                 read[static_cast<size_t>(run.clusters[i])] +=
                     name != names.end() ? name->second : QString(QChar(0xFFFF));
             }
@@ -450,18 +470,18 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
         if (t.run < 0 || !maps.count(t.font))
             continue;
         const Run& run = m_runs[static_cast<size_t>(t.run)];
-        for (size_t i = 0; i < t.codes.size();) {
+        for (size_t i = 0; i < t.count;) {
             const int c = run.clusters[i];
             size_t j = i + 1;
-            while (j < t.codes.size() && run.clusters[j] == c)
+            while (j < t.count && run.clusters[j] == c)
                 ++j;
             if (c >= 0 && !ReadsAs(read[static_cast<size_t>(c)], clusterText(c))) {
                 const QString actual =
                     spanned[static_cast<size_t>(c)] ? QString() : clusterText(c).toString();
                 spanned[static_cast<size_t>(c)] = true;
                 inserts[t.stream].push_back(
-                    {t.lines[i].first, "/Span<</ActualText<FEFF" + Hex(actual) + ">>>BDC\n"});
-                inserts[t.stream].push_back({t.lines[j - 1].second, "EMC\n"});
+                    {drawn.lines[t.first + i].first, "/Span<</ActualText<FEFF" + Hex(actual) + ">>>BDC\n"});
+                inserts[t.stream].push_back({drawn.lines[t.first + j - 1].second, "EMC\n"});
             }
             i = j;
         }
