@@ -66,22 +66,18 @@ void PdfTextLayer::Record(const QTextLayout& layout) {
         const QTextLine line = layout.lineAt(l);
         // The writer draws a line's glyph runs in the order the line gives them (a
         // right-to-left run beside a left-to-right one in its visual place), each in the order
-        // of its glyphs. A glyph is found again by its font, index and place.
+        // of its glyphs.
         const size_t firstRun = m_runs.size();
-        std::map<std::tuple<size_t, quint32, qint64, qint64>, std::pair<size_t, size_t>> places;
-        auto key = [](size_t font, quint32 glyph, const QPointF& at) {
-            return std::tuple(font, glyph, qRound64(at.x() * 64), qRound64(at.y() * 64));
-        };
+        std::vector<QList<QPointF>> positions; // per run of the line
+        size_t glyphCount = 0;
+        bool noGlyphZero = true;
         for (const QGlyphRun& run : line.glyphRuns()) {
             const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
             Run drawn{FontOf(run.rawFont()), {glyphs.begin(), glyphs.end()}, {}};
             drawn.clusters.assign(drawn.glyphs.size(), -1);
-            // Glyph 0 (a character no font draws) stands for no text.
-            for (qsizetype i = 0; i < glyphs.size(); ++i)
-                if (glyphs[i] != 0)
-                    places.emplace(key(drawn.font, glyphs[i], positions.value(i)),
-                                   std::pair(m_runs.size(), static_cast<size_t>(i)));
+            glyphCount += drawn.glyphs.size();
+            noGlyphZero = noGlyphZero && !glyphs.contains(0u);
+            positions.push_back(run.positions());
             m_runs.push_back(std::move(drawn));
         }
 
@@ -92,6 +88,35 @@ void PdfTextLayer::Record(const QTextLayout& layout) {
         const qsizetype base = m_text.size() - line.textStart();
         m_text += text.mid(line.textStart(), line.textLength());
         const qsizetype end = line.textStart() + line.textLength();
+
+        // Most lines are left-to-right letters, digits and signs without marks, each drawn with
+        // a glyph of its own in the order of the characters: told without asking for each.
+        const QStringView view = QStringView(text).mid(line.textStart(), line.textLength());
+        if (layout.textOption().textDirection() != Qt::RightToLeft && noGlyphZero &&
+            glyphCount == static_cast<size_t>(view.size()) &&
+            std::all_of(view.begin(), view.end(),
+                        [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x300; })) {
+            qsizetype at = line.textStart();
+            for (size_t r = firstRun; r < m_runs.size(); ++r)
+                for (int& c : m_runs[r].clusters) {
+                    c = static_cast<int>(m_clusters.size());
+                    m_clusters.push_back({base + at++, 1, 1});
+                }
+            continue;
+        }
+
+        // Otherwise each glyph is found again by its font, index and place.
+        std::map<std::tuple<size_t, quint32, qint64, qint64>, std::pair<size_t, size_t>> places;
+        auto key = [](size_t font, quint32 glyph, const QPointF& at) {
+            return std::tuple(font, glyph, qRound64(at.x() * 64), qRound64(at.y() * 64));
+        };
+        for (size_t r = firstRun; r < m_runs.size(); ++r)
+            for (size_t i = 0; i < m_runs[r].glyphs.size(); ++i)
+                // Glyph 0 (a character no font draws) stands for no text.
+                if (m_runs[r].glyphs[i] != 0)
+                    places.emplace(key(m_runs[r].font, m_runs[r].glyphs[i],
+                                       positions[r - firstRun].value(static_cast<qsizetype>(i))),
+                                   std::pair(r, i));
         for (qsizetype at = line.textStart(); at < end;) {
             const qsizetype next =
                 at +
