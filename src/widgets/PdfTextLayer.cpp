@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 #include <tuple>
 
 namespace {
@@ -73,9 +74,10 @@ void PdfTextLayer::Record(const QTextLayout& layout) {
         bool noGlyphZero = true;
         for (const QGlyphRun& run : line.glyphRuns()) {
             const QList<quint32> glyphs = run.glyphIndexes();
-            Run drawn{FontOf(run.rawFont()), {glyphs.begin(), glyphs.end()}, {}};
-            drawn.clusters.assign(drawn.glyphs.size(), -1);
-            glyphCount += drawn.glyphs.size();
+            Run drawn{FontOf(run.rawFont()), m_glyphs.size(), static_cast<size_t>(glyphs.size())};
+            m_glyphs.insert(m_glyphs.end(), glyphs.begin(), glyphs.end());
+            m_glyphClusters.resize(m_glyphs.size(), -1);
+            glyphCount += drawn.count;
             noGlyphZero = noGlyphZero && !glyphs.contains(0u);
             positions.push_back(run.positions());
             m_runs.push_back(std::move(drawn));
@@ -98,7 +100,7 @@ void PdfTextLayer::Record(const QTextLayout& layout) {
                         [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x300; })) {
             qsizetype at = line.textStart();
             for (size_t r = firstRun; r < m_runs.size(); ++r)
-                for (int& c : m_runs[r].clusters) {
+                for (int& c : std::span(m_glyphClusters).subspan(m_runs[r].first, m_runs[r].count)) {
                     c = static_cast<int>(m_clusters.size());
                     m_clusters.push_back({base + at++, 1, 1});
                 }
@@ -111,10 +113,10 @@ void PdfTextLayer::Record(const QTextLayout& layout) {
             return std::tuple(font, glyph, qRound64(at.x() * 64), qRound64(at.y() * 64));
         };
         for (size_t r = firstRun; r < m_runs.size(); ++r)
-            for (size_t i = 0; i < m_runs[r].glyphs.size(); ++i)
+            for (size_t i = 0; i < m_runs[r].count; ++i)
                 // Glyph 0 (a character no font draws) stands for no text.
-                if (m_runs[r].glyphs[i] != 0)
-                    places.emplace(key(m_runs[r].font, m_runs[r].glyphs[i],
+                if (m_glyphs[m_runs[r].first + i] != 0)
+                    places.emplace(key(m_runs[r].font, m_glyphs[m_runs[r].first + i],
                                        positions[r - firstRun].value(static_cast<qsizetype>(i))),
                                    std::pair(r, i));
         for (qsizetype at = line.textStart(); at < end;) {
@@ -140,7 +142,7 @@ void PdfTextLayer::Record(const QTextLayout& layout) {
             }
             int owner = -1;
             for (const auto& [r, i] : glyphs) {
-                const int c = m_runs[r].clusters[i];
+                const int c = m_glyphClusters[m_runs[r].first + i];
                 if (c >= 0 && (owner < 0 || c < owner))
                     owner = c;
             }
@@ -152,19 +154,19 @@ void PdfTextLayer::Record(const QTextLayout& layout) {
             } else if (owner + 1 < static_cast<int>(m_clusters.size())) {
                 // The clusters between join this one, their characters standing between.
                 for (size_t r = firstRun; r < m_runs.size(); ++r)
-                    for (int& c : m_runs[r].clusters)
+                    for (int& c : std::span(m_glyphClusters).subspan(m_runs[r].first, m_runs[r].count))
                         if (c > owner)
                             c = owner;
                 m_clusters.resize(static_cast<size_t>(owner) + 1);
             }
             for (const auto& [r, i] : glyphs)
-                m_runs[r].clusters[i] = owner;
+                m_glyphClusters[m_runs[r].first + i] = owner;
             Cluster& cluster = m_clusters[static_cast<size_t>(owner)];
             cluster.length = base + next - cluster.from;
             at = next;
         }
         for (size_t r = firstRun; r < m_runs.size(); ++r)
-            for (const int c : m_runs[r].clusters)
+            for (const int c : std::span(m_glyphClusters).subspan(m_runs[r].first, m_runs[r].count))
                 if (c >= 0)
                     ++m_clusters[static_cast<size_t>(c)].glyphs;
     }
@@ -408,12 +410,12 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
         const std::map<quint32, QString>& written = map->second.names;
         Codes& known = fonts[t.font];
         auto fits = [&](const Run& run) {
-            if (run.glyphs.size() != t.count)
+            if (run.count != t.count)
                 return false;
             Codes seen;
             for (size_t i = 0; i < t.count; ++i) {
                 const quint32 code = drawn.codes[t.first + i];
-                const quint32 glyph = run.glyphs[i];
+                const quint32 glyph = m_glyphs[run.first + i];
                 for (const Codes* c : {&known, &seen}) {
                     const auto g = c->glyphOf.find(code);
                     const auto k = c->codeOf.find(glyph);
@@ -435,8 +437,8 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
                 t.run = static_cast<long>(r);
                 next = r + 1;
                 for (size_t i = 0; i < t.count; ++i) {
-                    known.glyphOf[drawn.codes[t.first + i]] = m_runs[r].glyphs[i];
-                    known.codeOf[m_runs[r].glyphs[i]] = drawn.codes[t.first + i];
+                    known.glyphOf[drawn.codes[t.first + i]] = m_glyphs[m_runs[r].first + i];
+                    known.codeOf[m_glyphs[m_runs[r].first + i]] = drawn.codes[t.first + i];
                 }
                 break;
             }
@@ -455,7 +457,7 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
             continue;
         const Run& run = m_runs[static_cast<size_t>(t.run)];
         for (size_t i = 0; i < t.count; ++i) {
-            const int c = run.clusters[i];
+            const int c = m_glyphClusters[run.first + i];
             if (c < 0 || m_clusters[static_cast<size_t>(c)].glyphs != 1 ||
                 !named[t.font].insert(drawn.codes[t.first + i]).second)
                 continue;
@@ -479,9 +481,9 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
         const Run& run = m_runs[static_cast<size_t>(t.run)];
         const std::map<quint32, QString>& names = maps.at(t.font).names;
         for (size_t i = 0; i < t.count; ++i)
-            if (run.clusters[i] >= 0) {
+            if (m_glyphClusters[run.first + i] >= 0) {
                 const auto name = names.find(drawn.codes[t.first + i]);
-                read[static_cast<size_t>(run.clusters[i])] +=
+                read[static_cast<size_t>(m_glyphClusters[run.first + i])] +=
                     name != names.end() ? name->second : QString(QChar(0xFFFF));
             }
     }
@@ -496,9 +498,9 @@ QByteArray PdfTextLayer::Completed(const QByteArray& pdf) const {
             continue;
         const Run& run = m_runs[static_cast<size_t>(t.run)];
         for (size_t i = 0; i < t.count;) {
-            const int c = run.clusters[i];
+            const int c = m_glyphClusters[run.first + i];
             size_t j = i + 1;
-            while (j < t.count && run.clusters[j] == c)
+            while (j < t.count && m_glyphClusters[run.first + j] == c)
                 ++j;
             if (c >= 0 && !ReadsAs(read[static_cast<size_t>(c)], clusterText(c))) {
                 const QString actual =

@@ -30,11 +30,11 @@ public:
 
 private:
     // One glyph run of a line, as the writer draws it: one font's glyphs in the order drawn,
-    // and the cluster each stands in (-1: none told).
+    // a stretch of m_glyphs (and of m_glyphClusters, the cluster each stands in, -1: none told).
     struct Run {
         size_t font; // in m_fonts
-        std::vector<quint32> glyphs;
-        std::vector<int> clusters;
+        size_t first;
+        size_t count;
     };
     // Characters drawn together: a range of m_text.
     struct Cluster {
@@ -46,6 +46,8 @@ private:
 
     std::vector<QRawFont> m_fonts;
     std::vector<Run> m_runs;
+    std::vector<quint32> m_glyphs;
+    std::vector<int> m_glyphClusters;
     std::vector<Cluster> m_clusters;
     QString m_text;
 };
