@@ -343,14 +343,15 @@ bool ExecuteAnswerGrid::SelectIncompleteTrialsSoFar() {
     for (const QString& text : selectedTrials) {
         const int trial = text.toInt();
         const bool wasReached = std::find(reached.begin(), reached.end(), trial) != reached.end();
-        if (IsNotPresented(trial) || IsUnconfirmed(trial)) {
+        if (IsNotPresented(trial)) {
             SelectTrialRow(trial);
             continue;
         }
-        if (wasReached && IsTrialComplete(trial))
+        const bool complete = IsTrialComplete(trial);
+        if (wasReached && complete && !IsUnconfirmed(trial))
             continue;
         SelectTrialRow(trial);
-        missing = missing || wasReached;
+        missing = missing || (wasReached && !complete);
     }
     return missing;
 }

@@ -395,9 +395,11 @@ void TfrmExecute::EndOfRun() {
         f.phase = PassPhase::AwaitingAnswers;
         f.runFailure = false;
     });
+    // Once the answers' time is up, one more list is asked for and taken; the one bound of
+    // the whole wait leaves room for that and no more, whatever is under way then.
     const int bound = LateAnswersBoundMs();
     answersDeadline.setRemainingTime(bound);
-    answersBoundTimer->start(bound);
+    answersBoundTimer->start(bound + std::min(bound, requestBoundMs));
     completeTimer->start();
     FetchLateAnswers();
 }
@@ -419,13 +421,10 @@ int TfrmExecute::LateAnswersBoundMs() const {
 }
 
 void TfrmExecute::FetchLateAnswers() {
-    // One fetch at a time: a tick while one is under way asks nothing, and once the time
-    // is up the pass ends without it.
-    if (exchange.Pending() > 0) {
-        if (answersDeadline.hasExpired())
-            FinishPass();
+    // One fetch at a time: a tick while one is under way asks nothing; the wait's bound
+    // gives up one that takes too long.
+    if (exchange.Pending() > 0)
         return;
-    }
     FetchAnswers(FetchKind::Fetch, [this](FetchOutcome outcome) {
         if (facts.phase != PassPhase::AwaitingAnswers)
             return;

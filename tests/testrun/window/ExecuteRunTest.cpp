@@ -348,7 +348,7 @@ TEST_F(ExecuteRunTest, AServiceLostDuringTheRunIsShownAndToldOncePerPass) {
 // The service answers every report of the run only after 15 s. The presentation waits for
 // the first report briefly and for none after it: the pass plays in about its own time
 // (not four times 15 s per trial), the answers still come in, and the pass's end tells the
-// operator once, with the report that was slow.
+// operator once, with the report that was slow and without calling it a connection failure.
 TEST_F(ExecuteRunTest, SlowTrialReportsDoNotHoldThePresentation) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
     // One trial: its four reports and the end report leave the service threads to answer.
@@ -371,7 +371,8 @@ TEST_F(ExecuteRunTest, SlowTrialReportsDoNotHoldThePresentation) {
     ASSERT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
     const QStringList lines = ShownTexts().front().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2) << ShownTexts().front().toStdString();
-    EXPECT_EQ(lines[0], "Unable to connect the server, please double check the URL.");
+    // The service was reached, and answered too late: said as it is.
+    EXPECT_EQ(lines[0], "Internal error occurred.");
     EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(service->OperationUrl("enforcementTest") + ": ")))
         << lines[1].toStdString();
     EXPECT_EQ(Answers(x)->Cell(1, 2), "2") << "the answers came in";
