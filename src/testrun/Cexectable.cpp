@@ -176,8 +176,10 @@ bool CExecTable::Stop() {
     return true;
 }
 
-QString CExecTable::TakeReportTrouble() {
+QString CExecTable::TakeReportTrouble(bool* unreachable) {
     std::lock_guard guard(m_lock);
+    if (unreachable)
+        *unreachable = m_reportUnreachable;
     return std::exchange(m_reportTrouble, QString());
 }
 
@@ -600,8 +602,10 @@ bool CExecTable::SendReport(const QString& operation, const QStringList& lines, 
     }
     if (!trouble.isEmpty()) {
         std::lock_guard guard(m_lock);
-        if (m_reportTrouble.isEmpty())
+        if (m_reportTrouble.isEmpty()) {
             m_reportTrouble = r.settings.serviceUrl + operation + QStringLiteral(": ") + trouble;
+            m_reportUnreachable = result.status == tamvik::ServiceResult::Status::ConnectFailed;
+        }
     }
     return answered;
 }

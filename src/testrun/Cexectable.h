@@ -151,8 +151,9 @@ public:
 
     // What went wrong with the reports since the last call: the first report that got no
     // answer, or one whose answer was too late to wait for ("<address>: <cause>"); empty
-    // when nothing did. The window reads it once per pass.
-    QString TakeReportTrouble();
+    // when nothing did; `unreachable` tells whether the service was never reached then (no
+    // connection), rather than answering with an error. The window reads it once per pass.
+    QString TakeReportTrouble(bool* unreachable = nullptr);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -236,7 +237,8 @@ private:
     bool m_checkRepetition = false;
     bool m_waitResponses = false;
     double m_feedbackSeconds = 0.0;
-    QString m_reportTrouble; // the first trouble since TakeReportTrouble
+    QString m_reportTrouble;          // the first trouble since TakeReportTrouble
+    bool m_reportUnreachable = false; // of that trouble
 
     // Used by the sequencer thread only: the reports of the run in progress.
     struct RunReports;

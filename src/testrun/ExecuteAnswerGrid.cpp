@@ -183,7 +183,9 @@ void ExecuteAnswerGrid::RebuildTrialRows(const CSchedule& schedule) {
     const bool training = host.Training();
     // No share of the old rows is counted again, and no answer of the old run is this one's.
     playedTrials.clear();
+    earlierPlayed.clear();
     notPresented.clear();
+    unconfirmed.clear();
     passAnswers.BeginRun();
     meanShown = false;
     grid->setUpdatesEnabled(false);
@@ -314,6 +316,9 @@ void ExecuteAnswerGrid::ClearPassAnswers() {
     if (now.training) {
         for (int col = 1; col <= now.PercentCol(); ++col)
             SetCellIfChanged(col, now.PercentRow(), QString());
+        // Nothing is counted until the pass ends a trial.
+        playedTrials.clear();
+        meanShown = false;
     }
 }
 
@@ -321,12 +326,14 @@ bool ExecuteAnswerGrid::KeepIncompleteTrials() {
     ClearRowSelection();
     for (qsizetype i = selectedTrials.size(); i-- > 0;) {
         const int trial = selectedTrials.at(i).toInt();
-        if (IsTrialComplete(trial) && !IsNotPresented(trial))
+        if (IsTrialComplete(trial) && !IsNotPresented(trial) && !IsUnconfirmed(trial))
             selectedTrials.removeAt(i);
         else
             SelectTrialRow(trial);
     }
-    return !selectedTrials.isEmpty();
+    return std::any_of(selectedTrials.begin(), selectedTrials.end(), [this](const QString& trial) {
+        return !IsTrialComplete(trial.toInt()) || IsNotPresented(trial.toInt());
+    });
 }
 
 bool ExecuteAnswerGrid::SelectIncompleteTrialsSoFar() {
@@ -340,10 +347,11 @@ bool ExecuteAnswerGrid::SelectIncompleteTrialsSoFar() {
             SelectTrialRow(trial);
             continue;
         }
-        if (wasReached && IsTrialComplete(trial))
+        const bool complete = IsTrialComplete(trial);
+        if (wasReached && complete && !IsUnconfirmed(trial))
             continue;
         SelectTrialRow(trial);
-        missing = missing || wasReached;
+        missing = missing || (wasReached && !complete);
     }
     return missing;
 }
@@ -360,6 +368,39 @@ void ExecuteAnswerGrid::TrialNotPresented(int trial) {
 
 bool ExecuteAnswerGrid::IsNotPresented(int trial) const {
     return std::find(notPresented.begin(), notPresented.end(), trial) != notPresented.end();
+}
+
+bool ExecuteAnswerGrid::IsUnconfirmed(int trial) const {
+    return std::find(unconfirmed.begin(), unconfirmed.end(), trial) != unconfirmed.end();
+}
+
+void ExecuteAnswerGrid::PassEnded() {
+    for (int trial : TrialsSoFar())
+        passAnswers.AnswerTimeOver(trial);
+}
+
+bool ExecuteAnswerGrid::SettleUnconfirmedTrials() {
+    unconfirmed.clear();
+    for (int trial : TrialsSoFar())
+        if (!IsNotPresented(trial) && !passAnswers.IsConfirmed(trial))
+            unconfirmed.push_back(trial);
+    const AnswerGridShape shape = GridShape();
+    if (!shape.training)
+        return !unconfirmed.empty();
+    for (int trial : unconfirmed)
+        if (trial <= shape.TrialCount())
+            SetCellIfChanged(shape.PercentCol(), AnswerGridShape::TrialRow(trial), QString());
+    std::erase_if(playedTrials, [this](int trial) { return IsUnconfirmed(trial); });
+    // The pass counted nothing it could confirm: the last pass's shares stand.
+    if (playedTrials.empty())
+        playedTrials = earlierPlayed;
+    if (playedTrials.empty()) {
+        for (int col = 1; col < shape.PlaceholderCol(); ++col)
+            SetCellIfChanged(col, shape.PercentRow(), QString());
+        SetCellIfChanged(shape.PercentCol(), shape.PercentRow(), QString());
+    }
+    RecountPercentages();
+    return !unconfirmed.empty();
 }
 
 void ExecuteAnswerGrid::SetShowSelection(bool show) {
@@ -386,7 +427,9 @@ void ExecuteAnswerGrid::TrainingPercentages() {
     const AnswerGridShape shape = GridShape();
     SetCellIfChanged(shape.PercentCol(), AnswerGridShape::TrialRow(currentTrial),
                      TrialPercentText(shape, cell, currentTrial, DecimalSeparator()));
+    // The pass's own trials that ended, those whose stimulus did not play left out.
     playedTrials = TrialsSoFar();
+    std::erase_if(playedTrials, [this](int trial) { return IsNotPresented(trial); });
     RecountPercentages();
 }
 
@@ -459,18 +502,14 @@ std::vector<int> ExecuteAnswerGrid::TrialsSoFar() const {
 
 void ExecuteAnswerGrid::BeginPassAnswers() {
     passAnswers.BeginPass();
-    playedTrials.clear();
     notPresented.clear();
+    unconfirmed.clear();
     // None of the pass's trials has begun: the last pass's current trial is not one of it.
     currentTrial = 0;
-    meanShown = false;
-    // The answerers' shares are over the pass's trials, written as they end. A trial's own
-    // share stays with its answers until the trial ends again.
-    const AnswerGridShape shape = GridShape();
-    if (shape.training) {
-        for (int col = 1; col <= shape.PercentCol(); ++col)
-            SetCellIfChanged(col, shape.PercentRow(), QString());
-    }
+    // The answerers' shares become the pass's own as its trials end; until then, and when
+    // it ends none, the last pass's stand. A trial's own share stays with its answers until
+    // the trial ends again.
+    earlierPlayed = playedTrials;
 }
 
 void ExecuteAnswerGrid::RepaintAll() {

@@ -72,13 +72,21 @@ public:
     void SetPassTrials(const QStringList& trials);
     // Clears the answers of the pass's trials and, for training, the percentages.
     void ClearPassAnswers();
-    // Drops the complete trials from the pass; the others, and those whose stimulus did not
-    // play, stay selected. True when one stays.
+    // Drops the complete trials from the pass; the others, those whose stimulus did not play
+    // and those whose answers are not confirmed stay selected. True when a trial stays that
+    // lacks answers, or whose stimulus did not play.
     bool KeepIncompleteTrials();
     // A stopped pass: of the trials it reached, the complete ones are no longer selected; the
-    // others stay selected with those it never reached and those whose stimulus did not play,
-    // and the pass keeps its trials. True when a trial it reached, and played, lacks answers.
+    // others stay selected with those it never reached, those whose stimulus did not play and
+    // those whose answers are not confirmed, and the pass keeps its trials. True when a trial
+    // it reached, and played, lacks answers.
     bool SelectIncompleteTrialsSoFar();
+    // The sequencer ended the pass: the answer time of every trial it reached is over.
+    void PassEnded();
+    // The trials the pass played whose answers no list of it confirmed: they are not complete
+    // for this pass, their shares are not shown, and the answerers' shares leave them out (the
+    // last pass's shares stand when none of this pass's trials is left). True when there is one.
+    bool SettleUnconfirmedTrials();
     // The pass's trial was not presented: a stimulus of it did not play. It is offered again,
     // and its answers, given to nothing heard, count in no share.
     void TrialNotPresented(int trial);
@@ -105,6 +113,10 @@ public:
     void BeginPassAnswers();
     // The pass's trial has begun: answers to it may come from now on.
     void TrialBegun(int trial) { passAnswers.TrialBegun(trial); }
+    // The time the trial gives for answers is over: a list asked for from now on confirms them.
+    void AnswerTimeOver(int trial) { passAnswers.AnswerTimeOver(trial); }
+    // The reply to request `request` was written into the cells.
+    void AnswersWritten(uint64_t request) { passAnswers.ListWritten(request); }
     // A request for the answers goes out: the number its reply is known by.
     uint64_t AnswersRequested() { return passAnswers.ListRequested(); }
     // The reply to request `request` listed these answers, whether or not they were written
@@ -133,6 +145,7 @@ private:
     // The playing trial's row, marked in bold on the tooltip colours while a run goes on.
     bool IsCurrentTrialRow(int row) const;
     bool IsNotPresented(int trial) const;
+    bool IsUnconfirmed(int trial) const;
 
     Host& host;
     QWidget* pages = nullptr;
@@ -144,11 +157,14 @@ private:
     bool showSelection = true;
     int32_t currentTrial = 0;
     QStringList selectedTrials;
-    std::vector<int> playedTrials; // the trials of the pass played so far (training)
-    bool meanShown = false;        // the pass's mean is shown
+    std::vector<int> playedTrials; // the trials the answerers' shares count (training)
+    // Those of the last pass: they stand until this pass ends a trial it confirms.
+    std::vector<int> earlierPlayed;
+    bool meanShown = false; // the pass's mean is shown
     // Which answers were given in the pass: by answerer ID, as columns move when answerers
     // join.
     PassAnswers passAnswers;
     std::vector<int> notPresented; // the pass's trials whose stimulus did not play
+    std::vector<int> unconfirmed;  // the pass's trials whose answers no list of it confirmed
     std::vector<int32_t> displayOrder;
 };

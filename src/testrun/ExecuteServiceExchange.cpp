@@ -32,26 +32,38 @@ void ExecuteServiceExchange::Configure(int timeoutMs) {
 
 void ExecuteServiceExchange::Post(const QString& operation, const QStringList& lines, ServiceReply done,
                                   Waits waits) {
+    PostResult(
+        operation, lines,
+        [done = std::move(done)](const tamvik::ServiceResult& result) {
+            if (done)
+                done(result.ok(), result.ok() ? ServiceReplyText(result.body) : QString(), result.error);
+        },
+        waits);
+}
+
+ExecuteServiceExchange::Ticket
+ExecuteServiceExchange::PostResult(const QString& operation, const QStringList& lines,
+                                   std::function<void(const tamvik::ServiceResult&)> done, Waits waits) {
     const bool held = waits == Waits::Operator;
     if (held)
         BeginWait();
     const quint64 sentIn = generation;
-    IdHTTP1->PostForm(ExecServiceUrl + operation, EncodeFormBody(lines), options,
-                      [this, operation, done = std::move(done), held, sentIn](tamvik::ServiceResult result) {
-                          // A reply without the record the operation needs is no answer: it fails as an
-                          // HTTP error does, saying what came back.
-                          RequireServiceReply(result, operation);
-                          if (!result.ok())
-                              qWarning("%s: %s", qPrintable(operation), qPrintable(result.error));
-                          if (held)
-                              EndWait();
-                          // The window has moved on (closing, another run): the reply is stale.
-                          if (sentIn == generation && done)
-                              done(result.ok(), result.ok() ? ServiceReplyText(result.body) : QString(),
-                                   result.error);
-                          if (held)
-                              RunAfterWaits();
-                      });
+    return IdHTTP1->PostForm(
+        ExecServiceUrl + operation, EncodeFormBody(lines), options,
+        [this, operation, done = std::move(done), held, sentIn](tamvik::ServiceResult result) {
+            // A reply without the record the operation needs is no answer: it fails as an
+            // HTTP error does, saying what came back.
+            RequireServiceReply(result, operation);
+            if (!result.ok() && result.status != tamvik::ServiceResult::Status::Cancelled)
+                qWarning("%s: %s", qPrintable(operation), qPrintable(result.error));
+            if (held)
+                EndWait();
+            // The window has moved on (closing, another run): the reply is stale.
+            if (sentIn == generation && done)
+                done(result);
+            if (held)
+                RunAfterWaits();
+        });
 }
 
 QStringList ExecuteServiceExchange::Credentials() {
@@ -233,27 +245,44 @@ void ExecuteServiceExchange::SaveTestResult(Outcome done) {
     });
 }
 
-bool ExecuteServiceExchange::FetchAnswers(Waits waits, ServiceReply done) {
+bool ExecuteServiceExchange::FetchAnswers(Waits waits, AnswersDone done) {
     if (ExecTestRunSeq.isEmpty())
         return false;
     QStringList lines = Credentials();
     lines << FormLine(QStringLiteral("TEST_RUN_SEQ"), ExecTestRunSeq);
-    Post(
+    auto ticket = std::make_shared<Ticket>(0);
+    *ticket = PostResult(
         kAnswersOperation, lines,
-        [done = std::move(done)](bool sent, const QString& reply, const QString& error) {
-            if (!sent)
-                return done(false, reply, error);
-            ReplyRecordList records;
-            ParseRecordListText(reply, records);
-            QString cause;
-            for (const auto& [index, record] : records)
-                if (!ReplyFieldFits(record, QStringLiteral("ANSWERER_ID"), kAnswererIdLimit, cause) ||
-                    !ReplyFieldFits(record, QStringLiteral("ANSWER"), kAnswerLimit, cause))
-                    return done(false, QString(), cause);
-            done(true, reply, QString());
+        [this, ticket, done = std::move(done)](const tamvik::ServiceResult& result) {
+            answerRequests.erase(*ticket);
+            AnswersEnd end;
+            end.givenUp = result.status == tamvik::ServiceResult::Status::Cancelled;
+            end.unreachable = result.status == tamvik::ServiceResult::Status::ConnectFailed;
+            end.error = result.error;
+            if (result.ok()) {
+                end.reply = ServiceReplyText(result.body);
+                ReplyRecordList records;
+                ParseRecordListText(end.reply, records);
+                QString cause;
+                end.sent = true;
+                for (const auto& [index, record] : records)
+                    if (!ReplyFieldFits(record, QStringLiteral("ANSWERER_ID"), kAnswererIdLimit, cause) ||
+                        !ReplyFieldFits(record, QStringLiteral("ANSWER"), kAnswerLimit, cause)) {
+                        end = AnswersEnd{false, QString(), cause, false, false};
+                        break;
+                    }
+            }
+            done(end);
         },
         waits);
+    answerRequests.insert(*ticket);
     return true;
+}
+
+void ExecuteServiceExchange::GiveUpAnswers() {
+    // Cancel hands each reply back later, which then leaves the set.
+    for (const Ticket ticket : std::set<Ticket>(answerRequests))
+        IdHTTP1->Cancel(ticket);
 }
 
 QString ExecuteServiceExchange::AnswersAddress() {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 
 // The service settings of the test run, refreshed from Option.ini by every project load
@@ -62,6 +63,17 @@ public:
     enum class Waits { Operator, Background };
     void Post(const QString& operation, const QStringList& lines, ServiceReply done,
               Waits waits = Waits::Operator);
+    // How a request for the answers ended.
+    struct AnswersEnd {
+        bool sent = false; // a list came
+        QString reply;
+        QString error; // why none came
+        // The service was never reached (refused, unreachable): it did not answer at all,
+        // unlike one that answered with an error or with no list.
+        bool unreachable = false;
+        bool givenUp = false; // GiveUpAnswers abandoned it: it has nothing to say
+    };
+    using AnswersDone = std::function<void(const AnswersEnd& end)>;
     // The user's credentials of Option.ini, the first lines of every request.
     static QStringList Credentials();
 
@@ -101,7 +113,10 @@ public:
     // The answers given so far (returnTestResult); false when no run is registered. A reply
     // that is no list of answers, or holds an answerer ID or answer longer than any the
     // window shows, is a failure.
-    bool FetchAnswers(Waits waits, ServiceReply done);
+    bool FetchAnswers(Waits waits, AnswersDone done);
+    // Abandons every request for the answers sent and not answered yet: their replies come
+    // as given up.
+    void GiveUpAnswers();
     // Where FetchAnswers asks, for a message about a failed fetch.
     static QString AnswersAddress();
     // A refusal in the answers: what the service answered, for the line below its message.
@@ -112,6 +127,9 @@ public:
     static QString AnsweredDetail(const QString& operation, const QString& reply);
 
 private:
+    using Ticket = tamvik::AsyncServiceClient::Ticket;
+    Ticket PostResult(const QString& operation, const QStringList& lines,
+                      std::function<void(const tamvik::ServiceResult& result)> done, Waits waits);
     void BeginWait();
     void EndWait();
     void RunAfterWaits();
@@ -125,5 +143,6 @@ private:
     // Sequencer messages that came while the operator waited; handled in order afterwards.
     std::deque<std::pair<intptr_t, intptr_t>> heldRunMessages;
     bool replaying = false;
-    quint64 generation = 0; // replies sent in an earlier one are stale
+    quint64 generation = 0;          // replies sent in an earlier one are stale
+    std::set<Ticket> answerRequests; // for the answers, sent and not answered yet
 };

@@ -225,6 +225,8 @@ void TfrmExecute::CreateForm() {
     userSearchTimer->setInterval(1000);
     completeTimer = new QTimer(this);
     completeTimer->setInterval(1000);
+    answersBoundTimer = new QTimer(this);
+    answersBoundTimer->setSingleShot(true);
 }
 
 void TfrmExecute::ConnectActions() {
@@ -265,6 +267,10 @@ void TfrmExecute::ConnectActions() {
         connect(a, &QAction::triggered, this, [this, a] { SortChange(a); });
     connect(tmrAfter, &QTimer::timeout, this, &TfrmExecute::tmrAfterTimer);
     connect(userSearchTimer, &QTimer::timeout, this, &TfrmExecute::userSearchTimerTimer);
+    connect(answersBoundTimer, &QTimer::timeout, this, [this] {
+        if (facts.phase == PassPhase::AwaitingAnswers)
+            FinishPass();
+    });
     connect(completeTimer, &QTimer::timeout, this, [this] {
         if (facts.phase == PassPhase::AwaitingAnswers) {
             FetchLateAnswers();
@@ -587,6 +593,7 @@ void TfrmExecute::FinishClose() {
     }
     userSearchTimer->stop();
     completeTimer->stop();
+    answersBoundTimer->stop();
     ChangeFacts([](RunWindowFacts& f) {
         if (f.phase == PassPhase::AwaitingAnswers)
             f.phase = PassPhase::None;
@@ -709,7 +716,11 @@ void TfrmExecute::SortChange(QAction* item) {
 
 void TfrmExecute::tmrAfterTimer() {
     tmrAfter->stop();
+    // Trials whose answers could not be confirmed stay news until the operator acts.
+    const PassEnd end = facts.passEnd;
     SetState(ExecWindowIdle);
+    if (end == PassEnd::Unconfirmed || end == PassEnd::StoppedUnconfirmed)
+        ChangeFacts([end](RunWindowFacts& f) { f.passEnd = end; });
 }
 
 void TfrmExecute::tbtnRepeatClick() {

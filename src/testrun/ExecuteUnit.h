@@ -188,13 +188,13 @@ private:
     void SaveTestResult(Outcome done = nullptr);
     // The answer poll and the fetches share this: adds answerer columns, and a fetch puts
     // each answer into its cell. A pass's fetches as it begins and as each of its trials
-    // begins (Background) do not hold it: they tell what the service holds then, which the
-    // answers given in the pass differ from, and a failure of theirs is not the pass's.
-    enum class FetchKind { Poll, Fetch, Background };
+    // begins (Background) only look: they tell what the service holds then, which the
+    // answers given in the pass differ from, and a failure of theirs is not the pass's. The
+    // fetch before a save (BeforeSave) writes what the save keeps and holds the window.
+    enum class FetchKind { Poll, Fetch, Background, BeforeSave };
     enum class FetchOutcome { Done, Failed, Refused };
     void FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done = nullptr);
-    FetchOutcome TakeAnswers(FetchKind kind, uint64_t request, bool sent, const QString& reply,
-                             const QString& error);
+    FetchOutcome TakeAnswers(FetchKind kind, uint64_t request, const ExecuteServiceExchange::AnswersEnd& end);
     void InsertAnswererColumn(const QString& answererId);
     // The poll and the run go on through an outage of the service, which the status bar
     // shows from a failed answer request until one is answered again or the window stops
@@ -240,8 +240,12 @@ private:
     // Every trial whose answers the ended pass awaits has them: all of a pass played to its
     // end, those a stopped pass reached.
     bool AwaitedAnswersIn() const;
-    // The pass's final figures and its incomplete trials.
+    // The pass's final figures and its incomplete trials; every fetch of its answers still
+    // under way is given up.
     void FinishPass();
+    // The pass's failure of a stimulus play: the trial at hand was not presented, and the run
+    // stops as by Stop, so that the trials it never reached stay offered.
+    void StopNotPresented();
     // The schedule chosen in cboSchedule, or null.
     CSchedule* ChosenSchedule() const;
 
@@ -304,7 +308,13 @@ private:
     bool clearOffered = false;       // the run dialog offered to clear the answers of the pass
     int sortMode = 0;                // the order of the answerers: connection 0, ID 1, IP 2
     bool answererCountShown = false; // status panel 0 counts the answerers
-    QString passOutage;              // the pass's last failed answer fetch ("<url>: <cause>"), or empty
+    // The pass's last failed answer fetch ("<url>: <cause>"), or empty, and whether the
+    // service was never reached by it.
+    struct PassOutage {
+        QString detail;
+        bool unreachable = false;
+    };
+    PassOutage passOutage;
 
     // ===== parts ============================================================================
     // The window's own requests, one at a time in the order sent, off the window's thread.
@@ -360,4 +370,6 @@ private:
     // Fetches the answers awaited: at state 16 until the trial is complete, and after the
     // pass's end until the pass is complete or its time is up.
     QTimer* completeTimer = nullptr;
+    // The one bound of the wait after a pass.
+    QTimer* answersBoundTimer = nullptr;
 };

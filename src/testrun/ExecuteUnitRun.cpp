@@ -152,7 +152,7 @@ void TfrmExecute::actExecCtrlPlayExecute() {
         // A new pass: only its own failures count at its end. What the service holds as it
         // begins (late answers of the last pass among it) tells the answers given in it from
         // the earlier ones, which the wait after it needs.
-        passOutage.clear();
+        passOutage = {};
         answers.BeginPassAnswers();
         FetchAnswers(FetchKind::Background);
         execTable->TakeReportTrouble();
@@ -295,9 +295,7 @@ void TfrmExecute::OnSoundMessage(intptr_t wParam, intptr_t) {
         }
         break;
     case SoundRefused: // device or format refused
-        answers.TrialNotPresented(answers.CurrentTrial());
-        execTable->Stop();
-        ShowRunFailure();
+        StopNotPresented();
         break;
     default:
         break;
@@ -329,18 +327,20 @@ void TfrmExecute::OnAsioStatus(intptr_t wParam, intptr_t lParam) {
 void TfrmExecute::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
     if (playback.OnBufferDone(wParam, lParam))
         return;
-    answers.TrialNotPresented(answers.CurrentTrial());
-    ShowRunFailure();
-    if (execTable)
-        execTable->Stop();
+    StopNotPresented();
 }
 
-void TfrmExecute::FailPass(const QString& path) {
+void TfrmExecute::StopNotPresented() {
     ShowRunFailure();
     // Nothing of the trial was heard whole: it is no trial presented.
     answers.TrialNotPresented(answers.CurrentTrial());
+    // As a Stop: the trials the pass never reached were not played, whatever the grid holds.
     if (execTable && execTable->Stop())
         ChangeFacts([](RunWindowFacts& f) { f.stopOrdered = true; });
+}
+
+void TfrmExecute::FailPass(const QString& path) {
+    StopNotPresented();
     const QString silent = playback.SilentFile();
     if (!silent.isEmpty()) {
         const QString name = ShownStimulusName(ShownFileOf(project, silent));
@@ -383,20 +383,25 @@ void TfrmExecute::EndOfRun() {
     answers.RepaintAll();
     // Answers still on their way for the last trials are fetched for as long as a trial's
     // answers may take; the pass's figures and its incomplete trials come from what arrived.
-    // A stopped pass waits the same way for the trials it reached: what its subjects
+    // However the pass ended (to its end, by Stop, by a stimulus that did not play), every
+    // answer the service holds for the trials it reached is shown: at least one fetch follows
+    // the end. A stopped pass waits the same way for the trials it reached: what its subjects
     // answered there is kept by a save, and shown before it. The wait ends early only once
     // the service's lists show every answer given in this pass: an earlier pass's answer in
-    // the grid says nothing of this one's, which may still be on its way.
-    if (!AwaitedAnswersIn()) {
-        ChangeFacts([](RunWindowFacts& f) {
-            f.phase = PassPhase::AwaitingAnswers;
-            f.runFailure = false;
-        });
-        answersDeadline.setRemainingTime(LateAnswersBoundMs());
-        completeTimer->start();
-        return;
-    }
-    FinishPass();
+    // the grid says nothing of this one's, which may still be on its way. The whole wait has
+    // one bound, whatever the fetches under way.
+    answers.PassEnded();
+    ChangeFacts([](RunWindowFacts& f) {
+        f.phase = PassPhase::AwaitingAnswers;
+        f.runFailure = false;
+    });
+    // Once the answers' time is up, one more list is asked for and taken; the one bound of
+    // the whole wait leaves room for that and no more, whatever is under way then.
+    const int bound = LateAnswersBoundMs();
+    answersDeadline.setRemainingTime(bound);
+    answersBoundTimer->start(bound + std::min(bound, requestBoundMs));
+    completeTimer->start();
+    FetchLateAnswers();
 }
 
 int TfrmExecute::LateAnswersBoundMs() const {
@@ -416,18 +421,17 @@ int TfrmExecute::LateAnswersBoundMs() const {
 }
 
 void TfrmExecute::FetchLateAnswers() {
-    // One fetch at a time: a tick while one is under way asks nothing, and once the time
-    // is up the pass ends without it.
-    if (exchange.Pending() > 0) {
-        if (answersDeadline.hasExpired())
-            FinishPass();
+    // One fetch at a time: a tick while one is under way asks nothing; the wait's bound
+    // gives up one that takes too long.
+    if (exchange.Pending() > 0)
         return;
-    }
     FetchAnswers(FetchKind::Fetch, [this](FetchOutcome outcome) {
         if (facts.phase != PassPhase::AwaitingAnswers)
             return;
-        // A refusal stays a refusal: one box, and no more asking.
-        if (outcome == FetchOutcome::Refused || AwaitedAnswersIn() || answersDeadline.hasExpired())
+        // A refusal stays a refusal: one box, and no more asking. Only a list that came
+        // shows what the service holds now.
+        if (outcome == FetchOutcome::Refused || (outcome == FetchOutcome::Done && AwaitedAnswersIn()) ||
+            answersDeadline.hasExpired())
             FinishPass();
     });
 }
@@ -438,39 +442,47 @@ bool TfrmExecute::AwaitedAnswersIn() const {
 
 void TfrmExecute::FinishPass() {
     completeTimer->stop();
+    answersBoundTimer->stop();
+    // The wait is over: a fetch still under way has nothing more to say to this pass.
+    exchange.GiveUpAnswers();
     tmrAfter->start();
+    // Asked before the selection drops the complete trials from the pass.
+    const bool notAllIn = !AwaitedAnswersIn();
+    // The trials whose answers no list of this pass confirmed count in no share of it.
+    const bool unconfirmed = answers.SettleUnconfirmedTrials();
     if (Training())
         answers.WriteMeanPercent();
     answers.RepaintAll();
     const bool stopped = facts.stopOrdered;
-    // A grid without missing answers may still show an earlier pass's: asked before the
-    // selection drops the complete trials from the pass.
-    const bool unconfirmed = !AwaitedAnswersIn();
-    // The trials that lack answers are selected, which Execute offers next; after a Stop,
-    // of those the pass reached.
+    // The trials that lack answers, or whose answers are not confirmed, are selected, which
+    // Execute offers next; after a Stop, of those the pass reached.
     const bool answersMissing =
         stopped ? answers.SelectIncompleteTrialsSoFar() : answers.KeepIncompleteTrials();
     // A trial whose stimulus did not play is offered again, and the status says why.
     const bool notPresented = answers.HasTrialsNotPresented();
     // Only the answerer poll, which a Stop resumes, asks for answers after the pass.
     const bool asking = userSearchTimer->isActive();
-    ChangeFacts([stopped, answersMissing, notPresented, asking](RunWindowFacts& f) {
+    ChangeFacts([stopped, answersMissing, unconfirmed, notPresented, asking](RunWindowFacts& f) {
         if (f.phase == PassPhase::AwaitingAnswers)
             f.phase = PassPhase::None;
         f.stopOrdered = false;
         if (notPresented)
             f.passEnd = PassEnd::NotPresented;
         else if (stopped)
-            f.passEnd = answersMissing ? PassEnd::StoppedIncomplete : PassEnd::Stopped;
+            f.passEnd = answersMissing ? PassEnd::StoppedIncomplete
+                        : unconfirmed  ? PassEnd::StoppedUnconfirmed
+                                       : PassEnd::Stopped;
         else
-            f.passEnd = answersMissing ? PassEnd::Incomplete : PassEnd::Complete;
+            f.passEnd = answersMissing ? PassEnd::Incomplete
+                        : unconfirmed  ? PassEnd::Unconfirmed
+                                       : PassEnd::Complete;
         f.runFailure = false;
         if (!asking) {
             f.serviceOutage = false;
             f.outageCause.clear();
         }
     });
-    TellPassOutage(answersMissing, unconfirmed);
+    TellPassOutage(answersMissing, unconfirmed || notAllIn);
     // A close asked for while the answers were awaited follows the pass's messages.
     if (std::exchange(closeAfterAnswers, false))
         QTimer::singleShot(0, this, [this] { close(); });
@@ -532,6 +544,7 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
                 ShowRunFailure();
             break;
         case ExecAfterTrialWait:
+            answers.AnswerTimeOver(a);
             if (answers.IsTrialComplete(answers.CurrentTrial())) {
                 if (!execTable->Proceed())
                     ShowRunFailure();
@@ -540,11 +553,13 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
             }
             break;
         case ExecFeedbackWait:
+            answers.AnswerTimeOver(a);
             answers.SetCurrentTrial(a);
             answers.RepaintAll();
             answerRequest();
             break;
         case ExecTrialEnd:
+            answers.AnswerTimeOver(a);
             answers.SetCurrentTrial(a);
             answers.RepaintAll();
             if (Training())

@@ -37,38 +37,46 @@ void TfrmExecute::StartTest(Outcome done) {
 void TfrmExecute::FetchAnswers(FetchKind kind, std::function<void(FetchOutcome)> done) {
     using Waits = ExecuteServiceExchange::Waits;
     const uint64_t request = answers.AnswersRequested();
-    const bool sent = exchange.FetchAnswers(
-        kind == FetchKind::Fetch ? Waits::Operator : Waits::Background,
-        [this, kind, done, request](bool sent, const QString& reply, const QString& error) {
-            // A poll switched off while it was under way (Execute, a refusal) has nothing to add.
-            if (kind == FetchKind::Poll && !userSearchTimer->isActive())
-                return;
-            const FetchOutcome outcome = TakeAnswers(kind, request, sent, reply, error);
-            if (done)
-                done(outcome);
-        });
+    // Only the fetch before a save holds the window: the pass's own fetches never hold the
+    // sequencer's messages, so that nothing of the pass, its end included, waits on them.
+    const bool sent =
+        exchange.FetchAnswers(kind == FetchKind::BeforeSave ? Waits::Operator : Waits::Background,
+                              [this, kind, done, request](const ExecuteServiceExchange::AnswersEnd& end) {
+                                  // A poll switched off while it was under way (Execute, a refusal) has
+                                  // nothing to add.
+                                  if (kind == FetchKind::Poll && !userSearchTimer->isActive())
+                                      return;
+                                  const FetchOutcome outcome = TakeAnswers(kind, request, end);
+                                  if (done)
+                                      done(outcome);
+                              });
     if (!sent && done)
         done(FetchOutcome::Failed);
 }
 
-TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, uint64_t request, bool sent,
-                                                   const QString& reply, const QString& error) {
-    // Only the pass's own fetches write answers and tell whether its answers could be
+TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, uint64_t request,
+                                                   const ExecuteServiceExchange::AnswersEnd& end) {
+    // Given up at the end of the wait it belonged to: it has nothing to say.
+    if (end.givenUp)
+        return FetchOutcome::Failed;
+    // Only the fetches that write answers tell whether the pass's answers could be
     // fetched: the poll and the fetches behind the pass only look.
-    const bool fetch = kind == FetchKind::Fetch;
-    if (!sent) {
+    const bool fetch = kind == FetchKind::Fetch || kind == FetchKind::BeforeSave;
+    const QString& reply = end.reply;
+    if (!end.sent) {
         // No answerer can connect and no answer comes in while the service is away: the
         // poll keeps asking, the run goes on, and the operator sees why nothing arrives.
         // The answers shown stay: the service still holds them.
-        ShowServiceOutage(error);
-        if (fetch)
-            passOutage = ExecuteServiceExchange::AnswersAddress() + QStringLiteral(": ") + error;
+        ShowServiceOutage(end.error);
+        if (kind == FetchKind::Fetch)
+            passOutage = {ExecuteServiceExchange::AnswersAddress() + QStringLiteral(": ") + end.error,
+                          end.unreachable};
         return FetchOutcome::Failed;
     }
     EndServiceOutage();
     // The service hands out every answer given so far: none is missing for want of it.
-    if (fetch)
-        passOutage.clear();
+    if (kind == FetchKind::Fetch)
+        passOutage = {};
     ReplyRecordList records;
     ParseRecordListText(reply, records);
     if (ExecAnswererCount == 0)
@@ -110,8 +118,10 @@ TfrmExecute::FetchOutcome TfrmExecute::TakeAnswers(FetchKind kind, uint64_t requ
             answers.SetCellIfChanged(column, AnswerGridShape::TrialRow(n), answer);
     }
     answers.AnswersListed(request, listed);
-    if (fetch)
+    if (fetch) {
+        answers.AnswersWritten(request);
         answers.RecountPercentages();
+    }
     return FetchOutcome::Done;
 }
 
@@ -133,29 +143,37 @@ void TfrmExecute::EndServiceOutage() {
 
 void TfrmExecute::TellPassOutage(bool answersMissing, bool unconfirmed) {
     QStringList failures;
-    const QString fetchFailure = std::exchange(passOutage, QString());
-    if ((answersMissing || unconfirmed) && !fetchFailure.isEmpty())
-        failures << fetchFailure;
+    const PassOutage fetchFailure = std::exchange(passOutage, PassOutage{});
+    // Said as it is: "unable to connect" only of a service that was never reached, not of
+    // one that answered with an error.
+    bool unreachable = true;
+    if ((answersMissing || unconfirmed) && !fetchFailure.detail.isEmpty()) {
+        failures << fetchFailure.detail;
+        unreachable = fetchFailure.unreachable;
+    }
     if (execTable) {
-        const QString reportTrouble = execTable->TakeReportTrouble();
-        if (!reportTrouble.isEmpty())
+        bool reportUnreachable = false;
+        const QString reportTrouble = execTable->TakeReportTrouble(&reportUnreachable);
+        if (!reportTrouble.isEmpty()) {
             failures << reportTrouble;
+            unreachable = unreachable && reportUnreachable;
+        }
     }
     if (failures.isEmpty())
         return;
-    // The connection message with what failed, below the missing answers when the answers
+    // The cause's message with what failed, below the missing answers when the answers
     // could not be fetched; after the sequencer's end of the pass has been handled.
-    const QString connection =
-        TextTable::Instance().Text(QStringLiteral("TfrmMain"), QStringLiteral("IDS_546"));
+    const QString window = unreachable ? QStringLiteral("TfrmMain") : QStringLiteral("TfrmExecute");
+    const QString key = unreachable ? QStringLiteral("IDS_546") : QStringLiteral("IDS_17");
+    const QString cause = TextTable::Instance().Text(window, key);
     const QString detail = failures.join(QLatin1Char('\n'));
-    const bool answersLost = answersMissing && !fetchFailure.isEmpty();
-    QTimer::singleShot(0, this, [this, answersLost, connection, detail] {
+    const bool answersLost = answersMissing && !fetchFailure.detail.isEmpty();
+    QTimer::singleShot(0, this, [this, answersLost, cause, window, key, detail] {
         if (answersLost)
             UiServices::Get().Message(this, QStringLiteral("TfrmExecute"), QStringLiteral("IDS_25"),
-                                      connection + QLatin1Char('\n') + detail, UiServices::Kind::Warning);
+                                      cause + QLatin1Char('\n') + detail, UiServices::Kind::Warning);
         else
-            UiServices::Get().Message(this, QStringLiteral("TfrmMain"), QStringLiteral("IDS_546"), detail,
-                                      UiServices::Kind::Warning);
+            UiServices::Get().Message(this, window, key, detail, UiServices::Kind::Warning);
     });
 }
 
@@ -173,16 +191,22 @@ void TfrmExecute::answerRequest() {
 }
 
 void TfrmExecute::SaveTestResult(Outcome done) {
-    exchange.SaveTestResult([this, done](const StepEnd& end) {
-        // Results the service did not keep stay offered for a save: its refusal may pass.
-        if (end.failure) {
-            ShowFailure(end);
-        } else {
-            resultsSaved = 1;
-            ChangeFacts([](RunWindowFacts& f) { f.resultsUnsaved = false; });
-        }
-        if (done)
-            done(end);
+    // The service keeps what it holds when it saves: the grid shows the same, the answers
+    // given since the last fetch among it, before the save is asked for. The save follows
+    // also when the fetch failed: the operator asked to keep the results, and the save's own
+    // reply says whether the service could.
+    FetchAnswers(FetchKind::BeforeSave, [this, done](FetchOutcome) {
+        exchange.SaveTestResult([this, done](const StepEnd& end) {
+            // Results the service did not keep stay offered for a save: its refusal may pass.
+            if (end.failure) {
+                ShowFailure(end);
+            } else {
+                resultsSaved = 1;
+                ChangeFacts([](RunWindowFacts& f) { f.resultsUnsaved = false; });
+            }
+            if (done)
+                done(end);
+        });
     });
 }
 
@@ -197,6 +221,8 @@ void TfrmExecute::cboScheduleChange() {
     if (mainWindow)
         PostMessage(mainWindow, WM_EXECUTE_EVENT, 1, cboSchedule->currentData().toInt());
     answers.RebuildTrialRows(*schedule);
+    // The rows of the last pass are gone, and with them what its end said of them.
+    ChangeFacts([](RunWindowFacts& f) { f.passEnd = PassEnd::None; });
     scheduleItemIndex = cboSchedule->currentIndex();
     // A new run: what is still under way for the old one has nothing to add.
     exchange.NewRun();

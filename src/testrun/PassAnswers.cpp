@@ -1,8 +1,10 @@
 #include "PassAnswers.h"
 
+#include <algorithm>
 #include <iterator>
 
 void PassAnswers::BeginRun() {
+    answersDue.clear();
     begunAfter.clear();
     playedBefore.clear();
     before.clear();
@@ -14,6 +16,7 @@ void PassAnswers::BeginPass() {
     for (const auto& [trial, sent] : begunAfter)
         playedBefore.insert(trial);
     begunAfter.clear();
+    answersDue.clear();
     given.clear();
     // Until its trial begins, a cell stands as the service last listed it.
     before = latest;
@@ -56,4 +59,17 @@ bool PassAnswers::IsPassAnswer(const QString& answerer, int trial) const {
 bool PassAnswers::IsLastListed(const QString& answerer, int trial, const QString& answer) const {
     const auto it = latest.find({answerer, trial});
     return it != latest.end() && it->second.last == answer;
+}
+
+void PassAnswers::AnswerTimeOver(int trial) {
+    answersDue.emplace(trial, requests);
+}
+
+void PassAnswers::ListWritten(uint64_t request) {
+    lastWritten = std::max(lastWritten, request);
+}
+
+bool PassAnswers::IsConfirmed(int trial) const {
+    const auto due = answersDue.find(trial);
+    return due != answersDue.end() && lastWritten > due->second;
 }

@@ -41,6 +41,15 @@ public:
     // The last list held the answerer's answer to the trial, and `answer` was its last.
     bool IsLastListed(const QString& answerer, int trial, const QString& answer) const;
 
+    // The time the pass's trial gave for answers is over (its end, or the pass's); a later
+    // call changes nothing.
+    void AnswerTimeOver(int trial);
+    // The reply to request `request` was written into the grid.
+    void ListWritten(uint64_t request);
+    // A list asked for after the trial's answer time was over has been written: the grid
+    // shows what the service held of the trial once its answers were due.
+    bool IsConfirmed(int trial) const;
+
 private:
     uint64_t requests = 0;
     std::map<int, uint64_t> begunAfter; // trial of the pass -> the requests sent before it began
@@ -50,4 +59,7 @@ private:
     Listing before;
     Listing latest;       // the last list
     std::set<Cell> given; // the pass's answers so far
+    std::map<int, uint64_t>
+        answersDue;           // trial of the pass -> the requests sent before its answer time was over
+    uint64_t lastWritten = 0; // the last request whose list was written
 };

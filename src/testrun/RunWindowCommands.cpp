@@ -67,6 +67,10 @@ RunWindowStatus DeriveRunWindowStatus(const RunWindowFacts& facts) {
         return {"(message: stopped with answers missing)", {}};
     case PassEnd::NotPresented:
         return {"(message: stopped with a trial not presented)", {}};
+    case PassEnd::Unconfirmed:
+        return {"(message: answers not confirmed)", {}};
+    case PassEnd::StoppedUnconfirmed:
+        return {"(message: stopped with answers not confirmed)", {}};
     case PassEnd::None:
         break;
     }

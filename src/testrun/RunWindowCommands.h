@@ -43,6 +43,11 @@ enum class PassEnd {
     StoppedIncomplete,
     // A trial's stimulus did not play: the pass ended there, and the trial is offered again
     NotPresented,
+    // No list of the pass confirmed the answers of trials it played (the service failed or
+    // was late past the wait's bound): they are offered again
+    Unconfirmed,
+    // The same, the pass ended by Stop
+    StoppedUnconfirmed,
 };
 
 // A failure the status line names: the key of its text and what failed, for after it.

@@ -169,3 +169,77 @@ TEST(PassAnswersTest, TellsThePassesAnswersFromEarlierOnes) {
         EXPECT_EQ(steps.Given(c.trial), c.given) << c.name;
     }
 }
+
+// A trial's answers are confirmed by a list asked for once its answer time was over and
+// written into the grid: not by one asked before, not by one that never came or only looked,
+// and not for a later pass by one of an earlier pass.
+TEST(PassAnswersTest, ConfirmsATrialByAListAskedForOnceItsAnswersWereDue) {
+    const struct {
+        const char* name;
+        std::function<void(Steps&)> run;
+        bool confirmed;
+    } cases[] = {
+        {"written after the answer time",
+         [](Steps& s) {
+             s.Pass();
+             s.Begin(1);
+             s.answers.AnswerTimeOver(1);
+             s.AskAndReply(S1(1, "2"));
+             s.answers.ListWritten(s.requests.back());
+         },
+         true},
+        {"asked before the answer time was over, written after",
+         [](Steps& s) {
+             s.Pass();
+             s.Begin(1);
+             s.Ask();
+             s.answers.AnswerTimeOver(1);
+             s.Reply(S1(1, "2"));
+             s.answers.ListWritten(s.requests.back());
+         },
+         false},
+        {"asked after, never come",
+         [](Steps& s) {
+             s.Pass();
+             s.Begin(1);
+             s.answers.AnswerTimeOver(1);
+             s.Ask();
+         },
+         false},
+        {"asked after, only looked at",
+         [](Steps& s) {
+             s.Pass();
+             s.Begin(1);
+             s.answers.AnswerTimeOver(1);
+             s.AskAndReply(S1(1, "2"));
+         },
+         false},
+        {"confirmed in the earlier pass only",
+         [](Steps& s) {
+             s.Pass();
+             s.Begin(1);
+             s.answers.AnswerTimeOver(1);
+             s.AskAndReply(S1(1, "2"));
+             s.answers.ListWritten(s.requests.back());
+             s.Pass();
+             s.Begin(1);
+             s.answers.AnswerTimeOver(1);
+         },
+         false},
+        {"the answer time is over once only: a later mark keeps the first",
+         [](Steps& s) {
+             s.Pass();
+             s.Begin(1);
+             s.answers.AnswerTimeOver(1);
+             s.AskAndReply(S1(1, "2"));
+             s.answers.ListWritten(s.requests.back());
+             s.answers.AnswerTimeOver(1);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        Steps s;
+        c.run(s);
+        EXPECT_EQ(s.answers.IsConfirmed(1), c.confirmed) << c.name;
+    }
+}

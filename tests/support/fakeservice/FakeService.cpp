@@ -366,7 +366,25 @@ void FakeService::ResetOperation(const std::string& operation) {
     m_scripts.erase(operation);
 }
 
+void FakeService::SetDisturbance(const std::string& operation, FakeDisturbance disturb) {
+    std::lock_guard lock(m_mutex);
+    m_scripts[operation].disturb = std::move(disturb);
+}
+
 FakeReply FakeService::Answer(const FakeRequest& request) {
+    FakeReply reply = Scripted(request);
+    FakeDisturbance disturb;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_scripts.find(request.operation); it != m_scripts.end())
+            disturb = it->second.disturb;
+    }
+    if (disturb)
+        disturb(request, reply);
+    return reply;
+}
+
+FakeReply FakeService::Scripted(const FakeRequest& request) {
     FakeHandler handler;
     {
         std::lock_guard lock(m_mutex);

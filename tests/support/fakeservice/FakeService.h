@@ -111,6 +111,11 @@ public:
     }
     void SetHandler(const std::string& operation, FakeHandler handler);
     void QueueReply(const std::string& operation, FakeReply reply);
+    // Changes every later reply to operation, however it was made (a proxy in front of the
+    // service that fails or holds back chosen requests): `disturb` may change the reply of
+    // the request, and runs outside the service's lock. Null: none.
+    using FakeDisturbance = std::function<void(const FakeRequest&, FakeReply&)>;
+    void SetDisturbance(const std::string& operation, FakeDisturbance disturb);
     // Back to the operation's default.
     void ResetOperation(const std::string& operation);
 
@@ -156,8 +161,10 @@ private:
         std::vector<FakeReply> queue;
         FakeHandler handler;
         std::unique_ptr<FakeReply> reply;
+        FakeDisturbance disturb;
     };
     FakeReply Answer(const FakeRequest& request);
+    FakeReply Scripted(const FakeRequest& request);
     void Tally(std::map<std::string, size_t>& counts, const std::string& operation);
     void Start(int port = 0);
 

@@ -136,8 +136,10 @@ TEST_P(StoppedPassTest, TheAnswersOfTheTrialsItReachedAreShown) {
         return PassOver(*w, x);
     }));
     EXPECT_EQ(service->Last("endTest").Field("TEST_RUN_STATUS"), "9");
-    EXPECT_TRUE(waitShown);
-    EXPECT_TRUE(heldWhileWaiting);
+    // The answers were asked for after the end, and the window held its commands while it
+    // showed that it waited for them (as long as that took).
+    EXPECT_GT(service->Last("returnTestResult").arrival, service->Last("endTest").arrival);
+    EXPECT_TRUE(!waitShown || heldWhileWaiting);
     // S03, S02 and S01 from column 1 on; S01 answers trial 3 wrong.
     EXPECT_EQ(Cell(x, 1, 4), "2");
     EXPECT_EQ(Cell(x, 2, 4), "2");
@@ -193,8 +195,9 @@ TEST_F(LateAnswersTest, EachWindowSavesItsOwnRun) {
 
 // A second pass over the same trials without clearing, whose every answer fetch fails
 // (a reply far beyond any list of answers): the operator is told at its end that the
-// answers could not be fetched, and the grid keeps the answers the service held, with
-// their shares.
+// answers could not be fetched, with the cause as it is (the service answered), and the
+// grid keeps the answers the service held. No list of the pass confirmed them: the trials
+// are offered again, have no share of this pass, and the first pass's shares stand.
 TEST_F(LateAnswersTest, FailedFetchesOfALaterPassAreToldAndKeepTheAnswersShown) {
     MakeProject(2);
     SetWaits(0.0, 0.0, 0.1);
@@ -228,14 +231,16 @@ TEST_F(LateAnswersTest, FailedFetchesOfALaterPassAreToldAndKeepTheAnswersShown) 
     ASSERT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
     const QStringList lines = ShownTexts().front().split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 2) << ShownTexts().front().toStdString();
-    EXPECT_EQ(lines[0], "Unable to connect the server, please double check the URL.");
+    EXPECT_EQ(lines[0], "Internal error occurred.");
     EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(service->OperationUrl("returnTestResult") + ": ")))
         << lines[1].toStdString();
-    EXPECT_TRUE(x->SelectedTrials().isEmpty()) << x->SelectedTrials().join(",").toStdString();
+    EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"}));
+    EXPECT_EQ(x->StatusText(1),
+              "The trials whose answers could not be confirmed with the service are selected to play again.");
     EXPECT_EQ(Cell(x, 1, 2), "2");
     EXPECT_EQ(Cell(x, 1, 3), "2");
-    EXPECT_EQ(Cell(x, 3, 2), "100.00");
-    EXPECT_EQ(Cell(x, 3, 3), "100.00");
+    EXPECT_EQ(Cell(x, 3, 2), "");
+    EXPECT_EQ(Cell(x, 3, 3), "");
     EXPECT_EQ(Cell(x, 1, 4), "100.00");
 }
 

@@ -348,7 +348,7 @@ TEST_F(ExecuteRunTest, AServiceLostDuringTheRunIsShownAndToldOncePerPass) {
 // The service answers every report of the run only after 15 s. The presentation waits for
 // the first report briefly and for none after it: the pass plays in about its own time
 // (not four times 15 s per trial), the answers still come in, and the pass's end tells the
-// operator once, with the report that was slow.
+// operator once, with the report that was slow and without calling it a connection failure.
 TEST_F(ExecuteRunTest, SlowTrialReportsDoNotHoldThePresentation) {
     MakeRunProject(WavLayout::pcm(1, 44100, 16), 2205);
     // One trial: its four reports and the end report leave the service threads to answer.
@@ -371,7 +371,8 @@ TEST_F(ExecuteRunTest, SlowTrialReportsDoNotHoldThePresentation) {
     ASSERT_EQ(ShownTexts().size(), 1) << ShownTexts().join(" | ").toStdString();
     const QStringList lines = ShownTexts().front().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2) << ShownTexts().front().toStdString();
-    EXPECT_EQ(lines[0], "Unable to connect the server, please double check the URL.");
+    // The service was reached, and answered too late: said as it is.
+    EXPECT_EQ(lines[0], "Internal error occurred.");
     EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(service->OperationUrl("enforcementTest") + ": ")))
         << lines[1].toStdString();
     EXPECT_EQ(Answers(x)->Cell(1, 2), "2") << "the answers came in";
@@ -431,9 +432,8 @@ TEST_F(ExecuteWaveOutRunTest, WholeRunOnTheWaveOutPath) {
 }
 
 // The wave-out path on a device that plays at its own pace (ALSA's JACK plug-in on a server
-// with the dummy backend), the stimuli on a drive of the table.
-class ExecuteWaveOutSlowDriveTest : public ExecuteWaveOutRunTest,
-                                    public ::testing::WithParamInterface<tamvik_test::DriveCase> {
+// with the dummy backend); a test that stops the server has it started anew for the next.
+class ExecuteWaveOutJackTest : public ExecuteWaveOutRunTest {
 protected:
     static void SetUpTestSuite() { server = std::make_unique<JackServer>(); }
     static void TearDownTestSuite() { server.reset(); }
@@ -453,6 +453,10 @@ protected:
     static inline std::unique_ptr<JackServer> server;
 };
 
+// The same, the stimuli on a drive of the table.
+class ExecuteWaveOutSlowDriveTest : public ExecuteWaveOutJackTest,
+                                    public ::testing::WithParamInterface<tamvik_test::DriveCase> {};
+
 // The pass on the wave-out path, a drive of the table under its stimuli.
 TEST_P(ExecuteWaveOutSlowDriveTest, APassPlaysWholeOrFailsNamingItsDrive) {
     PassOnTheDrive(GetParam());
@@ -460,6 +464,32 @@ TEST_P(ExecuteWaveOutSlowDriveTest, APassPlaysWholeOrFailsNamingItsDrive) {
 
 INSTANTIATE_TEST_SUITE_P(Drives, ExecuteWaveOutSlowDriveTest,
                          ::testing::ValuesIn(tamvik_test::WaveOutDrives()), tamvik_test::DriveName);
+
+// A later pass whose first stimulus the device refuses ends as a Stop does: that trial is
+// not presented and is offered again, and so is the trial the pass never reached, however
+// complete the earlier pass left it.
+TEST_F(ExecuteWaveOutJackTest, TheTrialsARefusalLeftUnplayedStayOffered) {
+    MakeRunProject(WavLayout::pcm(2, 48000, 16), 48000, 2, {1});
+    TfrmExecute* x = RunAll();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(x->SelectedTrials().isEmpty()) << "the first pass is complete";
+
+    // The later pass: every trial, at a length the server can be stopped in.
+    for (CTrial& t : w->Project().GetSchedule(0)->trials)
+        t.startWait = 0.0;
+    QTimer::singleShot(0, x, [x] { Ctl<QPushButton>(*x->findChild<TfrmExecDlg*>(), "btnOK")->click(); });
+    Ctl<QPushButton>(*x, "btnExecute")->click();
+    ASSERT_TRUE(Answered(x));
+    ASSERT_EQ(x->WindowState(), ExecWindowReady) << ShownTexts().join(" | ").toStdString();
+    windowStates.states.clear();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return x->Playing(); }));
+    server->Stop(); // the device goes away
+    ASSERT_TRUE(PumpUntil([&] { return PassEnded(x); })) << ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"}))
+        << "the refused trial and the one never reached are offered again";
+    EXPECT_TRUE(Answers(x)->selectionModel()->isRowSelected(3, {})) << "trial 2's row";
+}
 
 // The low-latency path through a JACK server, which plays at its own pace.
 class ExecuteJackSlowDriveTest : public OnJackServer<ExecuteRunTest>,

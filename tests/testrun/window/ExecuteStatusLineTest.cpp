@@ -90,6 +90,12 @@ TEST(RunWindowStatusTest, TheStatusFollowsTheFacts) {
         {"a trial's stimulus did not play",
          With(Facts(ExecWindowRunning), [](auto& f) { f.passEnd = PassEnd::NotPresented; }),
          "(message: stopped with a trial not presented)"},
+        {"no list of the pass confirmed a trial's answers",
+         With(Facts(ExecWindowIdle), [](auto& f) { f.passEnd = PassEnd::Unconfirmed; }),
+         "(message: answers not confirmed)"},
+        {"Stop ended the pass, and no list confirmed a trial's answers",
+         With(Facts(ExecWindowIdle), [](auto& f) { f.passEnd = PassEnd::StoppedUnconfirmed; }),
+         "(message: stopped with answers not confirmed)"},
         // An outage of the answer requests.
         {"outage while waiting for answerers",
          With(Facts(ExecWaitingAnswerers),

@@ -71,6 +71,7 @@ protected:
             [this](fake::SavedRun run) {
                 std::lock_guard lock(keptMutex);
                 kept.push_back(run.runSeq);
+                saved.push_back(std::move(run));
             },
             timing);
     }
@@ -239,10 +240,22 @@ protected:
         std::lock_guard lock(keptMutex);
         return kept;
     }
+    // The answers of the run the stand-in saved last, by answerer ID and trial.
+    AnswerMap LastSaved() {
+        std::lock_guard lock(keptMutex);
+        AnswerMap answers;
+        if (!saved.empty())
+            for (const fake::SubjectAnswers& subject : saved.back().subjects)
+                for (const auto& [trial, answer] : subject.byTrial)
+                    answers[{QString::fromStdString(subject.subject), trial}] =
+                        QString::fromStdString(answer);
+        return answers;
+    }
 
     std::unique_ptr<fake::SimulatedSubjects> subjects;
     QStringList statuses; // the status line through the last PlayPass, each text once in a row
     std::unique_ptr<TfrmMain> w2;
     std::mutex keptMutex;
-    std::vector<int> kept; // the runs the stand-in saved, in order
+    std::vector<int> kept;             // the runs the stand-in saved, in order
+    std::vector<fake::SavedRun> saved; // the same, whole
 };
