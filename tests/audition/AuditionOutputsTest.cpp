@@ -649,7 +649,7 @@ TEST_P(WaveOutStartStallTest, TheWindowAnswersAndTheProgramEndsOrOpensAnotherPro
 }
 
 // The window of these tests opens projects only through the library service, which it
-// cannot reach: Open and the hand-over are tried on JACK.
+// cannot reach: the project commands are tried on JACK.
 INSTANTIATE_TEST_SUITE_P(Drives, WaveOutStartStallTest,
                          ::testing::ValuesIn(tamvik_test::StartStallCases(false)),
                          tamvik_test::StartStallName);

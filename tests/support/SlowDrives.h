@@ -152,14 +152,15 @@ inline std::string StartStallName(const ::testing::TestParamInfo<StartStallCase>
     return info.param.name;
 }
 
+// withOpens: also New, Open and the hand-over.
 inline std::vector<StartStallCase> StartStallCases(bool withOpens = true) {
     using A = StartStallCase::Action;
     std::vector<StartStallCase> cases = {{"CardExit", true, A::Exit},
                                          {"CardCloseCard", true, A::CloseCard},
-                                         {"CardNew", true, A::New},
                                          {"CardOtherStimulus", true, A::OtherStimulus},
                                          {"ListCloseWindow", false, A::CloseWindow}};
     if (withOpens) {
+        cases.push_back({"CardNew", true, A::New});
         cases.push_back({"CardOpen", true, A::Open});
         cases.push_back({"CardHandOver", true, A::HandOver});
     }
