@@ -278,6 +278,11 @@ bool Audition::EndCheck(uint64_t check, const std::function<bool()>& start) {
     return true;
 }
 
+void Audition::DropCheck() {
+    if (checking != 0)
+        EndCheck(checking, nullptr);
+}
+
 bool Audition::TestRunOpen() const {
     return launcher->ExecuteWindow() != nullptr;
 }

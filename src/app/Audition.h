@@ -64,6 +64,8 @@ public:
     // The idle phase told now ends the hold of a check whose run never began, not a run.
     bool CheckEnding() const { return checkEnding; }
     bool EndCheck(uint64_t check, const std::function<bool()>& start) override;
+    // Drops the check under way: its answer starts nothing, and the commands come back.
+    void DropCheck();
     const OutputSelection& Output() const override { return playback.output; }
     // Auditions the stimuli of range ("1-3,5") of the list, or the trials of range of the
     // schedule (without feedback wait, answer wait or repetition check); false when the

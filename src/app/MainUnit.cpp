@@ -209,6 +209,9 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
     // A start that still waits for the service is dropped: the close asks its question
     // with nothing starting behind it.
     launcher->CancelStart();
+    // An audition still checking its files has played nothing: it is dropped likewise, so
+    // that a drive that does not answer never holds the close.
+    auditionOwner->DropCheck();
     DropPendingOpen();
     if (auditionOwner->IsBusy() || TestRunWindow()) {
         canClose = false;

@@ -196,6 +196,10 @@ void TfrmCard::Attach(WindowHandle owner, CSound* wavePlayer, CWaveRead* reader)
 // ---- the stimulus shown ---------------------------------------------------------------------
 
 void TfrmCard::ShowStimulus(const CardStimulus& stimulus) {
+    // A start of another file (another stimulus, another project's) is no longer the
+    // user's: it is given up, and its answer tells nothing.
+    if (playback.IsStarting() && stimulus.workFile != shown.workFile)
+        EndStopped(playback.Stop());
     shown = stimulus;
     if (stimulus.number == 0) {
         setWindowTitle(TableText(kTable, QStringLiteral("Caption")));

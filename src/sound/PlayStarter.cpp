@@ -46,9 +46,9 @@ bool PlayStarter::IsIdle() {
     return m_jobs.empty() && !m_running;
 }
 
-void PlayStarter::Drain() {
+bool PlayStarter::Drain(std::chrono::steady_clock::time_point until) {
     std::unique_lock lock(m_lock);
-    m_changed.wait(lock, [this] { return m_jobs.empty() && !m_running; });
+    return m_changed.wait_until(lock, until, [this] { return m_jobs.empty() && !m_running; });
 }
 
 void PlayStarter::Execute() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -22,8 +23,10 @@ public:
     void Run(std::function<void()> job);
     // No job waits or runs.
     bool IsIdle();
-    // Waits until no job waits or runs: before the players the jobs use are deleted.
-    void Drain();
+    // Waits until no job waits or runs, at most until `until`: one bound for the whole wait,
+    // however many jobs are queued (a job given up ends within its own bound, see
+    // StimulusPlayback). False when a job still runs then.
+    bool Drain(std::chrono::steady_clock::time_point until);
 
 private:
     PlayStarter();

@@ -130,18 +130,49 @@ struct StimulusPlayback::StartJob {
     ReadFailure cause = ReadFailure::NoAnswer;
 
     std::mutex lock;
-    bool ended = false; // the job is done with the players
-    bool taken = false; // the window took the answer, or gave the start up
+    std::condition_variable changed;
+    bool ended = false;    // the job is done with the players
+    bool taken = false;    // the window took the answer, or gave the start up
+    bool atPlayers = true; // the start thread has the players for it, or will (an undo queued)
+    std::chrono::steady_clock::time_point letGoBy; // once given up: the start thread is done by then
 };
+
+const std::chrono::milliseconds StimulusPlayback::GiveUpBound = StalledFiles::Bound + CWaveRead::StopBound;
 
 namespace {
 // The object whose start is under way; only one at a time, as the players are shared.
 // Window thread only.
 StimulusPlayback* starting = nullptr;
+// By when the start thread lets go of the players for every start given up so far. Window
+// thread only.
+std::chrono::steady_clock::time_point startsLetGoBy;
 } // namespace
 
 StimulusPlayback::~StimulusPlayback() {
     CancelStart();
+    if (!m_givenUp)
+        return;
+    StartJob& job = *m_givenUp;
+    std::unique_lock lock(job.lock);
+    job.changed.wait_until(lock, job.letGoBy, [&job] { return !job.atPlayers; });
+}
+
+bool StimulusPlayback::GivenUp(StartJob& job) {
+    std::lock_guard lock(job.lock);
+    return job.taken;
+}
+
+bool StimulusPlayback::AtPlayers(StartJob& job) {
+    std::lock_guard lock(job.lock);
+    return job.atPlayers;
+}
+
+void StimulusPlayback::LetGo(StartJob& job) {
+    {
+        std::lock_guard lock(job.lock);
+        job.atPlayers = false;
+    }
+    job.changed.notify_all();
 }
 
 bool StimulusPlayback::Play(const QString& path, WindowHandle window) {
@@ -182,16 +213,23 @@ bool StimulusPlayback::Play(const QString& path, WindowHandle window) {
 }
 
 void StimulusPlayback::RunStart(const std::shared_ptr<StartJob>& job) {
-    if (job->output.useMME)
-        PrepareWaveOut(*job);
-    else
-        PrepareLowLatency(*job);
+    // A start given up before its turn does no disk work at all.
+    if (!GivenUp(*job)) {
+        if (job->output.useMME)
+            PrepareWaveOut(*job);
+        else
+            PrepareLowLatency(*job);
+    }
     bool givenUp = false;
     {
         std::lock_guard lock(job->lock);
         job->ended = true;
         givenUp = job->taken;
+        // The answer is the window's from here: an undo it asks for is queued anew.
+        if (!givenUp)
+            job->atPlayers = false;
     }
+    job->changed.notify_all();
     if (!givenUp && PostMessage(job->window, WM_PLAY_READY, intptr_t(job->count), 0))
         return;
     // Given up, or its window is gone: nobody begins the play.
@@ -200,8 +238,10 @@ void StimulusPlayback::RunStart(const std::shared_ptr<StartJob>& job) {
         givenUp = !std::exchange(job->taken, true);
         if (!givenUp)
             return; // the window took it meanwhile and undoes it itself
+        job->atPlayers = true;
     }
     ReleaseStart(*job);
+    LetGo(*job);
 }
 
 void StimulusPlayback::PrepareWaveOut(StartJob& job) {
@@ -218,6 +258,8 @@ void StimulusPlayback::PrepareWaveOut(StartJob& job) {
         job.unplayable = true;
         return;
     }
+    if (GivenUp(job))
+        return;
     job.opened = CSound::OpenWithin(job.path);
     if (!job.opened) {
         // Its open did not return in time: the window names the file.
@@ -246,6 +288,10 @@ void StimulusPlayback::PrepareLowLatency(StartJob& job) {
             job.unplayable = true;
         return;
     }
+    // From here each step waits on the drive within its bound; one given up meanwhile skips
+    // the rest, so that it lets go of the players within GiveUpBound.
+    if (GivenUp(job))
+        return;
     CWaveRead& reader = *job.waveRead;
     // The reader opens the file on its thread, waited for at most StalledFiles::Bound.
     if (!reader.Open({job.path}, 2 * uint32_t(rate))) {
@@ -255,6 +301,8 @@ void StimulusPlayback::PrepareLowLatency(StartJob& job) {
     }
     // The library takes no 8-bit samples: such a play would be silence counted as heard.
     if (reader.GetSampleFormat() < 0 || reader.GetBytesPerSample() == 0 || reader.GetChannelCount() == 0)
+        return;
+    if (GivenUp(job))
         return;
     reader.Start();
     job.readerStarted = true;
@@ -284,21 +332,33 @@ void StimulusPlayback::CancelStart() {
     if (starting == this)
         starting = nullptr;
     bool ended = false;
+    bool atPlayers = false;
     {
         std::lock_guard lock(job->lock);
         ended = job->ended && !job->taken;
         job->taken = true;
+        if (ended)
+            job->atPlayers = true;
+        atPlayers = job->atPlayers;
+        job->letGoBy = std::chrono::steady_clock::now() + GiveUpBound;
+        startsLetGoBy = std::max(startsLetGoBy, job->letGoBy);
     }
+    // The start thread has the players until its job lets go: this object keeps off them.
+    m_givenUp = atPlayers ? job : nullptr;
     // A job still at work undoes its start itself when it ends; an answer not taken is
     // undone on the start thread too, which has the players until then.
-    if (ended)
-        PlayStarter::Get().Run([job] { ReleaseStart(*job); });
+    if (ended) {
+        PlayStarter::Get().Run([job] {
+            ReleaseStart(*job);
+            LetGo(*job);
+        });
+    }
 }
 
-void StimulusPlayback::GiveUpStarts() {
+bool StimulusPlayback::GiveUpStarts() {
     if (starting != nullptr)
         starting->CancelStart();
-    PlayStarter::Get().Drain();
+    return PlayStarter::Get().Drain(std::max(startsLetGoBy, std::chrono::steady_clock::now()));
 }
 
 StimulusPlayback::PlayStart StimulusPlayback::OnPlayReady(intptr_t wParam) {
@@ -541,6 +601,13 @@ bool StimulusPlayback::Stop() {
         CancelStart();
         m_active = false;
         return true;
+    }
+    // A start given up still has the players on the start thread: nothing of this object
+    // plays, and the job undoes the start itself.
+    if (m_givenUp && !m_active) {
+        if (AtPlayers(*m_givenUp))
+            return true;
+        m_givenUp.reset();
     }
     m_active = false;
     if (output.useMME) {

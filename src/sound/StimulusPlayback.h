@@ -41,7 +41,9 @@ bool CheckWaveFileForDevice(const OutputSelection& output, const QString& path, 
 class StimulusPlayback {
 public:
     StimulusPlayback() = default;
-    // Gives up a start still under way (its job stops what it started).
+    // Gives up a start still under way and waits, within the bound of a start given up
+    // (GiveUpBound), until the start thread has undone it: the players may go with this
+    // object's window.
     ~StimulusPlayback();
     StimulusPlayback(const StimulusPlayback&) = delete;
     StimulusPlayback& operator=(const StimulusPlayback&) = delete;
@@ -85,8 +87,13 @@ public:
     // WM_PLAY_READY: begins the play whose disk work is done.
     PlayStart OnPlayReady(intptr_t wParam);
     // Gives up the start under way in any window and waits until the start thread has
-    // undone it: before the players are deleted.
-    static void GiveUpStarts();
+    // undone every start given up: before the players are deleted. One bound for the whole
+    // wait: each start given up is undone within GiveUpBound of its giving up, its disk work
+    // skipped from there. False when the start thread still had the players at the end.
+    static bool GiveUpStarts();
+    // How long the start thread may still use the players after a start is given up: the
+    // step it is in (an open waits for at most StalledFiles::Bound) and the reader's stop.
+    static const std::chrono::milliseconds GiveUpBound;
     // A Play whose WM_PLAY_READY has not been handled yet.
     bool IsStarting() const { return m_start != nullptr; }
     // After a failed start: the header's answer and what it found (Playable when it was not
@@ -164,6 +171,11 @@ private:
     static void ReleaseStart(StartJob& job);
     // Gives up the start under way, if any.
     void CancelStart();
+    // A start given up whose job has the players still.
+    static bool AtPlayers(StartJob& job);
+    // Ends the start thread's hold of the players for job.
+    static void LetGo(StartJob& job);
+    static bool GivenUp(StartJob& job);
     // The output channels a file of fileChannels plays on.
     std::vector<int> ChannelMapFor(uint32_t fileChannels) const;
     bool BeginWaveOut(StartJob& job);
@@ -182,8 +194,9 @@ private:
     void Abandon();
 
     bool m_active = false;
-    std::shared_ptr<StartJob> m_start; // the start under way
-    uint64_t m_startCount = 0;         // tells a start's answer from an earlier one's
+    std::shared_ptr<StartJob> m_start;   // the start under way
+    std::shared_ptr<StartJob> m_givenUp; // the last start given up, until its job lets go
+    uint64_t m_startCount = 0;           // tells a start's answer from an earlier one's
     WaveFileFit m_startFit = WaveFileFit::Playable;
     WaveFileFacts m_startFacts;
     bool m_startUnplayable = false;

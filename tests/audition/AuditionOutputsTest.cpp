@@ -10,6 +10,8 @@
 #include "ModalScript.h"
 #include "OnJackServer.h"
 #include "OptionUnit.h"
+#include "PlayStarter.h"
+#include "SingleInstance.h"
 #include "SlowDrives.h"
 #include "StalledFiles.h"
 
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <cstring>
+#include <future>
 
 using namespace std::chrono_literals;
 
@@ -415,6 +418,158 @@ protected:
     }
 };
 
+// Plays' starts held by a drive that stopped answering (a case of StartStallCases), and what
+// the user does meanwhile, on the output of `Paced`. On the card the user starts stimuli 1
+// to 4, all on that drive, stopping each but the last: the start thread has a queue of
+// starts to give up. The window's event loop never waits a second; the program ends
+// within the bound of a start given up however many wait, or the other project opens;
+// and nothing is said afterwards of a start given up.
+template <class Paced>
+class StartStallTest : public Paced, public ::testing::WithParamInterface<tamvik_test::StartStallCase> {
+protected:
+    using Action = tamvik_test::StartStallCase::Action;
+    static constexpr int kStarts = 4;
+
+    void StallThenAct() {
+        const tamvik_test::StartStallCase& c = GetParam();
+        const QString other = this->root->file(QStringLiteral("other.tmv"));
+        if (c.action == Action::Open || c.action == Action::HandOver) {
+            ASSERT_NO_FATAL_FAILURE(MakeOtherProject(other));
+        }
+        std::vector<std::pair<WavLayout, std::vector<uint8_t>>> files;
+        for (int i = 0; i < kStarts; ++i)
+            files.push_back({WavLayout::pcm(2, 48000, 16), PatternBytes(48000 * 4 * 6, uint32_t(31 + i))});
+        this->MakeProject(files);
+        TfrmMain& w = *this->w;
+        bool closed = false;
+        QObject::connect(&w, &TfrmMain::closed, &w, [&closed] { closed = true; });
+        const QString folder = w.Project().GetWorkFolder();
+        // The card's first play passes its header and stalls at the player's open; the
+        // list's Listen stalls in the check of its stimuli, before anything plays.
+        tamvik_test::BlockedReads gate([folder](const QString& path) { return path.startsWith(folder); },
+                                       false, std::chrono::milliseconds(tamvik_test::kHangMs),
+                                       c.fromCard ? 1 : 0);
+        TfrmCard* card = nullptr;
+        if (c.fromCard) {
+            Ctl<StringGrid>(w, "asgdStimulus")->SetCurrentCell(2, 1);
+            ASSERT_TRUE(this->PumpUntil([&] { return Ctl<QAction>(w, "actStmListShowCard")->isEnabled(); }));
+            this->Trigger("actStmListShowCard");
+            card = w.findChild<TfrmCard*>(QStringLiteral("frmCard"));
+            ASSERT_TRUE(this->PumpUntil([&] { return card->isVisible() && card->Shown().rate > 0; }));
+            gate.Arm();
+            for (int n = 1; n <= kStarts; ++n) {
+                Ctl<StringGrid>(w, "asgdStimulus")->SetCurrentCell(2, n);
+                ASSERT_TRUE(this->PumpUntil([&] { return card->Shown().number == n; }));
+                auto* listen = Ctl<QPushButton>(*card, "btnListen");
+                ASSERT_TRUE(this->PumpUntil([&] { return listen->isEnabled(); }))
+                    << "Listen on stimulus " << n;
+                listen->click();
+                ASSERT_TRUE(this->PumpUntil([&] { return w.Run().cardPlaying; })) << "stimulus " << n;
+                if (n < kStarts) {
+                    Ctl<QPushButton>(*card, "btnStop")->click();
+                    ASSERT_TRUE(this->PumpUntil([&] { return !w.Run().cardPlaying; })) << "stimulus " << n;
+                }
+            }
+        } else {
+            gate.Arm();
+            Ctl<StringGrid>(w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
+            w.Stimuli().actStmListListenExecute();
+        }
+        ASSERT_TRUE(this->PumpUntil([&] { return gate.Held() > 0; }));
+        const qsizetype saidBefore = this->ShownTexts().size();
+
+        tamvik_test::LoopWatch loop;
+        const auto acted = std::chrono::steady_clock::now();
+        // The project's changes are let go, as a user answers No to saving them.
+        if (c.action != Action::CloseCard && c.action != Action::OtherStimulus)
+            this->ui->answers.push_front(UiServices::Answer::No);
+        std::future<bool> handOver;
+        switch (c.action) {
+        case Action::Exit:
+            this->template Find<QAction>("mnuFileExit")->trigger();
+            ASSERT_TRUE(this->PumpUntil([&] { return closed; })) << "the close was lost";
+            break;
+        case Action::CloseWindow:
+            w.close();
+            ASSERT_TRUE(this->PumpUntil([&] { return closed; })) << "the close was lost";
+            break;
+        case Action::CloseCard:
+            card->close();
+            ASSERT_TRUE(this->PumpUntil([&] { return !card->isVisible() && !w.Run().cardPlaying; }));
+            break;
+        case Action::Open:
+            this->ui->fileNames.push_back(other);
+            this->Trigger("actFileOpenPrj");
+            break;
+        case Action::HandOver: {
+            auto first = std::make_shared<SingleInstance>(SingleInstance::RuntimeFolder());
+            ASSERT_TRUE(first->Listen());
+            QObject::connect(first.get(), &SingleInstance::pathReceived, &w, &TfrmMain::OpenCopyDataPath);
+            listening = first;
+            handOver = std::async(std::launch::async, [other] {
+                return SingleInstance::HandOver(SingleInstance::RuntimeFolder(), other);
+            });
+            break;
+        }
+        case Action::New:
+            this->Trigger("actPrjTrn");
+            break;
+        case Action::OtherStimulus:
+            Ctl<StringGrid>(w, "asgdStimulus")->SetCurrentCell(2, 1);
+            ASSERT_TRUE(this->PumpUntil([&] { return card->Shown().number == 1; }));
+            break;
+        }
+        if (c.action == Action::Open || c.action == Action::HandOver) {
+            ASSERT_TRUE(this->PumpUntil([&] { return w.Project().GetFileName() == other; }))
+                << "the other project did not open";
+        }
+        if (handOver.valid()) {
+            ASSERT_TRUE(this->PumpUntil(
+                [&] { return handOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+            EXPECT_TRUE(handOver.get());
+        }
+        ASSERT_TRUE(this->DrainPosted());
+        EXPECT_LT(loop.LongestMs(), 1000) << "the window's event loop waited";
+        EXPECT_GT(gate.Held(), 0) << "the drive answered before the command ended";
+        if (c.action == Action::Exit || c.action == Action::CloseWindow || c.action == Action::CloseCard) {
+            // The program's end: the window and its players go.
+            this->w.reset();
+            EXPECT_LT(std::chrono::steady_clock::now() - acted, StimulusPlayback::GiveUpBound)
+                << "the program's end waited for each start in turn";
+            EXPECT_FALSE(gate.Expired()) << "the program's end waited on the drive";
+            gate.Release();
+            return;
+        }
+        // The starts end by their bounds while the drive still holds the reads: nothing of
+        // them reaches what the window shows now.
+        ASSERT_TRUE(this->PumpUntil([] { return PlayStarter::Get().IsIdle(); }));
+        ASSERT_TRUE(this->DrainPosted());
+        EXPECT_FALSE(gate.Expired()) << "the command waited on the drive";
+        EXPECT_EQ(this->ShownTexts().mid(saidBefore), QStringList())
+            << "said of a start given up: " << this->ShownTexts().mid(saidBefore).join(" | ").toStdString();
+        EXPECT_FALSE(w.Run().cardPlaying) << "the card plays a start given up";
+        gate.Release();
+    }
+
+    // A saved project of its own stimulus file, N1.wav.
+    void MakeOtherProject(const QString& path) {
+        this->NewProjectByMenu(0);
+        TfrmMain& w = *this->w;
+        CStimuli* stimuli = w.Project().GetStimuli();
+        ASSERT_TRUE(WriteWav(w.Project().GetWorkFolder() + QStringLiteral("N1.wav"),
+                             WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 33)));
+        (*stimuli)[0].fileName = QStringLiteral("N1.wav");
+        (*stimuli)[0].orgFileName = QStringLiteral("/sounds/N1.wav");
+        w.Project().SetFileName(path);
+        ASSERT_TRUE(w.Project().Save()) << w.Project().ErrorText().toStdString();
+    }
+
+    std::shared_ptr<SingleInstance> listening;
+};
+
+class JackStartStallTest : public StartStallTest<JackAuditionTest> {};
+class WaveOutStartStallTest : public StartStallTest<WaveOutPacedAuditionTest> {};
+
 class JackSlowDriveTest : public SlowDriveTest<JackAuditionTest> {
 protected:
     // The recorder holds the stereo float stimulus `data`, begun after frame `from`, sample
@@ -481,3 +636,20 @@ TEST_P(WaveOutSlowDriveTest, TheCardPlaysAStimulusWholeOrNamesItsDrive) {
 
 INSTANTIATE_TEST_SUITE_P(Drives, WaveOutSlowDriveTest, ::testing::ValuesIn(tamvik_test::WaveOutDrives()),
                          tamvik_test::DriveName);
+
+TEST_P(JackStartStallTest, TheWindowAnswersAndTheProgramEndsOrOpensAnotherProject) {
+    StallThenAct();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, JackStartStallTest, ::testing::ValuesIn(tamvik_test::StartStallCases()),
+                         tamvik_test::StartStallName);
+
+TEST_P(WaveOutStartStallTest, TheWindowAnswersAndTheProgramEndsOrOpensAnotherProject) {
+    StallThenAct();
+}
+
+// The window of these tests opens projects only through the library service, which it
+// cannot reach: the project commands are tried on JACK.
+INSTANTIATE_TEST_SUITE_P(Drives, WaveOutStartStallTest,
+                         ::testing::ValuesIn(tamvik_test::StartStallCases(false)),
+                         tamvik_test::StartStallName);

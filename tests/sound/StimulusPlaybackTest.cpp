@@ -2,11 +2,13 @@
 #include "WaitUntil.h"
 
 #include "AlsaTestHome.h"
+#include "BlockedReads.h"
 #include "Csound.h"
 #include "Cwaveread.h"
 #include "MessageRecorder.h"
 #include "Messages.h"
 #include "NullDriver.h"
+#include "PlayStarter.h"
 #include "TestDir.h"
 #include "WavWriter.h"
 #include "vantrel.h"
@@ -421,6 +423,76 @@ TEST_F(StimulusPlaybackTest, WarmUpAfterARateOrDriverChangeThenPlays) {
     for (int out = 0; out < 2; ++out)
         EXPECT_EQ(Played(out, size_t(frames) * 2), Channel(data, 2, out)) << "output " << out;
 }
+
+// A Stop after a Stop that gave a start up has nothing to stop: the start thread still has
+// the reader, whose stalled read is no failure of a play that never began. Whether the
+// drive stops at the reader's open (after the header's read), its first fill or later, the
+// second Stop returns at once with nothing named.
+class StimulusPlaybackGivenUp : public StimulusPlaybackTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StimulusPlaybackGivenUp, ASecondStopLeavesTheStartThreadsReaderAlone) {
+    const QString path = Wav("stall.wav", WavLayout::pcm(2, Rate, 16), PatternBytes(size_t(Rate) * 4 * 3, 5));
+    tamvik_test::BlockedReads gate(path, true, std::chrono::milliseconds(tamvik_test::kHangMs), GetParam());
+    ASSERT_TRUE(playback.Play(path, window.handle));
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return gate.Held() > 0; }));
+    EXPECT_TRUE(playback.Stop());
+    EXPECT_TRUE(playback.Stop()) << "a failure reported for a play that never began";
+    EXPECT_TRUE(playback.SilentFile().isEmpty()) << playback.SilentFile().toStdString();
+    EXPECT_GT(gate.Held(), 0) << "the read was let go before the second Stop";
+    gate.Release();
+    ASSERT_TRUE(tamvik_test::WaitUntil([] { return PlayStarter::Get().IsIdle(); }));
+    EXPECT_FALSE(gate.Expired());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadsBeforeTheStall, StimulusPlaybackGivenUp, ::testing::Values(1, 2, 3));
+
+// A playback ended while its start is under way leaves nothing behind on the players that
+// outlive it (here a reader made before it, and gone with the test): its start is undone
+// by the time it is gone, whether the answer waited for its window or the drive had
+// stopped answering.
+class StimulusPlaybackEnded : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StimulusPlaybackEnded, ItsStartIsUndoneBeforeItIsGone) {
+    const bool stalled = GetParam();
+    TestDir dir;
+    std::ofstream(dir.file("drivers.ini").toStdString())
+        << "[Null]\nclsid=vantrel.null\npath=" VANTREL_NULL_PLUGIN "\ndescription=Null\n"
+           "outputs=8\noutputTypes=16\nrates=44100,48000,192000\nperiod=512\ncaptureFrames=600000\n";
+    ::setenv("VANTREL_DRIVERS", dir.file("drivers.ini").toLocal8Bit().constData(), 1);
+    ASSERT_EQ(VANTREL_GetNumberOfAsioDrivers(), 1);
+    ASSERT_EQ(VANTREL_AsioDriverInitialize(0), 1);
+    const QString path = dir.file("end.wav");
+    ASSERT_TRUE(WriteWav(path, WavLayout::pcm(2, Rate, 16), PatternBytes(size_t(Rate) * 4 * 3, 6)));
+    tamvik_test::BlockedReads gate(path, stalled, std::chrono::milliseconds(tamvik_test::kHangMs), 2);
+    Window window;
+    {
+        auto reader = std::make_unique<CWaveRead>();
+        {
+            StimulusPlayback playback;
+            playback.waveRead = reader.get();
+            playback.output.deviceFormats = {{Rate, 8}};
+            ASSERT_TRUE(playback.Play(path, window.handle));
+            if (stalled) {
+                ASSERT_TRUE(tamvik_test::WaitUntil([&] { return gate.Held() > 0; }));
+            } else {
+                const std::optional<MessageRecorder::Message> ready =
+                    window.recorder.Next(tamvik_test::kHang);
+                ASSERT_TRUE(ready && ready->msg == WM_PLAY_READY) << "the start's answer";
+            }
+        }
+        EXPECT_FALSE(reader->IsServing()) << "the reader still serves a play nobody plays";
+        // The start thread lets go of the reader before the drive answers.
+        ASSERT_TRUE(tamvik_test::WaitUntil([] { return PlayStarter::Get().IsIdle(); }));
+        EXPECT_FALSE(gate.Expired()) << "the start thread waited on the drive";
+    }
+    gate.Release();
+    ::unsetenv("VANTREL_DRIVERS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StimulusPlaybackEnded, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "DriveStalled" : "AnswerWaiting");
+                         });
 
 // The wave-out path hands the file to the player on the chosen device.
 TEST(StimulusPlaybackWaveOut, PlaysTheFileOnTheDevice) {

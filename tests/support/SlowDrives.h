@@ -132,4 +132,39 @@ private:
     std::unique_ptr<SlowReads> m_slow;
 };
 
+// What the user does while a play's start waits on a drive that stopped answering, from
+// the card's Listen or the stimulus list's (a close of the window only: the list's check
+// holds the commands, File > Exit too): the window answers, the program ends (or the
+// other project opens) without waiting on that drive, and nothing said names a file of
+// another project.
+struct StartStallCase {
+    enum class Action { Exit, CloseWindow, CloseCard, Open, HandOver, New, OtherStimulus };
+    const char* name;
+    bool fromCard; // else the stimulus list's Listen
+    Action action;
+};
+
+inline void PrintTo(const StartStallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+inline std::string StartStallName(const ::testing::TestParamInfo<StartStallCase>& info) {
+    return info.param.name;
+}
+
+// withOpens: also New, Open and the hand-over.
+inline std::vector<StartStallCase> StartStallCases(bool withOpens = true) {
+    using A = StartStallCase::Action;
+    std::vector<StartStallCase> cases = {{"CardExit", true, A::Exit},
+                                         {"CardCloseCard", true, A::CloseCard},
+                                         {"CardOtherStimulus", true, A::OtherStimulus},
+                                         {"ListCloseWindow", false, A::CloseWindow}};
+    if (withOpens) {
+        cases.push_back({"CardNew", true, A::New});
+        cases.push_back({"CardOpen", true, A::Open});
+        cases.push_back({"CardHandOver", true, A::HandOver});
+    }
+    return cases;
+}
+
 } // namespace tamvik_test
