@@ -584,6 +584,7 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
 // and what is typed into it is saved.
 TEST_F(ScheduleEditingTest, AProjectStoredWithoutAScheduleKeepsTheEditsMadeToIt) {
     NewProject(0);
+    w->Project().GetGeneral()->title = QStringLiteral("study");
     const QString path = root->file("noschedule.tmv");
     ui->fileNames = {path};
     Ctl<QAction>(*w, "actFileSaveAsPrj")->trigger();
@@ -606,7 +607,7 @@ TEST_F(ScheduleEditingTest, AProjectStoredWithoutAScheduleKeepsTheEditsMadeToIt)
     TypeCell(2, 1, QStringLiteral("2"));
     Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
     ASSERT_TRUE(SaveEnded(*w));
-    EXPECT_FALSE(w->IsModified());
+    EXPECT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
 
     CProject reopened;
     reopened.SetFileName(path);
