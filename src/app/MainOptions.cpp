@@ -68,6 +68,13 @@ void TfrmMain::TellFailedSettingsWrites() {
                                    : QDir::toNativeSeparators(f.path) + QStringLiteral(": ") + f.cause);
     if (!lines.isEmpty())
         ShowMessage("IDS_439", lines.join(QLatin1Char('\n')), UiServices::Kind::Error);
+    QStringList kept;
+    for (const KeptSettingsFile& k : KeptSettingsToTell())
+        kept << Ids("(message: settings file kept as read)")
+                    .arg(QDir::toNativeSeparators(k.path), QDir::toNativeSeparators(k.kept));
+    if (!kept.isEmpty())
+        ShowMessage("(message: settings kept as read)", kept.join(QLatin1Char('\n')),
+                    UiServices::Kind::Information);
 }
 
 void TfrmMain::FormClose() {

@@ -335,6 +335,13 @@ void ScheduleEditor::ResetColumns(bool training) {
 
 void ScheduleEditor::ShowProjectSchedules() {
     CProject& project = context.Project();
+    // Every project has a schedule to edit; one stored without any (the library may hold
+    // such) gets an empty one, named as a new project's, so that the edits shown are saved.
+    if (project.GetScheduleCount() == 0) {
+        CSchedule* kept = project.AddSchedule(nullptr);
+        kept->name = MainWindowTexts::Ids("IDS_131") + QStringLiteral("1");
+        kept->SetStimulusCount(project.GetMethod() == 2 ? 2 : 1);
+    }
     {
         const QSignalBlocker blockTabs(c.tabSchedule);
         while (c.tabSchedule->count() > 0)

@@ -7,8 +7,20 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+namespace {
+
+QString JoinedLines(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + QLatin1String("\r\n");
+    return text;
+}
+
+} // namespace
+
 bool CInstruction::Load(const QString& path) {
     lines.clear();
+    m_asRead.reset();
     QByteArray bytes;
     QString cause;
     if (!tamvik::ReadRegularFile(path, tamvik::MostTextFileBytes, bytes, &cause))
@@ -17,7 +29,8 @@ bool CInstruction::Load(const QString& path) {
     // Text that does not decode whole is refused as every other entry is: shown and saved
     // back, its garbage would replace the instruction.
     QString text;
-    if (!tamvik::DecodeWholeText(bytes, text, &cause))
+    tamvik::TextEncoding encoding = tamvik::TextEncoding::Utf16LE;
+    if (!tamvik::DecodeWholeText(bytes, text, &cause, &encoding))
         throw std::runtime_error((QFileInfo(path).fileName() + QStringLiteral(": ") + cause).toStdString());
 
     // Lines end with CR LF, LF or a lone CR; a break at the very end adds no empty line.
@@ -32,13 +45,18 @@ bool CInstruction::Load(const QString& path) {
             ++end;
         pos = end + 1;
     }
+    m_asRead = tamvik::TextAsRead::Of(bytes, encoding);
+    if (m_asRead)
+        m_asRead->SetUnchangedText(JoinedLines(lines));
     return true;
 }
 
 QByteArray CInstruction::Bytes() const {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QLatin1String("\r\n");
+    const QString text = JoinedLines(lines);
+    if (m_asRead) {
+        if (const std::optional<QByteArray> bytes = m_asRead->Encode(text))
+            return *bytes;
+    }
     return tamvik::EncodeText(text, tamvik::TextEncoding::Utf16LE);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "TextCodec.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The instruction text of a project as lines, stored in the entry INST.TXT (plain text,
 // UTF-16LE with byte-order mark, lines ended by CR LF). Owned by the project.
@@ -18,8 +21,13 @@ public:
     // Rewrites the file in place (a work-folder entry, see WriteEntryFile). Throws
     // std::runtime_error when it cannot be written.
     bool Save(const QString& path) const;
-    // The file's bytes as Save writes them.
+    // The file's bytes as Save writes them: UTF-16LE with its mark, except for a file read
+    // without a mark, which is written back in the encoding it was read in (its encoding was
+    // a guess; see tamvik::TextAsRead) where that encoding holds the lines.
     QByteArray Bytes() const;
 
     QStringList lines;
+
+private:
+    std::optional<tamvik::TextAsRead> m_asRead;
 };

@@ -15,6 +15,7 @@ const QString kGroupDelimiter = QStringLiteral("|");
 
 void CResponse::Clear() {
     terminalResponses.clear();
+    m_loaded.reset();
     date = 0.0;
     terminalInfo.Load(QString());
     stimuli.Load(QString());
@@ -74,6 +75,7 @@ bool CResponse::Load(const QString& path) {
             answers.push_back(items[t]);
         }
     }
+    m_loaded = LoadedText{response, terminalResponses};
     return true;
 }
 
@@ -102,6 +104,13 @@ void CResponse::Save(IniFile& ini) const {
     JoinIntList(ids2, text);
     ini.WriteString(Section, QStringLiteral("ID2"), text);
 
+    // Answers as they were read are written as they were read: a file from elsewhere (short
+    // groups, a trailing empty group) reads into the same answers as its full form, and
+    // would otherwise change on a save that changed none of them.
+    if (m_loaded && m_loaded->answers == terminalResponses) {
+        ini.WriteString(Section, QStringLiteral("RESPONSE"), m_loaded->text);
+        return;
+    }
     // Terminals may hold different numbers of answers (the result viewer edits them): every
     // group gets one item per terminal, empty where a terminal has no answer for it.
     std::vector<QString> groups(groupCount);

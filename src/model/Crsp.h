@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The answers of one terminal in a stored response; answer g belongs to trial g of the run.
@@ -56,4 +57,13 @@ public:
     CStimuli stimuli;
     CSchedule schedule;
     CExperimentParameter experimentParameter;
+
+private:
+    // The RESPONSE text as read and the answers it was read into: written back unchanged
+    // while the answers are.
+    struct LoadedText {
+        QString text;
+        std::vector<CTerminalResponse> answers;
+    };
+    std::optional<LoadedText> m_loaded;
 };

@@ -190,7 +190,7 @@ public:
         if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0)
             m_lock.reset(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 0));
         // The archive replaced keeps its owner and mode; one its user may not write stays.
-        m_error = tamvik::TakeOverFile(m_fd.get(), m_target, -1);
+        m_error = tamvik::TakeOverFile(m_fd.get(), m_target, -1, m_inPlace);
         if (m_error != 0) {
             m_fd.close();
             ::unlink(Native(m_temp).constData());
@@ -237,10 +237,7 @@ public:
         }
         if (ok) {
             mark();
-            if (::rename(Native(m_temp).constData(), Native(m_target).constData()) != 0) {
-                ok = false;
-                m_error = errno;
-            }
+            ok = tamvik::ReplaceFile(m_temp, m_target, m_inPlace, m_error);
             unmark();
         }
         if (ok) {
@@ -259,6 +256,7 @@ private:
     Fd m_fd;
     Fd m_lock; // released as the writer goes, once the file is renamed or removed
     int m_error = 0;
+    bool m_inPlace = false; // the archive is written over where it is (see TakeOverFile)
 };
 
 // Removes the file at path when it is a leftover temporary archive (see LeftoverAge).
@@ -340,6 +338,8 @@ bool CTmvFile::FailWithErrno(const QString& file, int error) {
 int CTmvFile::RemoveLeftovers(const QString& archivePath) {
     if (archivePath.isEmpty())
         return 0;
+    // An archive written over in place by a save that was killed gets its old content back.
+    tamvik::PutBackInterruptedWrites(archivePath);
     const QFileInfo target(ArchiveTarget(archivePath));
     const QDir folder(target.absolutePath());
     const QStringList names =

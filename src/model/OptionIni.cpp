@@ -19,8 +19,9 @@ namespace {
 const QString kOption = QStringLiteral("Option");
 const QString kRdb = QStringLiteral("Rdb");
 
-// Makes one folder level 0700; an existing folder of ours is closed to others. Only
-// tightened: a folder its owner made read-only stays so, and nothing is written there.
+// Makes one folder level 0700. An existing folder of the user's (also one kept elsewhere
+// behind a link) stays as the user made it: the files that need it are closed to others
+// themselves (Option.ini holds the password).
 bool MakePrivateFolder(const QString& path) {
     const QByteArray p = QFile::encodeName(path);
     if (::mkdir(p.constData(), 0700) == 0)
@@ -40,8 +41,6 @@ bool MakePrivateFolder(const QString& path) {
         errno = EACCES;
         return false;
     }
-    if ((st.st_mode & 0077) != 0)
-        ::chmod(p.constData(), st.st_mode & 07700);
     return true;
 }
 

@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -143,6 +145,49 @@ void NoteWrite(const QString& path, const QString* cause) {
         failed.push_back(FailedSettingsWrite{path, *cause});
 }
 
+std::vector<KeptSettingsFile>& KeptFiles() {
+    static std::vector<KeptSettingsFile> kept;
+    return kept;
+}
+
+// Writes bytes to a new file beside the file path leads to, "<name>.as-read-<yyyyMMdd-HHmmss>"
+// ("-<n>" added rather than replace one), readable by its owner alone (a settings file may
+// hold a password), durably; kept := its path. False with the system's cause.
+bool KeepBytesAsRead(const QString& path, const QByteArray& bytes, QString& kept, QString& cause) {
+    const QString stem = tamvik::WriteTarget(path) + QStringLiteral(".as-read-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? stem : stem + QLatin1Char('-') + QString::number(n);
+        const QByteArray native = QFile::encodeName(name);
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            break;
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t w = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                break;
+            done += w;
+        }
+        const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+        const int code = errno;
+        ::close(fd);
+        if (ok) {
+            kept = name;
+            return true;
+        }
+        ::unlink(native.constData());
+        errno = code != 0 ? code : ENOSPC;
+        break;
+    }
+    cause = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
 } // namespace
 
 std::vector<FailedSettingsWrite> FailedSettingsWritesToTell() {
@@ -185,11 +230,49 @@ bool WriteSettingsFile(const QString& path, tamvik::IniFile::Encoding encoding, 
         return fail(kept.cause + QStringLiteral("; it could not be set aside: ") + kept.moveCause);
     }
     fill(ini);
+    // Read in a guessed encoding that cannot hold the new settings: the bytes as read are
+    // kept beside the file before it is written in the program's own encoding (once: it then
+    // has a byte-order mark).
     QString why;
-    if (!ini.SaveToFile(path, &why))
+    QString kept;
+    if (ini.LosesBytesAsRead() && !KeepBytesAsRead(path, ini.BytesAsRead(), kept, why))
+        return fail(
+            QStringLiteral("it has no byte-order mark and the encoding it was read in cannot hold its "
+                           "new settings, and its bytes as read cannot be kept (%1); it is left as it "
+                           "was")
+                .arg(why));
+    if (!ini.SaveToFile(path, &why)) {
+        // The file is as it was: the copy is not needed.
+        if (!kept.isEmpty())
+            ::unlink(QFile::encodeName(kept).constData());
         return fail(why);
+    }
     NoteWrite(path, nullptr);
+    if (!kept.isEmpty()) {
+        std::fprintf(stderr,
+                     "tamvik: %s was read in a guessed encoding that cannot hold its new settings; "
+                     "its bytes as read are kept as %s\n",
+                     qPrintable(path), qPrintable(kept));
+        const std::lock_guard<std::mutex> guard(Lock());
+        KeptFiles().push_back(KeptSettingsFile{path, kept});
+    }
     return true;
+}
+
+std::vector<KeptSettingsFile> KeptSettingsToTell() {
+    const QString folder = SettingsFolderPath();
+    std::vector<KeptSettingsFile> told;
+    const std::lock_guard<std::mutex> guard(Lock());
+    std::vector<KeptSettingsFile>& kept = KeptFiles();
+    for (auto k = kept.begin(); k != kept.end();) {
+        if (QFileInfo(k->path).path() + QLatin1Char('/') != folder) {
+            ++k;
+            continue;
+        }
+        told.push_back(*k);
+        k = kept.erase(k);
+    }
+    return told;
 }
 
 std::optional<UnreadableSettingsFile> UnreadableSettings(const QString& path) {

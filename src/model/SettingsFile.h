@@ -53,6 +53,18 @@ struct FailedSettingsWrite {
 // back once, in the order they failed. WriteSettingsFile keeps the record.
 std::vector<FailedSettingsWrite> FailedSettingsWritesToTell();
 
+// A settings file read without a byte-order mark, in a guessed encoding that could not hold
+// its new settings: WriteSettingsFile kept its bytes as read beside it and wrote it in the
+// program's own encoding.
+struct KeptSettingsFile {
+    QString path; // the file written
+    QString kept; // where its bytes as read are
+};
+
+// The settings files of the settings folder in use whose bytes as read were kept since the
+// program started or the last call; each handed back once.
+std::vector<KeptSettingsFile> KeptSettingsToTell();
+
 // Removes the temporary files that writes of the settings folder's files killed half-way
 // left there (RemoveLeftoverTemporaries); the number removed.
 int RemoveLeftoverSettingsWrites();

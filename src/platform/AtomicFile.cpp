@@ -13,7 +13,10 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tamvik {
 
@@ -193,7 +196,70 @@ QString UserName(uid_t uid) {
 
 } // namespace
 
-int TakeOverFile(int fd, const QString& target, int createMode, QString* cause) {
+namespace {
+
+// The extended attributes of the file at path, names and values; false when they cannot be
+// read whole (a file system without them has none).
+bool ReadAttributes(const QByteArray& path, std::vector<std::pair<QByteArray, QByteArray>>& attributes) {
+    attributes.clear();
+    ssize_t size = ::listxattr(path.constData(), nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;
+    QByteArray names(size, '\0');
+    size = ::listxattr(path.constData(), names.data(), static_cast<size_t>(names.size()));
+    if (size < 0)
+        return false;
+    names.truncate(size);
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        ssize_t length = ::getxattr(path.constData(), name.constData(), nullptr, 0);
+        if (length < 0)
+            return false;
+        QByteArray value(length, '\0');
+        length =
+            ::getxattr(path.constData(), name.constData(), value.data(), static_cast<size_t>(value.size()));
+        if (length < 0)
+            return false;
+        value.truncate(length);
+        attributes.emplace_back(name, value);
+    }
+    return true;
+}
+
+// Gives the new file at fd what the file it replaces has: owner and group, permission bits,
+// access control list and extended attributes. False when any of it cannot be given: the
+// new file would then give someone more or less access than the old one did, or lose what
+// other programs keep on it.
+bool TakeEverything(int fd, const QByteArray& target, const struct stat& existing) {
+    std::vector<std::pair<QByteArray, QByteArray>> attributes;
+    if (!ReadAttributes(target, attributes))
+        return false;
+    struct stat made {};
+    if (::fstat(fd, &made) != 0)
+        return false;
+    // Owner and group first: a change of owner clears the set-user-ID bits the mode restores.
+    if ((existing.st_uid != made.st_uid || existing.st_gid != made.st_gid) &&
+        ::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+        return false;
+    if (::fchmod(fd, existing.st_mode & 07777) != 0)
+        return false;
+    // The access control list travels as one of these attributes, byte for byte; with it the
+    // group's bits of the mode are the list's mask, as on the old file.
+    for (const auto& [name, value] : attributes) {
+        if (::fsetxattr(fd, name.constData(), value.constData(), static_cast<size_t>(value.size()), 0) != 0)
+            return false;
+    }
+    // Whatever the system did on the way (a set-group-ID bit dropped for a group this user is
+    // no member of) shows here.
+    return ::fstat(fd, &made) == 0 && made.st_uid == existing.st_uid && made.st_gid == existing.st_gid &&
+           (made.st_mode & 07777) == (existing.st_mode & 07777);
+}
+
+} // namespace
+
+int TakeOverFile(int fd, const QString& target, int createMode, bool& inPlace, QString* cause) {
+    inPlace = false;
     const QByteArray native = QFile::encodeName(target);
     struct stat existing {};
     if (::stat(native.constData(), &existing) != 0) {
@@ -210,27 +276,118 @@ int TakeOverFile(int fd, const QString& target, int createMode, QString* cause) 
                          .arg(UserName(existing.st_uid));
         return EACCES;
     }
-    // Owner and group first: a change of owner clears the set-user-ID bits the mode restores.
-    struct stat made {};
-    if (::fstat(fd, &made) != 0)
-        return errno;
-    if ((existing.st_uid != made.st_uid || existing.st_gid != made.st_gid) &&
-        ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-        const int code = errno;
-        if (cause)
-            *cause =
-                QStringLiteral("the file belongs to %1, which a new file of this user cannot keep; it is "
-                               "left as it was")
-                    .arg(UserName(existing.st_uid));
-        return code;
+    if (!S_ISREG(existing.st_mode)) {
+        // Something else at the name (a pipe, a device) is replaced by the file, as before.
+        return ::fchmod(fd, existing.st_mode & 07777) == 0 ? 0 : errno;
     }
-    if (::fchmod(fd, existing.st_mode & 07777) != 0) {
-        const int code = errno;
-        if (cause)
-            *cause = QString::fromLocal8Bit(std::strerror(code));
-        return code;
-    }
+    // A file with other names, or one whose owner, access or attributes the new file cannot
+    // take, is written over where it is: a rename would split it from its other names or
+    // change who may read and write it.
+    inPlace = existing.st_nlink != 1 || !TakeEverything(fd, native, existing);
     return 0;
+}
+
+namespace {
+
+// Copies the whole content of from over to (from its start, cut to the new length) and
+// makes it durable.
+bool CopyContent(int from, int to) {
+    char buffer[65536];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, buffer + done, static_cast<size_t>(n - done), offset + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                if (w == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            done += w;
+        }
+        offset += n;
+    }
+    return ::ftruncate(to, offset) == 0 && ::fsync(to) == 0;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+const QString KeptSuffix = QStringLiteral(".kept");
+
+} // namespace
+
+bool ReplaceFile(const QString& temporary, const QString& target, bool inPlace, int& code, QString* cause) {
+    const QByteArray temp = QFile::encodeName(temporary);
+    const QByteArray native = QFile::encodeName(target);
+    code = 0;
+    if (!inPlace) {
+        if (::rename(temp.constData(), native.constData()) == 0)
+            return true;
+        code = errno;
+        ::unlink(temp.constData());
+        return false;
+    }
+    const auto fail = [&](const QString& why) {
+        code = errno != 0 ? errno : EIO;
+        if (cause)
+            *cause = why + QString::fromLocal8Bit(std::strerror(code));
+        ::unlink(temp.constData());
+        return false;
+    };
+    const Descriptor from(::open(temp.constData(), O_RDONLY | O_CLOEXEC));
+    const Descriptor to(::open(native.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (from.get() < 0 || to.get() < 0)
+        return fail(QString());
+    // The old content first goes to a copy beside it, locked for as long as the file is
+    // written over: a write killed half-way leaves the whole old file there, and the next
+    // start puts it back (RemoveLeftoverTemporaries).
+    QString keptPath;
+    const Descriptor kept(CreateFileBeside(target, KeptSuffix, keptPath, 0600));
+    if (kept.get() < 0)
+        return fail(QStringLiteral("no copy of the file can be kept while it is written over; it is left as "
+                                   "it was: "));
+    const QByteArray keptNative = QFile::encodeName(keptPath);
+    ::flock(kept.get(), LOCK_EX);
+    errno = 0;
+    if (!CopyContent(to.get(), kept.get())) {
+        ::unlink(keptNative.constData());
+        return fail(QStringLiteral("no copy of the file can be kept while it is written over; it is left as "
+                                   "it was: "));
+    }
+    errno = 0;
+    if (!CopyContent(from.get(), to.get())) {
+        const int failed = errno != 0 ? errno : EIO;
+        const bool putBack = CopyContent(kept.get(), to.get());
+        if (putBack)
+            ::unlink(keptNative.constData());
+        errno = failed;
+        return fail(putBack ? QString() : QStringLiteral("its old content is kept as %1: ").arg(keptPath));
+    }
+    ::unlink(keptNative.constData());
+    ::unlink(temp.constData());
+    return true;
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int createMode, QString* error) {
@@ -247,7 +404,6 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int creat
         return fail(ENOENT);
     if (loop != 0)
         return fail(loop);
-    const QByteArray target = QFile::encodeName(targetPath);
     QString tempPath;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
@@ -267,7 +423,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int creat
     const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
     QString cause;
-    int code = TakeOverFile(fd, targetPath, createMode, &cause);
+    bool inPlace = false;
+    int code = TakeOverFile(fd, targetPath, createMode, inPlace, &cause);
     bool ok = code == 0;
     if (ok) {
         errno = 0;
@@ -279,20 +436,52 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int creat
         ok = false;
         code = errno;
     }
-    if (ok && ::rename(temp.constData(), target.constData()) != 0) {
-        ok = false;
-        code = errno;
-    }
-    if (!ok)
+    if (ok)
+        ok = ReplaceFile(tempPath, targetPath, inPlace, code, &cause);
+    else
         ::unlink(temp.constData());
     if (lock >= 0)
         ::close(lock);
     return ok || fail(code, cause);
 }
 
+namespace {
+
+// Puts back the old content that an in-place write killed half-way kept at kept (a copy no
+// running write holds locked) over target, and removes the copy; false when it stays.
+bool PutBackKeptCopy(const QString& kept, const QString& target) {
+    const QByteArray native = QFile::encodeName(kept);
+    const Descriptor from(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (from.get() < 0 || ::fstat(from.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        ::flock(from.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    const Descriptor to(::open(QFile::encodeName(target).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    return to.get() >= 0 && CopyContent(from.get(), to.get()) && ::unlink(native.constData()) == 0;
+}
+
+} // namespace
+
+int PutBackInterruptedWrites(const QString& path) {
+    if (path.isEmpty())
+        return 0;
+    const QString target = WriteTarget(path);
+    const QFileInfo info(target);
+    const QDir folder(info.absolutePath());
+    int restored = 0;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString& name : names) {
+        if (IsTemporaryName(name, info.fileName(), KeptSuffix) &&
+            PutBackKeptCopy(folder.filePath(name), target))
+            ++restored;
+    }
+    return restored;
+}
+
 int RemoveLeftoverTemporaries(const QString& path) {
     if (path.isEmpty())
         return 0;
+    PutBackInterruptedWrites(path);
     const QFileInfo target(WriteTarget(path));
     const QDir folder(target.absolutePath());
     int removed = 0;

@@ -86,11 +86,15 @@ bool IniFile::LoadFromFile(const QString& path, QString* error) {
 bool IniFile::LoadFromBytes(const QByteArray& bytes, QString* error) {
     // Text that does not decode whole would read as garbage and be saved back so.
     QString text;
-    if (!DecodeWholeText(bytes, text, error)) {
+    TextEncoding encoding = TextEncoding::Utf16LE;
+    if (!DecodeWholeText(bytes, text, error, &encoding)) {
         Clear();
         return false;
     }
     LoadFromText(text);
+    m_asRead = TextAsRead::Of(bytes, encoding);
+    if (m_asRead)
+        m_asRead->SetUnchangedText(ToText());
     return true;
 }
 
@@ -145,6 +149,10 @@ QString IniFile::ToText() const {
 }
 
 QByteArray IniFile::ToBytes() const {
+    if (m_asRead) {
+        if (const std::optional<QByteArray> bytes = m_asRead->Encode(ToText()))
+            return *bytes;
+    }
     return EncodeText(ToText(), m_encoding == Encoding::Utf8 ? TextEncoding::Utf8Bom : TextEncoding::Utf16LE);
 }
 
@@ -340,6 +348,7 @@ void IniFile::DeleteKey(const QString& section, const QString& key) {
 void IniFile::Clear() {
     m_sections.clear();
     m_sectionIndex.clear();
+    m_asRead.reset();
 }
 
 } // namespace tamvik

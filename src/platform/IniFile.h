@@ -1,9 +1,12 @@
 #pragma once
 
+#include "TextCodec.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace tamvik {
@@ -17,9 +20,11 @@ namespace tamvik {
 // else CP932) and refuses text that does not decode whole (DecodeWholeText: UTF-32, damaged
 // UTF-16 or UTF-8, bytes of neither UTF-8 nor CP932) rather than read it as garbage, and
 // reads only regular files (ReadRegularFile); writing is UTF-16LE with
-// BOM (or UTF-8 with BOM) and CR LF. Saving replaces the file atomically, so a failed save leaves the old
-// file as it was (scratch files may be saved in place instead, see SetSaveMode). Reals are always read and
-// written with '.' as decimal separator.
+// BOM (or UTF-8 with BOM) and CR LF, except for a file read without a mark: its encoding
+// was a guess, and it is written back in the encoding it was read in, keeping the bytes of
+// every line that did not change (TextAsRead), where that encoding holds the new text. Saving replaces the
+// file atomically, so a failed save leaves the old file as it was (scratch files may be saved in place
+// instead, see SetSaveMode). Reals are always read and written with '.' as decimal separator.
 class IniFile {
 public:
     enum class Encoding { Utf16LE, Utf8 };
@@ -36,6 +41,13 @@ public:
     // False, with an empty document, for bytes whose text does not decode whole.
     bool LoadFromBytes(const QByteArray& bytes, QString* error = nullptr);
     void LoadFromText(const QString& text);
+
+    // Whether the document was read from a file without a byte-order mark (a guessed
+    // encoding) and ToBytes cannot write it back in that encoding: the file's bytes as read
+    // are then lost by a save unless kept elsewhere.
+    bool LosesBytesAsRead() const { return m_asRead && !m_asRead->Encode(ToText()); }
+    // The file's bytes as read when its encoding was a guess; empty otherwise.
+    QByteArray BytesAsRead() const { return m_asRead ? m_asRead->Bytes() : QByteArray(); }
 
     // Writes the whole document (as the save mode says). False when it could not be written;
     // error, when given, then says why (the system's text).
@@ -112,6 +124,7 @@ private:
     Encoding m_encoding = Encoding::Utf16LE;
     int m_createMode = -1;
     SaveMode m_saveMode = SaveMode::Atomic;
+    std::optional<TextAsRead> m_asRead; // the file read without a mark, for ToBytes
 };
 
 } // namespace tamvik

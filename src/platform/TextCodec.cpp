@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -225,7 +227,7 @@ QString DecodeText(const QByteArray& bytes, TextEncoding encoding) {
     return QString();
 }
 
-bool DecodeWholeText(const QByteArray& bytes, QString& text, QString* error) {
+bool DecodeWholeText(const QByteArray& bytes, QString& text, QString* error, TextEncoding* read) {
     text.clear();
     const QString utf32 = Utf32Mark(bytes);
     if (!utf32.isEmpty())
@@ -233,6 +235,8 @@ bool DecodeWholeText(const QByteArray& bytes, QString& text, QString* error) {
                                  "the file's encoding cannot be read (it begins with the %1 byte-order mark)")
                                  .arg(utf32));
     const TextEncoding encoding = DetectTextEncoding(bytes);
+    if (read)
+        *read = encoding;
     if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
         // A byte too many or too few shifts every character after it: the rest of the file
         // would read as garbage and be saved back so.
@@ -284,6 +288,99 @@ bool DecodeWholeText(const QByteArray& bytes, QString& text, QString* error) {
         return damagedUtf8();
     text = FromUtf16LE(utf16);
     return true;
+}
+
+namespace {
+
+// bytes without the ASCII blanks around them; no blank byte is part of a character in UTF-8
+// or Shift_JIS.
+QByteArray TrimBlanks(const QByteArray& bytes) {
+    qsizetype first = 0;
+    qsizetype last = bytes.size();
+    const auto blank = [&bytes](qsizetype i) { return bytes.at(i) == ' ' || bytes.at(i) == '\t'; };
+    while (first < last && blank(first))
+        ++first;
+    while (last > first && blank(last - 1))
+        --last;
+    return bytes.mid(first, last - first);
+}
+
+bool HasHighBytes(const QByteArray& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+} // namespace
+
+std::optional<TextAsRead> TextAsRead::Of(const QByteArray& bytes, TextEncoding encoding) {
+    if ((encoding != TextEncoding::Utf8 && encoding != TextEncoding::Cp932) || !HasHighBytes(bytes))
+        return std::nullopt;
+    TextAsRead read;
+    read.m_encoding = encoding;
+    read.m_bytes = bytes;
+    const auto keep = [&read, encoding](const QByteArray& piece) {
+        read.m_pieces.insert(DecodeText(piece, encoding), piece);
+    };
+    // No byte of a line end, a blank or '=' is part of a character in either encoding, so each
+    // line, and each side of its first '=' without the blanks around it (a key and a value
+    // as a settings file is rewritten), is whole text of its own.
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        keep(line);
+        const qsizetype equals = line.indexOf('=');
+        if (equals >= 0) {
+            keep(TrimBlanks(line.left(equals)));
+            keep(TrimBlanks(line.mid(equals + 1)));
+        }
+    }
+    return read;
+}
+
+std::optional<QByteArray> TextAsRead::Encode(const QString& text) const {
+    if (text == m_unchanged)
+        return m_bytes;
+    // A piece as read, else encoded anew if the encoding holds it.
+    const auto piece = [this](const QString& part, QByteArray& out) {
+        const auto kept = m_pieces.constFind(part);
+        if (kept != m_pieces.constEnd()) {
+            out += kept.value();
+            return true;
+        }
+        const QByteArray encoded = EncodeText(part, m_encoding);
+        out += encoded;
+        return DecodeText(encoded, m_encoding) == part;
+    };
+    QByteArray out;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        const bool cr = line.endsWith(QLatin1Char('\r'));
+        if (cr)
+            line.chop(1);
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (m_pieces.contains(line) || equals < 0) {
+            if (!piece(line, out))
+                return std::nullopt;
+        } else {
+            if (!piece(line.left(equals), out))
+                return std::nullopt;
+            out += '=';
+            if (!piece(line.mid(equals + 1), out))
+                return std::nullopt;
+        }
+        if (cr)
+            out += '\r';
+        if (i + 1 < lines.size())
+            out += '\n';
+    }
+    // Read back as a reader will: the same text in the same encoding, or not written so.
+    QString back;
+    TextEncoding encoding = m_encoding;
+    if (!DecodeWholeText(out, back, nullptr, &encoding) || back != text ||
+        (encoding != m_encoding && HasHighBytes(out)))
+        return std::nullopt;
+    return out;
 }
 
 QByteArray EncodeText(const QString& text, TextEncoding encoding) {

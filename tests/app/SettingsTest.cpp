@@ -10,6 +10,7 @@
 #include "SettingsFile.h"
 #include "SettingsFileBytes.h"
 #include "SocketFile.h"
+#include "TextCodec.h"
 #include "WithoutDacOverride.h"
 
 #include <QDir>
@@ -574,4 +575,25 @@ TEST_F(SettingsTest, SettingsBehindLinksAreWrittenWhereTheyLeadKeepingWhatTheUse
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// A settings file without a byte-order mark whose encoding the program could only guess
+// (UTF-8 damaged at one spot reads whole as Shift_JIS) keeps its bytes through a start and a
+// close: the value it was not asked to change is written back as it was read.
+TEST_F(SettingsTest, ASettingsFileReadByAGuessKeepsItsBytesThroughAStartAndAClose) {
+    ASSERT_TRUE(CreateSettingsFolder());
+    const QByteArray path =
+        "SubDBFile=/home/user/\xE3\x83\x9E\xE3\x83\x80\xE3\x82\xAC\xE3\x82\xB9\xE3\x82\xAB\x83"
+        "\xAB/sub.db";
+    ASSERT_TRUE(WriteBytes(MainSettingsPath(), "[General]\r\nUseSubDB=1\r\n" + path + "\r\n"));
+    const QByteArray language =
+        "[Language]\r\nDefault=2\r\n[Kept]\r\nname=" +
+        tamvik::EncodeText(QString::fromUtf8("ﾃｽﾄ開始"), tamvik::TextEncoding::Cp932) + "\r\n";
+    ASSERT_TRUE(WriteBytes(LanguageSettingsPath(), language));
+    MakeWindow();
+    CloseWindow();
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Bytes(MainSettingsPath()).contains("\r\n" + path + "\r\n"))
+        << Bytes(MainSettingsPath()).toHex(' ').toStdString();
+    EXPECT_EQ(Bytes(LanguageSettingsPath()), language) << "an unchanged file changed";
 }

@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "FindControl.h"
 
+#include "Ctmvfile.h"
 #include "EditorShared.h"
 #include "WavWriter.h"
 
@@ -577,4 +578,41 @@ TEST_F(ScheduleEditingTest, AProjectBuiltThroughTheControlsIsSavedAndOpenedAgain
     EXPECT_EQ(grid()->Cell(6, 2), QStringLiteral("0.25")) << "shown as stored";
     EXPECT_EQ(Ctl<StringGrid>(*w, "asgdStimulus")->Cell(2, 3), QStringLiteral("loud"));
     EXPECT_EQ(Tabs(), (QStringList{"Schedule1", "Schedule1 (L2)"}));
+}
+
+// A project stored without a schedule (the library may hold such) opens with one to edit,
+// and what is typed into it is saved.
+TEST_F(ScheduleEditingTest, AProjectStoredWithoutAScheduleKeepsTheEditsMadeToIt) {
+    NewProject(0);
+    w->Project().GetGeneral()->title = QStringLiteral("study");
+    const QString path = root->file("noschedule.tmv");
+    ui->fileNames = {path};
+    Ctl<QAction>(*w, "actFileSaveAsPrj")->trigger();
+    ASSERT_TRUE(SaveEnded(*w));
+    {
+        TestDir unpacked;
+        const QString folder = unpacked.file("x");
+        CTmvFile tmv;
+        tmv.SetExtensions({QStringLiteral("INI"), QStringLiteral("WAV"), QStringLiteral("TXT")});
+        ASSERT_TRUE(tmv.Unpack(path, folder));
+        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/SCH0000.INI")));
+        ASSERT_TRUE(tmv.Pack(folder, path, false));
+    }
+    ui->fileNames = {path};
+    Ctl<QAction>(*w, "actFileOpenPrj")->trigger();
+    ASSERT_EQ(w->Project().GetFileName(), path);
+    EXPECT_EQ(Tabs(), QStringList{QStringLiteral("Schedule1")});
+    ASSERT_EQ(w->Project().GetScheduleCount(), 1);
+    TypeCount(Ctl<CountEdit>(*w, "edtTrlNumber"), QStringLiteral("3"));
+    TypeCell(2, 1, QStringLiteral("2"));
+    Trigger(Ctl<QAction>(*w, "actFileSavePrj"));
+    ASSERT_TRUE(SaveEnded(*w));
+    EXPECT_FALSE(w->IsModified()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+
+    CProject reopened;
+    reopened.SetFileName(path);
+    ASSERT_TRUE(reopened.Open());
+    ASSERT_EQ(reopened.GetScheduleCount(), 1) << "the edits shown saved were not";
+    EXPECT_EQ(reopened.GetSchedule(0)->GetTrialCount(), 3);
+    EXPECT_EQ(reopened.GetSchedule(0)->trials.at(0).startWait, 2.0);
 }

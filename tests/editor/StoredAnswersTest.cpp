@@ -84,15 +84,16 @@ TEST_F(StoredAnswersTest, ShortAnswerGroupsKeepEachAnswerOnItsTrialThroughSaveAn
     struct Case {
         int terminals;
         const char* stored;
-        const char* saved; // every group full: a missing item is an empty answer
+        const char* saved; // unedited answers are saved as they were read
     };
     const Case cases[] = {
-        {2, "1,2|3|4,5", "1,2|3,|4,5"},
-        {3, "1,2,3|4|5,6,7", "1,2,3|4,,|5,6,7"},
-        {3, "1,2,3|4,5|6,7,8", "1,2,3|4,5,|6,7,8"},
-        {2, "a,b||c,d", "a,b|,|c,d"},
-        {2, "1,2|3", "1,2|3,"},
+        {2, "1,2|3|4,5", "1,2|3|4,5"},
+        {3, "1,2,3|4|5,6,7", "1,2,3|4|5,6,7"},
+        {3, "1,2,3|4,5|6,7,8", "1,2,3|4,5|6,7,8"},
+        {2, "a,b||c,d", "a,b||c,d"},
+        {2, "1,2|3", "1,2|3"},
         {2, "1,2|3,4|5,6", "1,2|3,4|5,6"},
+        {3, "1,2,3|", "1,2,3|"},
     };
     for (const bool saveAs : {false, true}) {
         for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "TestDir.h"
 #include "WithoutDacOverride.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -75,20 +76,35 @@ TEST_F(OptionIniTest, WritesUtf8WithBomAndCrLfPrivately) {
     EXPECT_EQ(flag + address + port, S("1proxy8080"));
 }
 
-TEST_F(OptionIniTest, AnExistingLooseFileBecomesPrivate) {
-    ASSERT_TRUE(CreateSettingsFolder());
-    QFile f(OptionIniPath());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[ASIO]\r\nasio=drv\r\n");
-    f.close();
-    ::chmod(QFile::encodeName(OptionIniPath()).constData(), 0644);
-    ::chmod(QFile::encodeName(SettingsFolderPath()).constData(), 0755);
-    ASSERT_TRUE(SaveOptionSettings(S(""), S(""), S("id"), S("pw"), S(""), S(""), S("")));
-    EXPECT_EQ(ModeOf(OptionIniPath()), 0600u);
-    EXPECT_EQ(ModeOf(SettingsFolderPath()), 0700u);
-    QString driver;
-    LoadAsioSetting(driver);
-    EXPECT_EQ(driver, S("drv"));
+// The file that holds the password is closed to others; the folders the user made, also
+// one kept elsewhere behind a link, stay as the user made them.
+TEST_F(OptionIniTest, AnExistingLooseFileBecomesPrivateAndTheUsersFoldersStayAsMade) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked settings folder" : "settings folder");
+        const QString kept = m_dir.file(linked ? S("kept/Tamvik") : S("config/KVR/Tamvik"));
+        ASSERT_TRUE(QDir().mkpath(kept));
+        ASSERT_TRUE(QDir().mkpath(m_dir.file(S("config/KVR"))));
+        if (linked) {
+            QFile::remove(m_dir.file(S("config/KVR/Tamvik")));
+            QDir(m_dir.file(S("config/KVR/Tamvik"))).removeRecursively();
+            ASSERT_TRUE(QFile::link(kept, m_dir.file(S("config/KVR/Tamvik"))));
+        }
+        QFile f(OptionIniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[ASIO]\r\nasio=drv\r\n");
+        f.close();
+        ::chmod(QFile::encodeName(OptionIniPath()).constData(), 0644);
+        ::chmod(QFile::encodeName(kept).constData(), 0755);
+        ::chmod(QFile::encodeName(m_dir.file(S("config/KVR"))).constData(), 0750);
+        ASSERT_TRUE(SaveOptionSettings(S(""), S(""), S("id"), S("pw"), S(""), S(""), S("")));
+        EXPECT_EQ(ModeOf(OptionIniPath()), 0600u);
+        EXPECT_EQ(ModeOf(kept), 0755u);
+        EXPECT_EQ(ModeOf(m_dir.file(S("config/KVR"))), 0750u);
+        EXPECT_TRUE(QFileInfo(m_dir.file(S("config/KVR/Tamvik"))).isSymLink() == linked);
+        QString driver;
+        LoadAsioSetting(driver);
+        EXPECT_EQ(driver, S("drv"));
+    }
 }
 
 TEST_F(OptionIniTest, ServiceAddressRawAndForOperations) {

@@ -137,6 +137,38 @@ TEST(Response, EntriesAreReadIntoTerminals) {
     EXPECT_EQ(LoadText(dir, QStringLiteral("[RESPONSE]\nDATE=bad\nID=1\nRESPONSE=a"), true).date, 0.0);
 }
 
+// Answer texts from elsewhere that read into the same answers as another text are saved
+// as they were read until an answer changes; a changed one is saved with full groups.
+TEST(Response, AnUneditedAnswerTextIsSavedAsItWasRead) {
+    struct Case {
+        const char* ids;
+        const char* stored;
+        const char* edited; // after the first terminal's first answer became "x"
+    };
+    const Case cases[] = {
+        {"1,2,3", "1,2,3|", "x,2,3|,,"},
+        {"1,2", "1,2|3|4,5", "x,2|3,|4,5"},
+        {"1,2", "a,b||c,d", "x,b|,|c,d"},
+        {"1,2", "1,2|3", "x,2|3,"},
+        {"1", "1|", "x|"},
+        {"1,2", "1,2|3,4", "x,2|3,4"},
+    };
+    TestDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CResponse r = LoadText(
+            dir, QStringLiteral("[RESPONSE]\nDATE=2\nID=%1\nRESPONSE=%2").arg(c.ids, c.stored), true);
+        const QString path = dir.file(QStringLiteral("saved.ini"));
+        r.Save(path);
+        EXPECT_TRUE(ReadEntryText(path).contains(QStringLiteral("\nRESPONSE=%1\n").arg(c.stored)))
+            << ReadEntryText(path).toStdString();
+        r.terminalResponses[0].answers[0] = QStringLiteral("x");
+        r.Save(path);
+        EXPECT_TRUE(ReadEntryText(path).contains(QStringLiteral("\nRESPONSE=%1\n").arg(c.edited)))
+            << ReadEntryText(path).toStdString();
+    }
+}
+
 TEST(Response, UnusableEntriesAreRefusedAndLeaveTheResponseCleared) {
     TestDir dir;
     const QString snapshot = QStringLiteral("[STIMULI]\nNSTIMULI=1\n\n[EXPERIMENT]\nMETHOD=4\n\n");

@@ -142,3 +142,39 @@ TEST_F(SettingsFileTest, ShiftJisValuesReadAsWrittenInEverySettingsFileAndEntry)
         EXPECT_EQ(inst.lines, (QStringList{value, QStringLiteral("2")}));
     }
 }
+
+// New settings that the encoding a file was read in (a guess: it has no mark) cannot hold:
+// its bytes as read are kept beside it once, the file is written in the program's own
+// encoding, and the copy is handed back to be said; no copy is made for settings it holds.
+TEST_F(SettingsFileTest, AGuessedFileThatCannotHoldItsNewSettingsIsKeptAsReadAndSaid) {
+    const QString path = SettingsFilePath(QStringLiteral("Tamvik.ini"));
+    const QByteArray bytes =
+        "[Kept]\r\nvalue=" + tamvik::EncodeText(QString::fromUtf8("範囲外"), tamvik::TextEncoding::Cp932) +
+        "\r\n";
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    const auto write = [&](const QString& value) {
+        return WriteSettingsFile(path, tamvik::IniFile::Encoding::Utf16LE, -1, [&](tamvik::IniFile& ini) {
+            ini.WriteString(QStringLiteral("General"), QStringLiteral("folder"), value);
+        });
+    };
+    ASSERT_TRUE(write(QString::fromUtf8("試験")));
+    EXPECT_TRUE(KeptSettingsToTell().empty()) << "Shift_JIS holds the new value";
+    const QByteArray heldInShiftJis = Read(path);
+    EXPECT_TRUE(heldInShiftJis.startsWith(bytes)) << heldInShiftJis.toHex(' ').toStdString();
+
+    ASSERT_TRUE(write(QString::fromUtf8("Müller 𠮷")));
+    const std::vector<KeptSettingsFile> kept = KeptSettingsToTell();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].path, path);
+    EXPECT_TRUE(kept[0].kept.startsWith(path + QStringLiteral(".as-read-"))) << kept[0].kept.toStdString();
+    EXPECT_EQ(Read(kept[0].kept), heldInShiftJis) << "the bytes as read were not kept";
+    tamvik::IniFile ini;
+    ASSERT_TRUE(LoadSettingsFile(path, ini));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("folder"), QString()),
+              QString::fromUtf8("Müller 𠮷"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Kept"), QStringLiteral("value"), QString()),
+              QString::fromUtf8("範囲外"));
+    EXPECT_TRUE(Read(path).startsWith("\xFF\xFE")) << "not in the program's own encoding";
+    ASSERT_TRUE(write(QString::fromUtf8("Müller")));
+    EXPECT_TRUE(KeptSettingsToTell().empty()) << "kept more than once";
+}

@@ -1,12 +1,14 @@
 #include "AtomicFile.h"
 #include "LinkCases.h"
 #include "TestDir.h"
+#include "WaitUntil.h"
 #include "WithoutDacOverride.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -146,8 +148,9 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItsUserSetOnIt) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(ReadAll(theirs), "new");
 
-    // A file of root's in a folder an ordinary user may write: that user neither replaces it
-    // with a file of the user's own nor makes it the user's.
+    // A file of root's that an ordinary user may write, in a folder that user may write: it
+    // is written where it is, neither replaced with a file of the user's own nor made the
+    // user's.
     const QString open = dir.file("open");
     ASSERT_TRUE(QDir().mkpath(open));
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
@@ -158,20 +161,18 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItsUserSetOnIt) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        QString cause;
-        const bool refused =
-            ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0 &&
-            !WriteFileAtomically(roots, "nobody's", -1, &cause) &&
-            cause == QStringLiteral("the file belongs to root, which a new file of this user "
-                                    "cannot keep; it is left as it was");
-        ::_exit(refused ? 0 : 1);
+        const bool written = ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0 &&
+                             WriteFileAtomically(roots, "nobody's");
+        ::_exit(written ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an ordinary user took root's file over";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a file its user may write was not saved";
     ASSERT_EQ(::stat(QFile::encodeName(roots).constData(), &st), 0);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(ReadAll(roots), "root's");
+    EXPECT_EQ(st.st_uid, 0u) << "an ordinary user took root's file over";
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(ReadAll(roots), "nobody's");
+    EXPECT_EQ(QDir(open).entryList(QDir::Files | QDir::Hidden), QStringList{"Tamvik.ini"});
 
     // The user's own file made read-only.
     ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), ::geteuid(), ::getegid()), 0);
@@ -187,4 +188,57 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItsUserSetOnIt) {
     ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_EQ(QDir(dir.file("home")).entryList(QDir::Files | QDir::Hidden), QStringList{"Tamvik.ini"});
+}
+
+// A file with a second name is written where it is, both names seeing the new content; a
+// write killed half-way leaves the whole old content in a copy beside it, which the next
+// start puts back, and removes.
+TEST(AtomicFile, AFileWrittenInPlaceSurvivesAKillMidWrite) {
+    TestDir dir;
+    const QString path = dir.file("Tamvik.ini");
+    const QString other = dir.file("other name");
+    const qsizetype size = qsizetype(48) << 20;
+    const QByteArray old(size, 'o');
+    const QByteArray fresh(size, 'n');
+    ASSERT_TRUE(WriteFileAtomically(path, old));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+
+    // The first bytes of the file: the new content's once the write over it has begun.
+    const auto head = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
+    };
+    const auto keptCopies = [&dir] {
+        return QDir(dir.path())
+            .entryList({QStringLiteral(".Tamvik.ini.tamvik-tmp-*.kept")}, QDir::Files | QDir::Hidden);
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(WriteFileAtomically(path, fresh) ? 0 : 1);
+    bool killed = false;
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return true; // ended before a look caught it writing
+        if (head() == fresh.left(16) && keptCopies().size() == 1) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            killed = true;
+            return true;
+        }
+        return false;
+    }));
+    if (killed) {
+        ASSERT_EQ(keptCopies().size(), 1);
+        EXPECT_EQ(ReadAll(dir.file(keptCopies().front())), old) << "the old content is not whole anywhere";
+        EXPECT_EQ(RemoveLeftoverTemporaries(path), 1) << "the new content's temporary file";
+        EXPECT_EQ(ReadAll(path), old) << "the old content was not put back";
+    } else {
+        EXPECT_EQ(ReadAll(path), fresh);
+    }
+    EXPECT_EQ(ReadAll(other), ReadAll(path)) << "the other name was split off";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
+              (QStringList{"other name", "Tamvik.ini"}));
+    EXPECT_TRUE(killed) << "the write ended before it could be killed mid-way";
 }

@@ -1,6 +1,8 @@
 // Files without a mark are read in Shift_JIS unless they are UTF-8: whole Shift_JIS text is
 // read as written however its bytes happen to look as UTF-8, and long UTF-8 Japanese text
 // damaged at a spot is refused. Both are tried on a corpus made here.
+#include "IniFile.h"
+#include "JapaneseCorpus.h"
 #include "TextCodec.h"
 
 #include <QStringDecoder>
@@ -12,133 +14,6 @@
 #include <vector>
 
 using namespace tamvik;
-
-namespace {
-
-// Japanese text as users write it in settings values and instruction texts: kana, kanji of
-// JIS X 0208, half-width katakana, symbols and ASCII, from values of a few characters to
-// paragraphs. The same seed gives the same corpus.
-class JapaneseCorpus {
-public:
-    explicit JapaneseCorpus(unsigned seed) : m_random(seed) {
-        for (char16_t c = 0x3041; c <= 0x3093; ++c)
-            m_hiragana << QString(QChar(c));
-        for (char16_t c = 0x30A1; c <= 0x30F6; ++c)
-            m_katakana << QString(QChar(c));
-        for (char16_t c = 0xFF61; c <= 0xFF9F; ++c)
-            m_halfWidth << QString(QChar(c));
-        for (char c = 0x20; c < 0x7F; ++c)
-            m_ascii << QString(QLatin1Char(c));
-        const QString symbols = QString::fromUtf8("、。「」・ー（）【】『』！？：；＝＋－＊／％＆＃＠～…"
-                                                  "♪★☆○●◎◇◆□■△▲▽▼※→←↑↓〒０１２３４５６７８９ＡＢＣａｂｃ　");
-        for (QChar c : symbols)
-            m_symbols << QString(c);
-        // Every kanji of the two JIS X 0208 levels: what Shift_JIS codes there decode to.
-        const auto addKanji = [this](int firstLead, int lastLead) {
-            for (int lead = firstLead; lead <= lastLead; ++lead)
-                for (int trail = 0x40; trail <= 0xFC; ++trail) {
-                    if (trail == 0x7F)
-                        continue;
-                    const char code[] = {char(lead), char(trail)};
-                    const QString c = DecodeText(QByteArray(code, 2), TextEncoding::Cp932);
-                    if (c.size() == 1 && c.at(0).unicode() >= 0x4E00 && c.at(0).unicode() <= 0x9FFF)
-                        m_kanji << c;
-                }
-        };
-        addKanji(0x88, 0x9F);
-        addKanji(0xE0, 0xEA);
-        EXPECT_GT(m_kanji.size(), 6000) << "the kanji of JIS X 0208";
-        // Kanji whose UTF-8 is Shift_JIS too, whichever byte a reader starts at: a lead
-        // byte and a trail, then half-width katakana.
-        for (const QString& c : m_kanji) {
-            const QByteArray utf8 = c.toUtf8();
-            const auto halfWidth = [](char b) { return uchar(b) >= 0xA1 && uchar(b) <= 0xBF; };
-            if (halfWidth(utf8.at(1)) && halfWidth(utf8.at(2)))
-                m_lookAlikeKanji << c;
-        }
-    }
-
-    // Text of length characters, each from one of classes picked at random.
-    QString Piece(int length, const std::vector<const QStringList*>& classes) {
-        QString text;
-        for (int i = 0; i < length; ++i) {
-            const QStringList& from = *classes[Below(classes.size())];
-            text += from[Below(from.size())];
-        }
-        return text;
-    }
-    int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
-    qsizetype Below(qsizetype n) { return std::uniform_int_distribution<qsizetype>(0, n - 1)(m_random); }
-
-    // n pieces: short values of 2 to 6 characters (half-width katakana words, kanji, kana
-    // and kanji, every class), 3- and 4-character strings, lines and paragraphs.
-    QStringList Pieces(int n) {
-        const std::vector<const QStringList*> japanese{&m_hiragana, &m_katakana, &m_kanji};
-        const std::vector<const QStringList*> every{&m_hiragana, &m_katakana, &m_kanji,
-                                                    &m_symbols,  &m_ascii,    &m_halfWidth};
-        const std::vector<const QStringList*> prose{&m_hiragana, &m_hiragana, &m_kanji, &m_kanji,
-                                                    &m_katakana, &m_symbols,  &m_ascii, &m_halfWidth};
-        QStringList pieces;
-        for (int i = 0; i < n; ++i) {
-            switch (i % 8) {
-            case 0:
-                pieces << Piece(Between(2, 6), {&m_halfWidth});
-                break;
-            case 1:
-                pieces << Piece(Between(2, 6), {&m_kanji});
-                break;
-            case 2:
-                pieces << Piece(Between(2, 6), japanese);
-                break;
-            case 3:
-                pieces << Piece(Between(2, 6), every);
-                break;
-            case 4:
-                pieces << Piece(Between(3, 4), japanese);
-                break;
-            case 5:
-                pieces << QStringLiteral("name=") + Piece(Between(10, 80), prose) + QStringLiteral("\r\n");
-                break;
-            case 6: {
-                QString paragraph;
-                for (int line = Between(3, 20); line > 0; --line)
-                    paragraph += Piece(Between(10, 80), prose) + QStringLiteral("\r\n");
-                pieces << paragraph;
-                break;
-            }
-            default:
-                pieces << Piece(Between(10, 80), every);
-                break;
-            }
-        }
-        return pieces;
-    }
-
-    // Japanese lines of at least 30 characters, mostly kana and kanji; or kanji and ASCII
-    // alone, whose UTF-8 is Shift_JIS too.
-    QString LongText(bool lookAlike) {
-        const std::vector<const QStringList*> prose =
-            lookAlike ? std::vector<const QStringList*>{&m_lookAlikeKanji, &m_lookAlikeKanji, &m_ascii}
-                      : std::vector<const QStringList*>{&m_hiragana, &m_hiragana, &m_kanji, &m_kanji,
-                                                        &m_katakana, &m_symbols,  &m_ascii};
-        QString text;
-        for (int line = Between(1, 8); line > 0; --line)
-            text += Piece(Between(30, 90), prose) + QStringLiteral("\r\n");
-        return text;
-    }
-
-private:
-    std::mt19937 m_random;
-    QStringList m_hiragana, m_katakana, m_kanji, m_halfWidth, m_symbols, m_ascii, m_lookAlikeKanji;
-};
-
-bool IsWholeUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString ignored = decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
-} // namespace
 
 // Short Shift_JIS values whose bytes form a UTF-8 character or two between bad spots, and a
 // corpus of every kind of Japanese text: each reads back as written. Bytes that are whole
@@ -249,4 +124,42 @@ TEST(JapaneseTextCorpus, LongUtf8TextDamagedAtOneSpotIsRefused) {
             }
         }
     }
+}
+
+// Short values without a mark, Shift_JIS and UTF-8 damaged at one spot: whichever way the
+// guess of their encoding went, a settings file that holds one and is rewritten with another
+// value changed keeps the value's bytes, and one rewritten unchanged keeps every byte.
+TEST(JapaneseTextCorpus, AValueReadByAGuessKeepsItsBytesWhenTheFileIsRewritten) {
+    JapaneseCorpus corpus(71);
+    int guessedShiftJis = 0;
+    int damagedReadAsShiftJis = 0;
+    for (int i = 0; i < 4800; ++i) {
+        const bool damaged = i % 2 == 1;
+        const QString value = corpus.ShortValue();
+        const QByteArray valueBytes =
+            damaged ? corpus.DamagedUtf8(value) : EncodeText(value, TextEncoding::Cp932);
+        if (valueBytes.contains('\r') || valueBytes.contains('\n'))
+            continue;
+        const QByteArray file = "[General]\r\nUseSubDB=1\r\nSubDBFile=" + valueBytes + "\r\n";
+        IniFile ini;
+        if (!ini.LoadFromBytes(file))
+            continue; // refused as damaged UTF-8: set aside whole
+        QString text;
+        TextEncoding read = TextEncoding::Utf8;
+        ASSERT_TRUE(DecodeWholeText(file, text, nullptr, &read));
+        (damaged ? damagedReadAsShiftJis : guessedShiftJis) += read == TextEncoding::Cp932;
+        SCOPED_TRACE(valueBytes.toHex(' ').toStdString());
+        ASSERT_EQ(ini.ToBytes(), file) << "an unchanged file changed";
+        ini.WriteInteger(QStringLiteral("General"), QStringLiteral("UseSubDB"), 0);
+        const QByteArray rewritten = ini.ToBytes();
+        // The blanks around a value are no part of it.
+        EXPECT_TRUE(rewritten.contains("\r\nSubDBFile=" + valueBytes.trimmed() + "\r\n"))
+            << rewritten.toHex(' ').toStdString();
+        IniFile back;
+        ASSERT_TRUE(back.LoadFromBytes(rewritten));
+        EXPECT_EQ(back.ReadInteger(QStringLiteral("General"), QStringLiteral("UseSubDB"), -1), 0);
+    }
+    std::printf("values read as Shift_JIS and kept byte for byte: %d Shift_JIS, %d damaged UTF-8\n",
+                guessedShiftJis, damagedReadAsShiftJis);
+    EXPECT_GT(damagedReadAsShiftJis, 200) << "the damaged values were not read by a guess";
 }
