@@ -340,7 +340,7 @@ struct SlowDriveCase {
     WavLayout layout;
     double seconds;
     std::chrono::milliseconds perRequest; // 0: at once
-    std::chrono::milliseconds stall;      // once, after 2 s of the stimulus is read; 0: none
+    std::chrono::milliseconds stall;      // once, after 4 s of the stimulus is read; 0: none
     intptr_t end;
 };
 
@@ -405,7 +405,7 @@ TEST_P(CSoundSlowDrive, APlayTheReadsLeaveWithoutSamplesIsNotFinished) {
                                                         tamvik_test::SlowReads::kFuseRequestBytes);
     if (c.stall.count() > 0)
         stall = std::make_unique<tamvik_test::StallMidFile>(
-            isStimulus, 2 * qint64(c.layout.sampleRate) * c.layout.frameBytes(), c.stall);
+            isStimulus, 4 * qint64(c.layout.sampleRate) * c.layout.frameBytes(), c.stall);
     CSound sound;
     sound.SetDevice(device);
     const std::vector<intptr_t> got = playToEnd(sound, wav);
