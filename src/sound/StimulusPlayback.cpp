@@ -499,11 +499,17 @@ bool StimulusPlayback::OnOutputEvent(intptr_t wParam, intptr_t) {
         // The library stops by itself once it runs dry. Before the file's last frame it ran
         // dry because the reader did not keep up: the stimulus was not heard whole. A reader
         // stuck in a read is not waited for, and the window names its file; one whose reads
-        // returned too slowly is named with that cause.
-        if (m_sentFrames < waveRead->GetMaxFrames())
-            StopOnReadFailure();
-        else
+        // returned too slowly is named with that cause. A play whose device went away (the
+        // library timed it out) was not heard whole either, whatever the reads did.
+        if (VANTREL_IsTimeouted() == VANTREL_TRUE) {
             waveRead->Stop();
+            m_silentFile = m_path;
+            m_silentCause = ReadFailure::DeviceGone;
+        } else if (m_sentFrames < waveRead->GetMaxFrames()) {
+            StopOnReadFailure();
+        } else {
+            waveRead->Stop();
+        }
     }
     return true;
 }

@@ -459,7 +459,7 @@ TEST_P(ExecuteWaveOutSlowDriveTest, APassPlaysWholeOrFailsNamingItsDrive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, ExecuteWaveOutSlowDriveTest,
-                         ::testing::ValuesIn(tamvik_test::WaveOutDrives()), tamvik_test::DriveName);
+                         ::testing::ValuesIn(tamvik_test::AllWaveOutDrives()), tamvik_test::DriveName);
 
 // The low-latency path through a JACK server, which plays at its own pace.
 class ExecuteJackSlowDriveTest : public OnJackServer<ExecuteRunTest>,
