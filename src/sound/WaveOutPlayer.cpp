@@ -406,7 +406,8 @@ int WaveOutPlayer::PlayFile() {
                 m_gap = true;
                 continue;
             }
-            if (m_consumed != lastConsumed) {
+            // A device that has played all it was handed waits for us, and is not stalled.
+            if (m_consumed != lastConsumed || m_consumed >= m_handed.load(std::memory_order_relaxed)) {
                 lastConsumed = m_consumed;
                 lastProgress = now;
             } else if (now - lastProgress > StallTimeout) {
