@@ -223,7 +223,7 @@ void Audition::FailOnReads() {
     if (!StopSequencer())
         ShowError();
     LockUI();
-    TellWhenHalted([this, name, cause] { ShowReadFailure(context.Window(), name, cause); });
+    TellWhenHalted([this, name, cause] { ShowReadFailure(context.Window(), playback.output, name, cause); });
 }
 
 void Audition::LockUI() {
@@ -352,7 +352,7 @@ void Audition::ShowPlayFailure(const QString& path, const CheckedFile& file, con
     // A file whose reads did not return, or one damaged since the audition began, is
     // named with its cause; any other failure is the player's.
     if (!silentName.isEmpty())
-        ShowReadFailure(context.Window(), silentName, cause);
+        ShowReadFailure(context.Window(), playback.output, silentName, cause);
     else if (path.isEmpty() || UnplayableText(playback.output, file).isEmpty())
         ShowError();
     else
@@ -427,7 +427,8 @@ void Audition::Halt(HaltKind kind) {
         } else {
             const QString name = ShownNames({playback.SilentFile()}).value(0);
             const StimulusPlayback::ReadFailure cause = playback.SilentCause();
-            TellWhenHalted([this, name, cause] { ShowReadFailure(context.Window(), name, cause); });
+            TellWhenHalted(
+                [this, name, cause] { ShowReadFailure(context.Window(), playback.output, name, cause); });
         }
     }
     run.suspending = false;

@@ -557,7 +557,7 @@ bool TfrmCard::NamedSilentFile() {
     // The user learns the cause here: the main window has no failure of its own to tell.
     if (playback.SilentFile().isEmpty())
         return false;
-    ShowReadFailure(this, ShownStimulusName({shown.number, shown.dataFile}), playback.SilentCause());
+    ShowReadFailure(this, output, ShownStimulusName({shown.number, shown.dataFile}), playback.SilentCause());
     return true;
 }
 

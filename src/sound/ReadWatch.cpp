@@ -10,17 +10,30 @@ int64_t now() {
 constexpr std::chrono::milliseconds Slice{20};
 } // namespace
 
+void ReadWatch::ForgetPace() {
+    m_slowestPerRequest = -1;
+}
+
 void ReadWatch::Begin(uint64_t bytes) {
     if (m_since.load(std::memory_order_relaxed) != 0)
         return;
-    const uint64_t requests = std::max<uint64_t>(1, (bytes + RequestBytes - 1) / RequestBytes);
-    m_allowance.store(std::chrono::duration_cast<std::chrono::nanoseconds>(StuckBound).count() *
-                      int64_t(requests));
+    m_requests = std::max<uint64_t>(1, (bytes + RequestBytes - 1) / RequestBytes);
+    const auto ns = [](auto d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
+    // Never beyond what a play's start gives its first half second: a window that waits on
+    // the call still answers within a second.
+    const int64_t bound = ns(PrefillBound);
+    const int64_t paced =
+        m_slowestPerRequest < 0 ? bound : std::min(bound, 2 * m_slowestPerRequest * int64_t(m_requests));
+    m_allowance.store(std::max(ns(StuckBound) * int64_t(m_requests), paced));
     // Published last: a waiter that sees the call begun sees its allowance.
     m_since.store(now());
 }
 
 void ReadWatch::End() {
+    const int64_t since = m_since.load(std::memory_order_relaxed);
+    if (since == 0)
+        return;
+    m_slowestPerRequest = std::max(m_slowestPerRequest, (now() - since) / int64_t(m_requests));
     m_since.store(0);
 }
 

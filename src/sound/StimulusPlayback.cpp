@@ -4,6 +4,7 @@
 #include "Cwaveread.h"
 #include "Messages.h"
 #include "PlayStarter.h"
+#include "ReadWatch.h"
 #include "StalledFiles.h"
 #include "vantrel.h"
 
@@ -20,10 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr uint32_t ReadFailed = 0xFFFFFFFFu;
-// How long a play waits for the reader to fill the rings' first half second before the
-// library starts; the window waits meanwhile. A drive that brings less than half a second
-// of the stimulus in this time cannot keep up with it.
-constexpr auto PrefillBound = 800ms;
 
 // Hears the library's stop message while a play waits for the one before to wind down.
 // One for the process, as the library has one session.
@@ -310,7 +307,7 @@ void StimulusPlayback::PrepareLowLatency(StartJob& job) {
     // drive fast enough for the stimulus stays ahead of it from the first block (each
     // report of the library takes what has come since); a reader that cannot bring it fails
     // the play, named by what held it up.
-    if (!reader.WaitFilled(uint32_t(rate) / 2, PrefillBound)) {
+    if (!reader.WaitFilled(uint32_t(rate) / 2, ReadWatch::PrefillBound)) {
         job.readerStarted = false;
         std::tie(job.silentFile, job.cause) = StopOnReadFailure(reader, job.path);
         return;
@@ -562,11 +559,17 @@ bool StimulusPlayback::OnOutputEvent(intptr_t wParam, intptr_t) {
         // The library stops by itself once it runs dry. Before the file's last frame it ran
         // dry because the reader did not keep up: the stimulus was not heard whole. A reader
         // stuck in a read is not waited for, and the window names its file; one whose reads
-        // returned too slowly is named with that cause.
-        if (m_sentFrames < waveRead->GetMaxFrames())
-            StopOnReadFailure();
-        else
+        // returned too slowly is named with that cause. A play whose device went away (the
+        // library timed it out) was not heard whole either, whatever the reads did.
+        if (VANTREL_IsTimeouted() == VANTREL_TRUE) {
             waveRead->Stop();
+            m_silentFile = m_path;
+            m_silentCause = ReadFailure::DeviceGone;
+        } else if (m_sentFrames < waveRead->GetMaxFrames()) {
+            StopOnReadFailure();
+        } else {
+            waveRead->Stop();
+        }
     }
     return true;
 }

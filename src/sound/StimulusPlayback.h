@@ -105,8 +105,9 @@ public:
     // Why a play failed on its file's reads.
     enum class ReadFailure {
         None,
-        NoAnswer, // a read did not return within its bound (a drive that stopped answering)
-        TooSlow,  // the reads returned, but too slowly: the play ran dry before its last frame
+        NoAnswer,   // a read did not return within its bound (a drive that stopped answering)
+        TooSlow,    // the reads returned, but too slowly: the play ran dry before its last frame
+        DeviceGone, // the output device or its server went away during the play
     };
     // After a Play, a Stop or an end that failed on the file's reads: the file (the window
     // names it with SilentCause), else empty.
@@ -131,7 +132,8 @@ public:
     // The library's WM_ASIO_OUTPUT_EVENT: true when it is the stop that ends the play
     // started here (the reader is stopped then); a stale stop of an abandoned play is not.
     // A play that ran dry before its last frame failed, and names its file (SilentFile):
-    // its reads did not return, or were too slow (SilentCause).
+    // its reads did not return, or were too slow (SilentCause); one whose device or server
+    // went away (the library timed it out) names the device.
     bool OnOutputEvent(intptr_t wParam, intptr_t lParam);
     // The wave-out player's WM_SOUND_STATUS: true when it ends the play started here as
     // failed on its file's reads (SoundStalled: a read did not return before the device

@@ -23,36 +23,38 @@ namespace {
 // (a server gone, a device unplugged without an error).
 constexpr auto StallTimeout = 3000ms;
 // Stop gives a player that is not inside a read that does not return this long to end
-// the play (one inside such a read is given up on after ReadWatch::StuckBound).
+// the play (one whose reader is inside such a read is given up on once it counts as stuck).
 constexpr auto StopTimeout = 5000ms;
+// How far a device's play may run ahead of the clock before it is taken for one that plays
+// nowhere, faster than real time.
+constexpr auto ClockSlack = 100ms;
 
 } // namespace
 
 WaveOutPlayer::WaveOutPlayer() {
     try {
-        m_blocks.assign(BlockCount, std::vector<uint8_t>(BlockSize, 0));
+        m_ring.assign(RingBytes, 0);
         m_carry.resize(64);
     } catch (const std::bad_alloc&) {
-        m_blocks.clear();
+        m_ring.clear();
         throw std::runtime_error("CSound : cannot allocate memory!!");
     }
-    m_blockSize = BlockSize;
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     try {
-        m_watch = std::thread(&WaveOutPlayer::WatchReads, this);
+        m_reader = std::thread(&WaveOutPlayer::ReadPlays, this);
         m_thread = std::thread([this] {
             Execute();
             if (m_ending.ThreadEnds())
                 delete this;
         });
     } catch (const std::system_error&) {
-        if (m_watch.joinable()) {
+        if (m_reader.joinable()) {
             {
-                std::lock_guard guard(m_watchLock);
-                m_watchEnd = true;
+                std::lock_guard guard(m_readLock);
+                m_readerEnd = true;
             }
-            m_watchWake.notify_all();
-            m_watch.join();
+            m_readWake.notify_all();
+            m_reader.join();
         }
         throw std::runtime_error("CSound : cannot create sync. object!!");
     }
@@ -65,12 +67,13 @@ WaveOutPlayer::~WaveOutPlayer() {
         m_playEvent.Set(); // wakes the thread to see the request
         m_thread.join();
     }
+    // The player has left every play, and its reader with it.
     {
-        std::lock_guard guard(m_watchLock);
-        m_watchEnd = true;
+        std::lock_guard guard(m_readLock);
+        m_readerEnd = true;
     }
-    m_watchWake.notify_all();
-    m_watch.join();
+    m_readWake.notify_all();
+    m_reader.join();
     m_file.reset();
     if (m_device)
         snd_pcm_close(m_device);
@@ -89,13 +92,17 @@ void WaveOutPlayer::Abandon(std::unique_ptr<WaveOutPlayer> player) {
     }
     p->m_terminate = true;
     p->m_playEvent.Set();
-    if (p->m_wakeFd >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(p->m_wakeFd, &one, sizeof one);
-    }
+    p->Wake();
     p->m_thread.detach();
     if (p->m_ending.OwnerGivesUp())
         delete p;
+}
+
+void WaveOutPlayer::Wake() {
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+    }
 }
 
 void WaveOutPlayer::SetDevice(int deviceId) {
@@ -138,13 +145,11 @@ bool WaveOutPlayer::Stop() {
         std::lock_guard guard(m_lock);
         m_stopRequest = true;
     }
-    if (m_wakeFd >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
-    }
-    // The player sees the request at its next wake-up, which the write above brings at
-    // once; a player stuck in the device is given up on after the bound, one inside a
-    // file read that does not return at once.
+    Wake();
+    // The player sees the request at its next wake-up, which Wake brings at once, and ends
+    // the play once its reader has left the file: a player stuck in the device is given up
+    // on after the bound, one whose reader is inside a read that does not return as soon
+    // as the read counts as stuck.
     const bool ended = m_readWatch.WaitForReset(m_playEvent, StopTimeout);
     if (!ended)
         MarkStalled();
@@ -194,6 +199,14 @@ void WaveOutPlayer::Execute() {
             snd_pcm_close(m_device);
             m_device = nullptr;
         }
+        if (status == SoundStalled) {
+            // Told now: the read may never return. Nothing of this play reaches the window
+            // after it.
+            const WindowHandle window = m_notifyWindow.exchange(0);
+            if (window != 0)
+                PostMessage(window, WM_SOUND_STATUS, SoundStalled, 0);
+        }
+        EndReader();
         // Closed outside the lock, as a close on a network drive may wait for its server:
         // no play begins until the event is reset below.
         m_file.reset();
@@ -210,6 +223,77 @@ void WaveOutPlayer::Execute() {
                 PostMessage(window, WM_SOUND_STATUS, status, 0);
         }
     }
+}
+
+void WaveOutPlayer::StartReader() {
+    {
+        std::lock_guard guard(m_readLock);
+        m_readAsked = true;
+        m_readStop = false;
+    }
+    m_readWake.notify_all();
+}
+
+void WaveOutPlayer::EndReader() {
+    std::unique_lock guard(m_readLock);
+    m_readStop = true;
+    m_readWake.notify_all();
+    m_readWake.wait(guard, [this] { return !m_reading && !m_readAsked; });
+}
+
+void WaveOutPlayer::ReadPlays() {
+    std::unique_lock guard(m_readLock);
+    for (;;) {
+        m_readWake.wait(guard, [this] { return m_readerEnd || m_readAsked; });
+        if (m_readerEnd)
+            return;
+        m_readAsked = false;
+        m_reading = true;
+        guard.unlock();
+        ReadFile();
+        guard.lock();
+        m_reading = false;
+        m_readWake.notify_all();
+    }
+}
+
+void WaveOutPlayer::ReadFile() {
+    // A new file: its drive's pace is learnt anew.
+    m_readWatch.ForgetPace();
+    const uint64_t size = m_file->GetDataSize();
+    uint64_t queued = 0;
+    while (queued < size) {
+        const uint32_t at = uint32_t(queued % RingBytes);
+        const uint32_t length = uint32_t(std::min<uint64_t>({ReadBytes, RingBytes - at, size - queued}));
+        {
+            // Waits for room for the whole call: the player frees it as it hands the device.
+            std::unique_lock guard(m_readLock);
+            m_readWake.wait(guard, [&] {
+                return m_readStop || queued + length <= m_handed.load(std::memory_order_acquire) + RingBytes;
+            });
+            if (m_readStop)
+                break;
+        }
+        m_readWatch.Begin(length);
+        m_inRead = true;
+        const int32_t got = m_file->ReadAt(m_ring.data() + at, uint32_t(queued), length);
+        m_inRead = false;
+        m_readWatch.End();
+        {
+            std::lock_guard guard(m_stallLock);
+            if (m_stallWait) {
+                m_stallWait->Returned();
+                m_stallWait.reset();
+            }
+        }
+        if (got <= 0)
+            break;
+        queued += uint32_t(got);
+        m_queued.store(queued, std::memory_order_release);
+        Wake();
+    }
+    m_readEnded.store(true, std::memory_order_release);
+    Wake();
 }
 
 bool WaveOutPlayer::OpenDevice(const WAVEFORMATEXTENSIBLE& format) {
@@ -231,6 +315,8 @@ bool WaveOutPlayer::OpenDevice(const WAVEFORMATEXTENSIBLE& format) {
     if (snd_pcm_hw_params(m_device, hw) < 0 &&
         (!RestrictToWaveFormat(m_device, hw, format) || snd_pcm_hw_params(m_device, hw) < 0))
         return false;
+    if (snd_pcm_hw_params_get_buffer_size(hw, &m_deviceFrames) < 0)
+        return false;
     snd_pcm_sw_params_t* sw;
     snd_pcm_sw_params_alloca(&sw);
     snd_pcm_uframes_t boundary = 0;
@@ -244,170 +330,214 @@ bool WaveOutPlayer::OpenDevice(const WAVEFORMATEXTENSIBLE& format) {
 
 int WaveOutPlayer::PlayFile() {
     const WAVEFORMATEXTENSIBLE format = m_format;
-    if (!OpenDevice(format))
-        return SoundRefused;
-    m_frameBytes = format.Format.nBlockAlign;
+    m_frameBytes = std::max<uint32_t>(1, format.Format.nBlockAlign);
     if (m_carry.size() < m_frameBytes)
         m_carry.resize(m_frameBytes);
     const uint32_t dataSize = m_file->GetDataSize();
     m_playable = dataSize - dataSize % m_frameBytes;
-    m_queued = m_handed = m_consumed = 0;
-    m_readerBehind = m_ranDry = false;
+    m_consumed = 0;
+    m_gap = false;
+    m_queued.store(0);
+    m_handed.store(0);
+    m_readEnded.store(false);
+    if (!OpenDevice(format))
+        return SoundRefused;
+    StartReader();
 
-    uint32_t i = 0;
-    for (;; ++i) {
+    // The device starts once the ring holds the first half second (the whole of a shorter
+    // file; half the ring at most): a drive that keeps up stays ahead of it from there. One
+    // that does not bring it within the start's bound cannot keep up, as on the other path.
+    const uint64_t halfSecond = std::max<uint64_t>(m_frameBytes, format.Format.nAvgBytesPerSec / 2);
+    const uint64_t prime = std::min<uint64_t>({m_playable, halfSecond, RingBytes / 2});
+    const auto primeBy = std::chrono::steady_clock::now() + ReadWatch::PrefillBound;
+    bool started = false;
+    auto startedAt = std::chrono::steady_clock::now();
+    uint64_t lastConsumed = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    for (;;) {
         if (StopRequested()) {
             snd_pcm_drop(m_device);
             Notify(SoundStopped);
             return SoundStopped;
         }
-        const uint32_t s = i % BlockCount;
-        if (i >= BlockCount) {
-            if (int status = AwaitBlock(i - BlockCount))
-                return status;
-        }
-        BeginRead();
-        const int32_t got = m_file->ReadAt(m_blocks[s].data(), i * m_blockSize, m_blockSize);
-        EndRead();
-        if (got <= 0) {
-            if (i < BlockCount) {
-                if (!StartDevice())
-                    return FailedStatus();
-                Notify(SoundStarted);
-            }
-            break;
-        }
-        m_blockLength[s] = uint32_t(got);
-        m_queued = uint64_t(i) * m_blockSize + uint32_t(got);
         if (!Feed())
-            return FailedStatus();
-        if (i == BlockCount - 1) {
-            if (!StartDevice())
-                return FailedStatus();
-            Notify(SoundStarted);
+            return SoundRefused;
+        const auto now = std::chrono::steady_clock::now();
+        if (!started && !m_gap) {
+            if (m_queued.load(std::memory_order_acquire) >= prime ||
+                m_readEnded.load(std::memory_order_acquire)) {
+                if (!StartDevice())
+                    return SoundRefused;
+                Notify(SoundStarted);
+                started = true;
+                startedAt = lastProgress = now;
+            } else if (now >= primeBy) {
+                m_gap = true;
+            }
         }
-    }
-    // Drain: the blocks still queued, oldest first.
-    const uint32_t n = i;
-    const uint32_t first = n >= BlockCount ? n - BlockCount + 1 : 0;
-    for (uint32_t b = first; b < n; ++b) {
-        if (StopRequested()) {
-            snd_pcm_drop(m_device);
-            Notify(SoundStopped);
-            return SoundStopped;
+        if (m_gap) {
+            if (const int status = GapStatus()) {
+                snd_pcm_drop(m_device);
+                return status;
+            }
+            WaitForDevice();
+            continue;
         }
-        if (int status = AwaitBlock(b))
-            return status;
+        if (started) {
+            if (!Poll())
+                return SoundRefused;
+            if (m_gap)
+                continue;
+            TellProgress(m_consumed >= m_playable ? dataSize : m_consumed, dataSize);
+
+            const bool readEnded = m_readEnded.load(std::memory_order_acquire);
+            const uint64_t queued = std::min(m_queued.load(std::memory_order_acquire), m_playable);
+            // A read that failed ends the play with what was read, as the end of the file.
+            if (m_consumed >= (readEnded ? queued : m_playable))
+                break;
+            // The device has played all it was handed, by its clock, and the ring has nothing
+            // more: the reads left a gap, whether or not the device reports one. A device that
+            // takes samples faster than it plays them (one that plays nowhere) is not kept
+            // waiting while it is ahead of the clock.
+            const auto playedFor = std::chrono::milliseconds(
+                m_consumed * 1000 / std::max<uint64_t>(1, format.Format.nAvgBytesPerSec));
+            if (!readEnded && queued - m_handed.load(std::memory_order_relaxed) < m_frameBytes &&
+                playedFor <= now - startedAt + ClockSlack && DeviceEmpty()) {
+                m_gap = true;
+                continue;
+            }
+            // A device that has played all it was handed waits for us, and is not stalled.
+            if (m_consumed != lastConsumed || m_consumed >= m_handed.load(std::memory_order_relaxed)) {
+                lastConsumed = m_consumed;
+                lastProgress = now;
+            } else if (now - lastProgress > StallTimeout) {
+                return SoundRefused;
+            }
+        }
+        WaitForDevice();
     }
+    TellProgress(dataSize, dataSize);
     return SoundFinished;
 }
 
-int WaveOutPlayer::AwaitBlock(uint32_t index) {
-    const uint32_t s = index % BlockCount;
-    // A trailing partial frame is never played, so the last block ends at the last frame.
-    const uint64_t end = std::min<uint64_t>(uint64_t(index) * m_blockSize + m_blockLength[s], m_playable);
-    uint64_t lastConsumed = m_consumed;
-    auto lastProgress = std::chrono::steady_clock::now();
+void WaveOutPlayer::TellProgress(uint64_t played, uint32_t dataSize) {
+    // One report a block of the data played, the last one however short.
     for (;;) {
-        if (!Feed() || !Poll())
-            return FailedStatus();
-        if (m_consumed >= end)
-            break;
-        if (StopRequested()) {
-            snd_pcm_drop(m_device);
-            Notify(SoundStopped);
-            return SoundStopped;
+        {
+            std::lock_guard guard(m_lock);
+            if (m_bytesPlayed >= dataSize || std::min<uint64_t>(m_bytesPlayed + BlockSize, dataSize) > played)
+                return;
+            m_bytesPlayed = std::min<uint32_t>(m_bytesPlayed + BlockSize, dataSize);
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (m_consumed != lastConsumed) {
-            lastConsumed = m_consumed;
-            lastProgress = now;
-        } else if (now - lastProgress > StallTimeout) {
-            return SoundRefused;
-        }
-        WaitForDevice(end);
+        Notify(SoundProgress);
     }
-    {
-        std::lock_guard guard(m_lock);
-        m_bytesPlayed += m_blockLength[s];
+}
+
+int WaveOutPlayer::GapStatus() {
+    // The reads came back (or the reader is between reads): too late, so too slow.
+    if (m_queued.load(std::memory_order_acquire) - m_handed.load(std::memory_order_relaxed) >= m_frameBytes ||
+        m_readEnded.load(std::memory_order_acquire) || !m_inRead.load())
+        return SoundRanDry;
+    // The read under way has outlasted what ReadWatch gives it: the drive stopped.
+    if (m_readWatch.Stuck()) {
+        MarkStalled();
+        return SoundStalled;
     }
-    Notify(SoundProgress);
     return 0;
 }
 
-void WaveOutPlayer::WaitForDevice(uint64_t untilEnd) {
+bool WaveOutPlayer::DeviceEmpty() {
+    if (m_consumed >= m_handed.load(std::memory_order_relaxed))
+        return true;
+    const snd_pcm_sframes_t room = snd_pcm_avail_update(m_device);
+    return room >= 0 && snd_pcm_uframes_t(room) >= m_deviceFrames;
+}
+
+void WaveOutPlayer::WaitForDevice() {
     pollfd fds[9];
     int count = 0;
-    int timeoutMs = 50; // also how soon a stall is noticed
-    if (std::min(m_queued, m_playable) - m_handed >= m_frameBytes) {
+    const uint64_t handed = m_handed.load(std::memory_order_relaxed);
+    if (std::min(m_queued.load(std::memory_order_acquire), m_playable) - handed >= m_frameBytes) {
         // Data waits for room: the device's descriptors wake us when a period has played.
         count = snd_pcm_poll_descriptors(m_device, fds, 8);
         if (count < 0)
             count = 0;
-    } else {
-        // All handed over: sleep about as long as the rest of the block takes to play.
-        const uint64_t bytesPerSecond = uint64_t(m_format.Format.nAvgBytesPerSec);
-        if (bytesPerSecond > 0 && untilEnd > m_consumed)
-            timeoutMs = int(std::clamp<uint64_t>((untilEnd - m_consumed) * 1000 / bytesPerSecond, 1, 50));
     }
+    // Else the reader's next block or a Stop wakes us; meanwhile the device's position is
+    // looked at often enough to tell its end, a gap or a stall.
     if (m_wakeFd >= 0)
         fds[count++] = pollfd{m_wakeFd, POLLIN, 0};
-    ::poll(fds, nfds_t(count), timeoutMs);
+    ::poll(fds, nfds_t(count), 20);
     uint64_t drained = 0;
     if (m_wakeFd >= 0) [[maybe_unused]]
         const ssize_t n = ::read(m_wakeFd, &drained, sizeof drained);
 }
 
 bool WaveOutPlayer::Feed() {
+    bool handedAny = false;
+    bool ok = true;
     for (;;) {
-        const uint64_t pending = std::min(m_queued, m_playable) - m_handed;
+        const uint64_t handed = m_handed.load(std::memory_order_relaxed);
+        const uint64_t pending = std::min(m_queued.load(std::memory_order_acquire), m_playable) - handed;
         if (pending < m_frameBytes)
-            return true;
+            break;
         snd_pcm_sframes_t room = snd_pcm_avail_update(m_device);
         if (room == -EPIPE) {
             // Ran dry between our polls: what was written has played; go on from here.
-            if (!RanDry())
-                return false;
+            if (!RanDry()) {
+                ok = false;
+                break;
+            }
             room = snd_pcm_avail_update(m_device);
         }
-        if (room < 0)
-            return false;
-        if (room == 0)
-            return true;
-        const uint32_t at = uint32_t(m_handed % m_blockSize);
-        const uint32_t s = uint32_t(m_handed / m_blockSize) % BlockCount;
-        const uint64_t inBlock = std::min<uint64_t>(m_blockLength[s] - at, pending);
+        if (room <= 0) {
+            ok = room == 0;
+            break;
+        }
+        const uint32_t at = uint32_t(handed % RingBytes);
+        const uint64_t inRing = std::min<uint64_t>(RingBytes - at, pending);
         const uint8_t* data;
         snd_pcm_uframes_t frames;
-        if (inBlock >= m_frameBytes) {
-            data = m_blocks[s].data() + at;
-            frames = std::min<uint64_t>(inBlock / m_frameBytes, uint64_t(room));
+        if (inRing >= m_frameBytes) {
+            data = m_ring.data() + at;
+            frames = std::min<uint64_t>(inRing / m_frameBytes, uint64_t(room));
         } else {
-            // The frame runs on into the next block: hand it over from a copy.
-            std::memcpy(m_carry.data(), m_blocks[s].data() + at, inBlock);
-            std::memcpy(m_carry.data() + inBlock, m_blocks[(s + 1) % BlockCount].data(),
-                        m_frameBytes - inBlock);
+            // The frame runs on past the ring's end: hand it over from a copy.
+            std::memcpy(m_carry.data(), m_ring.data() + at, inRing);
+            std::memcpy(m_carry.data() + inRing, m_ring.data(), m_frameBytes - inRing);
             data = m_carry.data();
             frames = 1;
         }
         const snd_pcm_sframes_t written = snd_pcm_writei(m_device, data, frames);
         if (written == -EAGAIN)
-            return true;
+            break;
         if (written == -EPIPE) {
-            if (!RanDry())
-                return false;
+            if (!RanDry()) {
+                ok = false;
+                break;
+            }
             continue;
         }
-        if (written < 0)
-            return false;
-        m_handed += uint64_t(written) * m_frameBytes;
+        if (written < 0) {
+            ok = false;
+            break;
+        }
+        m_handed.store(handed + uint64_t(written) * m_frameBytes, std::memory_order_release);
+        handedAny = true;
     }
+    if (handedAny) {
+        // Room in the ring for the reader.
+        { std::lock_guard guard(m_readLock); }
+        m_readWake.notify_all();
+    }
+    return ok;
 }
 
 bool WaveOutPlayer::StartDevice() {
     if (!Feed())
         return false;
-    if (snd_pcm_state(m_device) == SND_PCM_STATE_PREPARED && m_handed > m_consumed)
+    if (snd_pcm_state(m_device) == SND_PCM_STATE_PREPARED &&
+        m_handed.load(std::memory_order_relaxed) > m_consumed)
         return snd_pcm_start(m_device) >= 0;
     return true;
 }
@@ -429,84 +559,28 @@ bool WaveOutPlayer::Poll() {
     if (err < 0)
         return false;
     const uint64_t queuedInDevice = uint64_t(std::max<snd_pcm_sframes_t>(delay, 0)) * m_frameBytes;
-    const uint64_t consumed = m_handed - std::min(queuedInDevice, m_handed);
+    const uint64_t handed = m_handed.load(std::memory_order_relaxed);
+    const uint64_t consumed = handed - std::min(queuedInDevice, handed);
     m_consumed = std::max(m_consumed, consumed);
     return true;
 }
 
-int WaveOutPlayer::FailedStatus() const {
-    return m_ranDry ? SoundRanDry : SoundRefused;
-}
-
 bool WaveOutPlayer::RanDry() {
-    // What was written has played. A device that ran out while a read of the file was due
-    // and nothing read waited for it has a gap the reads made: the stimulus is not heard
-    // whole. A run-out with samples at hand (the player itself was late) plays on.
-    m_consumed = m_handed;
-    if (m_handed < m_playable && m_readerBehind) {
-        m_ranDry = true;
-        return false;
-    }
+    // What was written has played. A device that ran out while the ring was empty has a gap
+    // the reads made: the stimulus is not heard whole. A run-out with samples at hand (the
+    // player itself was late) plays on.
+    m_consumed = m_handed.load(std::memory_order_relaxed);
+    if (m_consumed < m_playable && !m_readEnded.load(std::memory_order_acquire) &&
+        std::min(m_queued.load(std::memory_order_acquire), m_playable) - m_consumed < m_frameBytes)
+        m_gap = true;
     return snd_pcm_prepare(m_device) >= 0;
-}
-
-void WaveOutPlayer::BeginRead() {
-    m_readerBehind = std::min(m_queued, m_playable) - m_handed < m_frameBytes;
-    // Due once the device has played what was read before (nothing while it is primed) and
-    // a read taken for stuck more.
-    const uint64_t bytesPerSecond = std::max<uint64_t>(1, m_format.Format.nAvgBytesPerSec);
-    const uint64_t ahead = m_queued > m_consumed ? m_queued - m_consumed : 0;
-    const auto due = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(ahead * 1000 / bytesPerSecond) + ReadWatch::StuckBound;
-    m_readWatch.Begin(m_blockSize);
-    {
-        std::lock_guard guard(m_watchLock);
-        m_readDue = std::max<int64_t>(1, due.time_since_epoch().count());
-    }
-    m_watchWake.notify_all();
-}
-
-void WaveOutPlayer::EndRead() {
-    m_readDue = 0;
-    m_readWatch.End();
-    std::lock_guard guard(m_stallLock);
-    if (m_stallWait) {
-        m_stallWait->Returned();
-        m_stallWait.reset();
-    }
 }
 
 void WaveOutPlayer::MarkStalled() {
     std::lock_guard guard(m_stallLock);
-    if (m_readDue.load() == 0 || m_stallWait)
+    if (!m_inRead.load() || m_stallWait)
         return;
     m_stallWait = std::make_unique<StalledFiles::Wait>(m_path);
     m_stallWait->Overrun();
     m_stalled = true;
-}
-
-void WaveOutPlayer::WatchReads() {
-    std::unique_lock guard(m_watchLock);
-    while (!m_watchEnd) {
-        const int64_t due = m_readDue.load();
-        if (due == 0) {
-            m_watchWake.wait(guard);
-            continue;
-        }
-        const std::chrono::steady_clock::time_point at{std::chrono::nanoseconds(due)};
-        if (m_watchWake.wait_until(guard, at, [&] { return m_watchEnd || m_readDue.load() != due; }))
-            continue;
-        // The device has played everything read before this read: the play is over. The
-        // read is waited for no longer, and the play ends once it returns.
-        MarkStalled();
-        {
-            std::lock_guard playGuard(m_lock);
-            m_stopRequest = true;
-        }
-        const WindowHandle window = m_notifyWindow.exchange(0);
-        if (window != 0)
-            PostMessage(window, WM_SOUND_STATUS, SoundStalled, 0);
-        // This read is not watched again.
-        m_watchWake.wait(guard, [&] { return m_watchEnd || m_readDue.load() != due; });
-    }
 }

@@ -28,19 +28,24 @@ struct OpenedWave {
     WAVEFORMATEXTENSIBLE format{};
 };
 
-// One player thread of CSound: plays one WAV file at a time on an ALSA output and reports
-// to a window by WM_SOUND_STATUS. Its owner calls it from the user-interface thread. A
-// player held by a read that does not return (a drive that stopped answering) is set
-// aside by its owner (Abandon) and ends itself once the read returns.
+// One player of CSound: plays one WAV file at a time on an ALSA output and reports to a
+// window by WM_SOUND_STATUS. Two threads serve a play: the reader brings the file into a
+// ring in requests of a network drive's size, and the player hands the ring to the device,
+// so that a slow read never keeps samples already read from a device that wants them. The
+// player, not the device, tells a gap: the device has played all it was handed while the
+// ring is empty (a device that pauses instead of reporting an underrun included). Its
+// owner calls it from the user-interface thread. A player held by a read that does not
+// return (a drive that stopped answering) is set aside by its owner (Abandon) and ends
+// itself once the read returns.
 class WaveOutPlayer {
 public:
-    // Throws std::runtime_error "CSound : cannot allocate memory!!" when the blocks cannot
+    // Throws std::runtime_error "CSound : cannot allocate memory!!" when the ring cannot
     // be allocated.
     WaveOutPlayer();
     ~WaveOutPlayer();
     WaveOutPlayer(const WaveOutPlayer&) = delete;
     WaveOutPlayer& operator=(const WaveOutPlayer&) = delete;
-    // Leaves a player held by a read that does not return to its thread, which ends the
+    // Leaves a player held by a read that does not return to its threads, which end the
     // play and the player once the read returns; nothing of it reaches a window any more.
     static void Abandon(std::unique_ptr<WaveOutPlayer> player);
 
@@ -54,9 +59,9 @@ public:
     static std::shared_ptr<OpenedWave> OpenWithin(const QString& path);
     // Starts the play of an opened file; reads nothing itself. False while playing.
     bool Play(std::shared_ptr<OpenedWave> opened);
-    // False when the player has not ended the play within its bound, or sooner when it is
-    // inside a file read that does not return: the file then counts as stalled until the
-    // read returns, and the player ends the play once it does.
+    // False when the player has not ended the play within its bound, or sooner when its
+    // reader is inside a file read that does not return: the file then counts as stalled
+    // until the read returns, and the player ends the play once it does.
     bool Stop();
     // A read of the play's file did not return in time (a Stop gave up on it, or the play
     // ran out of what was read before it): the player serves no other play until the read
@@ -65,86 +70,99 @@ public:
     bool IsPlaying() const { return m_playEvent.IsSet(); }
     void Notify(int status);
 
+    // The ring: BlockCount blocks of BlockSize (a SoundProgress each); the reader fills it
+    // ReadBytes a call, a network drive's request.
     static constexpr int BlockCount = 16;
     static constexpr uint32_t BlockSize = 0x8000;
+    static constexpr uint32_t RingBytes = BlockCount * BlockSize;
+    static constexpr uint32_t ReadBytes = uint32_t(ReadWatch::RequestBytes);
 
 private:
     void Execute();
-    // Watches the player's reads of the file: one that has not returned by the time the
-    // device has played what was read before it (and ReadWatch::StuckBound more) ends the
-    // play as SoundStalled, as the device has nothing left to play.
-    void WatchReads();
+    // The reader thread: reads the file of each play into the ring.
+    void ReadPlays();
+    void ReadFile();
+    // Asks the reader to read the current play's file, and waits until it has left it.
+    void StartReader();
+    void EndReader();
     // Marks the file of a read that has not returned as stalled, once per read.
     void MarkStalled();
-    // Around each read of the file, on the player's thread.
-    void BeginRead();
-    void EndRead();
-    // Plays the open file on the device; returns the status that ended it (3, 4, 5 or 7).
+    // Plays the open file on the device; returns the status that ended it (3 to 7).
     int PlayFile();
     bool OpenDevice(const WAVEFORMATEXTENSIBLE& format);
-    // Hands the device whole frames of the queued blocks, as many as its buffer takes.
+    // Hands the device whole frames of the ring, as many as its buffer takes.
     bool Feed();
     // Updates the bytes the device has played; false on a device error.
     bool Poll();
     bool StartDevice();
-    // The device ran out of samples: re-primes it, or false when the gap is the reads'
-    // (m_ranDry) or the device fails.
+    // The device reported that it ran out of samples: re-primes it; a run-out with the ring
+    // empty is a gap the reads made (m_gap).
     bool RanDry();
-    // What ends a play whose device step failed: a gap the reads made, or a refusal.
-    int FailedStatus() const;
+    // The device has played everything it was handed.
+    bool DeviceEmpty();
+    // A gap the reads made ends the play, named by ReadWatch's rule: the read under way
+    // returns (too slow), or it counts as stuck (does not answer); 0 while undecided.
+    int GapStatus();
     bool StopRequested();
-    // Waits until the device has played block `index`, feeding it meanwhile; returns 0
-    // when done, else the status that ends the play.
-    int AwaitBlock(uint32_t index);
-    // Sleeps until the device can take more (or changes state), until about `untilEnd`
-    // bytes have played when nothing is left to hand it, or until Stop wakes the player.
-    void WaitForDevice(uint64_t untilEnd);
+    // Reports each block of the data that the device has played by `played` bytes.
+    void TellProgress(uint64_t played, uint32_t dataSize);
+    // Sleeps until the device can take more (or changes state), the reader brings more, or
+    // Stop wakes the player; at most 50 ms.
+    void WaitForDevice();
+    void Wake();
 
     ManualResetEvent m_playEvent;
     // Guards m_stopRequest, m_bytesPlayed and the end of a play.
     std::mutex m_lock;
     std::atomic<int> m_deviceId{-1};
-    // The file of the current play: set by Play while idle, then the player's; shared with
+    // The file of the current play: set by Play while idle, then the threads'; shared with
     // the open that made it (see Play).
     std::shared_ptr<CWaveFileIF> m_file;
-    // Marks the player's reads of the file, so that a Stop tells one that does not return.
+    // Marks the reader's reads of the file: the one rule of both output paths for a read
+    // that does not return.
     ReadWatch m_readWatch;
     std::atomic<WindowHandle> m_notifyWindow{0};
     snd_pcm_t* m_device = nullptr;
     WAVEFORMATEXTENSIBLE m_format{};
-    std::vector<std::vector<uint8_t>> m_blocks;
-    uint32_t m_blockLength[BlockCount] = {};
-    uint32_t m_blockSize = 0;
+    std::vector<uint8_t> m_ring;
     uint32_t m_bytesPlayed = 0;
     bool m_stopRequest = false;
     std::atomic<bool> m_terminate{false};
-    int m_wakeFd = -1; // eventfd: Stop wakes the player's device wait
+    int m_wakeFd = -1; // eventfd: Stop and the reader wake the player's device wait
+
+    // The ring's hand-over: data bytes the reader has put in it (release: the bytes are
+    // there), and those the player has handed to the device (release: their room is free).
+    std::atomic<uint64_t> m_queued{0};
+    std::atomic<uint64_t> m_handed{0};
+    std::atomic<bool> m_readEnded{false}; // the reader reached the end of the data, or failed
+    // The reader's state, with m_readLock: a play to read, an end of it asked, the reader
+    // inside a play's reads.
+    std::mutex m_readLock;
+    std::condition_variable m_readWake;
+    bool m_readAsked = false;
+    bool m_readStop = false;
+    bool m_reading = false;
+    bool m_readerEnd = false;
+    std::atomic<bool> m_inRead{false};
 
     // Player-thread state of the current play.
     uint32_t m_frameBytes = 0;
-    uint64_t m_queued = 0;        // data bytes read into blocks
-    uint64_t m_handed = 0;        // data bytes given to the device (whole frames)
-    uint64_t m_consumed = 0;      // data bytes the device has played
-    uint64_t m_playable = 0;      // whole-frame bytes of the data chunk
-    std::vector<uint8_t> m_carry; // one frame that straddles two blocks
-    bool m_readerBehind = false;  // the device had every sample read when the last read began
-    bool m_ranDry = false;        // the device ran out while the reads were behind
+    uint64_t m_consumed = 0;          // data bytes the device has played
+    uint64_t m_playable = 0;          // whole-frame bytes of the data chunk
+    unsigned long m_deviceFrames = 0; // the device's buffer (snd_pcm_uframes_t)
+    std::vector<uint8_t> m_carry;     // one frame that straddles the ring's end
+    bool m_gap = false;               // the device ran out while the ring was empty
 
     // The path of the current play, for the stall of its reads (set by Play while idle).
     QString m_path;
-    // The read watch's hand-over: when the player's current read is due (steady clock, ns;
-    // 0 while no read is out), and the stall a give-up made (with m_stallLock).
-    std::atomic<int64_t> m_readDue{0};
+    // The stall a give-up made (with m_stallLock).
     std::atomic<bool> m_stalled{false};
     std::mutex m_stallLock;
     std::unique_ptr<StalledFiles::Wait> m_stallWait;
-    std::mutex m_watchLock;
-    std::condition_variable m_watchWake;
-    bool m_watchEnd = false; // with m_watchLock
     // Who ends the player: the owner, or, once Abandon has left it, the thread as it ends.
     WorkerEnding m_ending;
 
-    std::thread m_watch;
+    std::thread m_reader;
     std::thread m_thread;
 };
 

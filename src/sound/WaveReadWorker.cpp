@@ -105,6 +105,8 @@ void WaveReadWorker::OpenFiles() {
     uint32_t longest = 0;
     uint32_t channels = 0;
     bool usable = true;
+    // New files: their drive's pace is learnt anew.
+    m_readWatch.ForgetPace();
     // The file buffers of the play before serve again (their rings are reused).
     for (qsizetype i = 0; i < paths.size(); ++i) {
         std::unique_ptr<CWaveFileBuffer>& file = m_files[size_t(i)];

@@ -181,7 +181,8 @@ void TfrmExecute::StopSound(bool* stopped) {
         if (const QString path = playback.SilentFile(); !path.isEmpty()) {
             const QString name = ShownStimulusName(ShownFileOf(project, path));
             const StimulusPlayback::ReadFailure cause = playback.SilentCause();
-            QTimer::singleShot(0, this, [this, name, cause] { ShowReadFailure(this, name, cause); });
+            QTimer::singleShot(0, this,
+                               [this, name, cause] { ShowReadFailure(this, playback.output, name, cause); });
         }
     }
     if (stopped)
@@ -345,7 +346,8 @@ void TfrmExecute::FailPass(const QString& path) {
     if (!silent.isEmpty()) {
         const QString name = ShownStimulusName(ShownFileOf(project, silent));
         const StimulusPlayback::ReadFailure cause = playback.SilentCause();
-        QTimer::singleShot(0, this, [this, name, cause] { ShowReadFailure(this, name, cause); });
+        QTimer::singleShot(0, this,
+                           [this, name, cause] { ShowReadFailure(this, playback.output, name, cause); });
     } else if (const CheckedFile file{ShownStimulusName(ShownFileOf(project, path)), playback.StartFit(),
                                       playback.StartFacts()};
                !path.isEmpty() && !UnplayableText(output, file).isEmpty()) {

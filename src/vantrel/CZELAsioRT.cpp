@@ -397,10 +397,10 @@ void CZELAsioRT::JoinStoppedTimers() {
         notifyTimer.Stop();
 }
 
-int32_t CZELAsioRT::StopLocked() {
+int32_t CZELAsioRT::StopLocked(bool timingOut) {
     if (driverIndex == -1) {
         lastProgressMs = 0;
-        timedOut = false;
+        timedOut = timingOut;
         return kSessionNoDriver;
     }
     // Already stopped (by the watchdog, or never started): nothing to stop, and no
@@ -419,6 +419,8 @@ int32_t CZELAsioRT::StopLocked() {
     // that succeeded no buffer switch runs any more.
     if (stopResult == kDriverOk)
         running.store(false, std::memory_order_release);
+    // Told before the stop messages: a window that handles them asks why.
+    timedOut = timingOut;
     if (window.load() != 0) {
         if (Wants(kNotifyTimesAndEvents))
             Post(WM_ASIO_INPUT_TIME, MessageParameter(VANTREL_INPUT_STOPPED), 0);
@@ -427,20 +429,20 @@ int32_t CZELAsioRT::StopLocked() {
     }
     lastProgressMs = 0;
     if (stopResult != kDriverOk) {
-        timedOut = false;
+        timedOut = timingOut;
         return stopResult;
     }
     SleepMs(kStopSettleMs);
     const int32_t disposeResult = Guarded([] { return ASIODisposeBuffers(); });
     streamDriver = nullptr;
     if (disposeResult != kDriverOk) {
-        timedOut = false;
+        timedOut = timingOut;
         return disposeResult;
     }
     // The driver stays loaded with what it built: the next prepare of the same format
     // reuses it instead of connecting anew (a driver whose device went away reports no
     // rate, and the next prepare loads it again).
-    timedOut = false;
+    timedOut = timingOut;
     return kSessionOk;
 }
 
@@ -497,7 +499,10 @@ void CZELAsioRT::OnWatchdogTimer() {
     }
     ForwardDryMessages();
     if (resetRequested.exchange(false, std::memory_order_acq_rel) && running.load()) {
-        StopLocked();
+        // A driver whose device or server went away has no rate any more: the stream is
+        // timed out at once, as one that stopped advancing is after the bound.
+        double rate = 0;
+        StopLocked(Guarded([&] { return ASIOGetSampleRate(&rate); }) == kDriverNotPresent);
         allDone = false;
     } else if (allDone.load(std::memory_order_acquire)) {
         StopLocked();
@@ -509,8 +514,7 @@ void CZELAsioRT::OnWatchdogTimer() {
             seenSwitches = switches;
             lastProgressMs = now;
         } else if (lastProgressMs != 0 && now - lastProgressMs >= kStartTimeoutMs) {
-            StopLocked();
-            timedOut = true;
+            StopLocked(true);
             allDone = false;
         }
     }

@@ -100,7 +100,8 @@ public:
     int32_t OnAsioMessage(int selector, int value);
 
 private:
-    int32_t StopLocked();
+    // timingOut: the stream stops because its driver no longer plays it (IsTimedOut).
+    int32_t StopLocked(bool timingOut = false);
     void SetInputMonitorOff();
     void ForwardDryMessages();
     void Post(uint32_t msg, intptr_t wParam, intptr_t lParam);

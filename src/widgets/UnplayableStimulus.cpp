@@ -161,11 +161,23 @@ QString ShownStimulusName(const ShownFile& shown) {
     return Ids("(message: stimulus as listed)").arg(shown.number).arg(Quoted(LastStep(shown.file)));
 }
 
-void ShowReadFailure(QWidget* window, const QString& shownName, StimulusPlayback::ReadFailure cause) {
-    if (cause == StimulusPlayback::ReadFailure::None)
+void ShowReadFailure(QWidget* window, const OutputSelection& output, const QString& shownName,
+                     StimulusPlayback::ReadFailure cause) {
+    QString text;
+    switch (cause) {
+    case StimulusPlayback::ReadFailure::None:
         return;
-    const QString text = cause == StimulusPlayback::ReadFailure::TooSlow ? Ids("(message: reads too slow)")
-                                                                         : Ids("WaveFileNoAnswer");
+    case StimulusPlayback::ReadFailure::NoAnswer:
+        text = Ids("WaveFileNoAnswer");
+        break;
+    case StimulusPlayback::ReadFailure::TooSlow:
+        text = Ids("(message: reads too slow)");
+        break;
+    case StimulusPlayback::ReadFailure::DeviceGone:
+        text = Ids("(message: device gone)").arg(OutputDeviceName(output)) + QLatin1Char('\n') +
+               Ids("ChooseOutputDevice").arg(DeviceChoicePath());
+        break;
+    }
     UiServices::Get().MessageText(window, Headline({shownName}) + QLatin1Char('\n') + text,
                                   QStringLiteral("Tamvik"), UiServices::Kind::Warning,
                                   UiServices::Buttons::Ok);

@@ -37,8 +37,10 @@ QString QuotedFileName(const QString& path);
 QString ShownStimulusName(const ShownFile& shown);
 
 // A play that failed on its file's reads (StimulusPlayback::SilentFile): the file named
-// with the cause, that its reads do not return or return too slowly for the play.
-void ShowReadFailure(QWidget* window, const QString& shownName, StimulusPlayback::ReadFailure cause);
+// with the cause, that its reads do not return or return too slowly for the play, or that
+// the output device went away.
+void ShowReadFailure(QWidget* window, const OutputSelection& output, const QString& shownName,
+                     StimulusPlayback::ReadFailure cause);
 
 // A file whose header a command has checked already (WaveHeaderBatch), with the name the
 // window shows it by (as ShownStimulusName gives it): the message is made from what the check

@@ -14,6 +14,7 @@
 #include "SingleInstance.h"
 #include "SlowDrives.h"
 #include "StalledFiles.h"
+#include "UnplayableStimulus.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -309,6 +310,57 @@ TEST_F(JackAuditionTest, AStimulusAtAnotherRateIsRefusedByName) {
     EXPECT_TRUE(recorder.states.empty()) << "the sequencer never started";
 }
 
+// The card plays a long stimulus on JACK and the server goes away (ended, or killed as in
+// a crash): the card names the device that went away, not the stimulus's drive, soon, and
+// is idle.
+TEST_F(JackAuditionTest, AServerThatGoesAwayMidPlayIsNamedAsTheDevice) {
+    struct Case {
+        const char* how;
+        void (JackServer::*end)();
+    };
+    for (const Case& c : {Case{"ended", &JackServer::Stop}, Case{"killed", &JackServer::Kill}}) {
+        SCOPED_TRACE(c.how);
+        if (!server->IsRunning()) {
+            // The window lists the drivers again on the new server, as the next session would.
+            std::string error;
+            ASSERT_TRUE(server->Start(&error)) << error;
+            jack = std::make_unique<JackRecorder>(server->Name(), "recorder", 2, 48000 * 20);
+            ASSERT_TRUE(jack->Open(&error)) << error;
+            w.reset();
+            MakeWindow();
+        }
+        ASSERT_FALSE(w->outputDevice().UsesWaveOut());
+        // Ten seconds of sound that never stops on its own meanwhile.
+        const tamvik_test::DriveCase tenSeconds{"TenSeconds", 0ms, WavLayout::floating(2, 48000, 32), 10.0,
+                                                tamvik_test::DriveCase::Outcome::Whole};
+        MakeProject({{tenSeconds.layout, tenSeconds.Data(31)},
+                     {WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 30)}});
+        ui->messages.clear();
+        Ctl<StringGrid>(*w, "asgdStimulus")->SetCurrentCell(2, 1);
+        ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
+        Trigger("actStmListShowCard");
+        auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard"));
+        ASSERT_TRUE(PumpUntil([&] { return card->isVisible() && card->Shown().rate > 0; }));
+        const int64_t from = jack->Frames();
+        Ctl<QPushButton>(*card, "btnListen")->click();
+        ASSERT_TRUE(PumpUntil([&] { return jack->FirstNonZeroFrom(0, from) >= 0; })) << "nothing was heard";
+        jack.reset();
+        const auto gone = std::chrono::steady_clock::now();
+        (server.get()->*c.end)();
+        ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying && !ShownTexts().isEmpty(); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - gone, 2500ms) << "the loss was told late";
+        ASSERT_TRUE(DrainPosted());
+        const QString expected =
+            QStringLiteral(
+                "This device cannot play stimulus 1 \"S1.wav\".\nThe output device \"%1\" went away "
+                "during the play: the device or its sound server stopped or was removed.\nChoose "
+                "another output device in Tools > Option Settings > Play.")
+                .arg(OutputDeviceName(w->outputDevice().Selection()));
+        EXPECT_EQ(ShownTexts().join(" | ").toStdString(), expected.toStdString());
+        card->close();
+    }
+}
+
 namespace {
 
 // The wave-out path on a device that plays at its own pace: ALSA's JACK plug-in on a
@@ -590,7 +642,41 @@ protected:
     }
 };
 
-class WaveOutSlowDriveTest : public SlowDriveTest<WaveOutPacedAuditionTest> {};
+class WaveOutSlowDriveTest : public SlowDriveTest<WaveOutPacedAuditionTest> {
+protected:
+    void SetUp() override {
+        SlowDriveTest<WaveOutPacedAuditionTest>::SetUp();
+        // The plug-in's outputs go to a recorder, which hears any gap of the play.
+        std::string error;
+        recorder = std::make_unique<JackRecorder>(server->Name(), "recorder", 2, int64_t(48000) * 30);
+        ASSERT_TRUE(recorder->Open(&error)) << error;
+        qputenv("TVJACK_OUT_1", "recorder:in_1");
+        qputenv("TVJACK_OUT_2", "recorder:in_2");
+    }
+    void TearDown() override {
+        SlowDriveTest<WaveOutPacedAuditionTest>::TearDown();
+        qunsetenv("TVJACK_OUT_1");
+        qunsetenv("TVJACK_OUT_2");
+        recorder.reset();
+    }
+    // Stimulus 1 was heard without a gap: from its first sound on, neither port is silent
+    // for 64 frames before its last frame has played.
+    void ExpectHeardWithoutAGap() {
+        const size_t frames = GetParam().Frames();
+        for (int port = 0; port < 2; ++port) {
+            const std::vector<float> got = recorder->Samples(port);
+            const auto first = std::find_if(got.begin(), got.end(), [](float v) { return v != 0; });
+            ASSERT_GE(size_t(got.end() - first), frames)
+                << "port " << port << " heard less than the stimulus";
+            size_t run = 0;
+            for (auto it = first; it != first + ptrdiff_t(frames); ++it) {
+                run = *it == 0 ? run + 1 : 0;
+                ASSERT_LT(run, 64u) << "a gap at frame " << (it - first) << " of port " << port;
+            }
+        }
+    }
+    std::unique_ptr<JackRecorder> recorder;
+};
 
 } // namespace
 
@@ -625,6 +711,8 @@ TEST_P(WaveOutSlowDriveTest, TheListPlaysAStimulusWholeOrNamesItsDrive) {
     MakeDriveProject();
     tamvik_test::SlowDrive drive(Stimulus1(), GetParam());
     ListenOnTheDrive(drive);
+    if (GetParam().outcome == Outcome::Whole)
+        ExpectHeardWithoutAGap();
 }
 
 // The card's Listen likewise, named once the card is idle.
@@ -632,9 +720,11 @@ TEST_P(WaveOutSlowDriveTest, TheCardPlaysAStimulusWholeOrNamesItsDrive) {
     MakeDriveProject();
     tamvik_test::SlowDrive drive(Stimulus1(), GetParam());
     CardListenOnTheDrive(drive);
+    if (GetParam().outcome == Outcome::Whole)
+        ExpectHeardWithoutAGap();
 }
 
-INSTANTIATE_TEST_SUITE_P(Drives, WaveOutSlowDriveTest, ::testing::ValuesIn(tamvik_test::WaveOutDrives()),
+INSTANTIATE_TEST_SUITE_P(Drives, WaveOutSlowDriveTest, ::testing::ValuesIn(tamvik_test::AllWaveOutDrives()),
                          tamvik_test::DriveName);
 
 TEST_P(JackStartStallTest, TheWindowAnswersAndTheProgramEndsOrOpensAnotherProject) {

@@ -3,10 +3,12 @@
 
 #include "AlsaTestHome.h"
 #include "BlockedReads.h"
+#include "JackRecorder.h"
 #include "JackServer.h"
 #include "MessageRecorder.h"
 #include "Messages.h"
 #include "SlowReads.h"
+#include "StallMidFile.h"
 #include "StalledFiles.h"
 #include "WavWriter.h"
 
@@ -25,8 +27,9 @@ namespace {
 using Message = MessageRecorder::Message;
 
 bool isFinal(const Message& m) {
-    return m.msg == WM_SOUND_STATUS && (m.wParam == SoundFinished || m.wParam == SoundStopped ||
-                                        m.wParam == SoundRefused || m.wParam == SoundRanDry);
+    return m.msg == WM_SOUND_STATUS &&
+           (m.wParam == SoundFinished || m.wParam == SoundStopped || m.wParam == SoundRefused ||
+            m.wParam == SoundRanDry || m.wParam == SoundStalled);
 }
 
 std::vector<intptr_t> statuses(MessageRecorder& inbox) {
@@ -326,13 +329,18 @@ TEST_F(CSoundJackTest, AStopWhileAReadOfTheFileIsStuckIsGivenUpAtOnce) {
     EXPECT_EQ(std::count(got.begin(), got.end(), intptr_t(SoundFinished)), 0);
 }
 
-// A drive that answers every read request in a set time: the play is whole while the
-// reads keep ahead of the device, and one whose reads leave the device without samples
-// ends as ran dry, never as finished with gaps. The stimulus takes 288 kB/s; one request
-// brings one 32 KiB block.
+// A drive that answers every read request (of at most 128 KiB, a FUSE mount's) in a set
+// time, or at once but stops once part way: the play is whole, with no gap in what the
+// device played, while the reads keep ahead of it; one whose reads leave the device without
+// samples ends as ran dry (the reads came back, too late) or stalled (they did not), never
+// as finished. The device, ALSA's JACK plug-in, pauses instead of reporting an underrun:
+// the recorder on its outputs hears every gap.
 struct SlowDriveCase {
     const char* name;
-    std::chrono::milliseconds perRequest;
+    WavLayout layout;
+    double seconds;
+    std::chrono::milliseconds perRequest; // 0: at once
+    std::chrono::milliseconds stall;      // once, after 4 s of the stimulus is read; 0: none
     intptr_t end;
 };
 
@@ -340,24 +348,97 @@ void PrintTo(const SlowDriveCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CSoundSlowDrive : public CSoundJackTest, public ::testing::WithParamInterface<SlowDriveCase> {};
+// Frames of a square wave that never crosses zero: any zero frame recorded is a gap.
+std::vector<uint8_t> SquareBytes(const WavLayout& layout, uint32_t frames) {
+    const uint32_t width = layout.bitsPerSample / 8;
+    std::vector<uint8_t> data(size_t(frames) * layout.channels * width);
+    for (size_t i = 0; i < data.size() / width; ++i) {
+        const int32_t value = ((i / layout.channels / 48) % 2 ? 1 : -1) * (1 << (layout.bitsPerSample - 3));
+        for (uint32_t b = 0; b < width; ++b)
+            data[i * width + b] = uint8_t(uint32_t(value) >> (8 * b));
+    }
+    return data;
+}
 
-TEST_P(CSoundSlowDrive, APlayTheReadsLeaveWithoutSamplesRunsDry) {
-    ASSERT_TRUE(WriteWav(wav, WavLayout::pcm(2, 48000, 24), PatternBytes(48000 * 5 * 6)));
-    tamvik_test::SlowReads slow(wav, GetParam().perRequest, tamvik_test::SlowReads::kFuseRequestBytes);
+class CSoundSlowDrive : public CSoundJackTest, public ::testing::WithParamInterface<SlowDriveCase> {
+protected:
+    void SetUp() override {
+        CSoundJackTest::SetUp();
+        std::string error;
+        recorder = std::make_unique<JackRecorder>(jack.Name(), "recorder", 2, int64_t(48000) * 20);
+        ASSERT_TRUE(recorder->Open(&error)) << error;
+        qputenv("TVJACK_OUT_1", "recorder:in_1");
+        qputenv("TVJACK_OUT_2", "recorder:in_2");
+    }
+    void TearDown() override {
+        qunsetenv("TVJACK_OUT_1");
+        qunsetenv("TVJACK_OUT_2");
+        recorder.reset();
+        CSoundJackTest::TearDown();
+    }
+    // The frames of the longest silence on either port between the first and the last sound.
+    int64_t LongestGap() const {
+        int64_t longest = 0;
+        for (int port = 0; port < 2; ++port) {
+            const std::vector<float> got = recorder->Samples(port);
+            const auto first = std::find_if(got.begin(), got.end(), [](float v) { return v != 0; });
+            const auto last = std::find_if(got.rbegin(), got.rend(), [](float v) { return v != 0; }).base();
+            int64_t run = 0;
+            for (auto it = first; it < last; ++it) {
+                run = *it == 0 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        return longest;
+    }
+    std::unique_ptr<JackRecorder> recorder;
+};
+
+TEST_P(CSoundSlowDrive, APlayTheReadsLeaveWithoutSamplesIsNotFinished) {
+    const SlowDriveCase& c = GetParam();
+    ASSERT_TRUE(WriteWav(wav, c.layout, SquareBytes(c.layout, uint32_t(48000 * c.seconds))));
+    const auto isStimulus = [path = wav](const QString& read) { return read == path; };
+    std::unique_ptr<tamvik_test::SlowReads> slow;
+    std::unique_ptr<tamvik_test::StallMidFile> stall;
+    if (c.perRequest.count() > 0)
+        slow = std::make_unique<tamvik_test::SlowReads>(isStimulus, c.perRequest,
+                                                        tamvik_test::SlowReads::kFuseRequestBytes);
+    if (c.stall.count() > 0)
+        stall = std::make_unique<tamvik_test::StallMidFile>(
+            isStimulus, 4 * qint64(c.layout.sampleRate) * c.layout.frameBytes(), c.stall);
     CSound sound;
     sound.SetDevice(device);
     const std::vector<intptr_t> got = playToEnd(sound, wav);
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), GetParam().end);
-    EXPECT_EQ(std::count(got.begin(), got.end(), intptr_t(SoundFinished)),
-              GetParam().end == SoundFinished ? 1 : 0);
+    EXPECT_EQ(got.back(), c.end);
+    EXPECT_EQ(std::count(got.begin(), got.end(), intptr_t(SoundFinished)), c.end == SoundFinished ? 1 : 0);
+    if (stall) {
+        EXPECT_TRUE(stall->Stalled()) << "the drive never stopped";
+        stall->Release();
+    }
+    if (c.end == SoundFinished) {
+        EXPECT_LT(LongestGap(), 64) << "the device was left without samples part way";
+    }
+    // A play given up on a read ends once the read returns.
+    ASSERT_TRUE(tamvik_test::WaitUntil([&] { return !sound.IsPlaying(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drives, CSoundSlowDrive,
-                         ::testing::Values(SlowDriveCase{"KeepsUp60ms", 60ms, SoundFinished},
-                                           SlowDriveCase{"FallsBehind200ms", 200ms, SoundRanDry}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// 24-bit stereo at 48 kHz takes 288 kB/s, 16-bit stereo 192 kB/s; a request brings
+// 437 kB/s at 300 ms, 328 at 400, 262 at 500 and 218 at 600. The stalls begin once the
+// play has started: 1.5 s is less than the player reads ahead; the other stall lasts
+// until the test lets it go.
+INSTANTIATE_TEST_SUITE_P(
+    Drives, CSoundSlowDrive,
+    ::testing::Values(
+        SlowDriveCase{"KeepsUp60ms", WavLayout::pcm(2, 48000, 24), 5, 60ms, 0ms, SoundFinished},
+        SlowDriveCase{"KeepsUp300ms", WavLayout::pcm(2, 48000, 16), 5, 300ms, 0ms, SoundFinished},
+        SlowDriveCase{"KeepsUp400ms", WavLayout::pcm(2, 48000, 16), 5, 400ms, 0ms, SoundFinished},
+        SlowDriveCase{"KeepsUp500ms", WavLayout::pcm(2, 48000, 16), 5, 500ms, 0ms, SoundFinished},
+        SlowDriveCase{"FallsBehind600ms", WavLayout::pcm(2, 48000, 24), 5, 600ms, 0ms, SoundRanDry},
+        SlowDriveCase{"StallShorterThanTheRing", WavLayout::pcm(2, 48000, 16), 8, 0ms, 1500ms, SoundFinished},
+        SlowDriveCase{"StallLongerThanTheRing", WavLayout::pcm(2, 48000, 16), 8, 0ms, tamvik_test::kHang,
+                      SoundStalled}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A device that goes away while playing ends the play with status 5; nothing hangs.
 TEST_F(CSoundJackTest, ServerGoneEndsPlaybackWithStatusFive) {

@@ -8,6 +8,7 @@
 
 #include "BlockedReads.h"
 #include "SlowReads.h"
+#include "StallMidFile.h"
 #include "WavWriter.h"
 
 #include <QString>
@@ -36,6 +37,9 @@ struct DriveCase {
     WavLayout layout;                     // of the stimulus
     double seconds;
     Outcome outcome;
+    // With perRequest 0: the drive answers at once but stops this long once, after 4 s of
+    // the stimulus is read; 0 with perRequest 0: it stops for good.
+    std::chrono::milliseconds stall{0};
 
     uint32_t Frames() const { return uint32_t(layout.sampleRate * seconds); }
     // The stimulus's samples: for float ones a ramp within +-0.5 (bit exact through every
@@ -74,17 +78,42 @@ inline std::vector<DriveCase> LowLatencyDrives() {
             {"Request200ms", std::chrono::milliseconds(200), floats, 4.0, DriveCase::Outcome::Whole}};
 }
 
-// The wave-out player reads a 32 KiB block a request: the drive brings 546 kB/s at 60 ms,
-// 328 kB/s at 100 and 164 kB/s at 200. Stimuli of 5 s, longer than the player reads ahead
-// before it starts: 24-bit stereo at 48 kHz needs 288 kB/s (1.9 times at 60 ms, 0.57
-// times at 200), 16-bit stereo 192 kB/s (1.7 times at 100 ms).
+// The wave-out player reads 128 KiB a call, one request: the drive brings 2.2 MB/s at
+// 60 ms, 1.3 MB/s at 100 and 655 kB/s at 200. Stimuli of 5 s, longer than the player reads
+// ahead: 24-bit stereo at 48 kHz needs 288 kB/s (2.3 times at 200 ms), 16-bit stereo
+// 192 kB/s.
 inline std::vector<DriveCase> WaveOutDrives() {
     const WavLayout wide = WavLayout::pcm(2, 48000, 24);
     const WavLayout narrow = WavLayout::pcm(2, 48000, 16);
     return {{"DriveStuck", std::chrono::milliseconds(0), narrow, 5.0, DriveCase::Outcome::NoAnswer},
             {"Request60ms", std::chrono::milliseconds(60), wide, 5.0, DriveCase::Outcome::Whole},
             {"Request100ms", std::chrono::milliseconds(100), narrow, 5.0, DriveCase::Outcome::Whole},
-            {"Request200ms", std::chrono::milliseconds(200), wide, 5.0, DriveCase::Outcome::TooSlow}};
+            {"Request200ms", std::chrono::milliseconds(200), wide, 5.0, DriveCase::Outcome::Whole}};
+}
+
+// Slower drives on the wave-out path, whose device (ALSA's JACK plug-in) pauses instead of
+// reporting an underrun. 16-bit stereo (192 kB/s) keeps ahead of a drive of 300, 400 and
+// 500 ms a request (437, 328 and 262 kB/s); 24-bit stereo (288 kB/s) does not of one of
+// 600 ms (218 kB/s): its start gets less than its first half second within the bound. A
+// stall of 1.5 s is less than the player reads ahead; a drive that stops for good is
+// named.
+inline std::vector<DriveCase> WaveOutSlowerDrives() {
+    const WavLayout wide = WavLayout::pcm(2, 48000, 24);
+    const WavLayout narrow = WavLayout::pcm(2, 48000, 16);
+    const auto none = std::chrono::milliseconds(0);
+    return {{"Request300ms", std::chrono::milliseconds(300), narrow, 5.0, DriveCase::Outcome::Whole},
+            {"Request400ms", std::chrono::milliseconds(400), narrow, 5.0, DriveCase::Outcome::Whole},
+            {"Request500ms", std::chrono::milliseconds(500), narrow, 5.0, DriveCase::Outcome::Whole},
+            {"Request600ms", std::chrono::milliseconds(600), wide, 5.0, DriveCase::Outcome::TooSlow},
+            {"StallMidFile", none, narrow, 8.0, DriveCase::Outcome::Whole, std::chrono::milliseconds(1500)},
+            {"StopMidFile", none, narrow, 8.0, DriveCase::Outcome::NoAnswer, tamvik_test::kHang}};
+}
+
+inline std::vector<DriveCase> AllWaveOutDrives() {
+    std::vector<DriveCase> all = WaveOutDrives();
+    for (const DriveCase& drive : WaveOutSlowerDrives())
+        all.push_back(drive);
+    return all;
 }
 
 // The drive of one case under the files that `matches`: a slow one answers from the start;
@@ -102,7 +131,11 @@ public:
                 ++*count;
             return true;
         };
-        if (drive.perRequest.count() == 0)
+        if (drive.stall.count() > 0)
+            m_stall = std::make_unique<StallMidFile>(
+                std::move(watched), 4 * qint64(drive.layout.sampleRate) * drive.layout.frameBytes(),
+                drive.stall);
+        else if (drive.perRequest.count() == 0)
             m_stuck = std::make_unique<BlockedReads>(std::move(watched), false);
         else
             m_slow = std::make_unique<SlowReads>(std::move(watched), drive.perRequest,
@@ -118,6 +151,8 @@ public:
     void Release() {
         if (m_stuck)
             m_stuck->Release();
+        if (m_stall)
+            m_stall->Release();
     }
     // A held read was let go by the hang bound: whoever waited on it hung.
     bool Expired() const { return m_stuck && m_stuck->Expired(); }
@@ -130,6 +165,7 @@ private:
     std::shared_ptr<std::atomic<int>> m_windowReads = std::make_shared<std::atomic<int>>(0);
     std::unique_ptr<BlockedReads> m_stuck;
     std::unique_ptr<SlowReads> m_slow;
+    std::unique_ptr<StallMidFile> m_stall;
 };
 
 // What the user does while a play's start waits on a drive that stopped answering, from

@@ -40,7 +40,10 @@ pcm.tvcapture {
 }
 pcm.tvjackraw {
   type jack
-  playback_ports { 0 system:playback_1 1 system:playback_2 }
+  playback_ports {
+    0 { @func getenv vars [ TVJACK_OUT_1 ] default "system:playback_1" }
+    1 { @func getenv vars [ TVJACK_OUT_2 ] default "system:playback_2" }
+  }
 }
 pcm.tvjack {
   type plug

@@ -14,7 +14,9 @@
 //   "tvlinear"          linear integer formats only over null (refuses float)
 //   "tvcapture"         a capture-only hint (no output device)
 //   "tvjack"            plug over the JACK server named by JACK_DEFAULT_SERVER (paced;
-//                       see tests/support/jack for a private server)
+//                       see tests/support/jack for a private server); its two outputs go
+//                       to the ports named by TVJACK_OUT_1 and TVJACK_OUT_2 (a recorder's),
+//                       else to system:playback_1 and _2
 class AlsaTestHome {
 public:
     enum class Default { SilentFile, NoSoundCard };

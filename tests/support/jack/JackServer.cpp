@@ -121,6 +121,15 @@ bool JackServer::StartOnce(std::string* error, int timeoutMs) {
     return false;
 }
 
+void JackServer::Kill() {
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+    ::unlink(logPath.c_str());
+}
+
 void JackServer::Stop() {
     if (pid <= 0)
         return;

@@ -16,6 +16,8 @@ public:
     // failure, *error says why (including the server's own output).
     bool Start(std::string* error, int timeoutMs = 30000);
     void Stop();
+    // Ends the server at once (SIGKILL), as a crash would.
+    void Kill();
     const std::string& Name() const { return name; }
     bool IsRunning() const { return pid > 0; }
     // What the server printed so far: its word on a client it refused.

@@ -463,7 +463,7 @@ TEST_P(ExecuteWaveOutSlowDriveTest, APassPlaysWholeOrFailsNamingItsDrive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, ExecuteWaveOutSlowDriveTest,
-                         ::testing::ValuesIn(tamvik_test::WaveOutDrives()), tamvik_test::DriveName);
+                         ::testing::ValuesIn(tamvik_test::AllWaveOutDrives()), tamvik_test::DriveName);
 
 // A later pass whose first stimulus the device refuses ends as a Stop does: that trial is
 // not presented and is offered again, and so is the trial the pass never reached, however

@@ -376,7 +376,14 @@ private:
     static int ProcessThunk(jack_nframes_t frames, void* self) {
         return static_cast<JackDriver*>(self)->Process(frames);
     }
-    static void ShutdownThunk(void* self) { static_cast<JackDriver*>(self)->serverGone.store(true); }
+    // The server went away: a stream asks its host to reset, which finds no rate and tells
+    // the server gone at once. Only flags are set here.
+    static void ShutdownThunk(void* self) {
+        auto* driver = static_cast<JackDriver*>(self);
+        driver->serverGone.store(true);
+        if (driver->ready.load(std::memory_order_acquire) && driver->callbacks.message != nullptr)
+            driver->callbacks.message(driver->callbacks.context, kMessageResetRequest, 0);
+    }
     // JACK's notification thread: the ports a pattern matches may differ now.
     // Our own ports coming and going are left out: they match nothing of the patterns,
     // and registering or dropping them (Build, Teardown) forgets the peers anyway.
