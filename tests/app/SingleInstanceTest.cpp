@@ -1457,9 +1457,10 @@ TEST_F(HandOverToABusyProgramTest, AHandOverTakenDuringACloseIsNeverOpenedAndIsS
         EXPECT_TRUE(errors.contains("message box: ") && errors.contains(QFile::encodeName(project)))
             << errors.toStdString();
         EXPECT_NE(w->Project().GetFileName(), project) << "opened as the window closed";
-        if (c.queuedFirst)
+        if (c.queuedFirst) {
             EXPECT_TRUE(saying(project))
                 << "the window did not say it: " << ShownTexts().join(QLatin1Char('|')).toStdString();
+        }
     }
 
     // A restricted user's open of a handed-over project waits for the library, another

@@ -458,7 +458,12 @@ TEST_F(CardTest, ALateHeaderAnswerCountsOnlyForTheUsersLatestChoiceInItsProject)
         ui->fileNames.push_back(saved);
         Trigger(Ctl<QAction>(*w, "actFileOpenPrj"));
         ASSERT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == saved && !w->IsWaiting(); }));
-        ShowCardAt(2);
+        if (card() && card()->isVisible()) {
+            ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 2);
+            ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus2/10")));
+        } else {
+            ShowCardAt(2);
+        }
         w->outputDevice().AssumeFormats({{44100, 2}});
         ui->messages.clear();
         tamvik_test::BlockedReads drive(slow);
