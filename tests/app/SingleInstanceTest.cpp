@@ -576,6 +576,8 @@ TEST_F(SingleInstanceTest, AHandOverAsksAboutChangesUnlessTheUserIsRestricted) {
 // The real program as the first: it takes hand-overs once its window is up, and a later
 // start that hands over ends with 0.
 TEST_F(SingleInstanceTest, TheRunningProgramTakesAHandOverOnceItsWindowIsUp) {
+    // A user whose rights are known: no question of the log-in holds the project.
+    LogInWithFullRights();
     const QString project = root->file(QStringLiteral("study.tmv"));
     WriteProject(project);
     Program first(root->path(), {});
@@ -1305,6 +1307,8 @@ TEST_F(SingleInstanceTest, ANameTakenInTheTemporaryFolderKeepsNoProjectOut) {
     const QString away = root->file(QStringLiteral("their-own"));
     ASSERT_TRUE(QDir().mkpath(away));
     ASSERT_EQ(::chown(QFile::encodeName(away).constData(), OtherUser::Uid(), OtherUser::Gid()), 0);
+    // A user whose rights are known: no question of the log-in holds the project.
+    LogInWithFullRights();
     struct Case {
         const char* what;
         std::function<bool(const QByteArray& name)> take;
@@ -1442,6 +1446,8 @@ TEST_F(HandOverToABusyProgramTest, AHandOverTakenDuringACloseIsNeverOpenedAndIsS
             ASSERT_TRUE(PumpUntil([&] { return received; })) << "the hand-over arrives";
             Find<QAction>("mnuFileExit")->trigger();
         } else {
+            // Yes to saving the changes, and to writing over the project's own file.
+            ui->answers.push_back(UiServices::Answer::Yes);
             ui->answers.push_back(UiServices::Answer::Yes);
             ui->fileNames.push_back(busy);
             Find<QAction>("mnuFileExit")->trigger();
