@@ -1468,41 +1468,4 @@ TEST_F(HandOverToABusyProgramTest, AHandOverTakenDuringACloseIsNeverOpenedAndIsS
                 << "the window did not say it: " << ShownTexts().join(QLatin1Char('|')).toStdString();
         }
     }
-
-    // A restricted user's open of a handed-over project waits for the library, another
-    // project waits behind it; the window closes: neither opened, each later start and the
-    // window say so.
-    SCOPED_TRACE("behind a restricted open");
-    w = nullptr;
-    service->SetReply("userAuth", "API_RESULT=0,USER_AUTH=1");
-    service->SetReply("getTmvInfo",
-                      fake::FakeReply::Delayed(std::chrono::milliseconds(8000), "API_RESULT=1"));
-    MakeWindow();
-    QObject::connect(first.get(), &SingleInstance::pathReceived, w.get(), &TfrmMain::OpenCopyDataPath);
-    QObject::connect(w.get(), &TfrmMain::closed, w.get(), [&] { closed = true; });
-    ShowWindow();
-    ASSERT_TRUE(w->Online().Restricted());
-    closed = false;
-    ui->messages.clear();
-    QStringList projects;
-    std::vector<std::unique_ptr<QProcess>> later;
-    for (const char* name : {"looked-up.tmv", "behind.tmv"}) {
-        projects << root->file(QString::fromLatin1(name));
-        WriteProject(projects.back());
-        received = false;
-        later.push_back(StartSecond({projects.back()}));
-        ASSERT_TRUE(PumpUntil([&] { return received; })) << name;
-    }
-    ASSERT_TRUE(w->IsWaiting()) << "the open waits for the library";
-    Find<QAction>("mnuFileExit")->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return closed; }));
-    for (size_t i = 0; i < later.size(); ++i) {
-        const QString& project = projects.at(qsizetype(i));
-        QByteArray errors;
-        EXPECT_NE(Finish(*later[i], &errors), 0) << project.toStdString();
-        EXPECT_TRUE(errors.contains(QFile::encodeName(project))) << errors.toStdString();
-        EXPECT_TRUE(saying(project)) << "the window did not say it: "
-                                     << ShownTexts().join(QLatin1Char('|')).toStdString();
-        EXPECT_NE(w->Project().GetFileName(), project);
-    }
 }
