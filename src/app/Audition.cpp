@@ -24,7 +24,10 @@
 #include <QToolButton>
 #include <utility>
 
-Audition::Audition(OwnerContext& shared) : context(shared), execTable(std::make_unique<CExecTable>()) {
+Audition::Audition(OwnerContext& shared)
+    : context(shared), execTable(std::make_unique<CExecTable>()), checks([this] {
+          return WaveHeaderBatch::Subject{context.Project().Identity(), 0};
+      }) {
     QWidget* window = context.Window();
     commands = std::make_unique<PlayControlActions>(window, true);
     actViewPlayCtrl = new QAction(window);
@@ -254,20 +257,18 @@ bool Audition::PlaySchedule(CSchedule* schedule, const QString& range) {
 }
 
 bool Audition::IsBusy() const {
-    return execTable->state() != ExecIdle || checking != 0;
+    return execTable->state() != ExecIdle || checking;
 }
 
-uint64_t Audition::BeginCheck() {
-    checking = ++checkCount;
+WaveHeaderBatch::Requests& Audition::BeginCheck() {
+    checking = true;
     commands->DisableAll();
     emit PhaseChanged(RunPhase::Begin);
-    return checking;
+    return checks;
 }
 
-bool Audition::EndCheck(uint64_t check, const std::function<bool()>& start) {
-    if (check == 0 || check != checking)
-        return false;
-    checking = 0;
+void Audition::EndCheck(const std::function<bool()>& start) {
+    checking = false;
     // A run that starts takes the commands from here; else they come back now, with no run
     // to have ended.
     if (!start || !start()) {
@@ -275,12 +276,13 @@ bool Audition::EndCheck(uint64_t check, const std::function<bool()>& start) {
         LockUI();
         checkEnding = false;
     }
-    return true;
 }
 
 void Audition::DropCheck() {
-    if (checking != 0)
-        EndCheck(checking, nullptr);
+    if (!checking)
+        return;
+    checks.Drop();
+    EndCheck(nullptr);
 }
 
 bool Audition::TestRunOpen() const {

@@ -58,12 +58,12 @@ public:
     // Starts playing stimulus number (1-based) on the selected output; it begins once its
     // file is read (OnPlayReady).
     bool PlayStimulus(int number);
-    uint64_t BeginCheck() override;
+    WaveHeaderBatch::Requests& BeginCheck() override;
     // The check before an audition is under way.
-    bool IsChecking() const { return checking != 0; }
+    bool IsChecking() const { return checking; }
     // The idle phase told now ends the hold of a check whose run never began, not a run.
     bool CheckEnding() const { return checkEnding; }
-    bool EndCheck(uint64_t check, const std::function<bool()>& start) override;
+    void EndCheck(const std::function<bool()>& start) override;
     // Drops the check under way: its answer starts nothing, and the commands come back.
     void DropCheck();
     const OutputSelection& Output() const override { return playback.output; }
@@ -153,8 +153,8 @@ private:
     std::unique_ptr<CExecTable> execTable;
     StimulusPlayback playback;
     int startingNumber = 0; // the stimulus whose play starts
-    uint64_t checking = 0;  // the check before an audition under way
-    uint64_t checkCount = 0;
+    bool checking = false;  // the check before an audition under way
+    WaveHeaderBatch::Requests checks;
     bool checkEnding = false;
     RunState run;
     // The phase of the last sequencer state the window handled, and what waits to be told

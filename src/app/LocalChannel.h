@@ -7,8 +7,10 @@
 extern "C" {
 
 // Called on the listening thread with the path a later start handed over (UTF-8, whole,
-// whatever characters it holds); empty when the later start named no project.
-typedef void (*LocalChannelReceived)(void* context, const char* utf8Path);
+// whatever characters it holds); empty when the later start named no project. The later
+// start waits to hear whether its project opened: handOver names it to
+// tamvik_channel_tell and tamvik_channel_waits.
+typedef void (*LocalChannelReceived)(void* context, const char* utf8Path, long long handOver);
 // Called on the listening thread once a path is whole, before the later start is told
 // anything: 1 when the program takes it (it then arrives through LocalChannelReceived
 // unless the later start gives up), 0 when it would never open it (the later start is told).
@@ -24,8 +26,15 @@ typedef int (*LocalChannelOffered)(void* context);
 void* tamvik_channel_listen(const char* address, LocalChannelOffered offered, LocalChannelReceived received,
                             void* context, char* error, int errorSize);
 void tamvik_channel_close(void* server);
+// Tells the later start of handOver whether its project is open (opened 1) or will not be
+// (0), and lets it go; nothing once it has gone. On the listening thread.
+void tamvik_channel_tell(void* server, long long handOver, int opened);
+// 1 while the later start of handOver still waits to be told; 0 once it has given up (the
+// first then does not open its project). On the listening thread.
+int tamvik_channel_waits(void* server, long long handOver);
 // A later start: connects within connectMs and sends the path; then waits answerMs for the
-// first to take it. 1 when the first has it; 0 when it has not and, the sender having
-// given up, will not open it.
-int tamvik_channel_hand_over(const char* address, const char* utf8Path, int connectMs, int answerMs);
+// first to take it, and openMs for the first to open it. 1 when the project is open; 0
+// when it is not and, the sender having given up, will not be.
+int tamvik_channel_hand_over(const char* address, const char* utf8Path, int connectMs, int answerMs,
+                             int openMs);
 }

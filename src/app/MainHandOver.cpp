@@ -39,24 +39,25 @@ void ComeForward(QWidget& window) {
 
 } // namespace
 
-void TfrmMain::OpenCopyDataPath(const QString& path) {
+void TfrmMain::OpenCopyDataPath(const QString& path, const HandOverReply& reply) {
     // Whatever it names, even nothing, a later start was meant to show this window.
     ComeForward(*this);
+    if (path.isEmpty())
+        return reply.Tell(true);
     const QFileInfo file(path);
     if (!file.isAbsolute() || !file.isFile() || file.suffix().toLower() != QLatin1String("tmv"))
-        return;
-    // The later start has said that the project is taken: it is kept until the window can
-    // open it, never dropped.
-    handOvers.append(file.absoluteFilePath());
+        return reply.Tell(false);
+    // Kept until the window can open it; the later start waits to hear whether it did.
+    handOvers.push_back({file.absoluteFilePath(), reply});
     OpenHandOvers();
 }
 
 bool TfrmMain::TakesHandOvers() const {
-    return !closeDecided && !closeQuerying && !closeAfterSave && !destroyed;
+    return !closeDecided && !closeQuerying && !closeAfterSave && !closeQueued && !destroyed;
 }
 
 void TfrmMain::RetryHandOvers() {
-    if (handOvers.isEmpty() || std::exchange(handOversQueued, true))
+    if (handOvers.empty() || std::exchange(handOversQueued, true))
         return;
     // Queued: the event that freed the window has finished its own work first.
     QMetaObject::invokeMethod(
@@ -69,7 +70,8 @@ void TfrmMain::RetryHandOvers() {
 }
 
 void TfrmMain::OpenHandOvers() {
-    if (handOvers.isEmpty() || closeDecided)
+    // A close under way would end a project opened now: the close says that it did not open.
+    if (handOvers.empty() || !TakesHandOvers())
         return;
     // Busy with an audition, a test run, a save or an open waiting for the service: the
     // project waits for the end of it (RetryHandOvers).
@@ -85,9 +87,15 @@ void TfrmMain::OpenHandOvers() {
         AfterModalCloses(modal, this, [this] { OpenHandOvers(); });
         return;
     }
-    const QString path = handOvers.takeFirst();
-    const auto load = [this, path] {
-        LoadProject(path);
+    const HandOver next = handOvers.front();
+    handOvers.erase(handOvers.begin());
+    // A later start that stopped waiting has said that its project did not open.
+    if (!next.reply.Waiting())
+        return RetryHandOvers();
+    // Cancel in the question about the changes leaves the project unopened: the reply,
+    // dropped untold with the question's step, says so.
+    const auto load = [this, next] {
+        LoadProject(next.path, next.reply);
         // The questions and messages of the load may have taken the front.
         ComeForward(*this);
     };

@@ -139,14 +139,17 @@ void TfrmMain::actFileOpenPrjExecute() {
     });
 }
 
-bool TfrmMain::LoadProject(const QString& path) {
+bool TfrmMain::LoadProject(const QString& path, const HandOverReply& reply) {
     // One open at a time: what comes while one waits for the service (a hand-over, the
     // download dialog's open) does nothing.
     if (openPending)
         return false;
     PrepareOutput(); // a project handed over before the first paint needs the devices too
-    if (!online->Restricted())
-        return OpenProjectFile(path);
+    if (!online->Restricted()) {
+        const bool opened = OpenProjectFile(path);
+        reply.Tell(opened);
+        return opened;
+    }
 
     // A user without full rights opens only projects the library service knows. The check
     // reads the file into a project of its own, so a refused project never replaces the
@@ -169,6 +172,8 @@ bool TfrmMain::LoadProject(const QString& path) {
         }
     }
     openPending = true;
+    if (reply)
+        openHandOver = HandOver{path, reply};
     ShowWaiting(true, true);
     stbInformation->showMessage(Ids("IDS_346"));
     const uint64_t sentIn = openGeneration;
@@ -179,6 +184,9 @@ bool TfrmMain::LoadProject(const QString& path) {
                 return;
             tamvik::ServiceResult result = received;
             RequireServiceReply(result, url);
+            // Untold when the project does not open: the reply then says so as it goes.
+            const HandOverReply handedOver = openHandOver ? openHandOver->reply : HandOverReply();
+            openHandOver.reset();
             // The waiting ends before anything is shown, so a message box finds the window usable.
             DropPendingOpen();
             QString detail;
@@ -187,7 +195,7 @@ bool TfrmMain::LoadProject(const QString& path) {
             else if (!ReplyTestC(ParseKeyValueText(ServiceReplyText(result.body))))
                 detail = path + QStringLiteral(": the library service does not know this project");
             else
-                return void(OpenProjectFile(path));
+                return handedOver.Tell(OpenProjectFile(path));
             ShowMessage("IDS_213", detail, UiServices::Kind::Warning);
         });
     return true;
@@ -198,6 +206,8 @@ void TfrmMain::DropPendingOpen() {
         return;
     openPending = false;
     ++openGeneration;
+    // A later start waiting on this open hears that it did not open.
+    openHandOver.reset();
     // Nobody waits for its reply: the worker is free for the next request at once.
     webClient->Cancel(std::exchange(openTicket, 0));
     stbInformation->clearMessage();

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -156,11 +157,16 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     }
     e->accept();
     closeDecided = true;
-    // Taken before the user chose to close: not opened, but not without a word.
-    for (const QString& path : std::as_const(handOvers))
-        std::fprintf(stderr, "tamvik: the window closed before it could open the handed-over project %s\n",
-                     QFile::encodeName(path).constData());
-    handOvers.clear();
+    // Taken before the user chose to close: not opened, but not without a word. The later
+    // starts hear it first, so none waits on the user's answer to the box.
+    QStringList notOpened;
+    for (const HandOver& handOver : std::exchange(handOvers, {})) {
+        handOver.reply.Tell(false);
+        notOpened << QDir::toNativeSeparators(handOver.path);
+    }
+    if (!notOpened.isEmpty())
+        ShowMessage("(message: hand-overs not opened)", notOpened.join(QLatin1Char('\n')),
+                    UiServices::Kind::Warning);
     // A log-in still on its way has no window to tell.
     online->Abandon();
     FormClose();
@@ -212,6 +218,10 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
     // An audition still checking its files has played nothing: it is dropped likewise, so
     // that a drive that does not answer never holds the close.
     auditionOwner->DropCheck();
+    // A handed-over project whose open waits for the service waits with the others again:
+    // opened once the window is free, or named if the window closes first.
+    if (openHandOver)
+        handOvers.insert(handOvers.begin(), *std::exchange(openHandOver, std::nullopt));
     DropPendingOpen();
     if (auditionOwner->IsBusy() || TestRunWindow()) {
         canClose = false;
@@ -253,6 +263,10 @@ void TfrmMain::FormCloseQuery(bool& canClose) {
         });
         closeQuerying = false;
         canClose = std::exchange(closeGoesOn, false);
+        // Yes: the close goes on once the save it started has written the project, and a
+        // project handed over meanwhile would never stay open.
+        if (!canClose && IsSaving())
+            closeAfterSave = true;
     }
     // A drop or an export still copying ends once the close is decided: a refused close
     // leaves it running.

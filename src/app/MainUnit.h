@@ -5,6 +5,7 @@
 #include "Cproject.h"
 #include "DeviceFormatMap.h"
 #include "GridClipboard.h"
+#include "HandOverReply.h"
 #include "MainSettings.h"
 #include "OnDemand.h"
 #include "OnlineCommands.h"
@@ -32,6 +33,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class EarlyResizeFilter;
@@ -111,12 +113,16 @@ public:
     // True when the window shows the project at path, or when a restricted user's open
     // goes on from the service's reply; false when the load failed or was refused, with
     // the previous project, window and file name left as they were, or when another open
-    // still waits for the service.
-    bool LoadProject(const QString& path);
+    // still waits for the service. reply hears whether the project opened, once that is
+    // known (after the service's reply for a restricted user).
+    bool LoadProject(const QString& path, const HandOverReply& reply);
+    bool LoadProject(const QString& path) override { return LoadProject(path, {}); }
     // A project handed over by a later start of the program: opened now, or kept and opened
     // once the window is free (a save, an audition, a test run, a restricted open's look-up
-    // or a dialog ends), in the order they came. Empty or not, the window comes to the front.
-    void OpenCopyDataPath(const QString& path);
+    // or a dialog ends), in the order they came; reply hears whether it opened (one the
+    // window closes before opening is said in the window too). Empty or not, the window
+    // comes to the front.
+    void OpenCopyDataPath(const QString& path, const HandOverReply& reply = {});
     // Whether a later start's project is taken now: not once the window's close is under
     // way, when it would never open (the later start then says so).
     bool TakesHandOvers() const;
@@ -291,7 +297,11 @@ private:
     bool closeGoesOn = false;
     bool closeDecided = false;
     // Handed-over projects that wait for the window to be free, oldest first.
-    QStringList handOvers;
+    struct HandOver {
+        QString path;
+        HandOverReply reply;
+    };
+    std::vector<HandOver> handOvers;
     bool handOversQueued = false;
     // Opens the first waiting hand-over when the window is free; called again from the
     // events that free it.
@@ -553,6 +563,8 @@ private:
     bool openPending = false;
     uint64_t openGeneration = 0;
     uint64_t openTicket = 0; // the worker's name of the pending open's request
+    // The pending open, when a later start handed it over.
+    std::optional<HandOver> openHandOver;
     void DropPendingOpen();
     bool OpenProjectFile(const QString& path);
     int requestBound = 0;

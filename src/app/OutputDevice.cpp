@@ -30,7 +30,13 @@ constexpr int ProbeRates[] = {8000,  11025, 16000, 22050,  32000,  44100,  48000
 } // namespace
 
 OutputDevice::OutputDevice(OwnerContext& shared, Host& owner, Audition& player)
-    : context(shared), host(owner), audition(player) {
+    : context(shared), rateForProbe([this] {
+          return WaveHeaderBatch::Subject{context.Project().Identity(), 0};
+      }),
+      rateForWarmUp([this] {
+          return WaveHeaderBatch::Subject{context.Project().Identity(), 0};
+      }),
+      host(owner), audition(player) {
     actASIOSetting = new QAction(context.Window());
     actASIOSetting->setObjectName(QStringLiteral("actASIOSetting"));
     context.Window()->addAction(actASIOSetting);
@@ -179,25 +185,22 @@ void OutputDevice::ProbeSampleRates() {
     });
 }
 
-void OutputDevice::FirstStimulusRate(uint64_t& latest, std::function<void(int rate)> use) {
+void OutputDevice::FirstStimulusRate(WaveHeaderBatch::Requests& kind, std::function<void(int rate)> use) {
     const QString folder = context.Project().GetWorkFolder();
     const CStimuli* stimuli = context.Project().GetStimuli();
     if (folder.isEmpty() || stimuli->GetCount() == 0 || (*stimuli)[0].fileName.isEmpty()) {
-        ++latest;
+        kind.Drop();
         use(0);
         return;
     }
-    const uint64_t sent = ++latest;
-    WaveHeaderBatch::Start(
-        {folder + (*stimuli)[0].fileName}, this,
-        [this, &latest, sent, use = std::move(use)](const std::vector<WaveHeaderBatch::Result>& r) {
-            if (sent != latest)
-                return;
-            const WaveHeaderBatch::Result& first = r.front();
-            const bool plays = first.fit == WaveFileFit::Playable &&
-                               FitWaveFactsToDevice(output, first.facts) == WaveFileFit::Playable;
-            use(plays ? first.facts.rate : 0);
-        });
+    WaveHeaderBatch::Start(kind, {folder + (*stimuli)[0].fileName},
+                           [this, use = std::move(use)](const std::vector<WaveHeaderBatch::Result>& r) {
+                               const WaveHeaderBatch::Result& first = r.front();
+                               const bool plays =
+                                   first.fit == WaveFileFit::Playable &&
+                                   FitWaveFactsToDevice(output, first.facts) == WaveFileFit::Playable;
+                               use(plays ? first.facts.rate : 0);
+                           });
 }
 
 int32_t OutputDevice::ListAsioDrivers(QStringList* list) {

@@ -4,6 +4,7 @@
 #include "OutputSelection.h"
 #include "OwnerContext.h"
 #include "Post.h"
+#include "WaveHeaderBatch.h"
 
 #include <QObject>
 #include <QString>
@@ -98,18 +99,19 @@ private:
     // Tells every player of a changed selection.
     void Publish();
     // Calls use with the rate of the project's first stimulus when the output plays it (0
-    // when it does not, or there is none): its header is read off the window thread, and an
-    // answer a later call has overtaken is dropped (`latest` counts the calls of one use).
-    void FirstStimulusRate(uint64_t& latest, std::function<void(int rate)> use);
+    // when it does not, or there is none): its header is read off the window thread as the
+    // latest request of kind.
+    void FirstStimulusRate(WaveHeaderBatch::Requests& kind, std::function<void(int rate)> use);
     // Stops and frees the reader; one stuck in a file read is let go unfreed, its thread
     // still running, rather than hang the window on its destructor.
     void DropReader();
     // The same for the wave-out player.
     void DropSound();
 
-    uint64_t rateForProbe = 0;  // the probe's first-stimulus check
-    uint64_t rateForWarmUp = 0; // the warm-up's
     OwnerContext& context;
+    // The first-stimulus checks of the probe and of the warm-up, for the project open now.
+    WaveHeaderBatch::Requests rateForProbe;
+    WaveHeaderBatch::Requests rateForWarmUp;
     Host& host;
     Audition& audition;
     OutputSelection output;

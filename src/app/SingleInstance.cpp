@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSysInfo>
 #include <cstdio>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@ struct Channel {
     decltype(&tamvik_channel_listen) listen = nullptr;
     decltype(&tamvik_channel_close) close = nullptr;
     decltype(&tamvik_channel_hand_over) hand_over = nullptr;
+    decltype(&tamvik_channel_tell) tell = nullptr;
+    decltype(&tamvik_channel_waits) waits = nullptr;
 };
 
 // The socket module: installed beside the program's other libraries, or where the build
@@ -39,7 +42,8 @@ tamvik::LoadedApi<Channel> LoadChannelModule() {
         Channel& c = l.api;
         l.ok = library.Bind("tamvik_channel_listen", c.listen) &&
                library.Bind("tamvik_channel_close", c.close) &&
-               library.Bind("tamvik_channel_hand_over", c.hand_over);
+               library.Bind("tamvik_channel_hand_over", c.hand_over) &&
+               library.Bind("tamvik_channel_tell", c.tell) && library.Bind("tamvik_channel_waits", c.waits);
         if (!l.ok)
             l.error = library.Error();
         return l;
@@ -114,8 +118,20 @@ bool SingleInstance::Listen() {
                 const auto* instance = static_cast<SingleInstance*>(self);
                 return !instance->m_taking || instance->m_taking() ? 1 : 0;
             },
-            [](void* self, const char* path) {
-                emit static_cast<SingleInstance*>(self)->pathReceived(QString::fromUtf8(path));
+            [](void* self, const char* path, long long handOver) {
+                auto* instance = static_cast<SingleInstance*>(self);
+                // The window may keep the reply past this object: it then tells no one.
+                const QPointer<SingleInstance> alive(instance);
+                const HandOverReply reply(
+                    [alive, handOver](bool opened) {
+                        if (alive && alive->m_server)
+                            LoadChannel()->tell(alive->m_server, handOver, opened ? 1 : 0);
+                    },
+                    [alive, handOver] {
+                        return alive && alive->m_server &&
+                               LoadChannel()->waits(alive->m_server, handOver) == 1;
+                    });
+                emit instance->pathReceived(QString::fromUtf8(path), reply);
             },
             this, error, int(sizeof error));
         why = QString::fromUtf8(error);
@@ -132,12 +148,13 @@ bool SingleInstance::Listen() {
     return false;
 }
 
-bool SingleInstance::HandOver(const QString& folder, const QString& path, int connectMs, int answerMs) {
+bool SingleInstance::HandOver(const QString& folder, const QString& path, int connectMs, int answerMs,
+                              int openMs) {
     const Channel* channel = LoadChannel();
     const SocketReach reach(folder, SocketName);
     return channel && !reach.Address().isEmpty() &&
            channel->hand_over(reach.Address().toUtf8().constData(), path.toUtf8().constData(), connectMs,
-                              answerMs) == 1;
+                              answerMs, openMs) == 1;
 }
 
 QString SingleInstance::SocketPath(const QString& folder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HandOverReply.h"
 #include "InstanceLock.h"
 
 #include <QObject>
@@ -36,13 +37,17 @@ public:
     // A later start: sends the path (empty when it names no project) to the first in
     // folder. It looks for a first that listens within connectMs (it may still be
     // starting); once the path is sent it waits answerMs for the first to take it, and a
-    // first that answers later drops it. True when the first has it; false when it has
-    // not and never will.
+    // first that answers later drops it; then openMs for the first to open it, and a first
+    // that could open it only later does not. True when the project is open in the first;
+    // false when it is not and never will be.
     static bool HandOver(const QString& folder, const QString& path, int connectMs = ConnectMs,
-                         int answerMs = AnswerMs);
+                         int answerMs = AnswerMs, int openMs = OpenMs);
     static constexpr int ConnectMs = 5000;
     // Long enough for a program busy with a large project.
     static constexpr int AnswerMs = 30000;
+    // A save, an audition or a question the user answers ends well within this; a test run
+    // may not: the later start then says that its project did not open.
+    static constexpr int OpenMs = 600000;
 
     static QString LockPath(const QString& folder);
     // The socket file beside the lock, where the first in folder listens.
@@ -61,7 +66,8 @@ public:
 
 signals:
     // The first instance received a path from a later start; empty when it named none.
-    void pathReceived(const QString& path);
+    // The later start waits on reply to hear whether its project opened.
+    void pathReceived(const QString& path, const HandOverReply& reply);
 
 private:
     std::unique_ptr<InstanceLock> m_lock;

@@ -218,8 +218,6 @@ void TfrmCard::ShowStimulus(const CardStimulus& stimulus) {
 }
 
 void TfrmCard::ShowFormat(const CardStimulus& format) {
-    if (format.number != shown.number || format.workFile != shown.workFile || !shown.registered)
-        return;
     shown.channels = format.channels;
     shown.bits = format.bits;
     shown.rate = format.rate;
@@ -375,13 +373,9 @@ void TfrmCard::RegistToProject() {
         this, windowTitle(), start, DialogFilter(TableText(kTable, QStringLiteral("IDS_0"))));
     if (!file.isEmpty()) {
         registerFolder = QFileInfo(file).absolutePath();
-        // Its header is read off the window thread; the answer counts only for the stimulus
-        // still shown.
-        const int number = currentNumber;
+        // Its header is read off the window thread.
         WaveHeaderBatch::Start(
-            {file}, this, [this, file, number](const std::vector<WaveHeaderBatch::Result>& r) {
-                if (number != currentNumber)
-                    return;
+            chosenFile, {file}, [this, file](const std::vector<WaveHeaderBatch::Result>& r) {
                 if (r.front().fit == WaveFileFit::Playable &&
                     FitWaveFactsToDevice(output, r.front().facts) == WaveFileFit::Playable) {
                     edtDataFile->setText(QFileInfo(file).absoluteFilePath());

@@ -5,10 +5,12 @@
 #include "Post.h"
 #include "RightsHolder.h"
 #include "StimulusPlayback.h"
+#include "WaveHeaderBatch.h"
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CSound;
@@ -64,6 +66,9 @@ public:
     // the card auditions on: the wave-out player, or the reader of the low-latency path;
     // not owned.
     void Attach(WindowHandle owner, CSound* sound, CWaveRead* waveRead);
+    // Which project the card shows now (CProject::Identity): a file the user registers is
+    // taken only into the project it was chosen in.
+    void FollowProject(std::function<uint64_t()> identity) { projectIdentity = std::move(identity); }
     // Where its audition plays, as the main window selected it.
     void SetOutput(const OutputSelection& selection) { output = selection; }
     const OutputSelection& Output() const { return output; }
@@ -76,7 +81,8 @@ public:
     // Shows stimulus.number of stimulus.count, or the empty card for number 0.
     void ShowStimulus(const CardStimulus& stimulus);
     // The format of the stimulus shown, once the check of its copy has answered (the owner
-    // reads no file on the window thread); a check of a stimulus no longer shown is dropped.
+    // reads no file on the window thread, and hands on only the answer for the stimulus
+    // shown now).
     void ShowFormat(const CardStimulus& format);
     // The stimulus handed in last, with the source path and comment as the user left them.
     CardStimulus Shown() const;
@@ -190,4 +196,11 @@ private:
     bool pinned = false;      // the card stays on top
     QtMessageReceiver* receiver = nullptr;
     QString registerFolder; // where the last chosen file lay
+    std::function<uint64_t()> projectIdentity;
+    // The header check of the file the user chose last, for the stimulus shown in the
+    // project it was chosen in: a later choice, another stimulus or another project makes
+    // an earlier answer stale.
+    WaveHeaderBatch::Requests chosenFile{[this] {
+        return WaveHeaderBatch::Subject{projectIdentity ? projectIdentity() : 0, uint64_t(currentNumber)};
+    }};
 };

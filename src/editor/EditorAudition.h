@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "WaveHeaderBatch.h"
+
 class CSchedule;
 class CStimuli;
 struct OutputSelection;
@@ -24,11 +26,12 @@ struct EditorAudition {
     // The schedule the sequencer walks, or null.
     virtual const CSchedule* PlayedSchedule() const = 0;
     // The stimuli of an audition are checked off the window thread before it starts: the
-    // window is held as for a run's start until EndCheck, which runs start (when given) and
-    // gives the commands back unless it started the run. False for a check no longer
-    // awaited: its answer is dropped.
-    virtual uint64_t BeginCheck() = 0;
-    virtual bool EndCheck(uint64_t check, const std::function<bool()>& start) = 0;
+    // window is held as for a run's start from BeginCheck, whose requests the check is made
+    // through (they hand on the answer of the latest check in the project it was made in
+    // only), until EndCheck, which runs start (when given) and gives the commands back
+    // unless it started the run.
+    virtual WaveHeaderBatch::Requests& BeginCheck() = 0;
+    virtual void EndCheck(const std::function<bool()>& start) = 0;
     // The output selection the audition plays on.
     virtual const OutputSelection& Output() const = 0;
     // Auditions the stimuli of range ("1-3,5") of the list, or the trials of range

@@ -465,7 +465,7 @@ void ScheduleEditor::actSdlListListenExecute() {
         }
     }
     const QString range = QString::number(first) + QLatin1Char('-') + QString::number(last);
-    CheckThenAudition(this, context.Window(), audition, context.Project(), numbers, [this, tab, range] {
+    CheckThenAudition(context.Window(), audition, context.Project(), numbers, [this, tab, range] {
         return audition.PlaySchedule(context.Project().GetSchedule(tab), range);
     });
 }

@@ -36,7 +36,13 @@ using MainWindowTexts::Ids;
 StimulusList::StimulusList(OwnerContext& context, Host& host, EditorAudition& audition,
                            const OutputSelection& output, OperatorLogin& login, QFrame* panel)
     : QObject(context.Window()), context(context), host(host), audition(audition), output(output),
-      login(login) {
+      login(login), copyChecks([this] {
+          return WaveHeaderBatch::Subject{this->context.Project().Identity(), CopyRunNumber()};
+      }),
+      cardFormat([this] {
+          return WaveHeaderBatch::Subject{this->context.Project().Identity(),
+                                          frmCard ? uint64_t(frmCard->Shown().number) : 0};
+      }) {
     QWidget* window = context.Window();
     for (auto [action, name] :
          {std::pair{&actStmListClear, "actStmListClear"}, std::pair{&actStmListDelRow, "actStmListDelRow"},
@@ -258,7 +264,7 @@ void StimulusList::actStmListListenExecute() {
     }
     const QString range =
         QString::number(selection.top()) + QLatin1Char('-') + QString::number(selection.bottom());
-    CheckThenAudition(this, context.Window(), audition, project, numbers,
+    CheckThenAudition(context.Window(), audition, project, numbers,
                       [this, range] { return audition.PlayList(context.Project().GetStimuli(), range); });
 }
 

@@ -6,6 +6,7 @@
 #include "OutputSelection.h"
 #include "OwnerContext.h"
 #include "Post.h"
+#include "WaveHeaderBatch.h"
 
 #include <QList>
 #include <QObject>
@@ -142,6 +143,8 @@ private:
     void EndCommit(int n, int next, bool changed);
     int DataRows() const;
     int CurrentStimulus() const;
+    // The number of the copy run under way; 0 while none is.
+    uint64_t CopyRunNumber() const;
 
     OwnerContext& context;
     Host& host;
@@ -173,7 +176,13 @@ private:
     std::shared_ptr<CopyProgressBox> copyProgress;
     struct CopyRun;
     std::shared_ptr<CopyRun> copyRun;
+    uint64_t copyRuns = 0; // copy runs begun, the number of the last
     StimulusCopier* copier = nullptr;
+    // The header checks of the copy run under way (a drop's files, the card's new file),
+    // and of the copy the card shows: each answers that run, or that stimulus, in the
+    // project it was made in.
+    WaveHeaderBatch::Requests copyChecks;
+    WaveHeaderBatch::Requests cardFormat;
     // Where the WAV copies' folder dialog starts.
     OutputFolder exportFolder;
 };

@@ -137,17 +137,18 @@ void StimulusList::ShowCard(int number, int count) {
                 shown.rate = before.rate;
                 shown.frames = before.frames;
             }
-            if (cardShown)
-                CheckCardFormat(shown);
         }
     }
     frmCard->ShowStimulus(shown);
+    // Checked as the card shows it: the answer is for that stimulus only.
+    if (shown.registered && cardShown)
+        CheckCardFormat(shown);
     UpdateCommands();
 }
 
 void StimulusList::CheckCardFormat(const CardStimulus& shown) {
     WaveHeaderBatch::Start(
-        {shown.workFile}, this, [this, shown](const std::vector<WaveHeaderBatch::Result>& results) {
+        cardFormat, {shown.workFile}, [this, shown](const std::vector<WaveHeaderBatch::Result>& results) {
             CardStimulus format = shown;
             const WaveHeaderBatch::Result& found = results.front();
             // A copy the device cannot play, or that did not answer, shows no format.
@@ -157,13 +158,13 @@ void StimulusList::CheckCardFormat(const CardStimulus& shown) {
             format.bits = playable ? found.facts.bits : 0;
             format.rate = playable ? found.facts.rate : 0;
             format.frames = playable ? found.facts.frames : 0;
-            if (frmCard)
-                frmCard->ShowFormat(format);
+            frmCard->ShowFormat(format);
         });
 }
 
 TfrmCard* StimulusList::CreateCard() {
     frmCard = new TfrmCard(context.Window());
+    frmCard->FollowProject([this] { return context.Project().Identity(); });
     // The show-card command is offered while the card is not on the screen.
     // Minimising and restoring come from the window system and change nothing here.
     class CardShown : public QObject {

@@ -107,6 +107,7 @@ private:
 // One drop of WAV files, or the card's new file, from the start until the last copy has
 // been taken.
 struct StimulusList::CopyRun {
+    uint64_t number = 0; // of the runs begun
     QStringList paths;
     int next = 0; // the index of the next file in paths
     int start = 0;
@@ -164,11 +165,8 @@ void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
     for (const QString& path : paths)
         if (IsWavName(path))
             wavFiles << path;
-    const std::weak_ptr<CopyRun> run = copyRun;
-    WaveHeaderBatch::Start(wavFiles, this, [this, run](const std::vector<WaveHeaderBatch::Result>& results) {
-        // A drop ended meanwhile (cancelled, or the project closed) takes nothing.
-        if (run.expired() || run.lock() != copyRun)
-            return;
+    // A drop ended meanwhile (cancelled, or the project closed) takes nothing.
+    WaveHeaderBatch::Start(copyChecks, wavFiles, [this](const std::vector<WaveHeaderBatch::Result>& results) {
         copyRun->checked = results;
         DropNextFile();
     });
@@ -178,6 +176,7 @@ void StimulusList::DropWaveFiles(int col, int row, const QStringList& paths) {
 // window's commands that would change the project wait; the window shows that it waits.
 void StimulusList::BeginCopyRun() {
     copyRun = std::make_shared<CopyRun>();
+    copyRun->number = ++copyRuns;
     UpdateCount();
     copyRun->cardHeld = frmCard != nullptr && !audition.Run().cardPlaying;
     if (copyRun->cardHeld)
@@ -186,17 +185,18 @@ void StimulusList::BeginCopyRun() {
     UpdateCommands();
 }
 
+uint64_t StimulusList::CopyRunNumber() const {
+    return copyRun ? copyRun->number : 0;
+}
+
 // The card's new file for row n: done hears whether it was taken, once the copy has ended.
 void StimulusList::CopyForCard(int n, const QString& path, std::function<void(bool taken)> done) {
     BeginCopyRun();
     copyRun->cardDone = std::move(done);
     // The card does not ask the device, but a header that no output can play is refused
     // with its cause, as at the list's drop; it is read off the window thread.
-    const std::weak_ptr<CopyRun> run = copyRun;
     WaveHeaderBatch::Start(
-        {path}, this, [this, run, n, path](const std::vector<WaveHeaderBatch::Result>& results) {
-            if (run.expired() || run.lock() != copyRun)
-                return;
+        copyChecks, {path}, [this, n, path](const std::vector<WaveHeaderBatch::Result>& results) {
             const WaveHeaderBatch::Result& header = results.front();
             if (header.fit != WaveFileFit::Playable)
                 copyRun->unplayable.push_back({QuotedFileName(path), header.fit, header.facts});

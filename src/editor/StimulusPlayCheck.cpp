@@ -7,7 +7,7 @@
 #include "UnplayableStimulus.h"
 #include "WaveHeaderBatch.h"
 
-void CheckThenAudition(QObject* context, QWidget* window, EditorAudition& audition, CProject& project,
+void CheckThenAudition(QWidget* window, EditorAudition& audition, CProject& project,
                        const std::vector<int>& numbers, std::function<bool()> start) {
     const CStimuli* stimuli = project.GetStimuli();
     QStringList paths;
@@ -16,11 +16,9 @@ void CheckThenAudition(QObject* context, QWidget* window, EditorAudition& auditi
         paths << project.GetWorkFolder() + (*stimuli)[number - 1].fileName;
         names << ShownStimulusName({number, (*stimuli)[number - 1].orgFileName});
     }
-    const uint64_t check = audition.BeginCheck();
     WaveHeaderBatch::Start(
-        paths, context,
-        [window, &audition, check, names,
-         start = std::move(start)](const std::vector<WaveHeaderBatch::Result>& r) {
+        audition.BeginCheck(), paths,
+        [window, &audition, names, start = std::move(start)](const std::vector<WaveHeaderBatch::Result>& r) {
             const OutputSelection output = audition.Output();
             std::vector<CheckedFile> unplayable;
             for (size_t i = 0; i < r.size(); ++i) {
@@ -33,8 +31,7 @@ void CheckThenAudition(QObject* context, QWidget* window, EditorAudition& auditi
                 refused = !start();
                 return !refused;
             };
-            if (!audition.EndCheck(check, unplayable.empty() ? std::function<bool()>(run) : nullptr))
-                return;
+            audition.EndCheck(unplayable.empty() ? std::function<bool()>(run) : nullptr);
             if (!unplayable.empty())
                 ShowUnplayable(window, output, unplayable);
             else if (refused)

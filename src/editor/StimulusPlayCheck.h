@@ -5,7 +5,6 @@
 
 class CProject;
 class EditorAudition;
-class QObject;
 class QWidget;
 struct OutputSelection;
 
@@ -14,6 +13,7 @@ struct OutputSelection;
 // stopped answering holds the command once, not once per stimulus, and never the window,
 // which the audition holds meanwhile as for a run's start. Then start runs the audition;
 // else the stimuli the output does not play, or whose reads did not answer, are named over
-// window as the list shows them. Nothing when context is gone by then.
-void CheckThenAudition(QObject* context, QWidget* window, EditorAudition& audition, CProject& project,
+// window as the list shows them. Nothing when the check's answer is stale by then (the
+// audition's requests decide).
+void CheckThenAudition(QWidget* window, EditorAudition& audition, CProject& project,
                        const std::vector<int>& numbers, std::function<bool()> start);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace {
@@ -165,6 +166,7 @@ bool CProject::New() {
     decimalSeparator = QLatin1Char('.');
     listSeparator = QLatin1Char(',');
     ClearParts();
+    identity = NextIdentity();
     return true;
 }
 
@@ -210,6 +212,7 @@ bool CProject::Open() {
 void CProject::SwapContents(CProject& other) {
     std::swap(workFolder, other.workFolder);
     std::swap(workLockFd, other.workLockFd);
+    std::swap(identity, other.identity);
     std::swap(general, other.general);
     std::swap(terminalInfo, other.terminalInfo);
     std::swap(stimuli, other.stimuli);
@@ -258,7 +261,13 @@ bool CProject::Close() {
         return false;
     DeleteWorkFiles(QStringLiteral("*"), true);
     ClearParts();
+    identity = NextIdentity();
     return true;
+}
+
+uint64_t CProject::NextIdentity() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 QStringList CProject::NumberedEntries(const QString& prefix) const {

@@ -15,6 +15,7 @@
 #include <QChar>
 #include <QSet>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
@@ -65,6 +66,10 @@ public:
     QString GetFileName() const { return fileName; }
     // With a final '/', or "" while there is none.
     QString GetWorkFolder() const { return workFolder; }
+    // Which project this is: another number, never given before in this process, once
+    // another project is made or opened in its place or it is closed. A request made for
+    // the project (a file check that answers later) carries it.
+    uint64_t Identity() const { return identity; }
     // The temporary base that holds the work folders, with a final '/'.
     QString GetTempPath() const { return tempPath; }
 
@@ -216,6 +221,8 @@ private:
     // The archive the project parts came from or were last saved to; a failed Open goes back to it.
     QString loadedFileName;
     int workLockFd = -1; // holds the lock of workFolder
+    uint64_t identity = NextIdentity();
+    static uint64_t NextIdentity();
     CopyProgress copyProgress;
     std::mt19937 random;
 };

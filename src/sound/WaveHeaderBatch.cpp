@@ -4,7 +4,6 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #if defined(__SANITIZE_THREAD__)
 #define TAMVIK_THREAD_SANITIZER 1
@@ -27,8 +27,10 @@ extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
 
 namespace {
 
-// One command's checks. Shared by its threads and the caller's timer: a thread stuck in a
-// read may outlive the command by far.
+// One command's checks, as its threads share them with the caller's thread: a thread stuck
+// in a read may outlive the command, and the caller's window, by far. Nothing here belongs
+// to the caller's thread: the last of them to let go of it may be a thread whose read
+// returned long after the window went.
 struct Batch {
     std::mutex lock;
     std::vector<WaveHeaderBatch::Result> results;
@@ -40,44 +42,41 @@ struct Batch {
     // Lives on the caller's thread until the report has run there; the threads only post to
     // it, and only the one report.
     QObject* receiver = nullptr;
-    QPointer<QObject> context; // read on the caller's thread only
-    WaveHeaderBatch::Done done;
 
-    // Under lock: marks the batch over and hands out its report, once.
-    WaveHeaderBatch::Done TakeDone() {
-        if (over)
-            return {};
-        over = true;
-        return std::move(done);
-    }
+    // Under lock: marks the batch over; true for the one caller that is to report.
+    bool End() { return !std::exchange(over, true); }
 };
 
-void Report(const std::shared_ptr<Batch>& batch, WaveHeaderBatch::Done done) {
-    if (!done)
-        return;
-    // The report goes over under the batch's lock, which the sanitizer sees; Qt's queue,
+// What the caller's thread alone has of one command: whether its request is still the one
+// answered, and the caller's done. It is the object the report is posted to, and is
+// deleted there.
+class Reply : public QObject {
+public:
+    Reply(std::shared_ptr<Batch> batch, QStringList paths, std::function<bool()> current,
+          WaveHeaderBatch::Done done)
+        : m_batch(std::move(batch)), m_paths(std::move(paths)), m_current(std::move(current)),
+          m_done(std::move(done)) {}
+
+    // On the caller's thread, once the batch is over.
+    void Deliver();
+
+private:
+    std::shared_ptr<Batch> m_batch;
+    QStringList m_paths;
+    std::function<bool()> m_current;
+    WaveHeaderBatch::Done m_done;
+};
+
+// Posts the batch's one report to its receiver.
+void Report(const std::shared_ptr<Batch>& batch) {
+    // The report goes over after the batch's lock, which the sanitizer sees; Qt's queue,
     // which carries the call, it does not: the call's own writes stay unrecorded.
-    {
-        std::lock_guard guard(batch->lock);
-        batch->done = std::move(done);
-    }
 #ifdef TAMVIK_THREAD_SANITIZER
     AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
 #endif
+    auto* reply = static_cast<Reply*>(batch->receiver);
     QMetaObject::invokeMethod(
-        batch->receiver,
-        [batch] {
-            WaveHeaderBatch::Done report;
-            {
-                // The results are final once the batch is over: no thread writes them afterwards.
-                std::lock_guard guard(batch->lock);
-                report = std::move(batch->done);
-            }
-            batch->receiver->deleteLater();
-            if (batch->context && report)
-                report(batch->results);
-        },
-        Qt::QueuedConnection);
+        reply, [reply] { reply->Deliver(); }, Qt::QueuedConnection);
 #ifdef TAMVIK_THREAD_SANITIZER
     AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
 #endif
@@ -98,7 +97,7 @@ void Work(const std::shared_ptr<Batch>& batch) {
         }
         WaveFileFacts facts;
         const WaveFileFit fit = CheckWaveHeader(path, &facts);
-        WaveHeaderBatch::Done done;
+        bool last = false;
         {
             std::lock_guard guard(batch->lock);
             batch->waits[i]->Returned();
@@ -106,11 +105,11 @@ void Work(const std::shared_ptr<Batch>& batch) {
                 batch->results[i].fit = fit;
                 batch->results[i].facts = facts;
                 batch->answered[i] = true;
-                if (--batch->open == 0)
-                    done = batch->TakeDone();
+                last = --batch->open == 0 && batch->End();
             }
         }
-        Report(batch, std::move(done));
+        if (last)
+            Report(batch);
     }
 }
 
@@ -141,7 +140,6 @@ void ListFiles(Batch& batch, const QStringList& paths) {
 // Under the batch's lock, once the bound is over: a file being read counts as stalled
 // until its read returns; one never taken was not read at all and stays free.
 void GiveUp(Batch& batch) {
-    batch.over = true;
     for (size_t i = 0; i < batch.waits.size(); ++i)
         if (batch.waits[i] && !batch.answered[i])
             batch.waits[i]->Overrun();
@@ -158,37 +156,64 @@ std::vector<WaveHeaderBatch::Result> InOrder(const QStringList& paths,
     return all;
 }
 
+void Reply::Deliver() {
+    std::vector<WaveHeaderBatch::Result> read;
+    {
+        // The results are final once the batch is over: no thread writes them afterwards.
+        std::lock_guard guard(m_batch->lock);
+        read = m_batch->results;
+    }
+    deleteLater();
+    if (m_current())
+        m_done(InOrder(m_paths, read));
+}
+
 } // namespace
 
-void WaveHeaderBatch::Start(const QStringList& paths, QObject* context, Done done) {
-    auto batch = std::make_shared<Batch>();
-    batch->context = context;
-    batch->receiver = new QObject;
-    batch->done = [paths, done = std::move(done)](const std::vector<Result>& read) {
-        done(InOrder(paths, read));
+struct WaveHeaderBatch::Requests::Latest {
+    std::function<Subject()> now;
+    uint64_t serial = 0; // of the latest request
+};
+
+WaveHeaderBatch::Requests::Requests(std::function<Subject()> now) : m_latest(std::make_shared<Latest>()) {
+    m_latest->now = std::move(now);
+}
+
+WaveHeaderBatch::Requests::~Requests() = default;
+
+void WaveHeaderBatch::Requests::Drop() {
+    ++m_latest->serial;
+}
+
+void WaveHeaderBatch::Start(Requests& kind, const QStringList& paths, Done done) {
+    // The request carries what it answers; its answer is believed only while that holds.
+    const uint64_t serial = ++kind.m_latest->serial;
+    auto current = [latest = std::weak_ptr<Requests::Latest>(kind.m_latest), serial,
+                    subject = kind.m_latest->now()] {
+        const std::shared_ptr<Requests::Latest> now = latest.lock();
+        return now && now->serial == serial && now->now() == subject;
     };
+    auto batch = std::make_shared<Batch>();
+    batch->receiver = new Reply(batch, paths, std::move(current), std::move(done));
     ListFiles(*batch, paths);
     if (batch->open == 0) {
-        Done all;
         {
             std::lock_guard guard(batch->lock);
-            all = batch->TakeDone();
+            batch->End();
         }
-        Report(batch, std::move(all));
+        Report(batch);
         return;
     }
 
     StartThreads(batch);
     // The bound of the whole command: what has not answered by then is given up.
     QTimer::singleShot(StalledFiles::Bound, batch->receiver, [batch] {
-        Done done;
         {
             std::lock_guard guard(batch->lock);
-            done = batch->TakeDone();
-            if (!done)
+            if (!batch->End())
                 return;
             GiveUp(*batch);
         }
-        Report(batch, std::move(done));
+        Report(batch);
     });
 }

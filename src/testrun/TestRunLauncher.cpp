@@ -235,13 +235,14 @@ void TestRunLauncher::StartExecution(int mode, std::function<void(StartEnd end)>
     for (int i = 0; i < stimuli->GetCount(); ++i)
         if (!(*stimuli)[i].fileName.isEmpty())
             paths << project.GetWorkFolder() + (*stimuli)[i].fileName;
-    const uint64_t sentIn = generation;
-    WaveHeaderBatch::Start(
-        paths, context.Window(),
-        [this, sentIn, start](const std::vector<WaveHeaderBatch::Result>& results) mutable {
-            if (sentIn == generation && starting)
-                StimuliChecked(std::move(start), results);
-        });
+    WaveHeaderBatch::Start(stimulusChecks, paths,
+                           [this, start](const std::vector<WaveHeaderBatch::Result>& results) mutable {
+                               StimuliChecked(std::move(start), results);
+                           });
+}
+
+uint64_t TestRunLauncher::ProjectIdentity() const {
+    return context.Project().Identity();
 }
 
 void TestRunLauncher::StimuliChecked(Start start, const std::vector<WaveHeaderBatch::Result>& results) {

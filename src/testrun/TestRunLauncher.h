@@ -144,4 +144,9 @@ private:
     QString refusedBecause;       // why the last start was refused, where it says
     uint64_t generation = 0;      // replies of a start that was dropped are stale
     uint64_t ticket = 0;          // the worker's name of the start's latest request
+    // The check of the stimuli, for the start under way in the project it was made in.
+    WaveHeaderBatch::Requests stimulusChecks{[this] {
+        return WaveHeaderBatch::Subject{ProjectIdentity(), starting ? generation + 1 : 0};
+    }};
+    uint64_t ProjectIdentity() const;
 };

@@ -500,7 +500,8 @@ TEST_F(SingleInstanceTest, AProjectHandedOverWhileADialogIsOpenWaitsForIt) {
             ASSERT_TRUE(PumpUntil([shown] { return QApplication::activeModalWidget() == shown; }));
         }
         received = false;
-        EXPECT_EQ(SecondStart({project}), 0);
+        // The later start waits until its project is open.
+        auto second = StartSecond({project});
         ASSERT_TRUE(PumpUntil([&] { return received; })) << "the hand-over arrives";
         for (End end : c.ends) {
             EXPECT_NE(w->Project().GetFileName(), project) << "opened behind an open dialog";
@@ -513,6 +514,7 @@ TEST_F(SingleInstanceTest, AProjectHandedOverWhileADialogIsOpenWaitsForIt) {
             ASSERT_TRUE(PumpUntil([&] { return !dialog || dialog->isHidden(); }));
         }
         EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; }));
+        EXPECT_EQ(Finish(*second), 0);
         for (const QPointer<QDialog>& dialog : dialogs)
             delete dialog;
     }
@@ -536,8 +538,10 @@ TEST_F(SingleInstanceTest, AHandOverAsksAboutChangesUnlessTheUserIsRestricted) {
     Ctl<QToolButton>(*w, "tbtnFileSavePrj")->hide();
     Ctl<QAction>(*w, "mnuFileSavePrj")->setVisible(false);
     ui->answers.push_back(UiServices::Answer::Cancel);
-    EXPECT_EQ(SecondStart({project}), 0);
-    ASSERT_TRUE(PumpUntil([&] { return received; })) << "the hand-over arrives";
+    QByteArray errors;
+    EXPECT_NE(SecondStart({project}, &errors), 0) << "Cancel leaves the project unopened";
+    EXPECT_TRUE(errors.contains(QFile::encodeName(project))) << errors.toStdString();
+    ASSERT_TRUE(received) << "the hand-over arrives";
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("Project is changed.\r\nSave changes?")});
     EXPECT_NE(w->Project().GetFileName(), project) << "Cancel keeps the open project";
 
@@ -561,7 +565,7 @@ TEST_F(SingleInstanceTest, AHandOverAsksAboutChangesUnlessTheUserIsRestricted) {
         ui->messages.clear();
         received = false;
         service->SetReply("getTmvInfo", c.reply);
-        EXPECT_EQ(SecondStart({project}), 0);
+        EXPECT_EQ(SecondStart({project}) == 0, c.opens) << "the later start says whether it opened";
         ASSERT_TRUE(PumpUntil([&] { return received && !w->IsWaiting(); })) << "the look-up answered";
         EXPECT_EQ(w->Project().GetFileName() == project, c.opens);
         EXPECT_EQ(ShownHeadlines(),
@@ -572,6 +576,8 @@ TEST_F(SingleInstanceTest, AHandOverAsksAboutChangesUnlessTheUserIsRestricted) {
 // The real program as the first: it takes hand-overs once its window is up, and a later
 // start that hands over ends with 0.
 TEST_F(SingleInstanceTest, TheRunningProgramTakesAHandOverOnceItsWindowIsUp) {
+    // A user whose rights are known: no question of the log-in holds the project.
+    LogInWithFullRights();
     const QString project = root->file(QStringLiteral("study.tmv"));
     WriteProject(project);
     Program first(root->path(), {});
@@ -966,7 +972,8 @@ TEST_F(SingleInstanceTest, WithoutASettingsFolderTheRuntimeFolderIsStillTheUsers
 
 // Hand-overs to a running program that is busy: while a save writes, an audition plays, a
 // test-run window is open or a dialog waits, the project is kept and opens once that ends;
-// the later start ends well because the program has it. Stimuli play to a silent file.
+// the later start waits for that, and ends well once its project is open. Stimuli play to
+// a silent file.
 class HandOverToABusyProgramTest : public SingleInstanceTest {
 protected:
     void BeforeWindow() override { alsa = std::make_unique<AlsaTestHome>(); }
@@ -1062,14 +1069,23 @@ TEST_F(HandOverToABusyProgramTest, AProjectHandedOverWhileTheProgramIsBusyOpensO
             c.start();
         const QString project = root->file(QStringLiteral("handed%1.tmv").arg(++number));
         WriteProject(project);
-        QByteArray errors;
-        EXPECT_EQ(SecondStart({project}, &errors), 0) << errors.toStdString();
+        bool received = false;
+        const QMetaObject::Connection heard = QObject::connect(first.get(), &SingleInstance::pathReceived,
+                                                               w.get(), [&received] { received = true; });
+        // The later start waits until its project is open.
+        auto second = StartSecond({project});
+        ASSERT_TRUE(PumpUntil([&] { return received; })) << "the hand-over arrives";
+        QObject::disconnect(heard);
         if (c.start) {
             EXPECT_NE(w->Project().GetFileName(), project) << "opened while busy";
+            EXPECT_EQ(second->state(), QProcess::Running)
+                << "the later start ended before its project opened";
         }
         c.end();
         EXPECT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project; }))
             << "the project handed over was lost";
+        QByteArray errors;
+        EXPECT_EQ(Finish(*second, &errors), 0) << errors.toStdString();
         gate.reset();
     }
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
@@ -1291,6 +1307,8 @@ TEST_F(SingleInstanceTest, ANameTakenInTheTemporaryFolderKeepsNoProjectOut) {
     const QString away = root->file(QStringLiteral("their-own"));
     ASSERT_TRUE(QDir().mkpath(away));
     ASSERT_EQ(::chown(QFile::encodeName(away).constData(), OtherUser::Uid(), OtherUser::Gid()), 0);
+    // A user whose rights are known: no question of the log-in holds the project.
+    LogInWithFullRights();
     struct Case {
         const char* what;
         std::function<bool(const QByteArray& name)> take;
@@ -1364,4 +1382,90 @@ TEST_F(HandOverToABusyProgramTest, AHandOverToAClosingProgramIsRefusedAndSaid) {
     gate.Release();
     ASSERT_TRUE(PumpUntil([&] { return closed; }));
     EXPECT_NE(w->Project().GetFileName(), project);
+}
+
+// A later start ends well only when its project is open and stays open. One taken while a
+// close is under way, or before a close that then comes, is never opened: the later start
+// names it and ends with a failure, and the window, which had accepted it, says so too
+// before it closes. The close waits on a save to a slow drive; a project queued that way
+// may be damaged, and one may wait behind a restricted user's open.
+TEST_F(HandOverToABusyProgramTest, AHandOverTakenDuringACloseIsNeverOpenedAndIsSaid) {
+    TakeHandOvers();
+    const QString busy = WriteBusyProject();
+    const QString damaged = root->file(QStringLiteral("damaged.tmv"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a project");
+    }
+    bool closed = false;
+    bool received = false;
+    QObject::connect(first.get(), &SingleInstance::pathReceived, first.get(),
+                     [&received] { received = true; });
+    const auto saying = [&](const QString& project) {
+        for (const auto& m : ui->messages)
+            if (m.text.contains(QDir::toNativeSeparators(project)))
+                return true;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        bool queuedFirst; // handed over during a save, before the user chose to close
+        QString project;  // empty: a sound one made for the case
+    };
+    const Case cases[] = {
+        {"during the save the close question's Yes started", false, {}},
+        {"queued during a save, then Exit", true, {}},
+        {"a damaged project queued during a save, then Exit", true, damaged},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case closes the window: a window of its own.
+        w = nullptr;
+        MakeWindow();
+        QObject::connect(first.get(), &SingleInstance::pathReceived, w.get(), &TfrmMain::OpenCopyDataPath);
+        QObject::connect(w.get(), &TfrmMain::closed, w.get(), [&] { closed = true; });
+        ShowWindow();
+        ASSERT_TRUE(w->LoadProject(busy));
+        closed = false;
+        received = false;
+        ui->messages.clear();
+        QString project = c.project;
+        if (project.isEmpty()) {
+            project = root->file(QStringLiteral("during-close%1.tmv").arg(++number));
+            WriteProject(project);
+        }
+        EditTheProject(*w);
+        tamvik_test::BlockedWrites gate(busy);
+        std::unique_ptr<QProcess> second;
+        if (c.queuedFirst) {
+            Find<QAction>("actFileSavePrj")->trigger();
+            ASSERT_TRUE(w->IsSaving());
+            second = StartSecond({project});
+            ASSERT_TRUE(PumpUntil([&] { return received; })) << "the hand-over arrives";
+            Find<QAction>("mnuFileExit")->trigger();
+        } else {
+            // Yes to saving the changes, and to writing over the project's own file.
+            ui->answers.push_back(UiServices::Answer::Yes);
+            ui->answers.push_back(UiServices::Answer::Yes);
+            ui->fileNames.push_back(busy);
+            Find<QAction>("mnuFileExit")->trigger();
+            ASSERT_TRUE(w->IsSaving()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+            second = StartSecond({project});
+            ASSERT_TRUE(PumpUntil([&] { return received || second->state() == QProcess::NotRunning; }));
+        }
+        ASSERT_FALSE(closed) << "closed before the project was written";
+        gate.Release();
+        ASSERT_TRUE(PumpUntil([&] { return closed; }));
+        QByteArray errors;
+        EXPECT_NE(Finish(*second, &errors), 0) << "the later start ended as if its project were open";
+        EXPECT_TRUE(errors.contains("message box: ") && errors.contains(QFile::encodeName(project)))
+            << errors.toStdString();
+        EXPECT_NE(w->Project().GetFileName(), project) << "opened as the window closed";
+        if (c.queuedFirst) {
+            EXPECT_TRUE(saying(project))
+                << "the window did not say it: " << ShownTexts().join(QLatin1Char('|')).toStdString();
+        }
+    }
 }

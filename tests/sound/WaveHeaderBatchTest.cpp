@@ -12,6 +12,11 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,12 +43,12 @@ TEST(WaveHeaderBatch, FilesOfADriveThatDoesNotAnswerCostOneBoundAndAreNamed) {
     char name[] = "sound_tests";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    QObject context;
+    WaveHeaderBatch::Requests requests([] { return WaveHeaderBatch::Subject{}; });
     // Reports on the caller's thread, once.
     const auto check = [&] {
         std::vector<WaveHeaderBatch::Result> reported;
         int reports = 0;
-        WaveHeaderBatch::Start(asked, &context, [&](const std::vector<WaveHeaderBatch::Result>& r) {
+        WaveHeaderBatch::Start(requests, asked, [&](const std::vector<WaveHeaderBatch::Result>& r) {
             reported = r;
             ++reports;
         });
@@ -76,4 +81,68 @@ TEST(WaveHeaderBatch, FilesOfADriveThatDoesNotAnswerCostOneBoundAndAreNamed) {
     EXPECT_EQ(reported[1].fit, WaveFileFit::Playable);
     EXPECT_EQ(reported[2].fit, WaveFileFit::Unreadable);
     EXPECT_EQ(blocked.Held(), WaveHeaderBatch::MaxThreads + 4) << "a stalled file was read again";
+}
+
+// An answer reaches its caller only for the latest request of its kind, while the owner
+// still has in hand what the request was made for and still holds its requests; any other
+// answer is dropped inside the batch. The requests below all wait on one file that does not
+// answer, except where a later request reads another; the one request still current, made
+// last on the same file, answers at the bound after the others, so that theirs are over by
+// then. The held reads return after the owners have gone.
+TEST(WaveHeaderBatch, AnAnswerReachesOnlyTheLatestRequestForWhatItWasMadeFor) {
+    TestDir local, drive;
+    const QString fast = Wav(local, "fast.wav");
+    const QString slow = Wav(drive, "slow.wav");
+    tamvik_test::BlockedReads blocked(slow);
+    int argc = 1;
+    char name[] = "sound_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    struct Owner {
+        WaveHeaderBatch::Subject now{1, 1};
+        std::unique_ptr<WaveHeaderBatch::Requests> requests =
+            std::make_unique<WaveHeaderBatch::Requests>([this] { return now; });
+        QStringList answered; // the first path of each answer taken
+        void Start(const QString& path) {
+            WaveHeaderBatch::Start(*requests, {path}, [this](const std::vector<WaveHeaderBatch::Result>& r) {
+                answered << r.front().path + (r.front().fit == WaveFileFit::Playable ? "" : " (no answer)");
+            });
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Owner&)> after; // what happens once the slow file is asked for
+        QStringList answered;              // what the owner takes, in order
+    };
+    const Case cases[] = {
+        {"a newer request of the same kind", [&](Owner& o) { o.Start(fast); }, {fast}},
+        {"another project", [](Owner& o) { o.now.project = 2; }, {}},
+        {"another stimulus in hand", [](Owner& o) { o.now.item = 2; }, {}},
+        {"the same again after a change back",
+         [](Owner& o) { o.now.item = 2, o.now.item = 1; },
+         {slow + " (no answer)"}},
+        {"an answer given at once", [](Owner& o) { o.requests->Drop(); }, {}},
+        {"the owner gone", [](Owner& o) { o.requests.reset(); }, {}},
+    };
+    std::vector<Owner> owners(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        owners[i].Start(slow);
+        ASSERT_TRUE(tamvik_test::PumpUntil([&] { return blocked.Held() == int(i) + 1; }));
+        cases[i].after(owners[i]);
+    }
+    // The one still current, asked last, answers when the bound has ended them all.
+    Owner current;
+    current.Start(slow);
+    ASSERT_TRUE(tamvik_test::PumpUntil([&] { return !current.answered.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(current.answered, QStringList{slow + " (no answer)"}) << "a current request was dropped";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(owners[i].answered, cases[i].answered) << cases[i].what;
+
+    // The reads return after their owners have gone: nothing reaches them.
+    owners.clear();
+    blocked.Release();
+    ASSERT_TRUE(tamvik_test::PumpUntil([&] { return blocked.Held() == 0; }));
+    QCoreApplication::processEvents();
 }

@@ -18,13 +18,16 @@ namespace {
 
 // The path goes as UTF-8 ended by a zero byte, the one byte no path holds (a line feed
 // may be part of a name). The first answers Ready once it has it and will take it (else
-// Refused), and opens it only on the later start's Go, which goes only when Ready came
+// Refused), and takes it only on the later start's Go, which goes only when Ready came
 // within the later start's wait: a later start whose wait ran out closes instead and says
-// that the project was not handed over, and the first, answering later, drops it. Either
-// way what the later start says holds.
+// that the project was not handed over, and the first, answering later, drops it. Once
+// the first has opened the project, or knows it will not, it says Opened or NotOpened; a
+// later start that stopped waiting before has closed, and the first then does not open
+// it. Either way what the later start says holds.
 constexpr char End = '\0';
 constexpr char Ready = '2';
 constexpr char Go = 'g';
+constexpr char Opened = 'o';
 // The answer of an earlier program, which opens the path as it answers.
 constexpr char Taken = '1';
 // Far above any path the system can open; a sender past it is not a later start.
@@ -75,6 +78,23 @@ public:
         m_server.setSocketOptions(QLocalServer::UserAccessOption);
         QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] { Accept(); });
     }
+
+    void Tell(long long handOver, bool opened) {
+        for (const Connection& c : m_open) {
+            if (c.handOver != handOver)
+                continue;
+            c.socket->write(opened ? &Opened : &Refused, 1);
+            c.socket->flush();
+            c.socket->disconnectFromServer();
+            return;
+        }
+    }
+
+    bool Waits(long long handOver) const {
+        return std::any_of(m_open.begin(), m_open.end(), [&](const Connection& c) {
+            return c.handOver == handOver && c.socket->state() == QLocalSocket::ConnectedState;
+        });
+    }
     ~Server() {
         // Unanswered: a later start then says that it did not hand over.
         for (const Connection& c : m_open) {
@@ -98,6 +118,7 @@ private:
     struct Connection {
         QLocalSocket* socket;
         std::shared_ptr<Incoming> incoming;
+        long long handOver = 0; // once the later start said Go: it waits to be told
     };
 
     void Accept() {
@@ -155,9 +176,15 @@ private:
             const QByteArray path = incoming->bytes.left(incoming->end);
             incoming->answered = true;
             idle->stop();
-            socket->disconnectFromServer();
-            if (go)
-                m_received(m_context, path.constData());
+            if (!go) {
+                socket->disconnectFromServer();
+                return;
+            }
+            const long long handOver = ++m_handOvers;
+            for (Connection& c : m_open)
+                if (c.socket == socket)
+                    c.handOver = handOver;
+            m_received(m_context, path.constData(), handOver);
         };
         QObject::connect(socket, &QLocalSocket::readyRead, socket, step);
         QObject::connect(idle, &QTimer::timeout, socket, [this, socket, incoming, step] {
@@ -205,6 +232,7 @@ private:
     LocalChannelReceived m_received;
     void* m_context;
     std::vector<Connection> m_open; // oldest first
+    long long m_handOvers = 0;      // the hand-overs taken, the number of the last
 };
 
 } // namespace
@@ -226,8 +254,16 @@ extern "C" void tamvik_channel_close(void* server) {
     delete static_cast<Server*>(server);
 }
 
+extern "C" void tamvik_channel_tell(void* server, long long handOver, int opened) {
+    static_cast<Server*>(server)->Tell(handOver, opened == 1);
+}
+
+extern "C" int tamvik_channel_waits(void* server, long long handOver) {
+    return static_cast<Server*>(server)->Waits(handOver) ? 1 : 0;
+}
+
 extern "C" int tamvik_channel_hand_over(const char* address, const char* utf8Path, int connectMs,
-                                        int answerMs) {
+                                        int answerMs, int openMs) {
     const QString name = QString::fromUtf8(address);
     QLocalSocket socket;
     // The first instance listens only once its window is up: try again for a while.
@@ -260,5 +296,14 @@ extern "C" int tamvik_channel_hand_over(const char* address, const char* utf8Pat
     if (answer != Ready)
         return 0;
     socket.write(&Go, 1);
-    return socket.waitForBytesWritten(GoMs) ? 1 : 0;
+    if (!socket.waitForBytesWritten(GoMs))
+        return 0;
+    // The project is the user's only once it is open: a first that ends, closes its window
+    // or will not open it says so, or closes the connection.
+    const QDeadlineTimer opening(openMs);
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(Remaining(opening)))
+            return 0;
+    }
+    return socket.read(&answer, 1) == 1 && answer == Opened ? 1 : 0;
 }
