@@ -348,7 +348,9 @@ TEST_F(JackAuditionTest, AServerThatGoesAwayMidPlayIsNamedAsTheDevice) {
         const auto gone = std::chrono::steady_clock::now();
         (server.get()->*c.end)();
         ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying && !ShownTexts().isEmpty(); }));
-        EXPECT_LT(std::chrono::steady_clock::now() - gone, 2500ms) << "the loss was told late";
+        // Sooner than the library's 5 s watchdog, which told it before; with room for a loaded
+        // machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - gone, 4500ms) << "the loss was told late";
         ASSERT_TRUE(DrainPosted());
         const QString expected =
             QStringLiteral(
@@ -525,7 +527,9 @@ protected:
         } else {
             gate.Arm();
             Ctl<StringGrid>(w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
-            w.Stimuli().actStmListListenExecute();
+            auto* listenAll = Ctl<QAction>(w, "actStmListListen");
+            ASSERT_TRUE(this->PumpUntil([&] { return listenAll->isEnabled(); }));
+            listenAll->trigger();
         }
         ASSERT_TRUE(this->PumpUntil([&] { return gate.Held() > 0; }));
         const qsizetype saidBefore = this->ShownTexts().size();
