@@ -167,6 +167,8 @@ bool TfrmMain::LoadProject(const QString& path, const HandOverReply& reply) {
             asked = ServiceLookUp(path, probe.GetGeneral()->title, url, lines, detail);
         busy.End();
         if (!asked) {
+            // The later start hears it at once, not when the user has read the message.
+            reply.Tell(false);
             ShowMessage("IDS_213", detail, UiServices::Kind::Warning);
             return false;
         }
@@ -196,6 +198,7 @@ bool TfrmMain::LoadProject(const QString& path, const HandOverReply& reply) {
                 detail = path + QStringLiteral(": the library service does not know this project");
             else
                 return handedOver.Tell(OpenProjectFile(path));
+            handedOver.Tell(false);
             ShowMessage("IDS_213", detail, UiServices::Kind::Warning);
         });
     return true;
