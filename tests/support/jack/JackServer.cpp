@@ -40,6 +40,8 @@ std::string JackServer::ReadLog() const {
 bool JackServer::Start(std::string* error, int timeoutMs) {
     if (pid > 0)
         return true;
+    // A start under the killed server's name takes its registry slot back.
+    crashed = false;
     // JACK keeps a registry of few server slots; tests running in parallel may fill it
     // for a moment, so a full registry is waited out instead of failing the test.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs + 30000);
@@ -127,12 +129,20 @@ void JackServer::Kill() {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     pid = -1;
+    crashed = true;
     ::unlink(logPath.c_str());
 }
 
 void JackServer::Stop() {
-    if (pid <= 0)
+    if (pid <= 0) {
+        // A killed server's slot in JACK's registry, which the whole machine shares and
+        // which holds only a few servers, stays taken until a server of its name ends
+        // cleanly: one is started and ended so that later tests find the slot free.
+        std::string ignored;
+        if (crashed && Start(&ignored))
+            Stop();
         return;
+    }
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 200; ++i) {
         if (::waitpid(pid, nullptr, WNOHANG) == pid) {

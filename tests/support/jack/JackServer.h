@@ -16,7 +16,8 @@ public:
     // failure, *error says why (including the server's own output).
     bool Start(std::string* error, int timeoutMs = 30000);
     void Stop();
-    // Ends the server at once (SIGKILL), as a crash would.
+    // Ends the server at once (SIGKILL), as a crash would. Stop, or the destructor, then
+    // frees the slot the crash left in JACK's registry.
     void Kill();
     const std::string& Name() const { return name; }
     bool IsRunning() const { return pid > 0; }
@@ -31,4 +32,5 @@ private:
     std::string name;
     std::string logPath;
     pid_t pid = -1;
+    bool crashed = false; // killed: its registry slot is still taken
 };
