@@ -527,9 +527,7 @@ protected:
         } else {
             gate.Arm();
             Ctl<StringGrid>(w, "asgdStimulus")->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
-            auto* listenAll = Ctl<QAction>(w, "actStmListListen");
-            ASSERT_TRUE(this->PumpUntil([&] { return listenAll->isEnabled(); }));
-            listenAll->trigger();
+            w.Stimuli().actStmListListenExecute();
         }
         ASSERT_TRUE(this->PumpUntil([&] { return gate.Held() > 0; }));
         const qsizetype saidBefore = this->ShownTexts().size();
