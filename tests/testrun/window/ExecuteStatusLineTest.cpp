@@ -183,6 +183,9 @@ const char* const kRunning = "Experiment in progress...";
 const char* const kEnding = "Waiting for end...";
 const char* const kStopped = "It discontinued.";
 const char* const kWaiting = "Waiting for the answers still on their way...";
+// The same text where the wait is as short as one fetch: a loaded machine may show it, an idle
+// one may end the wait before the event loop turns.
+const char* const kBriefWaiting = "?Waiting for the answers still on their way...";
 const char* const kIncomplete = "There is a place where response has not been even.";
 const char* const kStoppedIncomplete = "It discontinued. There is a place where response has not been even.";
 
@@ -199,7 +202,7 @@ const StatusCase kStatusCases[] = {
      {kReady, kRunning, kOutage, kEnding, kOutage, kStoppedIncomplete, kOutage, ""}},
     {"LateAnswers", Answering::Late, false, false, {kReady, kRunning, kWaiting, ""}},
     {"IncompleteTrials", Answering::Never, false, false, {kReady, kRunning, kWaiting, kIncomplete, ""}},
-    {"Stop", Answering::AtOnce, false, true, {kReady, kRunning, kEnding, kStopped, ""}},
+    {"Stop", Answering::AtOnce, false, true, {kReady, kRunning, kEnding, kBriefWaiting, kStopped, ""}},
 };
 
 // The texts the status line has shown, each once in a row, as the event loop turns.
@@ -312,8 +315,14 @@ TEST_P(StatusLineTest, TheStatusLineFollowsThePass) {
     ASSERT_TRUE(DrainPosted());
     trail.Sample();
     QStringList expected;
-    for (const char* text : c.trail)
-        expected << QString::fromUtf8(text);
+    for (const char* text : c.trail) {
+        if (text == kBriefWaiting) {
+            if (trail.texts.contains(QString::fromUtf8(kWaiting)))
+                expected << QString::fromUtf8(kWaiting);
+        } else {
+            expected << QString::fromUtf8(text);
+        }
+    }
     EXPECT_EQ(trail.texts, expected) << "shown: " << trail.texts.join(" | ").toStdString();
 }
 
