@@ -15,6 +15,10 @@ constexpr uint32_t CopyEnded = 2;
 
 } // namespace
 
+// A chunk of a copy on a drive that answers takes milliseconds; a worker not done by then
+// is held by its drive.
+const std::chrono::milliseconds StimulusCopier::StopBound{250};
+
 StimulusCopier::~StimulusCopier() {
     Stop();
 }
@@ -22,7 +26,7 @@ StimulusCopier::~StimulusCopier() {
 void StimulusCopier::Start(const QString& source, const QString& dest, Target target, Progress onProgress,
                            Done onDone) {
     Stop();
-    cancelled = false;
+    job = std::make_shared<Job>();
     progress = std::move(onProgress);
     done = std::move(onDone);
     // A receiver per copy: what an earlier copy posted reaches nobody. The worker reports
@@ -32,16 +36,21 @@ void StimulusCopier::Start(const QString& source, const QString& dest, Target ta
             [this](uint32_t msg, intptr_t wParam, intptr_t lParam) { OnReport(msg, wParam, lParam); });
     const WindowHandle to = reports->handle();
     const bool out = target == Target::UserFolder;
-    worker = std::thread([this, to, source, dest, out] {
+    worker = std::thread([job = job, to, source, dest, out] {
         int error = 0;
         const bool ok = CProject::CopyFileSafely(
             source, dest, !out, out,
-            [this, to](qint64 n, qint64 total) {
+            [&job, to](qint64 n, qint64 total) {
                 PostMessage(to, CopyProgressed, static_cast<intptr_t>(n), static_cast<intptr_t>(total));
-                return !cancelled.load();
+                return !job->cancelled.load();
             },
             &error);
         PostMessage(to, CopyEnded, ok ? 1 : 0, ok ? 0 : error);
+        {
+            std::lock_guard guard(job->lock);
+            job->ended = true;
+        }
+        job->changed.notify_all();
     });
 }
 
@@ -54,6 +63,7 @@ void StimulusCopier::OnReport(uint32_t msg, intptr_t wParam, intptr_t lParam) {
     if (msg != CopyEnded)
         return;
     worker.join(); // its last act was to post this
+    job.reset();
     Release();
     progress = nullptr;
     if (Done finished = std::exchange(done, nullptr))
@@ -61,9 +71,20 @@ void StimulusCopier::OnReport(uint32_t msg, intptr_t wParam, intptr_t lParam) {
 }
 
 void StimulusCopier::Stop() {
-    cancelled = true;
-    if (worker.joinable())
-        worker.join();
+    if (job) {
+        job->cancelled = true;
+        std::unique_lock guard(job->lock);
+        const bool ended = job->changed.wait_for(guard, StopBound, [&] { return job->ended; });
+        guard.unlock();
+        // A cancelled copy puts nothing in place, so the given-up worker may go on alone.
+        if (worker.joinable()) {
+            if (ended)
+                worker.join();
+            else
+                worker.detach();
+        }
+        job.reset();
+    }
     Release();
     progress = nullptr;
     done = nullptr;

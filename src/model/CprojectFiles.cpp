@@ -4,11 +4,13 @@
 #include "AtomicFile.h"
 #include "CWaveFileIF.h"
 #include "DateTime.h"
+#include "FileReadHook.h"
 #include "FileTimes.h"
 #include "WorkFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -87,16 +89,18 @@ struct Fd {
     }
 };
 
+constexpr size_t CopyChunk = 1u << 20;
+
 // Copies what is left of in to out. The kernel moves the bytes (copy_file_range; a call per
 // MiB costs little and lets progress move and a cancel be heard); where it cannot, between
 // file systems or on one that does not support it, a read/write loop carries on from where
 // it stopped. False on a read or write error, a short write, or when progress says stop.
+
 bool CopyDescriptor(int in, int out, qint64 total, const std::function<bool(qint64, qint64)>& progress) {
-    constexpr size_t Chunk = 1u << 20;
     qint64 copied = 0;
     bool kernelCopy = true;
     while (kernelCopy) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, Chunk, 0);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, CopyChunk, 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -111,7 +115,7 @@ bool CopyDescriptor(int in, int out, qint64 total, const std::function<bool(qint
         if (!progress(copied, total))
             return false;
     }
-    std::vector<char> buffer(Chunk);
+    std::vector<char> buffer(CopyChunk);
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0) {
@@ -162,11 +166,14 @@ bool CProject::CopyFileSafely(const QString& source, const QString& dest, bool r
         return false;
     };
     const auto report = [&](qint64 copied, qint64 total) {
+        if (copied < total)
+            CallFileReadHook(source, std::min<qint64>(total - copied, CopyChunk)); // the next chunk's read
         if (!progress || progress(copied, total))
             return true;
         errno = ECANCELED;
         return false;
     };
+    CallFileReadHook(source);
     Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0)
@@ -187,7 +194,9 @@ bool CProject::CopyFileSafely(const QString& source, const QString& dest, bool r
         errno = EIO; // the source changed under the copy
         ok = false;
     }
-    ok = ok && (!durable || ::fsync(out.fd) == 0) && out.Close() && PutInPlace(temporary, target, replace);
+    // A copy cancelled while it was flushed (a worker given up at a close) puts nothing in place.
+    ok = ok && (!durable || ::fsync(out.fd) == 0) && out.Close() && report(total, total) &&
+         PutInPlace(temporary, target, replace);
     if (!ok) {
         const int cause = errno;
         ::unlink(temporary.constData());

@@ -2,7 +2,9 @@
 // commands, clearing, select all and the in-place comment edit.
 #include "EditorFixture.h"
 #include "FindControl.h"
+#include "LoopWatch.h"
 #include "SaveProject.h"
+#include "StallMidFile.h"
 
 #include "AlsaTestHome.h"
 #include "ArchiveEntries.h"
@@ -618,6 +620,77 @@ TEST_F(StimulusEditingTest, AWindowClosedWhileADropCopiesLeavesNoWorkFolderBehin
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the work folder stays with a copy in it";
     ASSERT_TRUE(DrainPosted());
 }
+
+// The window closed while a copy waits on a drive that stopped answering part way through
+// the file: a drop from that drive, and an export whose source read stalls. The close
+// neither waits for the drive nor leaves the copy's partial file behind once the drive
+// answers again, and a copy given up puts nothing in place.
+enum class StalledCopy { Drop, Export };
+
+void PrintTo(StalledCopy copy, std::ostream* os) {
+    *os << (copy == StalledCopy::Drop ? "a drop" : "an export");
+}
+
+class StalledCopyCloseTest : public StimulusEditingTest, public ::testing::WithParamInterface<StalledCopy> {};
+
+TEST_P(StalledCopyCloseTest, TheWindowClosesAtOnceAndTheCopyLeavesNothing) {
+    using Copy = StalledCopy;
+    const Copy copy = GetParam();
+    {
+        w->Stimuli().SetCopyProgressDelay(60 * 1000); // no box: the window itself is closed
+        TestDir drive;
+        TestDir out;
+        const QString big = drive.file(QStringLiteral("big.wav"));
+        ASSERT_TRUE(WriteWav(big, WavLayout::pcm(2, 44100, 16), PatternBytes(3 * 1024 * 1024)));
+        QString stalled = big;
+        if (copy == Copy::Export) {
+            ASSERT_FALSE(w->Project().SetStimulusFile(0, big, false).isEmpty());
+            ReopenProject();
+            stalled = w->Project().GetWorkFolder() + (*w->Project().GetStimuli())[0].fileName;
+        }
+        const QString folder = w->Project().GetWorkFolder();
+        // The first MiB goes; the next read waits for the drive.
+        tamvik_test::StallMidFile drive_([stalled](const QString& path) { return path == stalled; },
+                                         1024 * 1024, tamvik_test::kHang);
+        if (copy == Copy::Drop) {
+            ASSERT_TRUE(DropStep({big}, 1));
+        } else {
+            ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 1, 1);
+            ui->fileNames = {out.path()};
+            Trigger(Ctl<QAction>(*w, "actStmListExportWav"));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return drive_.Stalled(); }));
+        ASSERT_TRUE(w->Stimuli().Copying());
+        if (w->IsModified())
+            ui->answers.push_back(UiServices::Answer::No);
+        tamvik_test::LoopWatch loop;
+        EXPECT_TRUE(w->close());
+        EXPECT_LT(loop.LongestMs(), 1000) << "the close waited on the drive";
+        EXPECT_FALSE(w->Stimuli().Copying());
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "the work folder stays with a copy in it";
+
+        drive_.Release();
+        // The given-up copy ends by itself: its partial file goes, nothing takes its place.
+        const auto left = [&] {
+            return QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        if (copy == Copy::Export) {
+            EXPECT_TRUE(PumpUntil([&] { return left().isEmpty(); })) << left().join(' ').toStdString();
+        }
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "the given-up copy wrote into the closed project";
+        QStringList said = ShownTexts();
+        said.removeIf(
+            [](const QString& text) { return text.startsWith(QStringLiteral("Project is changed.")); });
+        EXPECT_TRUE(said.isEmpty()) << "besides the save question: " << said.join('|').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, StalledCopyCloseTest,
+                         ::testing::Values(StalledCopy::Drop, StalledCopy::Export),
+                         [](const ::testing::TestParamInfo<StalledCopy>& info) {
+                             return std::string(info.param == StalledCopy::Drop ? "Drop" : "Export");
+                         });
 
 // A close the user takes back (Cancel to saving the changes) leaves the drop copying: it
 // goes on and takes its file.
