@@ -487,8 +487,15 @@ protected:
     // The user has full rights, so the project commands open files without asking the
     // library service first.
     void BeforeWindow() override { this->LogInWithFullRights(); }
-    // Records in general an output device of this machine other than the window's.
-    virtual void RecordOtherDevice(CProjectGeneral& general) = 0;
+    struct Device {
+        int id;
+        QString name;
+        // The device the card names once a project that records this one is open.
+        QString shown;
+    };
+    // The output device the window plays on, and another one of this machine.
+    virtual Device WindowDevice() const = 0;
+    virtual Device OtherDevice() const = 0;
 
     void StallThenAct() {
         const tamvik_test::StartStallCase& c = GetParam();
@@ -593,6 +600,9 @@ protected:
             EXPECT_LT(std::chrono::steady_clock::now() - acted, StimulusPlayback::GiveUpBound)
                 << "the other project was shown late";
             EXPECT_GT(gate.Held(), 0) << "the other project was shown once the drive answered";
+            EXPECT_EQ(card->DeviceText(), QStringLiteral("Sound device: ") +
+                                              (c.otherDevice ? OtherDevice() : WindowDevice()).shown)
+                << "the card names the project's device";
         }
         if (handOver.valid()) {
             ASSERT_TRUE(this->PumpUntil(
@@ -632,8 +642,10 @@ protected:
                              WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 33)));
         (*stimuli)[0].fileName = QStringLiteral("N1.wav");
         (*stimuli)[0].orgFileName = QStringLiteral("/sounds/N1.wav");
-        if (otherDevice)
-            RecordOtherDevice(*w.Project().GetGeneral());
+        if (otherDevice) {
+            w.Project().GetGeneral()->soundDevice = OtherDevice().id;
+            w.Project().GetGeneral()->soundDeviceName = OtherDevice().name;
+        }
         w.Project().SetFileName(path);
         ASSERT_TRUE(w.Project().Save()) << w.Project().ErrorText().toStdString();
     }
@@ -645,17 +657,23 @@ protected:
 class JackStartStallTest : public StartStallTest<JackAuditionTest> {
 protected:
     std::string Registry() override { return JackAuditionTest::Registry() + NullSection("Null Device"); }
-    void RecordOtherDevice(CProjectGeneral& general) override {
-        general.soundDevice = 1;
-        general.soundDeviceName = QStringLiteral("Null Device");
+    Device WindowDevice() const override { return {0, QStringLiteral("JACK"), QStringLiteral("JACK")}; }
+    // A project on another driver opens on it, found by its name.
+    Device OtherDevice() const override {
+        return {1, QStringLiteral("Null Device"), QStringLiteral("Null Device")};
     }
 };
 
 class WaveOutStartStallTest : public StartStallTest<WaveOutPacedAuditionTest> {
 protected:
-    void RecordOtherDevice(CProjectGeneral& general) override {
-        general.soundDevice = AlsaTestHome::deviceIndex(QStringLiteral("tvfile"));
-        general.soundDeviceName = QStringLiteral("tvfile");
+    Device WindowDevice() const override {
+        return {AlsaTestHome::deviceIndex(QStringLiteral("tvjack")), QStringLiteral("tvjack"),
+                QStringLiteral("tvjack")};
+    }
+    // A project opens on the window's wave-out device, whichever it records.
+    Device OtherDevice() const override {
+        return {AlsaTestHome::deviceIndex(QStringLiteral("tvfile")), QStringLiteral("tvfile"),
+                QStringLiteral("tvjack")};
     }
 };
 
