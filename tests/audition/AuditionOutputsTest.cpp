@@ -544,6 +544,8 @@ protected:
         }
         ASSERT_TRUE(this->PumpUntil([&] { return gate.Held() > 0; }));
         const qsizetype saidBefore = this->ShownTexts().size();
+        // Asked of ALSA here, before the window's event loop is watched.
+        const QString shownDevice = (c.otherDevice ? OtherDevice() : WindowDevice()).shown;
 
         tamvik_test::LoopWatch loop;
         const auto acted = std::chrono::steady_clock::now();
@@ -600,8 +602,7 @@ protected:
             EXPECT_LT(std::chrono::steady_clock::now() - acted, StimulusPlayback::GiveUpBound)
                 << "the other project was shown late";
             EXPECT_GT(gate.Held(), 0) << "the other project was shown once the drive answered";
-            EXPECT_EQ(card->DeviceText(), QStringLiteral("Sound device: ") +
-                                              (c.otherDevice ? OtherDevice() : WindowDevice()).shown)
+            EXPECT_EQ(card->DeviceText(), QStringLiteral("Sound device: ") + shownDevice)
                 << "the card names the project's device";
         }
         if (handOver.valid()) {
