@@ -19,13 +19,12 @@ void ReadWatch::Begin(uint64_t bytes) {
         return;
     m_requests = std::max<uint64_t>(1, (bytes + RequestBytes - 1) / RequestBytes);
     const auto ns = [](auto d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
-    // Each request is given the same: a call of several takes as many times one's time on
-    // a slow drive as on a fast one. Never beyond what a play's start gives its first half
-    // second a request: a window that waits on a call of one still answers within a second.
-    const int64_t perRequest = m_slowestPerRequest < 0
-                                   ? ns(PrefillBound)
-                                   : std::clamp(2 * m_slowestPerRequest, ns(StuckBound), ns(PrefillBound));
-    m_allowance.store(perRequest * int64_t(m_requests));
+    // Never beyond what a play's start gives its first half second: a window that waits on
+    // the call still answers within a second.
+    const int64_t bound = ns(PrefillBound);
+    const int64_t paced =
+        m_slowestPerRequest < 0 ? bound : std::min(bound, 2 * m_slowestPerRequest * int64_t(m_requests));
+    m_allowance.store(std::max(ns(StuckBound) * int64_t(m_requests), paced));
     // Published last: a waiter that sees the call begun sees its allowance.
     m_since.store(now());
 }

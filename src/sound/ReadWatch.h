@@ -11,10 +11,11 @@
 // no longer answers). Such a wait then gives up, not after a bound meant for a thread that
 // is merely busy, so that a window that stops a play goes on answering the user. Each
 // read call is marked on its own: a slow drive whose calls return keeps its reader
-// counted as busy, not stuck. The one rule of both output paths, for each request a call
-// takes: StuckBound, or, on a drive that has shown itself slower, twice its slowest pace
-// per request so far, up to PrefillBound; on the first call on a file, whose drive's pace
-// is not known yet, PrefillBound. The reading thread marks its reads; any thread may wait.
+// counted as busy, not stuck. The one rule of both output paths: a call counts as stuck
+// after StuckBound per request it takes, or, on a drive that has shown itself slower,
+// after twice its slowest pace so far, up to PrefillBound; the first call on a file, whose
+// drive's pace is not known yet, is given PrefillBound. The reading thread marks its
+// reads; any thread may wait.
 class ReadWatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -27,8 +28,7 @@ public:
     // mount's 128 KiB): a larger call is served as several, each in its own time.
     static constexpr uint64_t RequestBytes = 128u << 10;
     // How long a play's start waits for the first half second of its samples: a drive that
-    // brings less in this time cannot keep up with the stimulus, unless a call under way
-    // then, of several requests, brings it within the call's allowance.
+    // brings less in this time cannot keep up with the stimulus.
     static constexpr std::chrono::milliseconds PrefillBound{800};
 
     // On the reading thread, before the first call on a new file: its drive's pace is

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -350,23 +349,13 @@ bool WaveReadWorker::WaitFirstFill(std::chrono::milliseconds timeout) {
 }
 
 bool WaveReadWorker::WaitFilled(uint32_t frames, std::chrono::milliseconds bound) {
-    auto deadline = ReadWatch::Clock::now() + bound;
-    bool extended = false;
+    const auto deadline = ReadWatch::Clock::now() + bound;
     std::unique_lock guard(m_lock);
     for (;;) {
         if (!m_workEvent.IsSet() || m_longestFrames == 0 || FilledLocked(frames))
             return true;
-        if (m_readWatch.Stuck())
+        if (ReadWatch::Clock::now() >= deadline || m_readWatch.Stuck())
             return false;
-        if (ReadWatch::Clock::now() >= deadline) {
-            // A call brings its frames only when it returns: one of several requests under
-            // way at the bound may bring more than was waited for, and is waited for within
-            // its own allowance (once).
-            const auto callStuckAt = m_readWatch.StuckAt();
-            if (std::exchange(extended, true) || callStuckAt == ReadWatch::Clock::time_point::max())
-                return false;
-            deadline = callStuckAt;
-        }
         // Woken by each read call that returns, else when the call under way counts as
         // stuck.
         m_progress.wait_until(guard, std::min(deadline, m_readWatch.StuckAt()));

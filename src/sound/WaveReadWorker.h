@@ -95,9 +95,9 @@ public:
     // happens within the time.
     bool WaitFirstFill(std::chrono::milliseconds timeout);
     // After Start: waits until every file holds `frames` in its rings (a shorter file: all
-    // of it), or the reader has ended its work. False after `bound` (once a read call under
-    // way then has returned, within its allowance), or sooner once the reader is stuck in a
-    // read call (ReadWatch).
+    // of it), or the reader has ended its work. False after `bound`, or sooner once the
+    // reader is stuck in a read call (ReadWatch): reads that return, however slowly, are
+    // waited for.
     bool WaitFilled(uint32_t frames, std::chrono::milliseconds bound);
     uint32_t GetBytesPerSample() const;
 
