@@ -7,7 +7,6 @@
 #include "BusyStatus.h"
 #include "CardUnit.h"
 #include "CountEditor.h"
-#include "Csound.h"
 #include "DateTime.h"
 #include "DialogStartFolder.h"
 #include "ExecuteUnit.h"
@@ -23,7 +22,6 @@
 #include "ServiceForm.h"
 #include "StringGrid.h"
 #include "UnreadableSettingsTexts.h"
-#include "vantrel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,18 +109,9 @@ void TfrmMain::SetMethodStatus(int method) {
 }
 
 void TfrmMain::SetDeviceTextOfCard() {
-    const int device = project.GetGeneral()->soundDevice;
-    TfrmCard* frmCard = stimulusList->Card();
-    if (outputOwner->UsesWaveOut()) {
-        WaveOutCaps caps;
-        if (GetWaveOutDeviceCaps(device, &caps))
-            frmCard->SetDeviceText(Ids("IDS_140") + caps.productName);
-        return;
-    }
-    char name[256] = {};
-    const int length = VANTREL_GetAsioDriverName(device, name, sizeof name);
-    if (length > 0)
-        frmCard->SetDeviceText(Ids("IDS_140") + QString::fromLocal8Bit(name, length));
+    const QString name = outputOwner->DeviceName(project.GetGeneral()->soundDevice);
+    if (!name.isEmpty())
+        stimulusList->Card()->SetDeviceText(Ids("IDS_140") + name);
 }
 
 void TfrmMain::actFileOpenPrjExecute() {

@@ -106,10 +106,14 @@ bool OutputDevice::MatchProjectDevice(CProjectGeneral& general) {
     bool deviceChanged = false;
     if (output.useMME) {
         // -1 is ALSA's "default", where an unknown device falls back to.
-        if (general.soundDevice < -1 || general.soundDevice >= GetWaveOutDeviceCount()) {
+        if (general.soundDevice < -1 || general.soundDevice >= waveOutNames.size()) {
             general.soundDevice = -1;
             deviceChanged = true;
         }
+        // The output plays on through the same device, whose rates are known unless its
+        // probe found none (it was busy, say): it is not opened again on the window thread.
+        if (output.deviceFormats.empty())
+            ProbeSampleRates();
     } else {
         QStringList names;
         ListAsioDrivers(&names);
@@ -131,10 +135,20 @@ bool OutputDevice::MatchProjectDevice(CProjectGeneral& general) {
         }
         LoadAsioChannelOrder(output.soundDeviceName);
         VANTREL_AsioDriverInitialize(output.soundDeviceId);
+        ProbeSampleRates();
     }
-    ProbeSampleRates();
     Publish();
     return deviceChanged;
+}
+
+QString OutputDevice::DeviceName(int32_t deviceId) const {
+    if (output.useMME) {
+        if (deviceId == -1)
+            return QStringLiteral("default");
+        return deviceId >= 0 && deviceId < waveOutNames.size() ? waveOutNames.at(deviceId) : QString();
+    }
+    const auto at = std::find(asioDriverIndexes.begin(), asioDriverIndexes.end(), deviceId);
+    return at == asioDriverIndexes.end() ? QString() : asioDriverNames.at(at - asioDriverIndexes.begin());
 }
 
 void OutputDevice::Close() {
@@ -205,6 +219,7 @@ void OutputDevice::FirstStimulusRate(WaveHeaderBatch::Requests& kind, std::funct
 
 int32_t OutputDevice::ListAsioDrivers(QStringList* list) {
     asioDriverIndexes.clear();
+    asioDriverNames.clear();
     if (list)
         list->clear();
     const int count = VANTREL_GetNumberOfAsioDrivers();
@@ -218,8 +233,9 @@ int32_t OutputDevice::ListAsioDrivers(QStringList* list) {
         if (VANTREL_GetNumberOfChannels(&inputs, &outputs) != 1)
             continue;
         asioDriverIndexes.push_back(i);
+        asioDriverNames.append(QString::fromLocal8Bit(name));
         if (list)
-            list->append(QString::fromLocal8Bit(name));
+            list->append(asioDriverNames.back());
     }
     if (count > 1)
         VANTREL_AsioDriverInitialize(output.soundDeviceId);
@@ -235,6 +251,9 @@ void OutputDevice::FillDeviceList() {
         waveOutDeviceIds.assign(1, -1);
         deviceNames.append(QStringLiteral("default"));
         const std::vector<WaveOutCaps> devices = ListWaveOutDevices();
+        waveOutNames.clear();
+        for (const WaveOutCaps& device : devices)
+            waveOutNames.append(device.productName);
         for (size_t i = 0; i < devices.size(); ++i) {
             if (devices[i].pcmName == QLatin1String("default")) {
                 deviceNames.front() = devices[i].productName;

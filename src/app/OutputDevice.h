@@ -71,6 +71,10 @@ public:
     void AssumeFormats(const DeviceFormatMap& formats);
     // The players go (at the window's end).
     void Close();
+    // The name of output device `deviceId` on the path in use, as listed when the output
+    // was prepared (empty for a device not listed): asking ALSA or the driver registry
+    // again would wait on their configuration files, or a drive, on the window thread.
+    QString DeviceName(int32_t deviceId) const;
     // The menu command of the channel order; enabled on the low-latency path only.
     QAction* ChannelOrderCommand() const { return actASIOSetting; }
 
@@ -118,6 +122,8 @@ private:
     std::unique_ptr<CSound> sound;       // wave-out path only
     std::unique_ptr<CWaveRead> waveRead; // low-latency path only
     std::vector<int32_t> asioDriverIndexes;
+    QStringList asioDriverNames;           // of each of asioDriverIndexes
+    QStringList waveOutNames;              // of each wave-out device, by its id
     QStringList deviceNames;               // the options dialog's device list, in its order
     std::vector<int32_t> waveOutDeviceIds; // device of each entry of the device list (-1 "default")
     AudioDeviceListener deviceListener;

@@ -484,11 +484,24 @@ protected:
     using Action = tamvik_test::StartStallCase::Action;
     static constexpr int kStarts = 4;
 
+    // The user has full rights, so the project commands open files without asking the
+    // library service first.
+    void BeforeWindow() override { this->LogInWithFullRights(); }
+    struct Device {
+        int id;
+        QString name;
+        // The device the card names once a project that records this one is open.
+        QString shown;
+    };
+    // The output device the window plays on, and another one of this machine.
+    virtual Device WindowDevice() const = 0;
+    virtual Device OtherDevice() const = 0;
+
     void StallThenAct() {
         const tamvik_test::StartStallCase& c = GetParam();
         const QString other = this->root->file(QStringLiteral("other.tmv"));
         if (c.action == Action::Open || c.action == Action::HandOver) {
-            ASSERT_NO_FATAL_FAILURE(MakeOtherProject(other));
+            ASSERT_NO_FATAL_FAILURE(MakeOtherProject(other, c.otherDevice));
         }
         std::vector<std::pair<WavLayout, std::vector<uint8_t>>> files;
         for (int i = 0; i < kStarts; ++i)
@@ -531,6 +544,8 @@ protected:
         }
         ASSERT_TRUE(this->PumpUntil([&] { return gate.Held() > 0; }));
         const qsizetype saidBefore = this->ShownTexts().size();
+        // Asked of ALSA here, before the window's event loop is watched.
+        const QString shownDevice = (c.otherDevice ? OtherDevice() : WindowDevice()).shown;
 
         tamvik_test::LoopWatch loop;
         const auto acted = std::chrono::steady_clock::now();
@@ -573,9 +588,22 @@ protected:
             ASSERT_TRUE(this->PumpUntil([&] { return card->Shown().number == 1; }));
             break;
         }
-        if (c.action == Action::Open || c.action == Action::HandOver) {
-            ASSERT_TRUE(this->PumpUntil([&] { return w.Project().GetFileName() == other; }))
-                << "the other project did not open";
+        if (c.action == Action::Open || c.action == Action::HandOver || c.action == Action::New) {
+            // The project asked for is shown while the drive is still stopped, not the one
+            // whose start it holds.
+            const QString title = QStringLiteral("Tamvik - ") +
+                                  (c.action == Action::New ? QStringLiteral("New Project 1") : other);
+            const QString firstFile = c.action == Action::New ? QString() : QStringLiteral("N1.wav");
+            auto* stimuli = Ctl<StringGrid>(w, "asgdStimulus");
+            ASSERT_TRUE(this->PumpUntil([&] {
+                return w.windowTitle() == title && stimuli->Cell(1, 1) == firstFile;
+            })) << "the other project is not shown: "
+                << w.windowTitle().toStdString();
+            EXPECT_LT(std::chrono::steady_clock::now() - acted, StimulusPlayback::GiveUpBound)
+                << "the other project was shown late";
+            EXPECT_GT(gate.Held(), 0) << "the other project was shown once the drive answered";
+            EXPECT_EQ(card->DeviceText(), QStringLiteral("Sound device: ") + shownDevice)
+                << "the card names the project's device";
         }
         if (handOver.valid()) {
             ASSERT_TRUE(this->PumpUntil(
@@ -605,8 +633,9 @@ protected:
         gate.Release();
     }
 
-    // A saved project of its own stimulus file, N1.wav.
-    void MakeOtherProject(const QString& path) {
+    // A saved project of its own stimulus file, N1.wav; on another output device when
+    // otherDevice.
+    void MakeOtherProject(const QString& path, bool otherDevice) {
         this->NewProjectByMenu(0);
         TfrmMain& w = *this->w;
         CStimuli* stimuli = w.Project().GetStimuli();
@@ -614,6 +643,10 @@ protected:
                              WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 33)));
         (*stimuli)[0].fileName = QStringLiteral("N1.wav");
         (*stimuli)[0].orgFileName = QStringLiteral("/sounds/N1.wav");
+        if (otherDevice) {
+            w.Project().GetGeneral()->soundDevice = OtherDevice().id;
+            w.Project().GetGeneral()->soundDeviceName = OtherDevice().name;
+        }
         w.Project().SetFileName(path);
         ASSERT_TRUE(w.Project().Save()) << w.Project().ErrorText().toStdString();
     }
@@ -621,25 +654,56 @@ protected:
     std::shared_ptr<SingleInstance> listening;
 };
 
-class JackStartStallTest : public StartStallTest<JackAuditionTest> {};
-class WaveOutStartStallTest : public StartStallTest<WaveOutPacedAuditionTest> {};
+// A null driver beside the JACK server: the other device a project may record.
+class JackStartStallTest : public StartStallTest<JackAuditionTest> {
+protected:
+    std::string Registry() override { return JackAuditionTest::Registry() + NullSection("Null Device"); }
+    Device WindowDevice() const override { return {0, QStringLiteral("JACK"), QStringLiteral("JACK")}; }
+    // A project on another driver opens on it, found by its name.
+    Device OtherDevice() const override {
+        return {1, QStringLiteral("Null Device"), QStringLiteral("Null Device")};
+    }
+};
+
+class WaveOutStartStallTest : public StartStallTest<WaveOutPacedAuditionTest> {
+protected:
+    Device WindowDevice() const override {
+        return {AlsaTestHome::deviceIndex(QStringLiteral("tvjack")), QStringLiteral("tvjack"),
+                QStringLiteral("tvjack")};
+    }
+    // A project opens on the window's wave-out device, whichever it records.
+    Device OtherDevice() const override {
+        return {AlsaTestHome::deviceIndex(QStringLiteral("tvfile")), QStringLiteral("tvfile"),
+                QStringLiteral("tvjack")};
+    }
+};
 
 class JackSlowDriveTest : public SlowDriveTest<JackAuditionTest> {
 protected:
-    // The recorder holds the stereo float stimulus `data`, begun after frame `from`, sample
-    // for sample on both ports.
+    // The recorder holds stimulus 1 (`data`), begun after frame `from`, on both ports: a
+    // float one sample for sample, else without a gap (no 64 silent frames before its
+    // last).
     void ExpectRecordedWhole(const std::vector<uint8_t>& data, int64_t from) {
-        const size_t frames = data.size() / 8;
+        const WavLayout& layout = GetParam().layout;
+        const size_t frames = GetParam().Frames();
         std::vector<float> signal(frames * 2);
-        std::memcpy(signal.data(), data.data(), data.size());
+        if (layout.formatTag == 3)
+            std::memcpy(signal.data(), data.data(), data.size());
         for (int port = 0; port < 2; ++port) {
             const std::vector<float> got = jack->Samples(port);
             const int64_t first = jack->FirstNonZeroFrom(port, from);
             ASSERT_GE(first, 0) << "nothing was heard on port " << port;
             ASSERT_GE(got.size(), size_t(first) + frames) << "the play was cut short";
-            for (size_t i = 0; i < frames; ++i)
-                ASSERT_EQ(got[size_t(first) + i], signal[2 * i + size_t(port)])
-                    << "a gap at frame " << i << " of port " << port;
+            size_t silent = 0;
+            for (size_t i = 0; i < frames; ++i) {
+                const float heard = got[size_t(first) + i];
+                if (layout.formatTag == 3) {
+                    ASSERT_EQ(heard, signal[2 * i + size_t(port)])
+                        << "a gap at frame " << i << " of port " << port;
+                }
+                silent = heard == 0 ? silent + 1 : 0;
+                ASSERT_LT(silent, 64u) << "a gap at frame " << i << " of port " << port;
+            }
         }
     }
 };
@@ -740,8 +804,5 @@ TEST_P(WaveOutStartStallTest, TheWindowAnswersAndTheProgramEndsOrOpensAnotherPro
     StallThenAct();
 }
 
-// The window of these tests opens projects only through the library service, which it
-// cannot reach: the project commands are tried on JACK.
-INSTANTIATE_TEST_SUITE_P(Drives, WaveOutStartStallTest,
-                         ::testing::ValuesIn(tamvik_test::StartStallCases(false)),
+INSTANTIATE_TEST_SUITE_P(Drives, WaveOutStartStallTest, ::testing::ValuesIn(tamvik_test::StartStallCases()),
                          tamvik_test::StartStallName);

@@ -68,14 +68,16 @@ inline std::string DriveName(const ::testing::TestParamInfo<DriveCase>& info) {
 // The reader of the low-latency path reads 256 KiB of a stereo file a call (two requests),
 // 128 KiB a request whatever the drive's speed. A stereo float stimulus at 48 kHz needs
 // 384 kB/s: the drive brings 2.2 MB/s at 60 ms a request, 1.3 MB/s at 100 and 655 kB/s
-// (1.7 times) at 200. No stereo stimulus the server plays needs more, so every answering
-// drive keeps up.
+// (1.7 times) at 200. A slower drive, as on the wave-out path: 16-bit stereo (192 kB/s)
+// keeps ahead of a drive of 300 ms a request (437 kB/s).
 inline std::vector<DriveCase> LowLatencyDrives() {
     const WavLayout floats = WavLayout::floating(2, 48000, 32);
+    const WavLayout narrow = WavLayout::pcm(2, 48000, 16);
     return {{"DriveStuck", std::chrono::milliseconds(0), floats, 4.0, DriveCase::Outcome::NoAnswer},
             {"Request60ms", std::chrono::milliseconds(60), floats, 4.0, DriveCase::Outcome::Whole},
             {"Request100ms", std::chrono::milliseconds(100), floats, 4.0, DriveCase::Outcome::Whole},
-            {"Request200ms", std::chrono::milliseconds(200), floats, 4.0, DriveCase::Outcome::Whole}};
+            {"Request200ms", std::chrono::milliseconds(200), floats, 4.0, DriveCase::Outcome::Whole},
+            {"Request300ms", std::chrono::milliseconds(300), narrow, 5.0, DriveCase::Outcome::Whole}};
 }
 
 // The wave-out player reads 128 KiB a call, one request: the drive brings 2.2 MB/s at
@@ -178,6 +180,8 @@ struct StartStallCase {
     const char* name;
     bool fromCard; // else the stimulus list's Listen
     Action action;
+    // The project opened records another output device than the one the window plays on.
+    bool otherDevice = false;
 };
 
 inline void PrintTo(const StartStallCase& c, std::ostream* os) {
@@ -188,19 +192,16 @@ inline std::string StartStallName(const ::testing::TestParamInfo<StartStallCase>
     return info.param.name;
 }
 
-// withOpens: also New, Open and the hand-over.
-inline std::vector<StartStallCase> StartStallCases(bool withOpens = true) {
+inline std::vector<StartStallCase> StartStallCases() {
     using A = StartStallCase::Action;
-    std::vector<StartStallCase> cases = {{"CardExit", true, A::Exit},
-                                         {"CardCloseCard", true, A::CloseCard},
-                                         {"CardOtherStimulus", true, A::OtherStimulus},
-                                         {"ListCloseWindow", false, A::CloseWindow}};
-    if (withOpens) {
-        cases.push_back({"CardNew", true, A::New});
-        cases.push_back({"CardOpen", true, A::Open});
-        cases.push_back({"CardHandOver", true, A::HandOver});
-    }
-    return cases;
+    return {{"CardExit", true, A::Exit},
+            {"CardCloseCard", true, A::CloseCard},
+            {"CardOtherStimulus", true, A::OtherStimulus},
+            {"ListCloseWindow", false, A::CloseWindow},
+            {"CardNew", true, A::New},
+            {"CardOpen", true, A::Open},
+            {"CardHandOver", true, A::HandOver},
+            {"CardOpenOtherDevice", true, A::Open, true}};
 }
 
 } // namespace tamvik_test
