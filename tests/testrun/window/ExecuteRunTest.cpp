@@ -219,7 +219,7 @@ protected:
             EXPECT_TRUE(x->SelectedTrials().isEmpty()) << "the trial was presented and answered";
             break;
         case tamvik_test::DriveCase::Outcome::TooSlow:
-            EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+            EXPECT_TRUE(SaidTooSlow(ShownTexts(), 1, QStringLiteral("S1.wav"), drive.layout));
             break;
         case tamvik_test::DriveCase::Outcome::NoAnswer:
             EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
@@ -743,7 +743,7 @@ TEST_F(ExecuteRunTest, ATrialThatRunsDryFailsThePass) {
         << "the trial counted as played: " << ShownTexts().join(" | ").toStdString();
     x->removeEventFilter(&dry);
     EXPECT_TRUE(dry.released);
-    EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+    EXPECT_TRUE(SaidTooSlow(ShownTexts(), 1, QStringLiteral("S1.wav"), WavLayout::pcm(2, 48000, 16)));
     EXPECT_EQ(std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecTrialStimulus)), 1)
         << "nothing played after the failed stimulus";
     x->removeEventFilter(&windowStates);
