@@ -220,6 +220,23 @@ protected:
             .arg(number)
             .arg(file);
     }
+    // What the windows say of stimulus 1 on an output device that cannot be opened, or that
+    // went away during its play.
+    static QString UnopenedText(const QString& device) {
+        return QStringLiteral(
+                   "This device cannot play stimulus 1 \"S1.wav\".\nThe output device \"%1\" cannot "
+                   "be opened or plays no sample rate (as on a machine without a sound card).\n"
+                   "Choose another output device in Tools > Option Settings > Play. On a machine "
+                   "without sound, choose \"null\": it plays in silence.")
+            .arg(device);
+    }
+    static QString DeviceGoneText(const QString& device) {
+        return QStringLiteral(
+                   "This device cannot play stimulus 1 \"S1.wav\".\nThe output device \"%1\" went away "
+                   "during the play: the device or its sound server stopped or was removed.\nChoose "
+                   "another output device in Tools > Option Settings > Play.")
+            .arg(device);
+    }
     // The windows said only that: TooSlowText with the rates, the play's need exactly as its
     // format makes it (rate x channels x bytes a sample, in kB of 1000 bytes) and what the
     // reads reached, below it.

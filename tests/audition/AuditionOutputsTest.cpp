@@ -349,13 +349,8 @@ TEST_F(JackAuditionTest, AServerThatGoesAwayMidPlayIsNamedAsTheDevice) {
         // machine.
         EXPECT_LT(std::chrono::steady_clock::now() - gone, 4500ms) << "the loss was told late";
         ASSERT_TRUE(DrainPosted());
-        const QString expected =
-            QStringLiteral(
-                "This device cannot play stimulus 1 \"S1.wav\".\nThe output device \"%1\" went away "
-                "during the play: the device or its sound server stopped or was removed.\nChoose "
-                "another output device in Tools > Option Settings > Play.")
-                .arg(OutputDeviceName(w->outputDevice().Selection()));
-        EXPECT_EQ(ShownTexts().join(" | ").toStdString(), expected.toStdString());
+        EXPECT_EQ(ShownTexts().join(" | ").toStdString(),
+                  DeviceGoneText(OutputDeviceName(w->outputDevice().Selection())).toStdString());
         card->close();
     }
 }
@@ -404,16 +399,6 @@ protected:
     }
     std::unique_ptr<AlsaTestHome> home;
 };
-
-// What the windows say of stimulus 1 on a device that cannot be opened.
-QString UnopenedText(const QString& device) {
-    return QStringLiteral(
-               "This device cannot play stimulus 1 \"S1.wav\".\nThe output device \"%1\" cannot be "
-               "opened or plays no sample rate (as on a machine without a sound card).\nChoose "
-               "another output device in Tools > Option Settings > Play. On a machine without "
-               "sound, choose \"null\": it plays in silence.")
-        .arg(device);
-}
 
 // The card's Listen on stimulus 1, once the card shows it and offers Listen (a device that
 // plays nothing shows no format).
@@ -526,12 +511,8 @@ TEST_F(WaveOutPacedAuditionTest, AServerThatGoesAwayMidPlayIsNamedAsTheDevice) {
         const auto told = std::chrono::steady_clock::now() - gone;
         ASSERT_TRUE(DrainPosted());
         EXPECT_LT(told, 2000ms) << "the loss was told late";
-        EXPECT_EQ(
-            ShownTexts().join(" | ").toStdString(),
-            QStringLiteral("This device cannot play stimulus 1 \"S1.wav\".\nThe output device \"tvjack\" "
-                           "went away during the play: the device or its sound server stopped or was "
-                           "removed.\nChoose another output device in Tools > Option Settings > Play.")
-                .toStdString());
+        EXPECT_EQ(ShownTexts().join(" | ").toStdString(),
+                  DeviceGoneText(QStringLiteral("tvjack")).toStdString());
         card->close();
         // A killed server's slot in JACK's registry is freed for the next.
         server->Stop();
