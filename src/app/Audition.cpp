@@ -369,7 +369,8 @@ void Audition::ShowPlayFailure(const QString& path, const CheckedFile& file, con
 
 void Audition::OnSoundMessage(intptr_t wParam, intptr_t lParam) {
     if (playback.OnSoundStatus(wParam, lParam)) {
-        // Its reads did not keep the device fed (stuck or too slow): the stimulus was not heard.
+        // Its reads did not keep the device fed (stuck or too slow), or the device did not
+        // open or went away: the stimulus was not heard.
         if (!run.suspending)
             FailOnReads();
         return;

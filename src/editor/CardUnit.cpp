@@ -567,7 +567,8 @@ void TfrmCard::OnSoundMessage(intptr_t wParam, intptr_t lParam) {
     if (!Playing())
         return;
     if (playback.OnSoundStatus(wParam, lParam)) {
-        // Its reads did not keep the device fed (stuck or too slow): named once idle.
+        // Its reads did not keep the device fed (stuck or too slow), or the device did not
+        // open or went away: named once idle.
         Post(0, 0);
         EndPlayback();
         NamedSilentFile();

@@ -282,7 +282,8 @@ void TfrmExecute::OnSoundMessage(intptr_t wParam, intptr_t lParam) {
     if (!execTable)
         return;
     if (playback.OnSoundStatus(wParam, lParam)) {
-        // Its reads did not keep the device fed (stuck or too slow): the stimulus was not heard.
+        // Its reads did not keep the device fed (stuck or too slow), or the device did not
+        // open or went away: the stimulus was not heard.
         if (!suspending)
             FailPass(QString());
         return;
