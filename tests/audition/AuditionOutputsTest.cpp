@@ -489,8 +489,8 @@ TEST_F(WaveOutPacedAuditionTest, ADeviceGoneBeforeThePlayIsNamedAsTheDevice) {
 }
 
 // The card plays a long stimulus through ALSA's JACK plug-in and the server goes away
-// (ended, or killed as in a crash): the card names the device that went away, within about
-// a second, not the stimulus's drive, and is idle.
+// (ended, or killed as in a crash): the card names the device that went away, not the
+// stimulus's drive, and is idle.
 TEST_F(WaveOutPacedAuditionTest, AServerThatGoesAwayMidPlayIsNamedAsTheDevice) {
     for (const JackServer::Ending& c : JackServer::Endings) {
         SCOPED_TRACE(c.how);
@@ -505,12 +505,10 @@ TEST_F(WaveOutPacedAuditionTest, AServerThatGoesAwayMidPlayIsNamedAsTheDevice) {
         ASSERT_NE(card, nullptr);
         ASSERT_TRUE(PumpUntil([&] { return Ctl<QProgressBar>(*card, "pgsCheck")->value() > 0; }))
             << "nothing was played";
-        const auto gone = std::chrono::steady_clock::now();
         (server.get()->*c.end)();
+        // How soon the player tells the loss is its own suite's measure; here, what the card says.
         ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying && !ShownTexts().isEmpty(); }));
-        const auto told = std::chrono::steady_clock::now() - gone;
         ASSERT_TRUE(DrainPosted());
-        EXPECT_LT(told, 2000ms) << "the loss was told late";
         EXPECT_EQ(ShownTexts().join(" | ").toStdString(),
                   DeviceGoneText(QStringLiteral("tvjack")).toStdString());
         card->close();
