@@ -223,10 +223,13 @@ QStringList Audition::ShownNames(const QStringList& paths) {
 void Audition::FailOnReads() {
     const QString name = ShownNames({playback.SilentFile()}).value(0);
     const StimulusPlayback::ReadFailure cause = playback.SilentCause();
+    const ReadRates rates = playback.SilentRates();
     if (!StopSequencer())
         ShowError();
     LockUI();
-    TellWhenHalted([this, name, cause] { ShowReadFailure(context.Window(), playback.output, name, cause); });
+    TellWhenHalted([this, name, cause, rates] {
+        ShowReadFailure(context.Window(), playback.output, name, cause, rates);
+    });
 }
 
 void Audition::LockUI() {
@@ -346,24 +349,28 @@ void Audition::FailPlay(int number) {
     const QString silent = playback.SilentFile();
     const QString silentName = silent.isEmpty() ? QString() : ShownNames({silent}).value(0);
     const StimulusPlayback::ReadFailure cause = playback.SilentCause();
-    TellWhenHalted([this, path, file, silentName, cause] { ShowPlayFailure(path, file, silentName, cause); });
+    const ReadRates rates = playback.SilentRates();
+    TellWhenHalted([this, path, file, silentName, cause, rates] {
+        ShowPlayFailure(path, file, silentName, cause, rates);
+    });
 }
 
 void Audition::ShowPlayFailure(const QString& path, const CheckedFile& file, const QString& silentName,
-                               StimulusPlayback::ReadFailure cause) {
+                               StimulusPlayback::ReadFailure cause, ReadRates rates) {
     // A file whose reads did not return, or one damaged since the audition began, is
     // named with its cause; any other failure is the player's.
     if (!silentName.isEmpty())
-        ShowReadFailure(context.Window(), playback.output, silentName, cause);
+        ShowReadFailure(context.Window(), playback.output, silentName, cause, rates);
     else if (path.isEmpty() || UnplayableText(playback.output, file).isEmpty())
         ShowError();
     else
         ShowUnplayable(context.Window(), playback.output, std::vector<CheckedFile>{file});
 }
 
-void Audition::OnSoundMessage(intptr_t wParam, intptr_t) {
-    if (playback.OnSoundStatus(wParam)) {
-        // Its reads did not keep the device fed (stuck or too slow): the stimulus was not heard.
+void Audition::OnSoundMessage(intptr_t wParam, intptr_t lParam) {
+    if (playback.OnSoundStatus(wParam, lParam)) {
+        // Its reads did not keep the device fed (stuck or too slow), or the device did not
+        // open or went away: the stimulus was not heard.
         if (!run.suspending)
             FailOnReads();
         return;
@@ -429,8 +436,10 @@ void Audition::Halt(HaltKind kind) {
         } else {
             const QString name = ShownNames({playback.SilentFile()}).value(0);
             const StimulusPlayback::ReadFailure cause = playback.SilentCause();
-            TellWhenHalted(
-                [this, name, cause] { ShowReadFailure(context.Window(), playback.output, name, cause); });
+            const ReadRates rates = playback.SilentRates();
+            TellWhenHalted([this, name, cause, rates] {
+                ShowReadFailure(context.Window(), playback.output, name, cause, rates);
+            });
         }
     }
     run.suspending = false;

@@ -126,11 +126,11 @@ private:
     enum class HaltKind { Pause, Stop };
     void Halt(HaltKind kind);
     void ShowError();
-    // Why the stimulus at path did not play: its reads that did not return or were too slow
-    // (silentName names the file), the file's fault as its start found it, else an internal
-    // error.
+    // Why the stimulus at path did not play: its reads that did not return or were too slow,
+    // or its device (silentName names the file), the file's fault as its start found it, else
+    // an internal error.
     void ShowPlayFailure(const QString& path, const CheckedFile& file, const QString& silentName,
-                         StimulusPlayback::ReadFailure cause);
+                         StimulusPlayback::ReadFailure cause, ReadRates rates);
     // Stops the run for stimulus number that did not play, and says why once it is halted.
     void FailPlay(int number);
     // Stops the run for a play that failed on its file's reads and names the file once the

@@ -551,7 +551,8 @@ bool TfrmCard::NamedSilentFile() {
     // The user learns the cause here: the main window has no failure of its own to tell.
     if (playback.SilentFile().isEmpty())
         return false;
-    ShowReadFailure(this, output, ShownStimulusName({shown.number, shown.dataFile}), playback.SilentCause());
+    ShowReadFailure(this, output, ShownStimulusName({shown.number, shown.dataFile}), playback.SilentCause(),
+                    playback.SilentRates());
     return true;
 }
 
@@ -565,8 +566,9 @@ void TfrmCard::closeEvent(QCloseEvent* e) {
 void TfrmCard::OnSoundMessage(intptr_t wParam, intptr_t lParam) {
     if (!Playing())
         return;
-    if (playback.OnSoundStatus(wParam)) {
-        // Its reads did not keep the device fed (stuck or too slow): named once idle.
+    if (playback.OnSoundStatus(wParam, lParam)) {
+        // Its reads did not keep the device fed (stuck or too slow), or the device did not
+        // open or went away: named once idle.
         Post(0, 0);
         EndPlayback();
         NamedSilentFile();

@@ -161,15 +161,33 @@ bool CanPlayWaveFile(int deviceId, const QString& path) {
            CanPlayWaveFormat(deviceId, facts.format);
 }
 
-bool CanPlayWaveFormat(int deviceId, const WAVEFORMATEXTENSIBLE& format) {
+snd_pcm_t* OpenWaveOutPcmFor(int deviceId, const WAVEFORMATEXTENSIBLE& format, snd_pcm_hw_params_t* hw,
+                             WaveOutFit* fit) {
     snd_pcm_t* pcm = OpenWaveOutPcm(deviceId);
-    if (pcm == nullptr)
-        return false;
+    if (pcm == nullptr) {
+        *fit = WaveOutFit::Unopened;
+        return nullptr;
+    }
+    if (!RestrictToWaveFormat(pcm, hw, format)) {
+        snd_pcm_close(pcm);
+        *fit = WaveOutFit::Refused;
+        return nullptr;
+    }
+    *fit = WaveOutFit::Plays;
+    return pcm;
+}
+
+WaveOutFit FitWaveFormatToDevice(int deviceId, const WAVEFORMATEXTENSIBLE& format) {
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
-    const bool ok = RestrictToWaveFormat(pcm, hw, format);
-    snd_pcm_close(pcm);
-    return ok;
+    WaveOutFit fit = WaveOutFit::Unopened;
+    if (snd_pcm_t* pcm = OpenWaveOutPcmFor(deviceId, format, hw, &fit))
+        snd_pcm_close(pcm);
+    return fit;
+}
+
+bool CanPlayWaveFormat(int deviceId, const WAVEFORMATEXTENSIBLE& format) {
+    return FitWaveFormatToDevice(deviceId, format) == WaveOutFit::Plays;
 }
 
 CSound::CSound() : m_player(std::make_unique<WaveOutPlayer>()) {}

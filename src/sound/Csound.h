@@ -14,15 +14,20 @@
 
 // wParam of WM_SOUND_STATUS.
 enum SoundStatus : int {
-    SoundStarted = 1,  // the device started after priming
-    SoundProgress = 2, // one block played; lParam the whole percentage of the data played
-    SoundFinished = 3, // every block played (never after a stop)
-    SoundStopped = 4,  // stopped by CSound::Stop
-    SoundRefused = 5,  // bad format, device refused it, or the device failed while playing
-    SoundStalled = 6,  // a read of the file did not return before the device ran out: it
-                       // counts as stalled until it does, and the play is over
-    SoundRanDry = 7,   // the reads of the file returned too slowly: the device ran out of
-                       // samples before its last frame, and the play is over (not heard whole)
+    SoundStarted = 1,        // the device started after priming
+    SoundProgress = 2,       // one block played; lParam the whole percentage of the data played
+    SoundFinished = 3,       // every block played (never after a stop)
+    SoundStopped = 4,        // stopped by CSound::Stop
+    SoundRefused = 5,        // bad format, or the device refused it
+    SoundStalled = 6,        // a read of the file did not return before the device ran out: it
+                             // counts as stalled until it does, and the play is over
+    SoundRanDry = 7,         // the reads of the file returned too slowly: the device ran out of
+                             // samples before its last frame, and the play is over (not heard
+                             // whole); lParam the pace the reads kept, in bytes a second
+    SoundDeviceGone = 8,     // the device failed, or stopped taking samples, part way (it or
+                             // its sound server went away): the play is over, not heard whole
+    SoundDeviceUnopened = 9, // the device could not be opened (it is missing, or its sound
+                             // server is not running): nothing played
 };
 
 // Plays one WAV file at a time on an ALSA output from a thread of its own and reports to
@@ -85,6 +90,8 @@ bool GetWaveOutDeviceCaps(int deviceId, WaveOutCaps* caps);
 // True when the file is a WAV file whose header holds together (CheckWaveHeader) and whose
 // format the device accepts.
 bool CanPlayWaveFile(int deviceId, const QString& path);
+// What the device says to the format (see WaveOutFit).
+WaveOutFit FitWaveFormatToDevice(int deviceId, const WAVEFORMATEXTENSIBLE& format);
 // The device accepts the format (its hardware parameters, in one open).
 bool CanPlayWaveFormat(int deviceId, const WAVEFORMATEXTENSIBLE& format);
 // Every output device in one listing (device i is entry i), for lists shown to the user.

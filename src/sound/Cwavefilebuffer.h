@@ -70,6 +70,10 @@ public:
     uint32_t GetChannelCount() const { return m_channels; }
     int32_t GetSampleFormat() const { return m_sampleFormat; }
     uint32_t GetSampleRate() const { return m_format.Format.nSamplesPerSec; }
+    // What a play of the file reads of it a second.
+    uint64_t GetFileBytesPerSecond() const {
+        return uint64_t(GetSampleRate()) * m_channels * m_fileBytesPerSample;
+    }
     bool IsOpened() const { return m_opened; }
     // The WAV file itself is still open (more frames can come).
     bool IsFileOpen() const { return m_fileOpen.load(); }

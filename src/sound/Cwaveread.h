@@ -57,6 +57,7 @@ public:
         return m_worker->WaitFilled(frames, bound);
     }
     uint32_t GetBytesPerSample() const { return m_worker->GetBytesPerSample(); }
+    ReadRates Rates() const { return m_worker->Rates(); }
     // Receives WM_WAVEREAD_FILLED (wParam the frames filled) after each fill of one file.
     void SetNotifyWindow(WindowHandle window) { m_worker->notifyWindow = window; }
 

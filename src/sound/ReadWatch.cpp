@@ -11,7 +11,7 @@ constexpr std::chrono::milliseconds Slice{20};
 } // namespace
 
 void ReadWatch::ForgetPace() {
-    m_slowestPerRequest = -1;
+    m_slowestPerRequest.store(-1, std::memory_order_relaxed);
 }
 
 void ReadWatch::Begin(uint64_t bytes) {
@@ -22,8 +22,8 @@ void ReadWatch::Begin(uint64_t bytes) {
     // Never beyond what a play's start gives its first half second: a window that waits on
     // the call still answers within a second.
     const int64_t bound = ns(PrefillBound);
-    const int64_t paced =
-        m_slowestPerRequest < 0 ? bound : std::min(bound, 2 * m_slowestPerRequest * int64_t(m_requests));
+    const int64_t slowest = m_slowestPerRequest.load(std::memory_order_relaxed);
+    const int64_t paced = slowest < 0 ? bound : std::min(bound, 2 * slowest * int64_t(m_requests));
     m_allowance.store(std::max(ns(StuckBound) * int64_t(m_requests), paced));
     // Published last: a waiter that sees the call begun sees its allowance.
     m_since.store(now());
@@ -33,8 +33,18 @@ void ReadWatch::End() {
     const int64_t since = m_since.load(std::memory_order_relaxed);
     if (since == 0)
         return;
-    m_slowestPerRequest = std::max(m_slowestPerRequest, (now() - since) / int64_t(m_requests));
+    const int64_t perRequest = (now() - since) / int64_t(m_requests);
+    if (perRequest > m_slowestPerRequest.load(std::memory_order_relaxed))
+        m_slowestPerRequest.store(perRequest, std::memory_order_relaxed);
     m_since.store(0);
+}
+
+uint64_t ReadWatch::Pace() const {
+    // A figure for the user, not a decision: a relaxed read of the reading thread's latest.
+    const int64_t slowest = m_slowestPerRequest.load(std::memory_order_relaxed);
+    if (slowest < 0)
+        return 0;
+    return uint64_t(double(RequestBytes) * 1e9 / double(std::max<int64_t>(1, slowest)));
 }
 
 ReadWatch::Clock::time_point ReadWatch::StuckAt() const {

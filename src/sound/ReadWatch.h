@@ -6,6 +6,13 @@
 #include <chrono>
 #include <cstdint>
 
+// What a play's reads of its file brought against what the play takes, in bytes a second
+// (0: not known): a play that ran dry names both.
+struct ReadRates {
+    uint64_t reached = 0;
+    uint64_t needed = 0;
+};
+
 // Tells a thread that waits for a file-reading thread to end its work whether that thread
 // is inside an open or a read call that does not return (a disk or a network drive that
 // no longer answers). Such a wait then gives up, not after a bound meant for a thread that
@@ -46,14 +53,18 @@ public:
     bool Stuck() const { return Clock::now() >= StuckAt(); }
     // When the current call counts as stuck; never outside a call.
     Clock::time_point StuckAt() const;
+    // The pace the drive kept since ForgetPace, from its slowest call per request: what it
+    // can be counted on to bring (bytes a second; 0 before a call returned). Any thread.
+    uint64_t Pace() const;
 
 private:
     // When the current read call began (steady clock, ns), 0 outside a read, and how long
     // it may take. Written by the reading thread only.
     std::atomic<int64_t> m_since{0};
     std::atomic<int64_t> m_allowance{0};
-    // Reading thread only: the requests of the current call, and the slowest time per
-    // request of the calls that returned since ForgetPace (ns; -1 before the first).
+    // Reading thread only: the requests of the current call. The slowest time per request
+    // of the calls that returned since ForgetPace (ns; -1 before the first): written by the
+    // reading thread, read by any (Pace).
     uint64_t m_requests = 0;
-    int64_t m_slowestPerRequest = -1;
+    std::atomic<int64_t> m_slowestPerRequest{-1};
 };

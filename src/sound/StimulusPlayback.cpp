@@ -14,7 +14,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <tuple>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -123,8 +122,7 @@ struct StimulusPlayback::StartJob {
     int rate = 0;
     std::shared_ptr<OpenedWave> opened; // wave-out
     bool readerStarted = false;         // low-latency: the reader works on the file
-    QString silentFile;
-    ReadFailure cause = ReadFailure::NoAnswer;
+    Silence silence;                    // a file that did not play, and why
 
     std::mutex lock;
     std::condition_variable changed;
@@ -178,6 +176,7 @@ bool StimulusPlayback::Play(const QString& path, WindowHandle window) {
     m_sentFrames = 0;
     m_silentFile.clear();
     m_silentCause = ReadFailure::NoAnswer;
+    m_silentRates = {};
     m_startFit = WaveFileFit::Playable;
     m_startFacts = {};
     m_startUnplayable = false;
@@ -246,14 +245,24 @@ void StimulusPlayback::PrepareWaveOut(StartJob& job) {
     // later on the player's thread.
     job.fit = CheckWaveHeaderWithin(job.path, &job.facts);
     if (job.fit == WaveFileFit::NoAnswer)
-        job.silentFile = job.path;
+        job.silence.file = job.path;
     else if (job.fit != WaveFileFit::Playable)
         job.unplayable = true;
     if (job.fit != WaveFileFit::Playable)
         return;
-    if (job.askDevice && !CanPlayWaveFormat(job.output.soundDeviceId, job.facts.format)) {
-        job.unplayable = true;
-        return;
+    // As the player's own open of the device tells it: a device that does not open is the
+    // cause, not the file.
+    if (job.askDevice) {
+        switch (FitWaveFormatToDevice(job.output.soundDeviceId, job.facts.format)) {
+        case WaveOutFit::Plays:
+            break;
+        case WaveOutFit::Refused:
+            job.unplayable = true;
+            return;
+        case WaveOutFit::Unopened:
+            job.silence = {job.path, ReadFailure::DeviceUnopened, {}};
+            return;
+        }
     }
     if (GivenUp(job))
         return;
@@ -261,7 +270,7 @@ void StimulusPlayback::PrepareWaveOut(StartJob& job) {
     if (!job.opened) {
         // Its open did not return in time: the window names the file.
         if (StalledFiles::IsStalled(job.path))
-            job.silentFile = job.path;
+            job.silence.file = job.path;
         return;
     }
     job.ready = true;
@@ -280,7 +289,7 @@ void StimulusPlayback::PrepareLowLatency(StartJob& job) {
     }
     if (!checked || rate <= 0) {
         if (StalledFiles::IsStalled(job.path))
-            job.silentFile = job.path;
+            job.silence.file = job.path;
         else
             job.unplayable = true;
         return;
@@ -293,7 +302,7 @@ void StimulusPlayback::PrepareLowLatency(StartJob& job) {
     // The reader opens the file on its thread, waited for at most StalledFiles::Bound.
     if (!reader.Open({job.path}, 2 * uint32_t(rate))) {
         if (reader.OpenOverran())
-            job.silentFile = job.path;
+            job.silence.file = job.path;
         return;
     }
     // The library takes no 8-bit samples: such a play would be silence counted as heard.
@@ -309,7 +318,7 @@ void StimulusPlayback::PrepareLowLatency(StartJob& job) {
     // the play, named by what held it up.
     if (!reader.WaitFilled(uint32_t(rate) / 2, ReadWatch::PrefillBound)) {
         job.readerStarted = false;
-        std::tie(job.silentFile, job.cause) = StopOnReadFailure(reader, job.path);
+        job.silence = StopOnReadFailure(reader, job.path);
         return;
     }
     job.rate = rate;
@@ -372,8 +381,9 @@ StimulusPlayback::PlayStart StimulusPlayback::OnPlayReady(intptr_t wParam) {
     m_startFit = job->fit;
     m_startFacts = job->facts;
     m_startUnplayable = job->unplayable;
-    m_silentFile = job->silentFile;
-    m_silentCause = job->cause;
+    m_silentFile = job->silence.file;
+    m_silentCause = job->silence.cause;
+    m_silentRates = job->silence.rates;
     if (job->ready)
         m_active = output.useMME ? BeginWaveOut(*job) : BeginLowLatency(*job);
     ReleaseStart(*job);
@@ -565,6 +575,7 @@ bool StimulusPlayback::OnOutputEvent(intptr_t wParam, intptr_t) {
             waveRead->Stop();
             m_silentFile = m_path;
             m_silentCause = ReadFailure::DeviceGone;
+            m_silentRates = {};
         } else if (m_sentFrames < waveRead->GetMaxFrames()) {
             StopOnReadFailure();
         } else {
@@ -575,30 +586,55 @@ bool StimulusPlayback::OnOutputEvent(intptr_t wParam, intptr_t) {
 }
 
 void StimulusPlayback::StopOnReadFailure() {
-    std::tie(m_silentFile, m_silentCause) = StopOnReadFailure(*waveRead, m_path);
+    const Silence silence = StopOnReadFailure(*waveRead, m_path);
+    m_silentFile = silence.file;
+    m_silentCause = silence.cause;
+    m_silentRates = silence.rates;
 }
 
-std::pair<QString, StimulusPlayback::ReadFailure> StimulusPlayback::StopOnReadFailure(CWaveRead& reader,
-                                                                                      const QString& path) {
+StimulusPlayback::Silence StimulusPlayback::StopOnReadFailure(CWaveRead& reader, const QString& path) {
     // A read call that does not return is given up on as soon as it counts as stuck; one
     // that returns, however slowly, ends the reader's work.
     if (!reader.Stop())
-        return {reader.StuckFile().isEmpty() ? path : reader.StuckFile(), ReadFailure::NoAnswer};
-    return {path, ReadFailure::TooSlow};
+        return {reader.StuckFile().isEmpty() ? path : reader.StuckFile(), ReadFailure::NoAnswer, {}};
+    return {path, ReadFailure::TooSlow, reader.Rates()};
 }
 
-bool StimulusPlayback::OnSoundStatus(intptr_t status) {
-    if ((status != SoundStalled && status != SoundRanDry) || !m_active || !output.useMME)
+bool StimulusPlayback::OnSoundStatus(intptr_t status, intptr_t lParam) {
+    ReadFailure cause = ReadFailure::None;
+    switch (status) {
+    case SoundStalled:
+        cause = ReadFailure::NoAnswer;
+        break;
+    case SoundRanDry:
+        cause = ReadFailure::TooSlow;
+        break;
+    case SoundDeviceGone:
+        cause = ReadFailure::DeviceGone;
+        break;
+    case SoundDeviceUnopened:
+        cause = ReadFailure::DeviceUnopened;
+        break;
+    default:
+        return false;
+    }
+    if (!m_active || !output.useMME)
         return false;
     m_active = false;
     m_silentFile = m_path;
-    m_silentCause = status == SoundStalled ? ReadFailure::NoAnswer : ReadFailure::TooSlow;
+    m_silentCause = cause;
+    // The player tells the pace its reads kept; the play took what its format says.
+    if (cause == ReadFailure::TooSlow) {
+        const WAVEFORMATEX& f = m_startFacts.format.Format;
+        m_silentRates = {uint64_t(std::max<intptr_t>(lParam, 0)), uint64_t(f.nSamplesPerSec) * f.nBlockAlign};
+    }
     return true;
 }
 
 bool StimulusPlayback::Stop() {
     m_silentFile.clear();
     m_silentCause = ReadFailure::NoAnswer;
+    m_silentRates = {};
     if (m_start) {
         // Nothing plays yet: the start is given up, and its job undoes what it did.
         CancelStart();

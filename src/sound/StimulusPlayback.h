@@ -3,6 +3,7 @@
 #include "DeviceFormatMap.h"
 #include "OutputSelection.h"
 #include "Post.h"
+#include "ReadWatch.h"
 #include "WaveHeaderCheck.h"
 #include "WaveHeaderWithin.h"
 
@@ -102,17 +103,20 @@ public:
     const WaveFileFacts& StartFacts() const { return m_startFacts; }
     // After a failed start: the output does not play the file (its header, or the device).
     bool StartUnplayable() const { return m_startUnplayable; }
-    // Why a play failed on its file's reads.
+    // Why a play of a file that holds together was not heard: its reads, or its device.
     enum class ReadFailure {
         None,
-        NoAnswer,   // a read did not return within its bound (a drive that stopped answering)
-        TooSlow,    // the reads returned, but too slowly: the play ran dry before its last frame
-        DeviceGone, // the output device or its server went away during the play
+        NoAnswer,       // a read did not return within its bound (a drive that stopped answering)
+        TooSlow,        // the reads returned, but too slowly: the play ran dry before its last frame
+        DeviceGone,     // the output device or its server went away during the play
+        DeviceUnopened, // the output device cannot be opened (missing, or its server not running)
     };
-    // After a Play, a Stop or an end that failed on the file's reads: the file (the window
-    // names it with SilentCause), else empty.
+    // After a Play, a Stop or an end that failed on the file's reads or its device: the
+    // file (the window names it with SilentCause), else empty.
     const QString& SilentFile() const { return m_silentFile; }
     ReadFailure SilentCause() const { return m_silentFile.isEmpty() ? ReadFailure::None : m_silentCause; }
+    // With TooSlow: what the reads brought and what the play needed.
+    ReadRates SilentRates() const { return m_silentRates; }
 
     // Does ahead on the low-latency output what its first play would otherwise pay: the
     // reader's rings and work blocks, this object's blocks, the library's channel
@@ -137,9 +141,10 @@ public:
     bool OnOutputEvent(intptr_t wParam, intptr_t lParam);
     // The wave-out player's WM_SOUND_STATUS: true when it ends the play started here as
     // failed on its file's reads (SoundStalled: a read did not return before the device
-    // ran out; SoundRanDry: the reads returned too slowly to keep the device fed), which
-    // names the file (SilentFile) with that cause.
-    bool OnSoundStatus(intptr_t status);
+    // ran out; SoundRanDry: the reads returned too slowly to keep the device fed) or on its
+    // device (SoundDeviceGone, SoundDeviceUnopened), which names the file (SilentFile) with
+    // that cause.
+    bool OnSoundStatus(intptr_t status, intptr_t lParam);
     // Ends a play early, or gives up its start; false when the player or the library
     // refused.
     bool Stop();
@@ -192,7 +197,12 @@ private:
     // Stops the reader of a play whose samples did not come in time and names the file
     // with the cause: a read that does not return, or reads that returned too slowly.
     void StopOnReadFailure();
-    static std::pair<QString, ReadFailure> StopOnReadFailure(CWaveRead& reader, const QString& path);
+    struct Silence {
+        QString file;
+        ReadFailure cause = ReadFailure::NoAnswer;
+        ReadRates rates;
+    };
+    static Silence StopOnReadFailure(CWaveRead& reader, const QString& path);
     void Abandon();
 
     bool m_active = false;
@@ -214,4 +224,5 @@ private:
     QString m_path; // of the last play
     QString m_silentFile;
     ReadFailure m_silentCause = ReadFailure::NoAnswer;
+    ReadRates m_silentRates;
 };

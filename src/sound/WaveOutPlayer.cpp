@@ -19,9 +19,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A running device whose play position does not move for this long is taken for stalled
-// (a server gone, a device unplugged without an error).
-constexpr auto StallTimeout = 3000ms;
+// A running device whose play position does not move for this long while it holds
+// samples, and for twice its buffer, is taken for gone (a server gone, a device unplugged
+// without an error): a device that plays moves at least once a buffer.
+constexpr auto StallTimeout = 1000ms;
 // Stop gives a player that is not inside a read that does not return this long to end
 // the play (one whose reader is inside such a read is given up on once it counts as stuck).
 constexpr auto StopTimeout = 5000ms;
@@ -217,10 +218,12 @@ void WaveOutPlayer::Execute() {
         m_format = {};
         m_stopRequest = false;
         m_playEvent.Reset();
-        if (status == SoundRefused || status == SoundFinished || status == SoundRanDry) {
+        if (status != SoundStopped && status != SoundStalled) {
             const WindowHandle window = m_notifyWindow.load();
+            // A play that ran dry tells the pace its reads kept, for the user to compare.
+            const intptr_t lParam = status == SoundRanDry ? intptr_t(m_readWatch.Pace()) : 0;
             if (window != 0)
-                PostMessage(window, WM_SOUND_STATUS, status, 0);
+                PostMessage(window, WM_SOUND_STATUS, status, lParam);
         }
     }
 }
@@ -296,14 +299,13 @@ void WaveOutPlayer::ReadFile() {
     Wake();
 }
 
-bool WaveOutPlayer::OpenDevice(const WAVEFORMATEXTENSIBLE& format) {
-    m_device = OpenWaveOutPcm(m_deviceId.load());
-    if (m_device == nullptr)
-        return false;
+int WaveOutPlayer::OpenDevice(const WAVEFORMATEXTENSIBLE& format) {
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
-    if (!RestrictToWaveFormat(m_device, hw, format))
-        return false;
+    WaveOutFit fit = WaveOutFit::Unopened;
+    m_device = OpenWaveOutPcmFor(m_deviceId.load(), format, hw, &fit);
+    if (m_device == nullptr)
+        return fit == WaveOutFit::Unopened ? SoundDeviceUnopened : SoundRefused;
     // About half a second of device buffer in four periods; the rest of the 16-block
     // queue stays with us. Some plug-in chains refuse the sizes once combined: then take
     // the device's own.
@@ -314,18 +316,19 @@ bool WaveOutPlayer::OpenDevice(const WAVEFORMATEXTENSIBLE& format) {
     snd_pcm_hw_params_set_buffer_time_near(m_device, hw, &bufferTime, &dir);
     if (snd_pcm_hw_params(m_device, hw) < 0 &&
         (!RestrictToWaveFormat(m_device, hw, format) || snd_pcm_hw_params(m_device, hw) < 0))
-        return false;
+        return SoundRefused;
     if (snd_pcm_hw_params_get_buffer_size(hw, &m_deviceFrames) < 0)
-        return false;
+        return SoundRefused;
     snd_pcm_sw_params_t* sw;
     snd_pcm_sw_params_alloca(&sw);
     snd_pcm_uframes_t boundary = 0;
     // We start the device ourselves once the queue is primed; an automatic start
     // threshold above what the buffer holds would never be reached.
-    return snd_pcm_sw_params_current(m_device, sw) >= 0 &&
-           snd_pcm_sw_params_get_boundary(sw, &boundary) >= 0 &&
-           snd_pcm_sw_params_set_start_threshold(m_device, sw, boundary) >= 0 &&
-           snd_pcm_sw_params(m_device, sw) >= 0;
+    const bool ok = snd_pcm_sw_params_current(m_device, sw) >= 0 &&
+                    snd_pcm_sw_params_get_boundary(sw, &boundary) >= 0 &&
+                    snd_pcm_sw_params_set_start_threshold(m_device, sw, boundary) >= 0 &&
+                    snd_pcm_sw_params(m_device, sw) >= 0;
+    return ok ? 0 : SoundRefused;
 }
 
 int WaveOutPlayer::PlayFile() {
@@ -340,9 +343,13 @@ int WaveOutPlayer::PlayFile() {
     m_queued.store(0);
     m_handed.store(0);
     m_readEnded.store(false);
-    if (!OpenDevice(format))
-        return SoundRefused;
+    if (const int refused = OpenDevice(format))
+        return refused;
     StartReader();
+    // The device took the format: a failure from here is the device's, gone part way.
+    const auto stallBound = std::max<std::chrono::steady_clock::duration>(
+        StallTimeout, std::chrono::microseconds(2 * uint64_t(m_deviceFrames) * 1000000u /
+                                                std::max<uint32_t>(1, format.Format.nSamplesPerSec)));
 
     // The device starts once the ring holds the first half second (the whole of a shorter
     // file; half the ring at most): a drive that keeps up stays ahead of it from there. One
@@ -361,13 +368,13 @@ int WaveOutPlayer::PlayFile() {
             return SoundStopped;
         }
         if (!Feed())
-            return SoundRefused;
+            return SoundDeviceGone;
         const auto now = std::chrono::steady_clock::now();
         if (!started && !m_gap) {
             if (m_queued.load(std::memory_order_acquire) >= prime ||
                 m_readEnded.load(std::memory_order_acquire)) {
                 if (!StartDevice())
-                    return SoundRefused;
+                    return SoundDeviceGone;
                 Notify(SoundStarted);
                 started = true;
                 startedAt = lastProgress = now;
@@ -385,7 +392,7 @@ int WaveOutPlayer::PlayFile() {
         }
         if (started) {
             if (!Poll())
-                return SoundRefused;
+                return SoundDeviceGone;
             if (m_gap)
                 continue;
             TellProgress(m_consumed >= m_playable ? dataSize : m_consumed, dataSize);
@@ -410,8 +417,8 @@ int WaveOutPlayer::PlayFile() {
             if (m_consumed != lastConsumed || m_consumed >= m_handed.load(std::memory_order_relaxed)) {
                 lastConsumed = m_consumed;
                 lastProgress = now;
-            } else if (now - lastProgress > StallTimeout) {
-                return SoundRefused;
+            } else if (now - lastProgress > stallBound) {
+                return SoundDeviceGone;
             }
         }
         WaitForDevice();

@@ -87,9 +87,11 @@ private:
     void EndReader();
     // Marks the file of a read that has not returned as stalled, once per read.
     void MarkStalled();
-    // Plays the open file on the device; returns the status that ended it (3 to 7).
+    // Plays the open file on the device; returns the status that ended it (3 to 9).
     int PlayFile();
-    bool OpenDevice(const WAVEFORMATEXTENSIBLE& format);
+    // Opens and sets up the device for the format: 0, or the status that ends the play
+    // (SoundDeviceUnopened, SoundRefused).
+    int OpenDevice(const WAVEFORMATEXTENSIBLE& format);
     // Hands the device whole frames of the ring, as many as its buffer takes.
     bool Feed();
     // Updates the bytes the device has played; false on a device error.
@@ -171,3 +173,11 @@ private:
 // access, sample format, channels and exact rate (false when the device cannot play it).
 snd_pcm_t* OpenWaveOutPcm(int deviceId);
 bool RestrictToWaveFormat(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, const WAVEFORMATEXTENSIBLE& format);
+// What a device says to a format, the one answer for a play's check and the player's own
+// open: it plays it, it refuses it (the file's format is the cause), or it cannot be
+// opened at all (the device is the cause, whatever the file).
+enum class WaveOutFit { Plays, Refused, Unopened };
+// Both, as the player and a play's check take a device for a format: the open PCM with hw
+// restricted, or null with *fit telling why not.
+snd_pcm_t* OpenWaveOutPcmFor(int deviceId, const WAVEFORMATEXTENSIBLE& format, snd_pcm_hw_params_t* hw,
+                             WaveOutFit* fit);

@@ -104,6 +104,7 @@ void WaveReadWorker::OpenFiles() {
     m_files.resize(size_t(paths.size()));
     uint32_t longest = 0;
     uint32_t channels = 0;
+    uint64_t needed = 0;
     bool usable = true;
     // New files: their drive's pace is learnt anew.
     m_readWatch.ForgetPace();
@@ -128,6 +129,7 @@ void WaveReadWorker::OpenFiles() {
             file->GetSampleFormat() == first.GetSampleFormat()) {
             longest = std::max(longest, file->GetTotalFrames());
             channels += file->GetChannelCount();
+            needed += file->GetFileBytesPerSecond();
         } else {
             usable = false;
         }
@@ -146,6 +148,7 @@ void WaveReadWorker::OpenFiles() {
             m_longestFrames = longest;
             m_totalChannels = channels;
             m_fileCount = int32_t(paths.size());
+            m_neededBytesPerSecond = needed;
         }
         // Idle again before the caller learns that the open is done, so that its Start is
         // not undone here.

@@ -100,6 +100,8 @@ public:
     // waited for.
     bool WaitFilled(uint32_t frames, std::chrono::milliseconds bound);
     uint32_t GetBytesPerSample() const;
+    // The pace of the reads of the files opened last against what their play takes.
+    ReadRates Rates() const { return {m_readWatch.Pace(), m_neededBytesPerSecond.load()}; }
 
     // Receives WM_WAVEREAD_FILLED (wParam the frames filled) after each fill of one file.
     std::atomic<WindowHandle> notifyWindow{0};
@@ -131,6 +133,7 @@ private:
     std::atomic<uint32_t> m_longestFrames{0};
     std::atomic<uint32_t> m_totalChannels{0};
     std::atomic<int32_t> m_fileCount{0};
+    std::atomic<uint64_t> m_neededBytesPerSecond{0}; // of the files opened last
     uint32_t m_ringFrames = 0;
     std::atomic<bool> m_reading{false};
     ManualResetEvent m_workEvent;

@@ -181,8 +181,10 @@ void TfrmExecute::StopSound(bool* stopped) {
         if (const QString path = playback.SilentFile(); !path.isEmpty()) {
             const QString name = ShownStimulusName(ShownFileOf(project, path));
             const StimulusPlayback::ReadFailure cause = playback.SilentCause();
-            QTimer::singleShot(0, this,
-                               [this, name, cause] { ShowReadFailure(this, playback.output, name, cause); });
+            const ReadRates rates = playback.SilentRates();
+            QTimer::singleShot(0, this, [this, name, cause, rates] {
+                ShowReadFailure(this, playback.output, name, cause, rates);
+            });
         }
     }
     if (stopped)
@@ -276,11 +278,12 @@ void TfrmExecute::actExecCtrlSoundStopExecute() {
     suspending = false;
 }
 
-void TfrmExecute::OnSoundMessage(intptr_t wParam, intptr_t) {
+void TfrmExecute::OnSoundMessage(intptr_t wParam, intptr_t lParam) {
     if (!execTable)
         return;
-    if (playback.OnSoundStatus(wParam)) {
-        // Its reads did not keep the device fed (stuck or too slow): the stimulus was not heard.
+    if (playback.OnSoundStatus(wParam, lParam)) {
+        // Its reads did not keep the device fed (stuck or too slow), or the device did not
+        // open or went away: the stimulus was not heard.
         if (!suspending)
             FailPass(QString());
         return;
@@ -346,8 +349,10 @@ void TfrmExecute::FailPass(const QString& path) {
     if (!silent.isEmpty()) {
         const QString name = ShownStimulusName(ShownFileOf(project, silent));
         const StimulusPlayback::ReadFailure cause = playback.SilentCause();
-        QTimer::singleShot(0, this,
-                           [this, name, cause] { ShowReadFailure(this, playback.output, name, cause); });
+        const ReadRates rates = playback.SilentRates();
+        QTimer::singleShot(0, this, [this, name, cause, rates] {
+            ShowReadFailure(this, playback.output, name, cause, rates);
+        });
     } else if (const CheckedFile file{ShownStimulusName(ShownFileOf(project, path)), playback.StartFit(),
                                       playback.StartFacts()};
                !path.isEmpty() && !UnplayableText(output, file).isEmpty()) {

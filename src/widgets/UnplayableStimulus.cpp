@@ -161,8 +161,20 @@ QString ShownStimulusName(const ShownFile& shown) {
     return Ids("(message: stimulus as listed)").arg(shown.number).arg(Quoted(LastStep(shown.file)));
 }
 
+QString ReadRatesText(ReadRates rates) {
+    if (rates.reached == 0 || rates.needed == 0)
+        return {};
+    // Kilobytes of 1000 bytes, to a tenth where the figure is not whole.
+    const auto kilobytes = [](uint64_t bytes) {
+        const uint64_t tenths = (bytes + 50) / 100;
+        return tenths % 10 == 0 ? QString::number(tenths / 10)
+                                : QString::number(double(tenths) / 10.0, 'f', 1);
+    };
+    return Ids("(message: read rates)").arg(kilobytes(rates.reached), kilobytes(rates.needed));
+}
+
 void ShowReadFailure(QWidget* window, const OutputSelection& output, const QString& shownName,
-                     StimulusPlayback::ReadFailure cause) {
+                     StimulusPlayback::ReadFailure cause, ReadRates rates) {
     QString text;
     switch (cause) {
     case StimulusPlayback::ReadFailure::None:
@@ -172,10 +184,16 @@ void ShowReadFailure(QWidget* window, const OutputSelection& output, const QStri
         break;
     case StimulusPlayback::ReadFailure::TooSlow:
         text = Ids("(message: reads too slow)");
+        if (const QString figures = ReadRatesText(rates); !figures.isEmpty())
+            text += QLatin1Char(' ') + figures;
         break;
     case StimulusPlayback::ReadFailure::DeviceGone:
         text = Ids("(message: device gone)").arg(OutputDeviceName(output)) + QLatin1Char('\n') +
                Ids("ChooseOutputDevice").arg(DeviceChoicePath());
+        break;
+    case StimulusPlayback::ReadFailure::DeviceUnopened:
+        // As a check that finds the device silent says it.
+        text = Cause(output, WaveFileFit::DeviceSilent, {});
         break;
     }
     UiServices::Get().MessageText(window, Headline({shownName}) + QLatin1Char('\n') + text,

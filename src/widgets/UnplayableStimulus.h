@@ -36,11 +36,14 @@ QString QuotedFileName(const QString& path);
 // quotes.
 QString ShownStimulusName(const ShownFile& shown);
 
-// A play that failed on its file's reads (StimulusPlayback::SilentFile): the file named
-// with the cause, that its reads do not return or return too slowly for the play, or that
-// the output device went away.
+// A play that failed on its file's reads or its device (StimulusPlayback::SilentFile): the
+// file named with the cause, that its reads do not return or return too slowly for the
+// play (with the rates, when known), or that the output device went away or cannot be
+// opened.
 void ShowReadFailure(QWidget* window, const OutputSelection& output, const QString& shownName,
-                     StimulusPlayback::ReadFailure cause);
+                     StimulusPlayback::ReadFailure cause, ReadRates rates = {});
+// The rates of reads too slow for their play, as the message appends them.
+QString ReadRatesText(ReadRates rates);
 
 // A file whose header a command has checked already (WaveHeaderBatch), with the name the
 // window shows it by (as ShownStimulusName gives it): the message is made from what the check

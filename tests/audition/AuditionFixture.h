@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -218,6 +219,47 @@ protected:
                               "or network drive that holds it did not keep up with the play.")
             .arg(number)
             .arg(file);
+    }
+    // What the windows say of stimulus 1 on an output device that cannot be opened, or that
+    // went away during its play.
+    static QString UnopenedText(const QString& device) {
+        return QStringLiteral(
+                   "This device cannot play stimulus 1 \"S1.wav\".\nThe output device \"%1\" cannot "
+                   "be opened or plays no sample rate (as on a machine without a sound card).\n"
+                   "Choose another output device in Tools > Option Settings > Play. On a machine "
+                   "without sound, choose \"null\": it plays in silence.")
+            .arg(device);
+    }
+    static QString DeviceGoneText(const QString& device) {
+        return QStringLiteral(
+                   "This device cannot play stimulus 1 \"S1.wav\".\nThe output device \"%1\" went away "
+                   "during the play: the device or its sound server stopped or was removed.\nChoose "
+                   "another output device in Tools > Option Settings > Play.")
+            .arg(device);
+    }
+    // The windows said only that: TooSlowText with the rates, the play's need exactly as its
+    // format makes it (rate x channels x bytes a sample, in kB of 1000 bytes) and what the
+    // reads reached, below it.
+    static ::testing::AssertionResult SaidTooSlow(const QStringList& shown, int number, const QString& file,
+                                                  const WavLayout& layout) {
+        const uint64_t needed = uint64_t(layout.sampleRate) * layout.channels * (layout.bitsPerSample / 8u);
+        static const QRegularExpression figures(
+            QStringLiteral("^ \\(reached ([0-9]+(?:\\.[0-9])?) KB/s, needs ([0-9]+(?:\\.[0-9])?) KB/s\\)$"));
+        const QString prefix = TooSlowText(number, file);
+        const QRegularExpressionMatch m = shown.size() == 1 && shown[0].startsWith(prefix)
+                                              ? figures.match(shown[0].mid(prefix.size()))
+                                              : QRegularExpressionMatch();
+        if (!m.hasMatch())
+            return ::testing::AssertionFailure() << "not the one message of reads too slow with their rates: "
+                                                 << shown.join(" | ").toStdString();
+        const double reached = m.captured(1).toDouble() * 1000;
+        if (m.captured(2).toDouble() * 1000 != double(needed))
+            return ::testing::AssertionFailure() << "the need given is " << m.captured(2).toStdString()
+                                                 << " KB/s, the format's " << needed << " bytes a second";
+        if (reached <= 0 || reached >= double(needed))
+            return ::testing::AssertionFailure()
+                   << "the reads reached " << reached << " bytes a second of the " << needed << " needed";
+        return ::testing::AssertionSuccess();
     }
 
     // Runs probe as each message is shown, while the user has not yet answered it.

@@ -249,7 +249,7 @@ TEST_F(AuditionTest, APlayThatRunsDryIsNotCountedAsHeard) {
         << "the play was counted as heard";
     w->removeEventFilter(&dry);
     EXPECT_TRUE(dry.released);
-    EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+    EXPECT_TRUE(SaidTooSlow(ShownTexts(), 1, QStringLiteral("S1.wav"), WavLayout::pcm(2, 48000, 16)));
     EXPECT_LT(w->audition().Playback().SentFrames(), 48000u * 16) << "stimulus 2 was not played";
     EXPECT_FALSE(gate.Expired());
 }

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <cstring>
@@ -314,11 +315,7 @@ TEST_F(JackAuditionTest, AStimulusAtAnotherRateIsRefusedByName) {
 // a crash): the card names the device that went away, not the stimulus's drive, soon, and
 // is idle.
 TEST_F(JackAuditionTest, AServerThatGoesAwayMidPlayIsNamedAsTheDevice) {
-    struct Case {
-        const char* how;
-        void (JackServer::*end)();
-    };
-    for (const Case& c : {Case{"ended", &JackServer::Stop}, Case{"killed", &JackServer::Kill}}) {
+    for (const JackServer::Ending& c : JackServer::Endings) {
         SCOPED_TRACE(c.how);
         if (!server->IsRunning()) {
             // The window lists the drivers again on the new server, as the next session would.
@@ -352,13 +349,8 @@ TEST_F(JackAuditionTest, AServerThatGoesAwayMidPlayIsNamedAsTheDevice) {
         // machine.
         EXPECT_LT(std::chrono::steady_clock::now() - gone, 4500ms) << "the loss was told late";
         ASSERT_TRUE(DrainPosted());
-        const QString expected =
-            QStringLiteral(
-                "This device cannot play stimulus 1 \"S1.wav\".\nThe output device \"%1\" went away "
-                "during the play: the device or its sound server stopped or was removed.\nChoose "
-                "another output device in Tools > Option Settings > Play.")
-                .arg(OutputDeviceName(w->outputDevice().Selection()));
-        EXPECT_EQ(ShownTexts().join(" | ").toStdString(), expected.toStdString());
+        EXPECT_EQ(ShownTexts().join(" | ").toStdString(),
+                  DeviceGoneText(OutputDeviceName(w->outputDevice().Selection())).toStdString());
         card->close();
     }
 }
@@ -387,6 +379,146 @@ protected:
     static inline std::unique_ptr<JackServer> server;
 };
 
+// Without a sound card: ALSA's default device, the one the window plays on, cannot be
+// opened.
+class WaveOutNoSoundCardTest : public AuditionTest {
+protected:
+    std::string Registry() override { return ""; }
+    void SetUp() override {
+        AuditionTest::SetUp();
+        w.reset();
+        home = std::make_unique<AlsaTestHome>(AlsaTestHome::Default::NoSoundCard);
+        MakeWindow();
+        w->installEventFilter(&recorder);
+        ASSERT_TRUE(w->outputDevice().UsesWaveOut()) << "no driver: the wave-out path";
+    }
+    void TearDown() override {
+        w.reset();
+        home.reset();
+        AuditionTest::TearDown();
+    }
+    std::unique_ptr<AlsaTestHome> home;
+};
+
+// The card's Listen on stimulus 1, once the card shows it and offers Listen (a device that
+// plays nothing shows no format).
+TfrmCard* ListenOnTheCard(TfrmMain& w) {
+    Ctl<StringGrid>(w, "asgdStimulus")->SetCurrentCell(2, 1);
+    if (!tamvik_test::PumpUntil([&] { return Ctl<QAction>(w, "actStmListShowCard")->isEnabled(); }))
+        return nullptr;
+    Ctl<QAction>(w, "actStmListShowCard")->trigger();
+    auto* card = w.findChild<TfrmCard*>(QStringLiteral("frmCard"));
+    auto* listen = Ctl<QPushButton>(*card, "btnListen");
+    if (!tamvik_test::PumpUntil(
+            [&] { return card->isVisible() && card->Shown().number == 1 && listen->isEnabled(); }))
+        return nullptr;
+    listen->click();
+    return card;
+}
+
+// The stimulus list's Listen on stimulus 1, as the user gives it.
+void ListenOnTheList(TfrmMain& w) {
+    auto* grid = Ctl<StringGrid>(w, "asgdStimulus");
+    w.show();
+    w.activateWindow();
+    grid->setFocus();
+    ASSERT_TRUE(tamvik_test::PumpUntil([&] { return grid->hasFocus(); }));
+    grid->SetSelection(QRect(QPoint(1, 1), QPoint(2, 1)));
+    auto* listen = Ctl<QAction>(w, "actStmListListen");
+    ASSERT_TRUE(tamvik_test::PumpUntil([&] { return listen->isEnabled(); }));
+    listen->trigger();
+}
+
+} // namespace
+
+// A Play with no default device to play on names the device and where to choose another,
+// from the card as from the stimulus list: the file is not blamed.
+TEST_F(WaveOutNoSoundCardTest, PlayNamesTheDeviceThatDoesNotOpen) {
+    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 40)}});
+    for (const bool fromCard : {true, false}) {
+        SCOPED_TRACE(fromCard ? "the card" : "the stimulus list");
+        ui->messages.clear();
+        if (fromCard) {
+            TfrmCard* card = ListenOnTheCard(*w);
+            ASSERT_NE(card, nullptr);
+            ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying && !ShownTexts().isEmpty(); }));
+            card->close();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(ListenOnTheList(*w));
+            ASSERT_TRUE(PumpUntil([&] { return State() == ExecIdle && !ShownTexts().isEmpty(); }));
+        }
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_EQ(ShownTexts().join(" | ").toStdString(),
+                  UnopenedText(QStringLiteral("default")).toStdString());
+    }
+}
+
+// The device chosen played when the window asked it which rates it plays; by the Play its
+// server has stopped. The player's own open names the device as the check would, from the
+// card, the stimulus list and the schedule.
+TEST_F(WaveOutPacedAuditionTest, ADeviceGoneBeforeThePlayIsNamedAsTheDevice) {
+    ASSERT_FALSE(w->outputDevice().Selection().deviceFormats.empty()) << "tvjack was probed";
+    MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(4800 * 4, 41)}});
+    ScheduleOfStimulus1(*w);
+    server->Stop();
+    struct Case {
+        const char* what;
+        std::function<void()> listen;
+    };
+    const Case cases[] = {
+        {"the card", [&] { ASSERT_NE(ListenOnTheCard(*w), nullptr); }},
+        {"the stimulus list", [&] { ListenOnTheList(*w); }},
+        {"the schedule",
+         [&] {
+             Ctl<StringGrid>(*w, "asgdSchedule")->SetSelection(QRect(QPoint(1, 1), QPoint(1, 1)));
+             Trigger("actSdlListListen");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->messages.clear();
+        ASSERT_NO_FATAL_FAILURE(c.listen());
+        ASSERT_TRUE(PumpUntil(
+            [&] { return State() == ExecIdle && !w->Run().cardPlaying && !ShownTexts().isEmpty(); }));
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_EQ(ShownTexts().join(" | ").toStdString(),
+                  UnopenedText(QStringLiteral("tvjack")).toStdString());
+        if (auto* card = w->findChild<TfrmCard*>(QStringLiteral("frmCard")))
+            card->close();
+    }
+}
+
+// The card plays a long stimulus through ALSA's JACK plug-in and the server goes away
+// (ended, or killed as in a crash): the card names the device that went away, not the
+// stimulus's drive, and is idle.
+TEST_F(WaveOutPacedAuditionTest, AServerThatGoesAwayMidPlayIsNamedAsTheDevice) {
+    for (const JackServer::Ending& c : JackServer::Endings) {
+        SCOPED_TRACE(c.how);
+        if (!server->IsRunning()) {
+            std::string error;
+            ASSERT_TRUE(server->Start(&error)) << error;
+        }
+        // Ten seconds of sound that never ends on its own meanwhile.
+        MakeProject({{WavLayout::pcm(2, 48000, 16), PatternBytes(48000 * 4 * 10, 42)}});
+        ui->messages.clear();
+        TfrmCard* card = ListenOnTheCard(*w);
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return Ctl<QProgressBar>(*card, "pgsCheck")->value() > 0; }))
+            << "nothing was played";
+        (server.get()->*c.end)();
+        // How soon the player tells the loss is its own suite's measure; here, what the card says.
+        ASSERT_TRUE(PumpUntil([&] { return !w->Run().cardPlaying && !ShownTexts().isEmpty(); }));
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_EQ(ShownTexts().join(" | ").toStdString(),
+                  DeviceGoneText(QStringLiteral("tvjack")).toStdString());
+        card->close();
+        // A killed server's slot in JACK's registry is freed for the next.
+        server->Stop();
+    }
+}
+
+namespace {
+
 // Stimulus 1 of a case of the drive table, on that drive, played by the main window's
 // list and by the card on the output of `Paced`. Whatever the drive, the window's event
 // loop never waits a second: watched from the command until the play has ended and its
@@ -414,7 +546,8 @@ protected:
             EXPECT_TRUE(this->ShownTexts().isEmpty()) << this->ShownTexts().join(" | ").toStdString();
             break;
         case Outcome::TooSlow:
-            EXPECT_EQ(this->ShownTexts(), QStringList{this->TooSlowText(1, QStringLiteral("S1.wav"))});
+            EXPECT_TRUE(
+                this->SaidTooSlow(this->ShownTexts(), 1, QStringLiteral("S1.wav"), GetParam().layout));
             break;
         case Outcome::NoAnswer:
             EXPECT_EQ(this->ShownTexts(), QStringList{this->NoAnswerText(1, QStringLiteral("S1.wav"))});

@@ -11,6 +11,7 @@
 #include "StallMidFile.h"
 #include "StalledFiles.h"
 #include "WavWriter.h"
+#include "WaveHeaderCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ using Message = MessageRecorder::Message;
 bool isFinal(const Message& m) {
     return m.msg == WM_SOUND_STATUS &&
            (m.wParam == SoundFinished || m.wParam == SoundStopped || m.wParam == SoundRefused ||
-            m.wParam == SoundRanDry || m.wParam == SoundStalled);
+            m.wParam == SoundRanDry || m.wParam == SoundStalled || m.wParam == SoundDeviceGone ||
+            m.wParam == SoundDeviceUnopened);
 }
 
 std::vector<intptr_t> statuses(MessageRecorder& inbox) {
@@ -177,8 +179,61 @@ TEST_F(CSoundTest, RefusedFormatsGiveStatusFiveAndLeaveThePlayerReady) {
     EXPECT_EQ(playToEnd(sound, misaligned), std::vector<intptr_t>{5});
     EXPECT_EQ(playToEnd(sound, home.path() + "/none.wav"), std::vector<intptr_t>{5});
     EXPECT_EQ(playToEnd(sound, fine), (std::vector<intptr_t>{1, 2, 3}));
-    sound.SetDevice(100000);
-    EXPECT_EQ(playToEnd(sound, fine), std::vector<intptr_t>{5}) << "no such device";
+}
+
+// A device that cannot be opened at all is the cause, whatever the file: the player's
+// open and a play's check of the device say so alike, and tell it from a device that
+// opens and refuses the file's format.
+TEST_F(CSoundTest, ADeviceThatDoesNotOpenIsToldFromAFormatItRefuses) {
+    const QString fine = home.path() + "/fine.wav";
+    const QString floating = home.path() + "/float.wav";
+    ASSERT_TRUE(WriteWav(fine, WavLayout::pcm(2, 48000, 16), PatternBytes(800)));
+    ASSERT_TRUE(WriteWav(floating, WavLayout::floating(2, 48000, 32), PatternBytes(800)));
+    // No JACK server runs by this name, and none is started for the plug-in.
+    qputenv("JACK_DEFAULT_SERVER", "tamvik-no-such-server");
+    qputenv("JACK_NO_START_SERVER", "1");
+    struct Case {
+        const char* what;
+        AlsaTestHome::Default playsTo;
+        QString device; // empty: "default"
+        QString file;
+        WaveOutFit fit;
+        intptr_t status;
+    };
+    const Case cases[] = {
+        {"default without a sound card",
+         AlsaTestHome::Default::NoSoundCard,
+         {},
+         fine,
+         WaveOutFit::Unopened,
+         SoundDeviceUnopened},
+        {"JACK plug-in without its server", AlsaTestHome::Default::SilentFile, "tvjack", fine,
+         WaveOutFit::Unopened, SoundDeviceUnopened},
+        {"a device no longer listed", AlsaTestHome::Default::SilentFile, "gone", fine, WaveOutFit::Unopened,
+         SoundDeviceUnopened},
+        {"integer-only device, float file", AlsaTestHome::Default::SilentFile, "tvlinear", floating,
+         WaveOutFit::Refused, SoundRefused},
+        {"the file's device", AlsaTestHome::Default::SilentFile, "tvfile", fine, WaveOutFit::Plays,
+         SoundFinished},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlsaTestHome machine(c.playsTo);
+        const int device = c.device.isEmpty()   ? -1
+                           : c.device == "gone" ? 100000
+                                                : AlsaTestHome::deviceIndex(c.device);
+        ASSERT_NE(device, -2);
+        WaveFileFacts facts;
+        ASSERT_EQ(CheckWaveHeader(c.file, &facts), WaveFileFit::Playable);
+        EXPECT_EQ(FitWaveFormatToDevice(device, facts.format), c.fit);
+        CSound sound;
+        sound.SetDevice(device);
+        const std::vector<intptr_t> got = playToEnd(sound, c.file);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back(), c.status);
+    }
+    qunsetenv("JACK_DEFAULT_SERVER");
+    qunsetenv("JACK_NO_START_SERVER");
 }
 
 TEST_F(CSoundTest, DeviceQueries) {
@@ -419,6 +474,16 @@ TEST_P(CSoundSlowDrive, APlayTheReadsLeaveWithoutSamplesIsNotFinished) {
     if (c.end == SoundFinished) {
         EXPECT_LT(LongestGap(), 64) << "the device was left without samples part way";
     }
+    if (c.end == SoundRanDry) {
+        // The pace the reads kept: no more than a request in its time brings, and less than
+        // the stimulus needs.
+        const intptr_t pace = inbox.Snapshot().back().lParam;
+        const double drive =
+            double(tamvik_test::SlowReads::kFuseRequestBytes) * 1000.0 / double(c.perRequest.count());
+        EXPECT_GT(pace, 0);
+        EXPECT_LE(double(pace), drive * 1.01);
+        EXPECT_LT(uint64_t(pace), uint64_t(c.layout.sampleRate) * c.layout.frameBytes());
+    }
     // A play given up on a read ends once the read returns.
     ASSERT_TRUE(tamvik_test::WaitUntil([&] { return !sound.IsPlaying(); }));
 }
@@ -440,14 +505,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SoundStalled}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A device that goes away while playing ends the play with status 5; nothing hangs.
-TEST_F(CSoundJackTest, ServerGoneEndsPlaybackWithStatusFive) {
-    CSound sound;
-    startLongPlay(sound);
-    jack.Stop();
-    ASSERT_TRUE(inbox.WaitForAny(isFinal, tamvik_test::kHang));
-    EXPECT_EQ(statuses(inbox).back(), SoundRefused);
-    EXPECT_FALSE(sound.IsPlaying());
+// A server that goes away while the plug-in plays (ended, or killed as in a crash) ends the
+// play as the device gone, within about a second; nothing hangs.
+TEST_F(CSoundJackTest, ServerGoneEndsPlaybackAsTheDeviceGone) {
+    for (const JackServer::Ending& c : JackServer::Endings) {
+        SCOPED_TRACE(c.how);
+        if (!jack.IsRunning()) {
+            std::string error;
+            ASSERT_TRUE(jack.Start(&error)) << error;
+        }
+        inbox.Clear();
+        CSound sound;
+        startLongPlay(sound);
+        const auto gone = std::chrono::steady_clock::now();
+        (jack.*c.end)();
+        ASSERT_TRUE(inbox.WaitForAny(isFinal, tamvik_test::kHang));
+        const auto told = std::chrono::steady_clock::now() - gone;
+        EXPECT_EQ(statuses(inbox).back(), SoundDeviceGone);
+        EXPECT_LT(told, 2000ms) << "the loss was told late";
+        EXPECT_FALSE(sound.IsPlaying());
+        jack.Stop();
+    }
 }
 
 } // namespace

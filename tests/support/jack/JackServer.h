@@ -24,6 +24,13 @@ public:
     // What the server printed so far: its word on a client it refused.
     std::string ReadLog() const;
 
+    // The ways a server goes away under its clients: ended (Stop), or killed as in a crash.
+    struct Ending {
+        const char* how;
+        void (JackServer::*end)();
+    };
+    static constexpr Ending Endings[] = {{"ended", &JackServer::Stop}, {"killed", &JackServer::Kill}};
+
 private:
     bool StartOnce(std::string* error, int timeoutMs);
 

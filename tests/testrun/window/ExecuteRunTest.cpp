@@ -219,7 +219,7 @@ protected:
             EXPECT_TRUE(x->SelectedTrials().isEmpty()) << "the trial was presented and answered";
             break;
         case tamvik_test::DriveCase::Outcome::TooSlow:
-            EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+            EXPECT_TRUE(SaidTooSlow(ShownTexts(), 1, QStringLiteral("S1.wav"), drive.layout));
             break;
         case tamvik_test::DriveCase::Outcome::NoAnswer:
             EXPECT_EQ(ShownTexts(), QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))});
@@ -485,10 +485,34 @@ TEST_F(ExecuteWaveOutJackTest, TheTrialsARefusalLeftUnplayedStayOffered) {
     x->findChild<QToolButton*>("sbtnPlay")->click();
     ASSERT_TRUE(PumpUntil([&] { return x->Playing(); }));
     server->Stop(); // the device goes away
-    ASSERT_TRUE(PumpUntil([&] { return PassEnded(x); })) << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return PassEnded(x) && !ShownTexts().isEmpty(); }))
+        << ShownTexts().join(" | ").toStdString();
     EXPECT_EQ(x->SelectedTrials(), (QStringList{"1", "2"}))
         << "the refused trial and the one never reached are offered again";
     EXPECT_TRUE(Answers(x)->selectionModel()->isRowSelected(3, {})) << "trial 2's row";
+    ASSERT_TRUE(DrainPosted());
+    // Gone while it played, or already when the pass opened it: the device is named either
+    // way, not the stimulus.
+    const QString shown = ShownTexts().join(" | ");
+    EXPECT_TRUE(shown == DeviceGoneText(QStringLiteral("tvjack")) ||
+                shown == UnopenedText(QStringLiteral("tvjack")))
+        << shown.toStdString();
+}
+
+// The device played when the window asked it what it plays; by the pass its server has
+// stopped. The pass fails naming the device that does not open, not the stimulus, and its
+// trial is offered again.
+TEST_F(ExecuteWaveOutJackTest, ADeviceGoneBeforeThePassIsNamed) {
+    MakeRunProject(WavLayout::pcm(2, 48000, 16), 4800, 1);
+    TfrmExecute* x = ReadyToPlay();
+    ASSERT_NE(x, nullptr);
+    server->Stop();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle && ShownTexts().size() == 1; }))
+        << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_EQ(ShownTexts().join(" | ").toStdString(), UnopenedText(QStringLiteral("tvjack")).toStdString());
+    EXPECT_EQ(x->SelectedTrials(), QStringList{"1"}) << "the trial counted as presented";
 }
 
 // The low-latency path through a JACK server, which plays at its own pace.
@@ -743,7 +767,7 @@ TEST_F(ExecuteRunTest, ATrialThatRunsDryFailsThePass) {
         << "the trial counted as played: " << ShownTexts().join(" | ").toStdString();
     x->removeEventFilter(&dry);
     EXPECT_TRUE(dry.released);
-    EXPECT_EQ(ShownTexts(), QStringList{TooSlowText(1, QStringLiteral("S1.wav"))});
+    EXPECT_TRUE(SaidTooSlow(ShownTexts(), 1, QStringLiteral("S1.wav"), WavLayout::pcm(2, 48000, 16)));
     EXPECT_EQ(std::count(windowStates.states.begin(), windowStates.states.end(), int(ExecTrialStimulus)), 1)
         << "nothing played after the failed stimulus";
     x->removeEventFilter(&windowStates);
