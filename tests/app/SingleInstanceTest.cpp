@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 
 #include "AlsaTestHome.h"
+#include "BlockedReads.h"
 #include "BlockedWrites.h"
 #include "BoxAnswerEnvironment.h"
 #include "Cexectable.h"
@@ -1040,6 +1041,7 @@ TEST_F(HandOverToABusyProgramTest, AProjectHandedOverWhileTheProgramIsBusyOpensO
     const QString busy = WriteBusyProject();
 
     std::unique_ptr<tamvik_test::BlockedWrites> gate;
+    std::unique_ptr<tamvik_test::BlockedReads> reads;
     QPointer<QDialog> dialog;
     struct Case {
         const char* what;
@@ -1076,6 +1078,30 @@ TEST_F(HandOverToABusyProgramTest, AProjectHandedOverWhileTheProgramIsBusyOpensO
                  << ShownTexts().join(QLatin1Char('|')).toStdString();
          },
          [&] { QTest::mouseClick(Ctl<QToolButton>(*w, "sbtnStop"), Qt::LeftButton); }},
+        {"a test run's start, its stimuli read from a slow drive",
+         [&] {
+             reads = std::make_unique<tamvik_test::BlockedReads>(
+                 tamvik_test::InFolder(w->Project().GetWorkFolder()));
+             Find<QAction>("actExecShow")->trigger();
+             ASSERT_TRUE(PumpUntil([&] { return reads->Held() > 0; }))
+                 << ShownTexts().join(QLatin1Char('|')).toStdString();
+         },
+         [&] {
+             reads->Release();
+             ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() != nullptr; }))
+                 << ShownTexts().join(QLatin1Char('|')).toStdString();
+             // Stopped, then closed as its user closes it: the main window's commands come back.
+             w->audition().Sequencer().Stop();
+             ASSERT_TRUE(PumpUntil([&] {
+                 const int state = w->audition().Sequencer().state();
+                 return state == ExecIdle || state == ExecScheduleEnded;
+             }));
+             ASSERT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+             w->TestRunWindow()->close();
+             ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
+             // What the stopped run's window says as it closes is that window's own concern.
+             ui->messages.clear();
+         }},
         {"a test run",
          [&] {
              Find<QAction>("actExecShow")->trigger();
@@ -1111,6 +1137,7 @@ TEST_F(HandOverToABusyProgramTest, AProjectHandedOverWhileTheProgramIsBusyOpensO
         QByteArray errors;
         EXPECT_EQ(Finish(*second, &errors), 0) << errors.toStdString();
         gate.reset();
+        reads.reset();
     }
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
 }
@@ -1584,7 +1611,9 @@ TEST_F(HandOverToABusyProgramTest, HandOversWaitingBehindARestrictedOpenAreSaidW
         QByteArray errors;
         EXPECT_NE(Finish(*starts[i], &errors), 0) << "the later start ended as if its project were open";
         EXPECT_TRUE(errors.contains(QFile::encodeName(projects.at(qsizetype(i))))) << errors.toStdString();
-        EXPECT_TRUE(ShownTexts().join(QLatin1Char('\n')).contains(QDir::toNativeSeparators(projects.at(qsizetype(i)))))
+        EXPECT_TRUE(ShownTexts()
+                        .join(QLatin1Char('\n'))
+                        .contains(QDir::toNativeSeparators(projects.at(qsizetype(i)))))
             << "the window did not say it: " << ShownTexts().join(QLatin1Char('|')).toStdString();
     }
     EXPECT_TRUE(std::none_of(projects.begin(), projects.end(),
