@@ -1087,20 +1087,13 @@ TEST_F(HandOverToABusyProgramTest, AProjectHandedOverWhileTheProgramIsBusyOpensO
                  << ShownTexts().join(QLatin1Char('|')).toStdString();
          },
          [&] {
-             reads->Release();
-             ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() != nullptr; }))
-                 << ShownTexts().join(QLatin1Char('|')).toStdString();
-             // Stopped, then closed as its user closes it: the main window's commands come back.
-             w->audition().Sequencer().Stop();
-             ASSERT_TRUE(PumpUntil([&] {
-                 const int state = w->audition().Sequencer().state();
-                 return state == ExecIdle || state == ExecScheduleEnded;
-             }));
-             ASSERT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
-             w->TestRunWindow()->close();
-             ASSERT_TRUE(PumpUntil([&] { return w->TestRunWindow() == nullptr; }));
-             // What the stopped run's window says as it closes is that window's own concern.
+             // The drive stays held: the start gives the stimulus up at its bound, names it
+             // and opens no run.
+             ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
+             EXPECT_EQ(w->TestRunWindow(), nullptr);
+             EXPECT_FALSE(ui->messages.empty()) << "the start ended without a word";
              ui->messages.clear();
+             reads->Release();
          }},
         {"a test run",
          [&] {

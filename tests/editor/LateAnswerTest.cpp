@@ -8,6 +8,7 @@
 #include "BlockedReads.h"
 #include "Cexectable.h"
 #include "Cproject.h"
+#include "StalledFiles.h"
 #include "StringGrid.h"
 #include "TestRunClose.h"
 #include "WaitingTrainingProject.h"
@@ -89,13 +90,15 @@ protected:
         ASSERT_TRUE(p.Open());
         ASSERT_TRUE(p.SetStimulusCount(3));
         ASSERT_TRUE(p.Save());
-        // Another project, whose stimuli have no files.
+        // Another project, whose stimuli 1 and 2 are at 44.1 kHz and 3 has no file.
         other = files.file(QStringLiteral("other.tmv"));
         CProject o;
         ASSERT_TRUE(o.New());
         o.SetMethod(0);
         o.GetGeneral()->title = QStringLiteral("Other");
         ASSERT_TRUE(o.SetStimulusCount(3));
+        for (int i = 0; i < 2; ++i)
+            ASSERT_FALSE(o.SetStimulusFile(i, later, false).isEmpty());
         o.SetFileName(other);
         ASSERT_TRUE(o.Save());
 
@@ -262,7 +265,9 @@ TEST_P(LateAnswerTest, ALateAnswerChangesNothingTheUserSeesOrKeeps) {
     drive.Release();
     ASSERT_TRUE(PumpUntil([&] { return drive.Held() == 0; }));
     QString trace;
-    EXPECT_TRUE(StaysFalse([&] { return !(trace = Trace()).isEmpty(); }, 1500))
+    // The check's answer comes within its bound of the request, released or not.
+    EXPECT_TRUE(
+        StaysFalse([&] { return !(trace = Trace()).isEmpty(); }, int(StalledFiles::Bound.count()) + 1000))
         << "the late answer took effect: " << trace.toStdString();
     if (c.movedOn != MovedOn::WindowClosed) {
         EXPECT_TRUE(PumpUntil([&] { return !w->IsWaiting() && !w->Stimuli().Copying(); }))
