@@ -73,9 +73,10 @@ void TfrmMain::OpenHandOvers() {
     // A close under way would end a project opened now: the close says that it did not open.
     if (handOvers.empty() || !TakesHandOvers())
         return;
-    // Busy with an audition, a test run, a save or an open waiting for the service: the
-    // project waits for the end of it (RetryHandOvers).
-    if (auditionOwner->IsBusy() || IsSaving() || openPending)
+    // Busy with an audition, a test run or its start, a save or an open waiting for the
+    // service: the project waits for the end of it (RetryHandOvers). A start replaced under
+    // it would wait for answers about a project no longer open.
+    if (auditionOwner->IsBusy() || launcher->Starting() || IsSaving() || openPending)
         return;
     if (TfrmExecute* execute = TestRunWindow()) {
         connect(execute, &QObject::destroyed, this, &TfrmMain::RetryHandOvers,

@@ -67,6 +67,9 @@ void TfrmMain::ShowWaiting(bool waiting, bool hold) {
         setCursor(Qt::BusyCursor);
     else if (!waiting && waits == 0)
         unsetCursor();
+    // What the window waited for (a test run's start, say) may have held a hand-over.
+    if (!waiting)
+        RetryHandOvers();
 }
 
 void TfrmMain::CommitEdits() {

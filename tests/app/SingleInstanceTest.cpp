@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 
 #include "AlsaTestHome.h"
+#include "BlockedReads.h"
 #include "BlockedWrites.h"
 #include "BoxAnswerEnvironment.h"
 #include "Cexectable.h"
@@ -997,14 +998,38 @@ protected:
         return path;
     }
 
-    // The window, shown to a user of full rights, takes hand-overs as the program's does.
-    void TakeHandOvers() {
+    // The window, shown to a user of full rights (or a restricted one, whose every open asks
+    // the library service first), takes hand-overs as the program's does.
+    void TakeHandOvers(bool restricted = false) {
         first = std::make_unique<SingleInstance>(SingleInstance::RuntimeFolder());
         first->SetTaking([this] { return w->TakesHandOvers(); });
         ASSERT_TRUE(first->Listen());
         QObject::connect(first.get(), &SingleInstance::pathReceived, w.get(), &TfrmMain::OpenCopyDataPath);
-        LogInWithFullRights();
+        if (restricted)
+            UseARestrictedUser();
+        else
+            LogInWithFullRights();
         ShowWindow();
+    }
+
+    // Message boxes answered as the script says, each after `whileShown` has run with the box
+    // up (a modal box serves the event loop meanwhile).
+    class BoxesWatched : public ScriptedUiServices {
+    public:
+        std::function<void(const QString& text)> whileShown;
+        Answer MessageText(QWidget* parent, const QString& text, const QString& caption, Kind kind,
+                           Buttons buttons) override {
+            if (whileShown)
+                whileShown(text);
+            return ScriptedUiServices::MessageText(parent, text, caption, kind, buttons);
+        }
+    };
+    BoxesWatched& WatchBoxes() {
+        ui.reset(); // uninstalls itself: the new one is installed after
+        auto watched = std::make_unique<BoxesWatched>();
+        BoxesWatched& boxes = *watched;
+        ui = std::move(watched);
+        return boxes;
     }
 
     std::unique_ptr<AlsaTestHome> alsa;
@@ -1016,6 +1041,7 @@ TEST_F(HandOverToABusyProgramTest, AProjectHandedOverWhileTheProgramIsBusyOpensO
     const QString busy = WriteBusyProject();
 
     std::unique_ptr<tamvik_test::BlockedWrites> gate;
+    std::unique_ptr<tamvik_test::BlockedReads> reads;
     QPointer<QDialog> dialog;
     struct Case {
         const char* what;
@@ -1052,6 +1078,23 @@ TEST_F(HandOverToABusyProgramTest, AProjectHandedOverWhileTheProgramIsBusyOpensO
                  << ShownTexts().join(QLatin1Char('|')).toStdString();
          },
          [&] { QTest::mouseClick(Ctl<QToolButton>(*w, "sbtnStop"), Qt::LeftButton); }},
+        {"a test run's start, its stimuli read from a slow drive",
+         [&] {
+             reads = std::make_unique<tamvik_test::BlockedReads>(
+                 tamvik_test::InFolder(w->Project().GetWorkFolder()));
+             Find<QAction>("actExecShow")->trigger();
+             ASSERT_TRUE(PumpUntil([&] { return reads->Held() > 0; }))
+                 << ShownTexts().join(QLatin1Char('|')).toStdString();
+         },
+         [&] {
+             // The drive stays held: the start gives the stimulus up at its bound, names it
+             // and opens no run.
+             ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); }));
+             EXPECT_EQ(w->TestRunWindow(), nullptr);
+             EXPECT_FALSE(ui->messages.empty()) << "the start ended without a word";
+             ui->messages.clear();
+             reads->Release();
+         }},
         {"a test run",
          [&] {
              Find<QAction>("actExecShow")->trigger();
@@ -1087,6 +1130,7 @@ TEST_F(HandOverToABusyProgramTest, AProjectHandedOverWhileTheProgramIsBusyOpensO
         QByteArray errors;
         EXPECT_EQ(Finish(*second, &errors), 0) << errors.toStdString();
         gate.reset();
+        reads.reset();
     }
     EXPECT_TRUE(ui->messages.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
 }
@@ -1471,4 +1515,101 @@ TEST_F(HandOverToABusyProgramTest, AHandOverTakenDuringACloseIsNeverOpenedAndIsS
                 << "the window did not say it: " << ShownTexts().join(QLatin1Char('|')).toStdString();
         }
     }
+}
+
+// A restricted user's open that cannot ask the library, or that the library refuses, tells
+// the later start that its project did not open while the window's message is still up:
+// the later start ends with a failure that names its project before the user has read the
+// box.
+TEST_F(HandOverToABusyProgramTest, ARestrictedOpenThatFailsTellsTheLaterStartBeforeItsMessage) {
+    BoxesWatched& boxes = WatchBoxes();
+    TakeHandOvers(true);
+    enum class Content { Sound, Damaged, Untitled };
+    struct Case {
+        const char* what;
+        Content content;
+        fake::FakeReply answer; // the library's to the look-up
+    };
+    const Case cases[] = {
+        {"a damaged project", Content::Damaged, fake::FakeReply::Text("API_RESULT=1")},
+        {"a project without a title", Content::Untitled, fake::FakeReply::Text("API_RESULT=1")},
+        {"a project the library does not know", Content::Sound, fake::FakeReply::Text("API_RESULT=0")},
+        {"a library that fails", Content::Sound, fake::FakeReply::Status(500)},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service->SetReply("getTmvInfo", c.answer);
+        const QString project = root->file(QStringLiteral("refused%1.tmv").arg(++number));
+        WriteProject(project);
+        if (c.content == Content::Untitled) {
+            CProject written;
+            written.SetFileName(project);
+            ASSERT_TRUE(written.Open());
+            written.GetGeneral()->title.clear();
+            ASSERT_TRUE(written.Save());
+        }
+        if (c.content == Content::Damaged) {
+            QFile file(project);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not a project");
+        }
+        ui->messages.clear();
+        std::unique_ptr<QProcess> second;
+        bool endedWhileShown = false;
+        boxes.whileShown = [&](const QString&) {
+            endedWhileShown = PumpUntil([&] { return second->state() == QProcess::NotRunning; });
+        };
+        second = StartSecond({project});
+        QByteArray errors;
+        EXPECT_NE(Finish(*second, &errors), 0) << "the later start ended as if its project were open";
+        EXPECT_TRUE(errors.contains(QFile::encodeName(project))) << errors.toStdString();
+        ASSERT_EQ(ui->messages.size(), 1u) << ShownTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(endedWhileShown) << "the later start waited for the user to read the window's message";
+        boxes.whileShown = nullptr;
+        EXPECT_NE(w->Project().GetFileName(), project);
+    }
+}
+
+// Projects handed over while a restricted user's open waits for the library wait behind it;
+// when the window closes first, none of them is opened: each later start, the one whose
+// open was waiting too, ends with a failure, and the window names them all before it
+// closes.
+TEST_F(HandOverToABusyProgramTest, HandOversWaitingBehindARestrictedOpenAreSaidWhenTheWindowCloses) {
+    TakeHandOvers(true);
+    // The library's answer comes only once the test lets it go.
+    service->SetReply("getTmvInfo", fake::FakeReply::Delayed(std::chrono::milliseconds(tamvik_test::kHangMs),
+                                                             "API_RESULT=1"));
+    bool closed = false;
+    QObject::connect(w.get(), &TfrmMain::closed, w.get(), [&] { closed = true; });
+    int received = 0;
+    QObject::connect(first.get(), &SingleInstance::pathReceived, first.get(), [&received] { ++received; });
+    QStringList projects;
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < 3; ++i) {
+        projects << root->file(QStringLiteral("behind%1.tmv").arg(i));
+        WriteProject(projects.back());
+        starts.push_back(StartSecond({projects.back()}));
+        ASSERT_TRUE(PumpUntil([&] { return received == i + 1; })) << "the hand-over arrives";
+        if (i == 0) {
+            ASSERT_TRUE(PumpUntil([&] { return Opened(projects.front()); })) << "the first open asks";
+        }
+    }
+    // The menu waits with the open; the window's own close button does not.
+    ASSERT_TRUE(w->IsWaiting());
+    w->close();
+    ASSERT_TRUE(PumpUntil([&] { return closed; }));
+    for (size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE(projects.at(qsizetype(i)).toStdString());
+        QByteArray errors;
+        EXPECT_NE(Finish(*starts[i], &errors), 0) << "the later start ended as if its project were open";
+        EXPECT_TRUE(errors.contains(QFile::encodeName(projects.at(qsizetype(i))))) << errors.toStdString();
+        EXPECT_TRUE(ShownTexts()
+                        .join(QLatin1Char('\n'))
+                        .contains(QDir::toNativeSeparators(projects.at(qsizetype(i)))))
+            << "the window did not say it: " << ShownTexts().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(std::none_of(projects.begin(), projects.end(),
+                             [&](const QString& p) { return w->Project().GetFileName() == p; }));
+    service->ReleaseHeld();
 }

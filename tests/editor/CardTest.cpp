@@ -1,6 +1,6 @@
 // The stimulus card: showing a stimulus, following the list, committing and navigating,
 // registering a file, and auditioning on the wave-out path.
-#include "EditorFixture.h"
+#include "CardFixture.h"
 #include "FindControl.h"
 #include "LoopWatch.h"
 
@@ -23,49 +23,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
-
-class CardTest : public EditorTest {
-protected:
-    // Auditions play to ALSA's "default", which this configuration makes a silent file.
-    void BeforeWindow() override { alsa = std::make_unique<AlsaTestHome>(); }
-
-    TfrmCard* card() const { return w->findChild<TfrmCard*>(QStringLiteral("frmCard")); }
-
-    QString Wav(const char* name, uint32_t rate, double seconds, uint16_t channels = 1) {
-        const QString path = files.file(QString::fromLatin1(name));
-        const size_t frames = static_cast<size_t>(rate * seconds);
-        EXPECT_TRUE(WriteWav(path, WavLayout::pcm(channels, rate, 16), PatternBytes(frames * channels * 2)));
-        return path;
-    }
-
-    // A training project of ten stimuli; the numbers given have files.
-    void ProjectWithFiles(std::initializer_list<std::pair<int, QString>> registered) {
-        NewProject(0);
-        ASSERT_EQ(w->Project().GetStimuli()->GetCount(), 10);
-        for (const auto& [number, path] : registered)
-            ASSERT_FALSE(w->Project().SetStimulusFile(number - 1, path, false).isEmpty());
-        w->Stimuli().ShowStimulusList();
-    }
-
-    // The card shown through the list's command on stimulus row.
-    void ShowCardAt(int row) {
-        ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, row);
-        Trigger(Ctl<QAction>(*w, "actStmListShowCard"));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(card()));
-    }
-
-    static void Click(QAbstractButton* button) {
-        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->objectName().toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    bool WaitTitle(const QString& title) {
-        return PumpUntil([&] { return card()->windowTitle() == title; });
-    }
-
-    std::unique_ptr<AlsaTestHome> alsa;
-    TestDir files;
-};
 
 TEST_F(CardTest, ShowsTheStimulusOfTheListRowInBothLanguages) {
     ProjectWithFiles({{3, Wav("three.wav", 44100, 2.0)}, {4, Wav("four.wav", 48000, 0.5)}});
@@ -394,94 +351,4 @@ TEST_F(CardTest, TheCardStaysHeldUntilTheLastOfItsHoldsEnds) {
             EXPECT_EQ(free(), i == 2) << "after" << ended;
         }
     } while (std::next_permutation(std::begin(order), std::end(order)));
-}
-
-// Register on the card reads the chosen file's header off the window thread, and Register
-// and Change stay offered meanwhile. The answer counts only for the user's latest choice,
-// for the stimulus shown, in the project it was chosen in: a file whose drive holds its
-// reads until the user has moved on (a later choice, another stimulus, another project
-// made, opened or handed over, the window closed) changes nothing the user sees or keeps
-// when its answer comes.
-TEST_F(CardTest, ALateHeaderAnswerCountsOnlyForTheUsersLatestChoiceInItsProject) {
-    const QString slow = Wav("slow.wav", 44100, 0.1);
-    const QString fast = Wav("fast.wav", 44100, 0.1);
-    ProjectWithFiles({});
-    SaveAs();
-    const QString saved = w->Project().GetFileName();
-    const auto stimulusFile = [&](int number) {
-        return (*w->Project().GetStimuli())[number - 1].orgFileName;
-    };
-    struct Case {
-        const char* what;
-        std::function<void()> moveOn;
-        QString kept; // the source of stimulus 2 in the end
-    };
-    const Case cases[] = {
-        {"a later choice",
-         [&] {
-             ui->fileNames.push_back(fast);
-             Click(Ctl<QPushButton>(*card(), "btnRegist"));
-             ASSERT_TRUE(PumpUntil([&] { return stimulusFile(2) == fast && !w->Stimuli().Copying(); }));
-         },
-         fast},
-        {"another stimulus shown",
-         [&] {
-             Click(Ctl<QToolButton>(*card(), "sbtnNext"));
-             ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus3/10")));
-         },
-         QString()},
-        {"a new project", [&] { NewProject(0); }, QString()},
-        {"another project opened",
-         [&] {
-             ui->fileNames.push_back(saved);
-             Trigger(Ctl<QAction>(*w, "actFileOpenPrj"));
-             ASSERT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == saved && !w->IsWaiting(); }));
-         },
-         QString()},
-        {"a project handed over",
-         [&] {
-             w->OpenCopyDataPath(saved);
-             ASSERT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == saved && !w->IsWaiting(); }));
-         },
-         QString()},
-        {"the window closed",
-         [&] {
-             Trigger(Ctl<QAction>(*w, "mnuFileExit"));
-             ASSERT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
-         },
-         QString()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (w->IsModified())
-            ui->answers.push_front(UiServices::Answer::No);
-        ui->fileNames.push_back(saved);
-        Trigger(Ctl<QAction>(*w, "actFileOpenPrj"));
-        ASSERT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == saved && !w->IsWaiting(); }));
-        if (card() && card()->isVisible()) {
-            ClickCell(Ctl<StringGrid>(*w, "asgdStimulus"), 2, 2);
-            ASSERT_TRUE(WaitTitle(QStringLiteral("Card display:Stimulus2/10")));
-        } else {
-            ShowCardAt(2);
-        }
-        w->outputDevice().AssumeFormats({{44100, 2}});
-        ui->messages.clear();
-        tamvik_test::BlockedReads drive(slow);
-        ui->fileNames.push_back(slow);
-        Click(Ctl<QPushButton>(*card(), "btnRegist"));
-        ASSERT_TRUE(PumpUntil([&] { return drive.Held() > 0; }));
-        EXPECT_TRUE(Ctl<QPushButton>(*card(), "btnRegist")->isEnabled());
-        c.moveOn();
-        drive.Release();
-        const auto stale = [&] {
-            const CStimuli* stimuli = w->Project().GetStimuli();
-            bool kept = false;
-            for (int i = 0; i < stimuli->GetCount(); ++i)
-                kept = kept || (*stimuli)[i].orgFileName == slow;
-            return kept || Ctl<QLineEdit>(*card(), "edtDataFile")->text() == slow || !ui->messages.empty();
-        };
-        EXPECT_TRUE(StaysFalse(stale, 1500))
-            << "the late answer took effect: " << ShownTexts().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(w->Project().GetStimuli()->GetCount() >= 2 ? stimulusFile(2) : QString(), c.kept);
-    }
 }
