@@ -29,8 +29,9 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actStmListShowCard")->isEnabled(); }));
         Ctl<QAction>(*w, "actStmListShowCard")->trigger();
         ASSERT_TRUE(PumpUntil([&] { return card()->isVisible(); }));
-        if (playable)
+        if (playable) {
             ASSERT_TRUE(PumpUntil([&] { return card()->Shown().rate > 0; }));
+        }
     }
 
     void Listen() {
