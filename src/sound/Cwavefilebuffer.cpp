@@ -72,9 +72,9 @@ bool CWaveFileBuffer::Open(const QString& path, uint32_t ringFrames,
     // The channel count comes from the file: bound what it makes us allocate before
     // allocating it, so that a corrupt header is refused instead of exhausting memory.
     const uint64_t ringBytes = uint64_t(ringFrames) * m_memBytesPerSample;
-    if (ringBytes > uint64_t(INT32_MAX) || (ringBytes + StagingBytesPerChannel) * m_channels > MaxBufferBytes)
+    if (ringBytes > uint64_t(INT32_MAX) || ringBytes * m_channels + StagingBytes(m_channels) > MaxBufferBytes)
         return false;
-    m_tempBlock.assign(size_t(m_channels) * StagingBytesPerChannel, 0);
+    m_tempBlock.assign(StagingBytes(m_channels), 0);
     m_ringFrames = ringFrames;
     if (!AllocateRings(m_channels, ringBytes))
         return false;
@@ -101,7 +101,7 @@ bool CWaveFileBuffer::AllocateRings(uint32_t channels, uint64_t ringBytes) {
 bool CWaveFileBuffer::Reserve(uint32_t channels, uint32_t ringFrames, uint32_t bytesPerSample) {
     const uint64_t ringBytes = uint64_t(ringFrames) * bytesPerSample;
     if (channels == 0 || ringBytes == 0 || ringBytes > uint64_t(INT32_MAX) ||
-        (ringBytes + StagingBytesPerChannel) * channels > MaxBufferBytes)
+        ringBytes * channels + StagingBytes(channels) > MaxBufferBytes)
         return false;
     Reset();
     if (HasReserved(channels, ringFrames, bytesPerSample))
@@ -110,7 +110,7 @@ bool CWaveFileBuffer::Reserve(uint32_t channels, uint32_t ringFrames, uint32_t b
     if (!AllocateRings(channels, ringBytes))
         return false;
     m_work.assign(WorkBytes(channels), 0);
-    m_tempBlock.assign(size_t(channels) * StagingBytesPerChannel, 0);
+    m_tempBlock.assign(StagingBytes(channels), 0);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -78,10 +79,12 @@ public:
     // The WAV file itself is still open (more frames can come).
     bool IsFileOpen() const { return m_fileOpen.load(); }
 
-    // Bytes of one file read: the staging block holds this much per channel. Large, as a
-    // network drive may take a few hundred milliseconds for every call whatever its size:
-    // a stereo 16-bit file reads 1.4 s of 48 kHz audio per call.
-    static constexpr uint32_t StagingBytesPerChannel = 128u << 10;
+    // Bytes of one file read, the staging block: one request of a network drive, so that
+    // a read call takes the time of one request (a stereo 16-bit file reads 0.7 s of
+    // 48 kHz audio a call), or one frame where a frame is larger.
+    static size_t StagingBytes(uint32_t channels) {
+        return std::max<size_t>(ReadWatch::RequestBytes, size_t(channels) * 8);
+    }
     // Most memory one file may take in rings and staging (a minute of 64 channels of
     // 96 kHz 32-bit audio fits).
     static constexpr uint64_t MaxBufferBytes = uint64_t(2) << 30;
@@ -92,9 +95,7 @@ private:
     // Rings 0..channels-1 of ringBytes each; false (those rings freed) on failure.
     bool AllocateRings(uint32_t channels, uint64_t ringBytes);
     // The largest planar work block of one read call: 24-bit samples widen to four bytes.
-    static size_t WorkBytes(uint32_t channels) {
-        return size_t(channels) * (StagingBytesPerChannel / 3 + 1) * 4;
-    }
+    static size_t WorkBytes(uint32_t channels) { return (StagingBytes(channels) / 3 + channels) * 4; }
 
     QString m_path;
     uint32_t m_ringFrames = 0;

@@ -65,19 +65,23 @@ inline std::string DriveName(const ::testing::TestParamInfo<DriveCase>& info) {
     return info.param.name;
 }
 
-// The reader of the low-latency path reads 256 KiB of a stereo file a call (two requests),
-// 128 KiB a request whatever the drive's speed. A stereo float stimulus at 48 kHz needs
-// 384 kB/s: the drive brings 2.2 MB/s at 60 ms a request, 1.3 MB/s at 100 and 655 kB/s
-// (1.7 times) at 200. A slower drive, as on the wave-out path: 16-bit stereo (192 kB/s)
-// keeps ahead of a drive of 300 ms a request (437 kB/s).
+// The reader of the low-latency path reads at most 128 KiB a call, one request. A stereo
+// float stimulus at 48 kHz needs 384 kB/s: the drive brings 2.2 MB/s at 60 ms a request,
+// 1.3 MB/s at 100 and 655 kB/s (1.7 times) at 200. Slower drives, as on the wave-out path:
+// 16-bit stereo (192 kB/s) keeps ahead of a drive of 300, 400 and 500 ms a request (437,
+// 328 and 262 kB/s); 24-bit stereo (288 kB/s) does not of one of 600 ms (218 kB/s).
 inline std::vector<DriveCase> LowLatencyDrives() {
     const WavLayout floats = WavLayout::floating(2, 48000, 32);
     const WavLayout narrow = WavLayout::pcm(2, 48000, 16);
+    const WavLayout wide = WavLayout::pcm(2, 48000, 24);
     return {{"DriveStuck", std::chrono::milliseconds(0), floats, 4.0, DriveCase::Outcome::NoAnswer},
             {"Request60ms", std::chrono::milliseconds(60), floats, 4.0, DriveCase::Outcome::Whole},
             {"Request100ms", std::chrono::milliseconds(100), floats, 4.0, DriveCase::Outcome::Whole},
             {"Request200ms", std::chrono::milliseconds(200), floats, 4.0, DriveCase::Outcome::Whole},
-            {"Request300ms", std::chrono::milliseconds(300), narrow, 5.0, DriveCase::Outcome::Whole}};
+            {"Request300ms", std::chrono::milliseconds(300), narrow, 5.0, DriveCase::Outcome::Whole},
+            {"Request400ms", std::chrono::milliseconds(400), narrow, 5.0, DriveCase::Outcome::Whole},
+            {"Request500ms", std::chrono::milliseconds(500), narrow, 5.0, DriveCase::Outcome::Whole},
+            {"Request600ms", std::chrono::milliseconds(600), wide, 5.0, DriveCase::Outcome::TooSlow}};
 }
 
 // The wave-out player reads 128 KiB a call, one request: the drive brings 2.2 MB/s at
