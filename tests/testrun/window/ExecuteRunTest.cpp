@@ -20,6 +20,7 @@
 #include "ScriptedUiServices.h"
 #include "StringGrid.h"
 #include "TextFits.h"
+#include "UnplayableStimulus.h"
 #include "WaitUntil.h"
 
 #include <QComboBox>
@@ -526,6 +527,40 @@ TEST_P(ExecuteJackSlowDriveTest, APassPlaysWholeOrFailsNamingItsDrive) {
 
 INSTANTIATE_TEST_SUITE_P(Drives, ExecuteJackSlowDriveTest,
                          ::testing::ValuesIn(tamvik_test::LowLatencyDrives()), tamvik_test::DriveName);
+
+// The JACK server goes away (ended, or killed as in a crash) while a pass on the low-latency
+// path plays: the pass ends naming the device that went away, not the stimulus or its
+// drive, and the trial is offered again.
+static void PrintTo(const JackServer::Ending& ending, std::ostream* os) {
+    *os << ending.how;
+}
+
+class ExecuteJackServerGoneTest : public OnJackServer<ExecuteRunTest>,
+                                  public ::testing::WithParamInterface<JackServer::Ending> {};
+
+TEST_P(ExecuteJackServerGoneTest, ThePassEndsNamingTheDevice) {
+    ASSERT_FALSE(w->outputDevice().UsesWaveOut()) << server->ReadLog();
+    // Stimuli of ten seconds, which do not end on their own meanwhile.
+    MakeRunProject(WavLayout::pcm(2, 48000, 16), 48000 * 10, 1);
+    TfrmExecute* x = ReadyToPlay();
+    ASSERT_NE(x, nullptr);
+    const int64_t from = jack->Frames();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return jack->FirstNonZeroFrom(0, from) >= 0; })) << "nothing was heard";
+    jack.reset();
+    (server.get()->*GetParam().end)();
+    ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle && !ShownTexts().isEmpty(); }))
+        << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_EQ(ShownTexts().join(" | ").toStdString(),
+              DeviceGoneText(OutputDeviceName(w->outputDevice().Selection())).toStdString());
+    EXPECT_EQ(x->SelectedTrials(), QStringList{"1"}) << "the trial counted as presented";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ExecuteJackServerGoneTest, ::testing::ValuesIn(JackServer::Endings),
+                         [](const ::testing::TestParamInfo<JackServer::Ending>& info) {
+                             return std::string(info.param.how);
+                         });
 
 // Answers that come in while the sequencer waits after a trial end the wait: the window
 // fetches them once a second at that wait instead of leaving the run hanging.
