@@ -42,9 +42,12 @@ bool JackServer::Start(std::string* error, int timeoutMs) {
         return true;
     // A start under the killed server's name takes its registry slot back.
     crashed = false;
-    // JACK keeps a registry of few server slots; tests running in parallel may fill it
-    // for a moment, so a full registry is waited out instead of failing the test.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs + 30000);
+    // JACK keeps a registry of eight server slots for the whole machine. The servers of
+    // other tests (of this run and of others on the same machine) fill it for as long as
+    // those tests take, minutes on a loaded machine: a full registry is waited out until a
+    // slot frees. The bound only tells a registry that never frees a slot (one leaked by
+    // a killed server), within the time a test is given.
+    const auto deadline = std::chrono::steady_clock::now() + kFullRegistryBound;
     for (;;) {
         std::string attempt;
         if (StartOnce(&attempt, timeoutMs))
@@ -55,7 +58,8 @@ bool JackServer::Start(std::string* error, int timeoutMs) {
                 *error = attempt;
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        // Each try starts a server process: not too often on a loaded machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
 }
 
