@@ -81,7 +81,9 @@ int JackRecorder::Process(uint32_t nframes) {
     bool heard = false;
     for (int p = 0; p < portCount; ++p)
         heard = heard || firstNonZero[size_t(p)].load(std::memory_order_relaxed) >= 0;
-    const bool drop = !heard && at - gone + int64_t(nframes) > capacity;
+    // Silence before the first sound is let go once it fills half the storage: the other
+    // half is left for the sound, whenever it comes.
+    const bool drop = !heard && at - gone + int64_t(nframes) > capacity / 2;
     if (drop) {
         dropping.fetch_add(1, std::memory_order_acq_rel);
         gone = at;

@@ -11,9 +11,9 @@ typedef struct _jack_port jack_port_t;
 
 // A JACK client with input ports <name>:in_1..in_N that records every frame it gets
 // (up to a capacity fixed at construction; the process callback only copies). Frames
-// count from its open; the silence before the first sound is not kept once it would
-// fill the storage (reads give it as zeros), so that a test whose setup takes long on a
-// loaded machine still records its play whole.
+// count from its open; the silence before the first sound is not kept beyond half the
+// storage (reads give it as zeros), so that a test whose setup takes long on a loaded
+// machine still has half its storage for the play.
 class JackRecorder {
 public:
     JackRecorder(std::string server, std::string name, int ports, int64_t capacityFrames);
