@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,13 +48,19 @@ bool JackServer::Start(std::string* error, int timeoutMs) {
     // those tests take, minutes on a loaded machine: a full registry is waited out until a
     // slot frees. The bound only tells a registry that never frees a slot (one leaked by
     // a killed server), within the time a test is given.
+    // A server that never accepted its first client (on a very loaded machine its own
+    // notifications time out, and each client after fails the same) is ended and started
+    // anew, once.
     const auto deadline = std::chrono::steady_clock::now() + kFullRegistryBound;
+    bool wedgedBefore = false;
     for (;;) {
         std::string attempt;
         if (StartOnce(&attempt, timeoutMs))
             return true;
         const bool full = attempt.find("Too many servers") != std::string::npos;
-        if (!full || std::chrono::steady_clock::now() >= deadline) {
+        const bool wedged = attempt.find("did not accept clients") != std::string::npos;
+        if (!(full || (wedged && !std::exchange(wedgedBefore, true))) ||
+            std::chrono::steady_clock::now() >= deadline) {
             if (error)
                 *error = attempt;
             return false;
