@@ -29,7 +29,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int Rate = 192000; // a block of 96000 frames lasts half a second
+// A block of 96000 frames lasts two seconds: a refill, asked for once less than half of it
+// is left, has a second to come, which even a loaded machine gives the test's thread (at
+// a higher rate the outputs ran dry before a late refill and played a gap).
+constexpr int Rate = 48000;
 constexpr uint32_t Block = 96000;
 
 // A window of the message facility whose messages the test hands to the playback on its
@@ -126,7 +129,7 @@ protected:
         ASSERT_EQ(VANTREL_AsioDriverInitialize(0), 1);
         VANTREL_SetNotifyFlag(VANTREL_NOTIFY_HOST);
         playback.waveRead = &reader;
-        playback.output.deviceFormats = {{44100, 8}, {48000, 8}, {Rate, 8}};
+        playback.output.deviceFormats = {{44100, 8}, {Rate, 8}, {192000, 8}};
     }
     void TearDown() override {
         if (VANTREL_IsWorking() == 1)

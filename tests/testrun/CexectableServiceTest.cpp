@@ -186,6 +186,9 @@ TEST_F(HungService, ReportsGoThroughTheHandedClient) {
     ASSERT_TRUE(exec->StartSchedule(&schedule, QString(), r));
     r.webClient.reset(); // the window is gone
     ASSERT_TRUE(driver.Join(tamvik_test::kHang));
+    // A report that ran over its hold on a loaded machine sends the later ones without
+    // waiting for their answers: the end may reach the proxy just after the run has ended.
+    ASSERT_TRUE(proxy.WaitFor("endTest", 1, tamvik_test::kHang));
     EXPECT_GE(proxy.Count("enforcementTest"), 1u);
     EXPECT_EQ(proxy.Count("endTest"), 1u);
     EXPECT_EQ(service.Requests().size(), 0u);

@@ -76,12 +76,24 @@ int JackRecorder::ProcessThunk(uint32_t nframes, void* self) {
 }
 
 int JackRecorder::Process(uint32_t nframes) {
-    const int64_t at = frames.load(std::memory_order_relaxed);
-    const int64_t n = std::min<int64_t>(nframes, capacity - at);
+    int64_t at = frames.load(std::memory_order_relaxed);
+    int64_t gone = dropped.load(std::memory_order_relaxed);
+    bool heard = false;
+    for (int p = 0; p < portCount; ++p)
+        heard = heard || firstNonZero[size_t(p)].load(std::memory_order_relaxed) >= 0;
+    // Silence before the first sound is let go once it fills half the storage: the other
+    // half is left for the sound, whenever it comes.
+    const bool drop = !heard && at - gone + int64_t(nframes) > capacity / 2;
+    if (drop) {
+        dropping.fetch_add(1, std::memory_order_acq_rel);
+        gone = at;
+        dropped.store(gone, std::memory_order_release);
+    }
+    const int64_t n = std::min<int64_t>(nframes, capacity - (at - gone));
     for (int p = 0; p < portCount; ++p) {
         const auto* in = static_cast<const float*>(jack_port_get_buffer(ports[size_t(p)], nframes));
         if (n > 0)
-            std::memcpy(data[size_t(p)].get() + at, in, size_t(n) * sizeof(float));
+            std::memcpy(data[size_t(p)].get() + (at - gone), in, size_t(n) * sizeof(float));
         if (firstNonZero[size_t(p)].load(std::memory_order_relaxed) < 0)
             for (uint32_t i = 0; i < nframes; ++i)
                 if (in[i] != 0.0f) {
@@ -91,21 +103,41 @@ int JackRecorder::Process(uint32_t nframes) {
     }
     // Release: the samples up to the new count are in place for Samples().
     frames.store(at + std::max<int64_t>(n, 0), std::memory_order_release);
+    if (drop)
+        dropping.fetch_add(1, std::memory_order_release);
     return 0;
 }
 
+template <typename Read> auto JackRecorder::Consistent(Read read) const {
+    for (;;) {
+        const uint32_t before = dropping.load(std::memory_order_acquire);
+        const int64_t n = Frames();
+        const int64_t gone = dropped.load(std::memory_order_acquire);
+        if (before % 2 != 0 || gone > n)
+            continue;
+        auto result = read(n, gone);
+        // A read-modify-write: the storage's reads above stay before it.
+        if (dropping.fetch_add(0, std::memory_order_acq_rel) == before)
+            return result;
+    }
+}
+
 std::vector<float> JackRecorder::Samples(int port) const {
-    const int64_t n = Frames();
-    return std::vector<float>(data[size_t(port)].get(), data[size_t(port)].get() + n);
+    return Consistent([&](int64_t n, int64_t gone) {
+        std::vector<float> out(size_t(n), 0.0f);
+        std::copy(data[size_t(port)].get(), data[size_t(port)].get() + (n - gone), out.begin() + gone);
+        return out;
+    });
 }
 
 int64_t JackRecorder::FirstNonZeroFrom(int port, int64_t from) const {
-    const int64_t n = Frames();
-    const float* samples = data[size_t(port)].get();
-    for (int64_t i = std::max<int64_t>(from, 0); i < n; ++i)
-        if (samples[i] != 0.0f)
-            return i;
-    return -1;
+    return Consistent([&](int64_t n, int64_t gone) {
+        const float* samples = data[size_t(port)].get();
+        for (int64_t i = std::max<int64_t>(from, gone); i < n; ++i)
+            if (samples[i - gone] != 0.0f)
+                return i;
+        return int64_t(-1);
+    });
 }
 
 // JACK hands port buffers from one client's process thread to the next through the

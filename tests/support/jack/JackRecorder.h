@@ -10,7 +10,10 @@ typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
 
 // A JACK client with input ports <name>:in_1..in_N that records every frame it gets
-// (up to a capacity fixed at construction; the process callback only copies).
+// (up to a capacity fixed at construction; the process callback only copies). Frames
+// count from its open; the silence before the first sound is not kept beyond half the
+// storage (reads give it as zeros), so that a test whose setup takes long on a loaded
+// machine still has half its storage for the play.
 class JackRecorder {
 public:
     JackRecorder(std::string server, std::string name, int ports, int64_t capacityFrames);
@@ -35,6 +38,8 @@ public:
     int Period() const { return period; }
 
 private:
+    // What read(frames, dropped) makes of the storage, read while no silence is let go.
+    template <typename Read> auto Consistent(Read read) const;
     static int ProcessThunk(uint32_t nframes, void* self);
     int Process(uint32_t nframes);
 
@@ -47,4 +52,9 @@ private:
     std::vector<std::unique_ptr<float[]>> data;
     std::unique_ptr<std::atomic<int64_t>[]> firstNonZero;
     std::atomic<int64_t> frames{0};
+    // Frames of leading silence let go: the storage holds the frames from there on.
+    std::atomic<int64_t> dropped{0};
+    // Odd while the process callback lets the silence go and writes over the storage's
+    // start: a read made meanwhile is made again. Reads touch it too (mutable).
+    mutable std::atomic<uint32_t> dropping{0};
 };

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,20 +43,30 @@ bool JackServer::Start(std::string* error, int timeoutMs) {
         return true;
     // A start under the killed server's name takes its registry slot back.
     crashed = false;
-    // JACK keeps a registry of few server slots; tests running in parallel may fill it
-    // for a moment, so a full registry is waited out instead of failing the test.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs + 30000);
+    // JACK keeps a registry of eight server slots for the whole machine. The servers of
+    // other tests (of this run and of others on the same machine) fill it for as long as
+    // those tests take, minutes on a loaded machine: a full registry is waited out until a
+    // slot frees. The bound only tells a registry that never frees a slot (one leaked by
+    // a killed server), within the time a test is given.
+    // A server that never accepted its first client (on a very loaded machine its own
+    // notifications time out, and each client after fails the same) is ended and started
+    // anew, once.
+    const auto deadline = std::chrono::steady_clock::now() + kFullRegistryBound;
+    bool wedgedBefore = false;
     for (;;) {
         std::string attempt;
         if (StartOnce(&attempt, timeoutMs))
             return true;
         const bool full = attempt.find("Too many servers") != std::string::npos;
-        if (!full || std::chrono::steady_clock::now() >= deadline) {
+        const bool wedged = attempt.find("did not accept clients") != std::string::npos;
+        if (!(full || (wedged && !std::exchange(wedgedBefore, true))) ||
+            std::chrono::steady_clock::now() >= deadline) {
             if (error)
                 *error = attempt;
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        // Each try starts a server process: not too often on a loaded machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 
@@ -32,6 +33,8 @@ public:
     static constexpr Ending Endings[] = {{"ended", &JackServer::Stop}, {"killed", &JackServer::Kill}};
 
 private:
+    static constexpr std::chrono::minutes kFullRegistryBound{3};
+
     bool StartOnce(std::string* error, int timeoutMs);
 
     int rate;
