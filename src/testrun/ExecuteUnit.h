@@ -244,8 +244,10 @@ private:
     // under way is given up.
     void FinishPass();
     // The pass's failure of a stimulus play: the trial at hand was not presented, and the run
-    // stops as by Stop, so that the trials it never reached stay offered.
+    // stops as by Stop, so that the trials it never reached stay offered. StopNotPresented
+    // shows the failure as the program's; EndNotPresented leaves the telling to the caller.
     void StopNotPresented();
+    void EndNotPresented();
     // The schedule chosen in cboSchedule, or null.
     CSchedule* ChosenSchedule() const;
 

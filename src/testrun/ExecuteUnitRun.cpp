@@ -176,9 +176,11 @@ void TfrmExecute::StopSound(bool* stopped) {
         return;
     const bool ok = playback.Stop();
     if (!ok) {
-        ShowRunFailure();
-        // A file whose reads stopped is named once this handler is done.
-        if (const QString path = playback.SilentFile(); !path.isEmpty()) {
+        // A file whose reads stopped is named once this handler is done: its drive failed,
+        // not the program.
+        if (const QString path = playback.SilentFile(); path.isEmpty()) {
+            ShowRunFailure();
+        } else {
             const QString name = ShownStimulusName(ShownFileOf(project, path));
             const StimulusPlayback::ReadFailure cause = playback.SilentCause();
             const ReadRates rates = playback.SilentRates();
@@ -336,6 +338,10 @@ void TfrmExecute::OnAsioBufferDone(intptr_t wParam, intptr_t lParam) {
 
 void TfrmExecute::StopNotPresented() {
     ShowRunFailure();
+    EndNotPresented();
+}
+
+void TfrmExecute::EndNotPresented() {
     // Nothing of the trial was heard whole: it is no trial presented.
     answers.TrialNotPresented(answers.CurrentTrial());
     // As a Stop: the trials the pass never reached were not played, whatever the grid holds.
@@ -344,7 +350,9 @@ void TfrmExecute::StopNotPresented() {
 }
 
 void TfrmExecute::FailPass(const QString& path) {
-    StopNotPresented();
+    // A stimulus named with its cause (its drive, its file) is no failure of the program: the
+    // status line says only that the pass stops.
+    EndNotPresented();
     const QString silent = playback.SilentFile();
     if (!silent.isEmpty()) {
         const QString name = ShownStimulusName(ShownFileOf(project, silent));
@@ -361,6 +369,7 @@ void TfrmExecute::FailPass(const QString& path) {
         QTimer::singleShot(0, this,
                            [this, file] { ShowUnplayable(this, output, std::vector<CheckedFile>{file}); });
     } else {
+        ShowRunFailure();
         ShowMessageLater("IDS_17");
     }
 }

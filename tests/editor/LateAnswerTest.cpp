@@ -8,11 +8,13 @@
 #include "BlockedReads.h"
 #include "Cexectable.h"
 #include "Cproject.h"
+#include "NullDriver.h"
 #include "StalledFiles.h"
 #include "StringGrid.h"
 #include "TestRunClose.h"
 #include "WaitingTrainingProject.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+
+#include <dlfcn.h>
+#include <fstream>
 
 namespace {
 
@@ -32,6 +37,8 @@ enum class Asked {
     ListDrop,     // a file dropped on the list: checked before it is copied
     Audition,     // the list's Listen: every stimulus played is checked first
     TestRunStart, // the test run's start: every stimulus is checked first
+    OutputProbe,  // a project opened: the output is set to its first stimulus's rate
+    OutputWarmUp, // the options' OK: the output warms up for the first stimulus's rate
 };
 
 // What the user did before the answer came.
@@ -50,8 +57,8 @@ struct LateAnswer {
 };
 
 // The names of the enums above, in their order, for the cases' names.
-constexpr const char* kAsked[] = {"CardRegister", "CardFormat", "CardDrop",
-                                  "ListDrop",     "Audition",   "TestRunStart"};
+constexpr const char* kAsked[] = {"CardRegister", "CardFormat",   "CardDrop",    "ListDrop",
+                                  "Audition",     "TestRunStart", "OutputProbe", "OutputWarmUp"};
 constexpr const char* kMovedOn[] = {"LaterChoice",   "OtherStimulus", "NewProject",
                                     "OpenedProject", "HandedOver",    "WindowClosed"};
 
@@ -64,22 +71,49 @@ QByteArray Bytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The rate the null driver runs at (0 while it is not loaded).
+long OutputRate() {
+    void* plugin = ::dlopen(VANTREL_NULL_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
+    if (plugin == nullptr)
+        return 0;
+    auto rate = reinterpret_cast<decltype(&vantrel_null_rate)>(::dlsym(plugin, "vantrel_null_rate"));
+    const long now = rate();
+    ::dlclose(plugin);
+    return now;
+}
+
+// Only the user's first stimulus is at this rate, which the output plays too.
+constexpr long kHeldRate = 96000;
+
 } // namespace
 
 class LateAnswerTest : public CardTest, public ::testing::WithParamInterface<LateAnswer> {
 protected:
-    // A test run's start asks the library service about the project first.
+    // A test run's start asks the library service about the project first. The output's
+    // requests are made on the low-latency path only: there it is the null driver.
     void BeforeWindow() override {
         CardTest::BeforeWindow();
         LogInWithFullRights();
+        if (OnTheOutput()) {
+            const QString registry = files.file(QStringLiteral("drivers.ini"));
+            std::ofstream(registry.toStdString())
+                << "[Null Device]\nclsid=vantrel.null\npath=" VANTREL_NULL_PLUGIN
+                   "\ndescription=Null Device\noutputs=2\noutputTypes=16\nrates=44100,96000\nperiod=512\n";
+            ::setenv("VANTREL_DRIVERS", registry.toLocal8Bit().constData(), 1);
+        }
+    }
+
+    bool OnTheOutput() const {
+        return GetParam().asked == Asked::OutputProbe || GetParam().asked == Asked::OutputWarmUp;
     }
 
     void SetUp() override {
         CardTest::SetUp();
         ASSERT_TRUE(PumpUntil([&] { return !w->IsWaiting(); })) << "the log-in at the start";
         // The user's project: a runnable training schedule over stimuli 1 and 2; stimulus 2
-        // alone is at 22.05 kHz, stimulus 3 has no file.
-        const QString one = Wav("one.wav", 44100, 0.1);
+        // alone is at 22.05 kHz (on the output, stimulus 1 alone at 96 kHz), stimulus 3 has
+        // no file.
+        const QString one = Wav("one.wav", OnTheOutput() ? uint32_t(kHeldRate) : 44100, 0.1);
         const QString two = Wav("two.wav", 22050, 0.1);
         fresh = Wav("new.wav", 22050, 0.1);
         later = Wav("later.wav", 44100, 0.1);
@@ -105,7 +139,12 @@ protected:
         ui->fileNames.push_back(project);
         Trigger(Ctl<QAction>(*w, "actFileOpenPrj"));
         ASSERT_TRUE(PumpUntil([&] { return w->Project().GetFileName() == project && !w->IsWaiting(); }));
-        w->outputDevice().AssumeFormats({{44100, 2}, {22050, 2}});
+        if (OnTheOutput()) {
+            ASSERT_FALSE(w->outputDevice().UsesWaveOut());
+            ASSERT_TRUE(PumpUntil([] { return OutputRate() == kHeldRate; })) << "the open's own probe";
+        } else {
+            w->outputDevice().AssumeFormats({{44100, 2}, {22050, 2}});
+        }
         kept = Bytes(project);
     }
 
@@ -113,6 +152,7 @@ protected:
         if (w)
             CloseTestRunWindow(*w);
         CardTest::TearDown();
+        ::unsetenv("VANTREL_DRIVERS");
     }
 
     // The work copy of a stimulus of the open project.
@@ -121,21 +161,30 @@ protected:
     }
 
     // What the held file is, once the request is set up and before it is made.
-    QString Held(Asked asked) {
+    std::function<bool(const QString&)> Held(Asked asked) {
+        const auto exactly = [](const QString& held) {
+            return [held](const QString& read) { return read == held; };
+        };
         switch (asked) {
         case Asked::CardFormat:
             ShowCardAt(1);
             EXPECT_TRUE(PumpUntil([&] { return Ctl<QLabel>(*card(), "lblFs")->text() == "44.1 [kHz]"; }));
-            return Copy(2);
+            return exactly(Copy(2));
         case Asked::CardRegister:
         case Asked::CardDrop:
             ShowCardAt(3);
-            return fresh;
+            return exactly(fresh);
         case Asked::ListDrop:
-            return fresh;
+            return exactly(fresh);
         case Asked::Audition:
         case Asked::TestRunStart:
-            return Copy(2);
+            return exactly(Copy(2));
+        case Asked::OutputProbe:
+        case Asked::OutputWarmUp:
+            // The first stimulus's copy in whichever work folder the project is opened into.
+            return [name = QFileInfo(Copy(1)).fileName(), source = files.path()](const QString& read) {
+                return QFileInfo(read).fileName() == name && !read.startsWith(source);
+            };
         }
         return {};
     }
@@ -175,8 +224,23 @@ protected:
             return Trigger(Ctl<QAction>(*w, "actStmListListen"));
         case Asked::TestRunStart:
             return Trigger(Ctl<QAction>(*w, "actExecShow"));
+        case Asked::OutputProbe:
+            ui->fileNames.push_back(project);
+            return Trigger(Ctl<QAction>(*w, "actFileOpenPrj"));
+        case Asked::OutputWarmUp:
+            return OptionsOk();
         }
     }
+
+    // The options confirmed as they are: the output device is set again, its rate probed and
+    // the output warmed up.
+    void OptionsOk() {
+        ChangeOptions([](TfrmOption*) { return true; });
+    }
+
+    // Reads of the held file that show the request is out: the options' OK reads it for the
+    // probe, then for the warm-up.
+    static int ReadsOfTheRequest(Asked asked) { return asked == Asked::OutputWarmUp ? 2 : 1; }
 
     // A question about unsaved changes is answered No: the project on disk stays as it was.
     void AnswerNoIfAsked() {
@@ -184,9 +248,18 @@ protected:
             ui->answers.push_front(UiServices::Answer::No);
     }
 
-    void MoveOn(MovedOn movedOn) {
-        switch (movedOn) {
+    void MoveOn(const LateAnswer& c) {
+        switch (c.movedOn) {
         case MovedOn::LaterChoice:
+            if (OnTheOutput()) {
+                // Stimulus 1 loses its file, and the options' OK asks for the output again.
+                auto* list = Ctl<StringGrid>(*w, "asgdStimulus");
+                list->setFocus();
+                ClickCell(list, 1, 1);
+                Trigger(Ctl<QAction>(*w, "actStmListClear"));
+                ASSERT_TRUE(StimulusSource(1).isEmpty());
+                return OptionsOk();
+            }
             ui->fileNames.push_back(later);
             Click(Ctl<QPushButton>(*card(), "btnRegist"));
             ASSERT_TRUE(PumpUntil([&] { return StimulusSource(3) == later && !w->Stimuli().Copying(); }));
@@ -218,14 +291,28 @@ protected:
         }
     }
 
+    // The output's check holds the first stimulus's copy as it is opened; on the drive it
+    // stands for, the file was open already, and a read under way gets its bytes even once
+    // the copy or its folder is removed (the user cleared the stimulus, or the project was
+    // closed): the copy is put back for the read.
+    void KeepReadable(const QString& copy) {
+        if (QFile::exists(copy))
+            return;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+        ASSERT_TRUE(QFile::copy(files.file(QStringLiteral("kept.wav")), copy));
+    }
+
     QString StimulusSource(int number) const {
         const CStimuli* stimuli = w->Project().GetStimuli();
         return number <= stimuli->GetCount() ? (*stimuli)[number - 1].orgFileName : QString();
     }
 
     // Whatever a late answer would leave for the user to see or keep: a message, a run or
-    // an audition begun, the new file registered or shown, the held copy's format shown.
+    // an audition begun, the new file registered or shown, the held copy's format shown, the
+    // output set to the held copy's rate.
     QString Trace() const {
+        if (OnTheOutput() && OutputRate() == kHeldRate)
+            return QStringLiteral("the output set to the rate of the held file");
         if (!ui->messages.empty())
             return QStringLiteral("a message: ") + ShownTexts().join(QLatin1Char('|'));
         if (w->TestRunWindow())
@@ -258,10 +345,19 @@ TEST_P(LateAnswerTest, ALateAnswerChangesNothingTheUserSeesOrKeeps) {
     tamvik_test::BlockedReads drive(Held(c.asked));
     ASSERT_FALSE(HasFatalFailure());
     Ask(c.asked);
-    ASSERT_TRUE(PumpUntil([&] { return drive.Held() > 0; })) << "the request did not read the held file";
+    ASSERT_TRUE(PumpUntil([&] { return drive.Held() >= ReadsOfTheRequest(c.asked); }))
+        << "the request did not read the held file";
     ui->messages.clear();
-    MoveOn(c.movedOn);
+    const QString copy = OnTheOutput() ? Copy(1) : QString();
+    if (OnTheOutput()) {
+        ASSERT_TRUE(QFile::copy(copy, files.file(QStringLiteral("kept.wav"))));
+    }
+    MoveOn(c);
     ASSERT_FALSE(HasFatalFailure());
+    if (OnTheOutput()) {
+        KeepReadable(copy);
+        ASSERT_FALSE(HasFatalFailure());
+    }
     drive.Release();
     ASSERT_TRUE(PumpUntil([&] { return drive.Held() == 0; }));
     QString trace;
@@ -273,7 +369,7 @@ TEST_P(LateAnswerTest, ALateAnswerChangesNothingTheUserSeesOrKeeps) {
         EXPECT_TRUE(PumpUntil([&] { return !w->IsWaiting() && !w->Stimuli().Copying(); }))
             << "the window still waits for an answer it dropped";
     }
-    if (c.movedOn == MovedOn::LaterChoice) {
+    if (c.movedOn == MovedOn::LaterChoice && !OnTheOutput()) {
         EXPECT_EQ(StimulusSource(3), later);
     }
     EXPECT_EQ(Bytes(project), kept) << "the user's project was written";
@@ -302,5 +398,17 @@ INSTANTIATE_TEST_SUITE_P(
                       LateAnswer{Asked::ListDrop, MovedOn::HandedOver},
                       LateAnswer{Asked::ListDrop, MovedOn::WindowClosed},
                       LateAnswer{Asked::Audition, MovedOn::WindowClosed},
-                      LateAnswer{Asked::TestRunStart, MovedOn::WindowClosed}),
+                      LateAnswer{Asked::TestRunStart, MovedOn::WindowClosed},
+                      // The output's requests are for the project's first stimulus: the card
+                      // showing another one makes none of theirs and changes nothing they answer.
+                      LateAnswer{Asked::OutputProbe, MovedOn::LaterChoice},
+                      LateAnswer{Asked::OutputProbe, MovedOn::NewProject},
+                      LateAnswer{Asked::OutputProbe, MovedOn::OpenedProject},
+                      LateAnswer{Asked::OutputProbe, MovedOn::HandedOver},
+                      LateAnswer{Asked::OutputProbe, MovedOn::WindowClosed},
+                      LateAnswer{Asked::OutputWarmUp, MovedOn::LaterChoice},
+                      LateAnswer{Asked::OutputWarmUp, MovedOn::NewProject},
+                      LateAnswer{Asked::OutputWarmUp, MovedOn::OpenedProject},
+                      LateAnswer{Asked::OutputWarmUp, MovedOn::HandedOver},
+                      LateAnswer{Asked::OutputWarmUp, MovedOn::WindowClosed}),
     CaseName);

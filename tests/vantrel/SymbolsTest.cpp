@@ -64,7 +64,7 @@ TEST(Symbols, NoQtInTheLibraryOrItsPlugins) {
 
 TEST(Symbols, PluginsExportTheirFactory) {
     EXPECT_EQ(DefinedSymbols(VANTREL_JACK_PLUGIN), std::set<std::string>{"vantrel_driver_factory"});
-    EXPECT_EQ(
-        DefinedSymbols(VANTREL_NULL_PLUGIN),
-        (std::set<std::string>{"vantrel_driver_factory", "vantrel_null_played", "vantrel_null_switches"}));
+    EXPECT_EQ(DefinedSymbols(VANTREL_NULL_PLUGIN),
+              (std::set<std::string>{"vantrel_driver_factory", "vantrel_null_played", "vantrel_null_rate",
+                                     "vantrel_null_switches"}));
 }

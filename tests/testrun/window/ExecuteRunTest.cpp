@@ -785,6 +785,106 @@ TEST_F(ExecuteRunTest, SoundStopWhileAStimulusStartsGoesOnWithTheRun) {
     x->removeEventFilter(&windowStates);
 }
 
+// What the operator does while a pass's first stimulus cannot start, its reads held by a
+// drive that does not answer.
+enum class WhileHeld {
+    Nothing,     // waits: the start gives the stimulus up
+    Stop,        // the window's Stop
+    Close,       // the window's close, refused while the pass runs
+    ExitProgram, // the main window's Exit, refused while the test-run window is open
+    StopMidPlay, // the stimulus started; its reads stop part way and the operator stops
+};
+
+// The test-run window's status line as it stands each time the program delivers an event:
+// whatever it said between two of them was there to be seen.
+class StatusWatch : public QObject {
+public:
+    StatusWatch() { qApp->installEventFilter(this); }
+    ~StatusWatch() override { qApp->removeEventFilter(this); }
+    QPointer<TfrmExecute> window;
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        const QString now = window ? window->StatusText(1) : QString();
+        if (seen.isEmpty() || seen.back() != now)
+            seen << now;
+        return false;
+    }
+};
+
+class HeldStartCloseTest : public ExecuteRunTest, public ::testing::WithParamInterface<WhileHeld> {};
+
+// Nothing went wrong within the program: the stimulus's drive did not answer. The window
+// names the file (unless the operator stopped the pass before its start gave it up), never
+// says "Internal error occurred.", and closes as after any pass; the program then ends.
+TEST_P(HeldStartCloseTest, TheWindowNamesTheFileAndClosesWithoutAnInternalError) {
+    const WhileHeld whileHeld = GetParam();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    // Long enough to be stopped mid-play.
+    MakeRunProject(WavLayout::pcm(1, 44100, 16), whileHeld == WhileHeld::StopMidPlay ? 44100 * 8 : 4410, 1,
+                   {1, 2});
+    tamvik_test::BlockedReads gate(w->Project().GetWorkFolder() + QStringLiteral("S1.wav"), false);
+    const QPointer<TfrmExecute> x = ReadyToPlay();
+    ASSERT_NE(x, nullptr);
+    StatusWatch statuses;
+    statuses.window = x;
+    if (whileHeld != WhileHeld::StopMidPlay)
+        gate.Arm();
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    if (whileHeld == WhileHeld::StopMidPlay) {
+        ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialStimulus && x->Playing(); }));
+        gate.Arm();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialStimulus && gate.Held() > 0; }));
+    switch (whileHeld) {
+    case WhileHeld::Nothing:
+        break;
+    case WhileHeld::Stop:
+    case WhileHeld::StopMidPlay:
+        if (x->Playing() || whileHeld == WhileHeld::Stop)
+            x->findChild<QToolButton*>("sbtnStop")->click();
+        break;
+    case WhileHeld::Close:
+        x->close();
+        break;
+    case WhileHeld::ExitProgram:
+        Trigger("mnuFileExit");
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->TestRunWindow(), x);
+        break;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return x->WindowState() == ExecWindowIdle; }));
+    ASSERT_TRUE(DrainPosted());
+    const QStringList told =
+        whileHeld == WhileHeld::Stop ? QStringList() : QStringList{NoAnswerText(1, QStringLiteral("S1.wav"))};
+    EXPECT_EQ(ShownTexts(), told) << ShownTexts().join(" | ").toStdString();
+
+    ui->answers = {UiServices::Answer::No};
+    Ctl<QPushButton>(*x, "btnEnd")->click();
+    ASSERT_TRUE(PumpUntil([&] { return !x && w->TestRunWindow() == nullptr && !w->IsWaiting(); }));
+    EXPECT_EQ(ShownHeadlines().mid(told.size()), QStringList{"Is the experimental result kept?"});
+    EXPECT_FALSE(statuses.seen.contains(QStringLiteral("Internal error occurred.")))
+        << statuses.seen.join(" / ").toStdString();
+    ui->answers = {UiServices::Answer::No};
+    Trigger("mnuFileExit");
+    EXPECT_TRUE(PumpUntil([&] { return !w->isVisible(); }));
+    EXPECT_FALSE(ShownHeadlines().contains(QStringLiteral("Internal error occurred.")))
+        << ShownTexts().join(" | ").toStdString();
+    gate.Release();
+}
+
+std::string WhileHeldName(const ::testing::TestParamInfo<WhileHeld>& info) {
+    constexpr const char* names[] = {"Nothing", "Stop", "Close", "ExitProgram", "StopMidPlay"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Operator, HeldStartCloseTest,
+                         ::testing::Values(WhileHeld::Nothing, WhileHeld::Stop, WhileHeld::Close,
+                                           WhileHeld::ExitProgram, WhileHeld::StopMidPlay),
+                         WhileHeldName);
+
 // A stimulus whose reads came back too late for its play (a drive too slow for it) ran
 // dry before its last frame: its trial is not counted as played; the pass fails and the
 // window names the stimulus with that cause.

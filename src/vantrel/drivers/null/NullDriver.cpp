@@ -38,6 +38,7 @@ struct PlayedStore {
     std::vector<std::vector<uint8_t>> bytes;
     std::unique_ptr<std::atomic<size_t>[]> filled;
     std::atomic<int64_t> switches{0};
+    std::atomic<long> rate{0}; // of the driver loaded last
 };
 
 PlayedStore& Played() {
@@ -71,6 +72,7 @@ public:
         rates = options.Numbers("rates", {44100, 48000, 96000});
         if (std::find(rates.begin(), rates.end(), long(rate)) == rates.end())
             rates.push_back(long(rate));
+        Played().rate = long(rate);
     }
 
     ~NullDriver() override { disposeBuffers(); }
@@ -128,6 +130,7 @@ public:
         if (canSampleRate(r) != kDriverOk)
             return kDriverNoClock;
         rate = r;
+        Played().rate = long(r);
         return kDriverOk;
     }
     int getClockSources(ClockSource* sources, int* count) override {
@@ -300,4 +303,8 @@ extern "C" size_t vantrel_null_played(int channel, void* destination, size_t max
 
 extern "C" int64_t vantrel_null_switches(void) {
     return vantrel::Played().switches.load(std::memory_order_acquire);
+}
+
+extern "C" long vantrel_null_rate(void) {
+    return vantrel::Played().rate.load();
 }

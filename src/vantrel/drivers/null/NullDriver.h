@@ -17,6 +17,8 @@ __attribute__((visibility("default"))) size_t vantrel_null_played(int channel, v
                                                                   size_t maxBytes);
 // Buffer switches made since the last buffer creation.
 __attribute__((visibility("default"))) int64_t vantrel_null_switches(void);
+// The sample rate of the driver loaded last, as set last (0 before any load).
+__attribute__((visibility("default"))) long vantrel_null_rate(void);
 
 #ifdef __cplusplus
 }
