@@ -805,7 +805,10 @@ public:
     QStringList seen;
 
 protected:
-    bool eventFilter(QObject*, QEvent*) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window is taken apart from here on: its status bar may be gone already.
+        if (event->type() == QEvent::DeferredDelete && watched == window)
+            window = nullptr;
         const QString now = window ? window->StatusText(1) : QString();
         if (seen.isEmpty() || seen.back() != now)
             seen << now;
