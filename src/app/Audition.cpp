@@ -131,7 +131,8 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
         followStimulusRow();
         break;
     case ExecListStimulus:
-        if (playing && !PlayStimulus(a))
+        // A stimulus the run has left (a Stop or Pause came first) is not played.
+        if (playing && execTable->IsAwaited(lParam) && !PlayStimulus(a))
             FailPlay(a);
         run.playStimulusRow = a - stimulusGrid->FixedRows() + 1;
         followStimulusRow();
@@ -153,7 +154,7 @@ void Audition::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
         break;
     case ExecTrialStimulus: {
         // The stimulus starts before the grids follow, which costs the listener no time.
-        if (playing) {
+        if (playing && execTable->IsAwaited(lParam)) {
             const int number = TrialStimulus(execTable->scheduleRequest(), a, b);
             if (!PlayStimulus(number))
                 FailPlay(number);

@@ -144,6 +144,9 @@ bool CExecTable::Pause() {
             // A pause never overrides a stop already asked for.
             if (m_controlRequest != ExecRequestStop)
                 m_controlRequest = ExecRequestPause;
+            // What was posted before is no longer awaited, also once the thread has taken
+            // the request and cleared it.
+            ++m_posts;
             break;
         }
     }
@@ -171,6 +174,7 @@ bool CExecTable::Stop() {
         if (m_state == ExecIdle || m_state == ExecListEnded || m_state == ExecScheduleEnded)
             return false;
         m_controlRequest = ExecRequestStop;
+        ++m_posts;
     }
     wakeEvent.Set();
     return true;
@@ -194,8 +198,16 @@ void CExecTable::PostStateLocked(int state, int a, int b) {
     m_state = state;
     // A Proceed belongs to the state it was given in.
     m_proceedToken = false;
+    // Counted also when nobody is told: a window set later never takes an older state for
+    // the latest.
+    ++m_posts;
     if (m_notifyWindow != 0)
-        PostMessage(m_notifyWindow, WM_EXECTABLE, state, ExecTableLParam(a, b));
+        PostMessage(m_notifyWindow, WM_EXECTABLE, state, ExecTableLParam(a, b, m_posts));
+}
+
+bool CExecTable::IsAwaited(intptr_t lParam) const {
+    std::lock_guard guard(m_lock);
+    return ExecTablePost(lParam) == m_posts;
 }
 
 void CExecTable::PostState(int state, int a, int b) {

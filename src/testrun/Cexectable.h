@@ -55,9 +55,15 @@ enum ExecControlRequest : int32_t {
     ExecRequestStop = 3,
 };
 
-// lParam of WM_EXECTABLE: a in the low word, b in the high word.
-constexpr intptr_t ExecTableLParam(int a, int b) {
-    return static_cast<intptr_t>((static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(a) & 0xFFFFu));
+// lParam of WM_EXECTABLE: a in the low word, b in the high word; above them the number of
+// the post, by which a window tells the sequencer's latest state from one it has left.
+static_assert(sizeof(intptr_t) >= 8, "a post's number needs the upper half of lParam");
+constexpr intptr_t ExecTableLParam(int a, int b, uint32_t post = 0) {
+    return static_cast<intptr_t>((uint64_t(post) << 32) | (static_cast<uint32_t>(b) << 16) |
+                                 (static_cast<uint32_t>(a) & 0xFFFFu));
+}
+constexpr uint32_t ExecTablePost(intptr_t lParam) {
+    return static_cast<uint32_t>(uint64_t(lParam) >> 32);
 }
 constexpr int ExecTableA(intptr_t lParam) {
     return static_cast<int>(lParam & 0xFFFF);
@@ -123,6 +129,12 @@ public:
     bool Pause();
     bool Resume();
     bool Stop();
+
+    // Whether the state posted with lParam is the one the sequencer still waits in, with no
+    // pause or stop asked for since: only then does a window play what it names or let it
+    // go on. A window handles a state after the sequencer posted it, so a Stop, a Pause or
+    // a later run may have left it by then.
+    bool IsAwaited(intptr_t lParam) const;
 
     // Builds the selection mask for numbers 1..count from a text such as "1,3,5-7"; an
     // empty text selects all. False (mask empty) when the mask cannot be made.
@@ -227,6 +239,9 @@ private:
     WindowHandle m_notifyWindow = 0;
     int m_state = ExecIdle;
     int m_controlRequest = ExecRequestNone;
+    // Counts the posts, and the Stops and Pauses asked for: a post whose number is not the
+    // latest is a state the thread has left, or is leaving.
+    uint32_t m_posts = 0;
     // Set by an accepted Proceed, cleared by the next posted state: the wait it was meant
     // for ends even when Proceed came before the thread reached that wait.
     bool m_proceedToken = false;

@@ -92,8 +92,9 @@ public:
     bool ResultsUnsaved() const { return facts.resultsUnsaved; }
     // The window asks the service every second for answerers joining.
     bool PollsAnswerers() const;
-    // A stimulus plays.
+    // A stimulus plays, or is being made ready to.
     bool Playing() const { return playback.IsActive(); }
+    bool StartingPlay() const { return playback.IsStarting(); }
     QString StatusText(int panel) const;
     // A text of this window's table in the active language.
     static QString Ids(const char* key);

@@ -524,7 +524,7 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
         case ExecTrialStimulus: {
             // Only a stimulus of this window's run, still waiting to be played; it starts
             // before the grid follows, which costs the listener no time.
-            if (execTable->state() == ExecTrialStimulus && facts.windowState == ExecWindowRunning) {
+            if (execTable->IsAwaited(lParam) && facts.windowState == ExecWindowRunning) {
                 const int number = TrialStimulus(ChosenSchedule(), a, b);
                 if (!PlayStimulus(number)) {
                     CStimuli* stimuli = project ? project->GetStimuli() : nullptr;
@@ -552,6 +552,10 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
             answers.RepaintAll();
             break;
         case ExecRepetitionWait:
+            // A wait the run has left (a Stop or Pause came while this window held it) is
+            // over already.
+            if (!execTable->IsAwaited(lParam))
+                break;
             // Every answerer has answered: the trial is not repeated.
             if (!execTable->cancelRepeat() && answers.IsTrialComplete(answers.CurrentTrial()))
                 execTable->setCancelRepeat(true);
@@ -561,6 +565,8 @@ void TfrmExecute::OnExecTableMessage(intptr_t wParam, intptr_t lParam) {
             break;
         case ExecAfterTrialWait:
             answers.AnswerTimeOver(a);
+            if (!execTable->IsAwaited(lParam))
+                break;
             if (answers.IsTrialComplete(answers.CurrentTrial())) {
                 if (!execTable->Proceed())
                     ShowRunFailure();

@@ -1,6 +1,7 @@
 // Audition in the main window on the low-latency path, through libvantrel.so and its
 // null driver.
 #include "AuditionFixture.h"
+#include "BeforeState.h"
 #include "FindControl.h"
 
 #include "ExecuteUnit.h"
@@ -374,6 +375,74 @@ TEST_F(OperatorWaitTest, TheKeysWorkThePlayControls) {
     ASSERT_TRUE(RunToIdle());
     EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
 }
+
+namespace {
+
+// A Stop or Abort given while the sequencer's request for a stimulus is still on its way to
+// the window: of a stimulus list and of a schedule's trial.
+struct LateRequestCase {
+    const char* name;
+    bool schedule;
+    bool pause;
+};
+
+class LateStimulusRequestTest : public OperatorWaitTest,
+                                public ::testing::WithParamInterface<LateRequestCase> {};
+
+} // namespace
+
+// The request the run has left is not played, nothing is said, and the run ends, or pauses
+// and plays the stimulus once, whole, when it goes on.
+TEST_P(LateStimulusRequestTest, TheRunHasLeftItAndItIsNotPlayed) {
+    const LateRequestCase c = GetParam();
+    constexpr uint32_t frames = Rate / 2;
+    MakeProject({Stereo(frames, 16)});
+    bool offered = false;
+    BeforeState command(*w, c.schedule ? ExecTrialStimulus : ExecListStimulus, [&] {
+        const char* action = c.pause ? "actExecCtrlSuspend" : "actExecCtrlStop";
+        offered = Ctl<QAction>(*w, action)->isEnabled();
+        Trigger(action);
+    });
+    if (c.schedule)
+        ListenToOperatorWaitTrial();
+    else
+        ListenToStimuli(1, 1);
+    ASSERT_TRUE(PumpUntil([&] { return command.Ran(); }));
+    EXPECT_TRUE(offered) << "the command was not offered while the run went on";
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_FALSE(w->audition().Playback().IsStarting()) << "a stimulus the run has left is starting";
+    EXPECT_FALSE(w->audition().Playback().IsActive());
+    if (c.pause) {
+        const int paused = c.schedule ? ExecTrialPaused : ExecListPaused;
+        ASSERT_TRUE(PumpUntil([&] { return State() == paused; }));
+        EXPECT_EQ(w->audition().Playback().SentFrames(), 0u);
+        ASSERT_TRUE(PumpUntil([&] { return Ctl<QAction>(*w, "actExecCtrlPlay")->isEnabled(); }));
+        Trigger("actExecCtrlPlay");
+        if (c.schedule) {
+            ASSERT_TRUE(PumpUntil([&] {
+                return State() == ExecOperatorWait && !w->audition().Playback().IsActive();
+            }));
+            Trigger("actExecCtrlStop");
+        }
+        ASSERT_TRUE(RunToIdle());
+        EXPECT_EQ(w->audition().Playback().SentFrames(), frames) << "played once, whole";
+    } else {
+        // The run may have ended before the requests were handled.
+        ASSERT_TRUE(PumpUntil([&] { return State() == ExecIdle; }));
+        ASSERT_TRUE(DrainPosted());
+        EXPECT_FALSE(w->audition().Playback().IsStarting());
+        EXPECT_FALSE(w->audition().Playback().IsActive());
+        EXPECT_EQ(w->audition().Playback().SentFrames(), 0u);
+    }
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, LateStimulusRequestTest,
+                         ::testing::Values(LateRequestCase{"ListStop", false, false},
+                                           LateRequestCase{"ListPause", false, true},
+                                           LateRequestCase{"TrialStop", true, false},
+                                           LateRequestCase{"TrialPause", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuditionTest, ViewPlayControlShowsAndHidesTheBar) {
     ASSERT_FALSE(Ctl<QWidget>(*w, "tlbPlayCtrl")->isHidden());

@@ -63,6 +63,44 @@ TEST_F(ScheduleControl, PauseDuringStimulusThenResumeRunsTheTrialAgain) {
                   {"1", "2"}, {"1", "2"}, {"1", "3"}, {"1", "2"}, {"1", "2"}, {"1", "2"}, {"1", "9"}}));
 }
 
+// A window plays a stimulus, or lets a wait go on, only while the run is still in the state
+// it was posted: not once a later state is posted, nor once a Pause or Stop is asked for,
+// also after the thread has taken the request and before it posts anything.
+TEST_F(ScheduleControl, APostedStateIsAwaitedOnlyUntilTheRunIsToLeaveIt) {
+    struct Case {
+        const char* name;
+        std::function<bool(CExecTable&)> request;
+        int next;   // what the thread posts next
+        int settle; // where it then waits
+    };
+    const Case cases[] = {
+        {"Proceed", [](CExecTable& e) { return e.Proceed(); }, ExecScheduleProceed, ExecOperatorWait},
+        {"Pause", [](CExecTable& e) { return e.Pause(); }, ExecTrialPaused, ExecTrialPaused},
+        {"Stop", [](CExecTable& e) { return e.Stop(); }, ExecScheduleEnded, ExecIdle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTrials(schedule, 1, {MakeTrial(1, 0, {1}, {}, -1)});
+        ASSERT_TRUE(exec.StartSchedule(&schedule, QString(), Reports()));
+        ASSERT_TRUE(WaitState(ExecTrialStimulus));
+        const ExecPost stimulus = observer.All().back();
+        ASSERT_EQ(stimulus.state, ExecTrialStimulus);
+        EXPECT_TRUE(exec.IsAwaited(stimulus.lParam));
+        EXPECT_FALSE(exec.IsAwaited(ExecTableLParam(stimulus.a, stimulus.b))) << "a post of no run";
+        ASSERT_TRUE(c.request(exec));
+        EXPECT_FALSE(exec.IsAwaited(stimulus.lParam));
+        ASSERT_TRUE(WaitState(c.next));
+        EXPECT_FALSE(exec.IsAwaited(stimulus.lParam));
+        if (c.settle != c.next)
+            ASSERT_TRUE(WaitState(c.settle));
+        EXPECT_TRUE(exec.IsAwaited(observer.All().back().lParam)) << "the latest post";
+        if (c.settle != ExecIdle) {
+            ASSERT_TRUE(exec.Stop());
+            ASSERT_TRUE(WaitState(ExecIdle));
+        }
+    }
+}
+
 TEST_F(ScheduleControl, PauseOrStopInEachWaitOfATrial) {
     // Pause ends a timed wait (10) and the waits for the window or the operator (9, 11,
     // 15, 16) and pauses the trial; Stop while paused ends the run. Stop in any of them

@@ -34,6 +34,7 @@ struct ExecPost {
     int a = 0;
     int b = 0;
     SteadyClock::time_point at;
+    intptr_t lParam = 0; // as posted
 };
 
 // The sequencer's posts, recorded on the posting thread, decoded.
@@ -83,7 +84,7 @@ public:
 
 private:
     static ExecPost Decode(const MessageRecorder::Message& m) {
-        return {static_cast<int>(m.wParam), ExecTableA(m.lParam), ExecTableB(m.lParam), m.at};
+        return {static_cast<int>(m.wParam), ExecTableA(m.lParam), ExecTableB(m.lParam), m.at, m.lParam};
     }
 
     MessageRecorder m_recorder;

@@ -2,10 +2,13 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -20,6 +23,33 @@ namespace {
 std::atomic<int> g_serial{0};
 
 void Silent(const char*) {}
+
+// The servers that JACK's machine-wide registry still lists although their process is gone:
+// a server killed before it could leave keeps its slot until a server of the same name
+// starts. Read from the registry's shared memory, where each slot holds the server's pid
+// followed by "jack-<uid>:<name>:".
+std::vector<std::string> DeadRegistrations() {
+    std::ifstream in("/dev/shm/jack-shm-registry", std::ios::binary);
+    std::string head(8192, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    const std::string prefix = "jack-" + std::to_string(::getuid()) + ":";
+    std::vector<std::string> dead;
+    for (size_t at = head.find(prefix); at != std::string::npos; at = head.find(prefix, at + 1)) {
+        if (at < sizeof(int32_t))
+            continue;
+        int32_t pid = 0;
+        std::memcpy(&pid, head.data() + at - sizeof pid, sizeof pid);
+        const size_t from = at + prefix.size();
+        const size_t end = head.find_first_of(std::string(":\0", 2), from);
+        if (pid <= 0 || end == std::string::npos || end == from)
+            continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        dead.push_back(head.substr(from, end - from));
+    }
+    return dead;
+}
 } // namespace
 
 JackServer::JackServer(int rate_, int period_) : rate(rate_), period(period_) {
@@ -64,6 +94,17 @@ bool JackServer::Start(std::string* error, int timeoutMs) {
             if (error)
                 *error = attempt;
             return false;
+        }
+        // Slots left by servers that are gone are taken back first: started and ended
+        // cleanly under their names.
+        if (full) {
+            for (const std::string& dead : DeadRegistrations()) {
+                JackServer reclaim(rate, period);
+                reclaim.name = dead;
+                std::string ignored;
+                if (reclaim.StartOnce(&ignored, timeoutMs))
+                    reclaim.Stop();
+            }
         }
         // Each try starts a server process: not too often on a loaded machine.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

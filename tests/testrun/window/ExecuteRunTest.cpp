@@ -2,6 +2,7 @@
 // subjects' answers arriving while the stimuli play, and the percentages at the end.
 #include "AlsaTestHome.h"
 #include "AuditionFixture.h"
+#include "BeforeState.h"
 #include "CardUnit.h"
 #include "ExecuteFixture.h"
 #include "FindControl.h"
@@ -962,6 +963,79 @@ TEST_F(ExecuteRunTest, StaleStimulusRequestIsIgnored) {
     EXPECT_NE(x->StatusText(1), "Internal error occurred.");
     EXPECT_EQ(recorder.states, std::vector<int>{ExecTrialStimulus}) << "forwarded to the main window";
 }
+
+namespace {
+
+// A state of the sequencer that the test-run window acts on (it plays the stimulus, or
+// lets the run go on), and the operator's command that reaches the window first: Abort,
+// with the sequencer still in that state or gone on to the pause, or Stop (the window
+// holds the state until the service has taken the end of the run).
+struct LateStateCase {
+    const char* name;
+    ExecTableState state;
+    const char* button;
+    bool sequencerLeft;
+};
+
+class LateStateTest : public ExecuteRunTest, public ::testing::WithParamInterface<LateStateCase> {};
+
+} // namespace
+
+// The window acts on a state only while the run is in it: nothing starts after the command,
+// nothing is said, the status line never reads "Internal error occurred.", and the pass
+// pauses or ends as asked.
+TEST_P(LateStateTest, TheWindowDoesNotActOnAStateTheRunHasLeft) {
+    const LateStateCase c = GetParam();
+    MakeRunProject(WavLayout::pcm(1, 44100, 16), 22050);
+    if (c.state == ExecRepetitionWait) {
+        for (CTrial& t : w->Project().GetSchedule(0)->trials)
+            t.repeatCount = 3;
+        ReopenProject();
+        SetSequencerOptionsByDialog(
+            {.checkRepetition = true, .pauseEachStimulus = std::nullopt, .feedbackTenths = std::nullopt});
+    }
+    if (c.state == ExecAfterTrialWait) {
+        w->audition().Sequencer().setWaitResponses(true);
+        w->audition().Sequencer().setFeedbackSeconds(0.0);
+    }
+    TfrmExecute* x = ReadyToPlay();
+    ASSERT_NE(x, nullptr);
+    StatusWatch statuses;
+    statuses.window = x;
+    BeforeState command(*x, c.state, [&] {
+        x->findChild<QToolButton*>(c.button)->click();
+        if (c.sequencerLeft)
+            tamvik_test::WaitUntil([&] { return State() != c.state; });
+    });
+    x->findChild<QToolButton*>("sbtnPlay")->click();
+    ASSERT_TRUE(PumpUntil([&] { return command.Ran(); })) << ShownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_FALSE(x->StartingPlay()) << "a stimulus started after the command";
+    EXPECT_FALSE(x->Playing());
+    if (QStringLiteral("sbtnStop") == QLatin1String(c.button))
+        ASSERT_TRUE(PumpUntil([&] { return PassEnded(x); })) << ShownTexts().join(" | ").toStdString();
+    else
+        ASSERT_TRUE(PumpUntil([&] { return State() == ExecTrialPaused; }));
+    ASSERT_TRUE(DrainPosted());
+    EXPECT_FALSE(x->StartingPlay());
+    EXPECT_FALSE(x->Playing());
+    EXPECT_TRUE(ShownTexts().isEmpty()) << ShownTexts().join(" | ").toStdString();
+    EXPECT_FALSE(statuses.seen.contains(QStringLiteral("Internal error occurred.")))
+        << statuses.seen.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, LateStateTest,
+    ::testing::Values(LateStateCase{"StimulusAbort", ExecTrialStimulus, "sbtnSuspend", false},
+                      LateStateCase{"StimulusAbortLeft", ExecTrialStimulus, "sbtnSuspend", true},
+                      LateStateCase{"StimulusStop", ExecTrialStimulus, "sbtnStop", false},
+                      LateStateCase{"RepetitionAbort", ExecRepetitionWait, "sbtnSuspend", false},
+                      LateStateCase{"RepetitionAbortLeft", ExecRepetitionWait, "sbtnSuspend", true},
+                      LateStateCase{"RepetitionStop", ExecRepetitionWait, "sbtnStop", false},
+                      LateStateCase{"AfterTrialAbort", ExecAfterTrialWait, "sbtnSuspend", false},
+                      LateStateCase{"AfterTrialAbortLeft", ExecAfterTrialWait, "sbtnSuspend", true},
+                      LateStateCase{"AfterTrialStop", ExecAfterTrialWait, "sbtnStop", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Waiting at the end of a trial for the answers that are missing, a refused fetch is shown
 // once and the window stops asking, as the answerer poll does.
