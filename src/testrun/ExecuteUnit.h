@@ -92,8 +92,9 @@ public:
     bool ResultsUnsaved() const { return facts.resultsUnsaved; }
     // The window asks the service every second for answerers joining.
     bool PollsAnswerers() const;
-    // A stimulus plays, or is being made ready to.
+    // A stimulus plays.
     bool Playing() const { return playback.IsActive(); }
+    // A stimulus is being made ready to play (its file read, the device prepared).
     bool StartingPlay() const { return playback.IsStarting(); }
     QString StatusText(int panel) const;
     // A text of this window's table in the active language.
